@@ -1,0 +1,20 @@
+#ifndef PARLAN_PLATFORM_TEXT_UTF_H
+#define PARLAN_PLATFORM_TEXT_UTF_H
+
+#include <string>
+#include <string_view>
+
+namespace parlan::text {
+
+/// Converts UTF-8 to UTF-16; malformed sequences become U+FFFD so no input can make it fail.
+std::u16string toUtf16(std::string_view utf8);
+
+/// Converts UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string toUtf8(std::u16string_view utf16);
+
+/// Widens ASCII text (every unit below 0x80) without a conversion table.
+std::u16string asciiToUtf16(std::string_view ascii);
+
+}  // namespace parlan::text
+
+#endif

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything from scratch and runs every test suite, then gives
+# each fuzz target a short run. PARLAN_FUZZ_SECONDS sets that run's length (0 skips it).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+# Tests never touch the user's registry: each one makes its own, and this is the fallback.
+export PARLAN_REGISTRY_DIR
+PARLAN_REGISTRY_DIR=$(mktemp -d)
+trap 'rm -rf "$PARLAN_REGISTRY_DIR"' EXIT
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+fuzz_seconds=${PARLAN_FUZZ_SECONDS:-15}
+if [[ "$fuzz_seconds" != 0 ]]; then
+    bash scripts/fuzz.sh "$fuzz_seconds"
+fi
