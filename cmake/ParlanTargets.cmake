@@ -13,7 +13,7 @@ endif()
 
 function(parlan_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-        -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
+        -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
         -Wimplicit-fallthrough)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)

@@ -7,14 +7,15 @@ cd "$here"
 seconds=${1:-60}
 shift || true
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+fuzz_build=${PARLAN_FUZZ_BUILD:-build-fuzz}
+cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DPARLAN_FUZZ=ON -DPARLAN_BUILD_TESTS=OFF -DPARLAN_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build "$fuzz_build" -j "$(nproc)"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    mapfile -t targets < <(find build-fuzz/bin -maxdepth 1 -type f -executable -name 'fuzz_*' -printf '%f\n' | sort)
+    mapfile -t targets < <(find "$fuzz_build/bin" -maxdepth 1 -type f -executable -name 'fuzz_*' -printf '%f\n' | sort)
 fi
 export PARLAN_REGISTRY_DIR
 PARLAN_REGISTRY_DIR=$(mktemp -d)
@@ -23,7 +24,7 @@ for t in "${targets[@]}"; do
     seeds=fuzz/corpus/${t}
     [[ -d "$seeds" ]] && cp -r "$seeds"/. "$corpus"/
     echo "== $t for ${seconds}s"
-    "build-fuzz/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$fuzz_build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
     rm -rf "$corpus"
 done

@@ -1,0 +1,165 @@
+// Opening a language definition and selecting its language and part of speech, by dictionary
+// size and number of rule steps. Reports the process's peak resident memory after each run.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "text/utf.h"
+#include "xml/parlan_xmlverb.h"
+
+namespace {
+
+using parlan::xml::TXMLVerb;
+
+// A language with `items` dictionary words over 100 verb types, 24 tenses and `steps` code
+// steps (every tenth type inherits from the one before it), with groups and an input table.
+std::string Definition(std::int64_t items, std::int64_t steps) {
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> letter(0, 25), length(3, 9), type(1, 100);
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>\n"
+        "<file><description>bench</description><modified>1.2.2004</modified></file>\n"
+        "<language><info><name>Bench</name><code>ben</code><family>f</family>"
+        "<created>1.1.2003</created><wherespoken><c>Here</c></wherespoken>"
+        "<speakers><s>1000</s></speakers></info>\n<words>\n"
+        "<groups><g id='[V]'>a,e,i,o,u</g><g id='[C]'>b,c,d,f,g</g></groups>\n"
+        "<verbs published='yes' description='Verbs'>\n<tenses>\n";
+    for (int t = 1; t <= 24; ++t) {
+        xml += "<t id='" + std::to_string(t) + "' forms='6' indent='" + std::to_string(t % 3) +
+               "' type='" + std::to_string(t % 4) + "'>Tense " + std::to_string(t) + "</t>\n";
+    }
+    xml += "</tenses>\n<items>\n";
+    for (std::int64_t i = 0; i < items; ++i) {
+        std::string word;
+        for (int n = length(rng); n > 0; --n) word += static_cast<char>('a' + letter(rng));
+        xml += "<i type='" + std::to_string(type(rng)) + "' id='" + std::to_string(i) +
+               "' checks='c1/c2' tensemask='1111'>" + word + "ar</i>\n";
+    }
+    xml += "</items>\n<code>\n";
+    for (std::int64_t s = 0; s < steps; ++s) {
+        const std::int64_t t = 1 + s % 100;
+        if (t % 10 == 0 && s < 100) {
+            xml += "<s type='" + std::to_string(t) + "' command='add' inherits='" +
+                   std::to_string(t - 1) + "'/>\n";
+            continue;
+        }
+        static const char* commands[] = {"add", "replace", "clear", "roottransducer"};
+        const char* command = commands[s % 4];
+        xml += "<s type='" + std::to_string(t) + "' tense='" + std::to_string(1 + (s / 7) % 24) +
+               "' command='" + command + "' mask='110110'>" +
+               (s % 4 == 1   ? "ar&gt;o"
+                : s % 4 == 3 ? "*ar:{o}"
+                             : "en") +
+               "</s>\n";
+    }
+    xml +=
+        "</code>\n<rules><check/></rules>\n</verbs>\n</words>\n"
+        "<ime processor=''><e value='0041'>a</e><e value='00e9'>e'</e></ime>\n"
+        "</language>\n</languages>\n";
+    return xml;
+}
+
+class DefinitionFile {
+public:
+    DefinitionFile(std::int64_t items, std::int64_t steps) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "benchxmlXXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) throw std::runtime_error("mkstemp");
+        close(fd);
+        path_ = pattern;
+        std::ofstream(path_, std::ios::binary) << Definition(items, steps);
+        bytes_ = static_cast<std::int64_t>(std::filesystem::file_size(path_));
+    }
+    ~DefinitionFile() { std::remove(path_.c_str()); }
+    DefinitionFile(const DefinitionFile&) = delete;
+    DefinitionFile& operator=(const DefinitionFile&) = delete;
+    std::u16string Path() const { return parlan::text::toUtf16(path_); }
+    std::int64_t Bytes() const { return bytes_; }
+
+private:
+    std::string path_;
+    std::int64_t bytes_ = 0;
+};
+
+double PeakRssMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux reports KiB
+}
+
+void Report(benchmark::State& state, const DefinitionFile& file, const TXMLVerb& verb) {
+    state.counters["file_MiB"] = static_cast<double>(file.Bytes()) / (1024.0 * 1024.0);
+    state.counters["items"] = static_cast<double>(verb.Items().size());
+    state.counters["max_step"] = verb.MaxStep();
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+
+// The whole path the conjugator takes: open the file, select the language, select the part
+// of speech.
+void BM_OpenAndSelect(benchmark::State& state) {
+    const DefinitionFile file(state.range(0), state.range(1));
+    for (auto _ : state) {
+        TXMLVerb verb;
+        verb.LoadFile(file.Path());
+        verb.LoadLanguage(u"Bench", u"");
+        verb.SelectPartOfSpeech(u"verbs");
+        if (verb.Items().size() != static_cast<std::size_t>(state.range(0)))
+            state.SkipWithError("the dictionary did not load");
+        benchmark::DoNotOptimize(verb.Items().data());
+        state.PauseTiming();
+        Report(state, file, verb);
+        state.ResumeTiming();
+    }
+}
+
+// Only the part-of-speech load, on a file already open with its language selected.
+void BM_SelectPartOfSpeech(benchmark::State& state) {
+    const DefinitionFile file(state.range(0), state.range(1));
+    TXMLVerb verb;
+    verb.LoadFile(file.Path());
+    verb.LoadLanguage(u"Bench", u"");
+    for (auto _ : state) {
+        verb.SelectPartOfSpeech(u"verbs");
+        benchmark::DoNotOptimize(verb.Items().data());
+    }
+    Report(state, file, verb);
+}
+
+// Step lookups the interpreter makes for one tense of one word, through the index.
+void BM_StepLookups(benchmark::State& state) {
+    const DefinitionFile file(state.range(0), state.range(1));
+    TXMLVerb verb;
+    verb.LoadFile(file.Path());
+    verb.LoadLanguage(u"Bench", u"");
+    verb.SelectPartOfSpeech(u"verbs");
+    std::u16string mask, part1, part2;
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        for (std::int32_t step = 1; step <= verb.MaxStep(); ++step) {
+            for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
+                found += verb.FindCompiledStep(37, parlan::xml::StepKey(5, letter, step), mask,
+                                               part1, part2);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["lookups_per_tense"] = 4.0 * verb.MaxStep();
+}
+
+// Sizes: dictionary items, code steps. The order keeps the peak memory of the large case
+// from hiding the small one's.
+#define PARLAN_SIZES ->Args({5000, 200})->Args({50000, 2000})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OpenAndSelect) PARLAN_SIZES->Iterations(3);
+BENCHMARK(BM_SelectPartOfSpeech) PARLAN_SIZES;
+BENCHMARK(BM_StepLookups)->Args({50000, 2000})->Unit(benchmark::kMicrosecond);
+#undef PARLAN_SIZES
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "common/Languages.h"
+
+#include <filesystem>
+
+#include "automation/module.h"
+#include "text/utf.h"
+
+namespace parlan::lexmon {
+
+#ifdef LEXMON_QPM
+const int32_t ListColor = 0xCC0099;
+constexpr std::u16string_view kFilter = u"Parlan quick paradigm module|*.qpm";
+#else
+const int32_t ListColor = 0x669900;
+constexpr std::u16string_view kFilter = u"Parlan XML language extension|*.xml";
+#endif
+
+std::u16string EngineDataFolder() {
+    const std::string library = ole::modulePathOf(reinterpret_cast<const void*>(&EngineDataFolder));
+    const std::string folder = std::filesystem::path(library).parent_path().string();
+    return text::toUtf16(folder + "/" + serverIdentity().libraryName + "/");
+}
+
+TLanguages::TLanguages() : conjugator_(std::make_shared<TConjugator>(EngineDataFolder())) {}
+
+TLanguages::~TLanguages() = default;
+
+int32_t TLanguages::itemCount() {
+    return conjugator_->GetLanguageCount();
+}
+
+ILanguage* TLanguages::createItem(int32_t index) {
+    if (index < 0 || index >= itemCount()) ListIndexError(index);
+    return NewLanguage(conjugator_, index);
+}
+
+HRESULT TLanguages::get_GetIndex(BSTR silcode, int32_t* Value) {
+    return guard(
+        [&] { *Value = conjugator_->IndexOfCode(std::u16string(ole::bstrView(silcode))); });
+}
+
+HRESULT TLanguages::put_stringdata(BSTR Value) {
+    return guard([&] { conjugator_->LoadLanguageFile(std::u16string(ole::bstrView(Value))); });
+}
+
+HRESULT TLanguages::get_ListColor(int32_t* Value) {
+    return guard([&] { *Value = ListColor; });
+}
+
+HRESULT TLanguages::put_htmldir(BSTR Value) {
+    return guard([&] { conjugator_->SetHtmlDir(std::u16string(ole::bstrView(Value))); });
+}
+
+HRESULT TLanguages::get_filter(BSTR* Value) {
+    return guard([&] { *Value = ole::allocBstr(kFilter); });
+}
+
+HRESULT TLanguages::get_Copyright(BSTR* Value) {
+    return guard([&] { *Value = ole::allocBstr(conjugator_->GetCopyright()); });
+}
+
+}  // namespace parlan::lexmon

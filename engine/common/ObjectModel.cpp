@@ -1,0 +1,451 @@
+#include "common/ObjectModel.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+#include "common/Convert.h"
+#include "common/parlan_strings.h"
+#include "imaging/image.h"
+#include "text/utf.h"
+
+namespace parlan::lexmon {
+
+namespace {
+
+using ole::allocBstr;
+
+#ifdef LEXMON_QPM
+// The QPM engine's word list counts from 0.
+constexpr int32_t kFirstWord = 0;
+#else
+// The XML engine's word list keeps an empty placeholder at 0.
+constexpr int32_t kFirstWord = 1;
+#endif
+
+VARIANT_BOOL toBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+std::u16string tabField(int32_t n, std::u16string_view line) { return WideField(n, u'\t', line); }
+
+#ifndef LEXMON_QPM
+// The process's pseudo-random sequence for flag file names; like the engine it replaces, it is
+// never seeded, so a process draws the same names in the same order.
+int32_t nextFlagNumber() {
+    static std::minstd_rand generator;
+    static std::mutex guard;
+    std::lock_guard lock(guard);
+    return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, 1233)(generator));
+}
+
+#endif
+
+}  // namespace
+
+std::shared_ptr<TConjugator> EngineLink::engine() const {
+    auto c = link_.lock();
+    if (!c) throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
+    return c;
+}
+
+// ---------------------------------------------------------------- Language
+
+TLanguage::TLanguage(std::weak_ptr<TConjugator> conjugator, int32_t index)
+    : EngineLink(std::move(conjugator)) {
+    engine()->SelectLanguage(index);
+}
+
+HRESULT TLanguage::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetLanguageName()); });
+}
+HRESULT TLanguage::get_id(int32_t* Value) {
+    return guard([&] { *Value = engine()->GetLanguageId(); });
+}
+HRESULT TLanguage::get_silcode(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetSilCode()); });
+}
+HRESULT TLanguage::get_population(int32_t* Value) {
+    return guard([&] { *Value = engine()->GetPopulation(); });
+}
+HRESULT TLanguage::get_family(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetFamily()); });
+}
+HRESULT TLanguage::get_PartsOfSpeech(IPartsOfSpeech** Value) {
+    return guard([&] { *Value = new TPartsOfSpeech(link()); });
+}
+HRESULT TLanguage::get_Wherespoken(ICountries** Value) {
+    return guard([&] { *Value = new TCountries(link()); });
+}
+HRESULT TLanguage::get_ActiveWord(IActiveWord** Value) {
+    return guard([&] { *Value = new Tactiveword(link()); });
+}
+HRESULT TLanguage::get_Morphology(IMorphology** Value) {
+    return guard([&] { *Value = new TMorphology(link(), engine()->GetLanguageId()); });
+}
+HRESULT TLanguage::get_NLSlangid(int32_t* Value) {
+    return guard([&] { *Value = engine()->GetNLSlangid(); });
+}
+HRESULT TLanguage::get_NLSsortid(int32_t* Value) {
+    return guard([&] { *Value = engine()->GetNLSsortid(); });
+}
+HRESULT TLanguage::get_issorted(VARIANT_BOOL* Value) {
+    return guard([&] { *Value = toBool(engine()->GetIsSorted()); });
+}
+HRESULT TLanguage::get_NLSsublangid(int32_t* Value) {
+    return guard([&] { *Value = engine()->GetNLSsublangid(); });
+}
+HRESULT TLanguage::get_References(IBooks** Value) {
+    return guard([&] { *Value = new Tbooks(engine()->GetReferences()); });
+}
+HRESULT TLanguage::get_Summary(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetSummary()); });
+}
+
+#ifdef LEXMON_QPM
+
+HRESULT TLanguage::get_flagimage(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(u""); });
+}
+
+HRESULT TLanguage::get_HTML(BSTR* Value) {
+    return guard([&] {
+        auto c = engine();
+        const std::u16string html = c->GetDescription();
+        c->ExtractPictures(html, c->HtmlFolder());
+        *Value = allocBstr(html);
+    });
+}
+
+#else
+
+HRESULT TLanguage::get_flagimage(BSTR* Value) {
+    return guard([&] {
+        namespace fs = std::filesystem;
+        auto c = engine();
+        imaging::Bitmap flag;
+        c->GetFlag(flag);
+        std::u16string folder = c->HtmlFolder();
+        if (!fs::is_directory(fs::path(text::toUtf8(folder)))) {
+            folder = c->GetDataFolder();
+            const fs::path data(text::toUtf8(folder));
+            if (!fs::is_directory(data)) fs::create_directories(data);
+        }
+        if (flag.width < 1) {
+            *Value = allocBstr(u"");
+            return;
+        }
+        std::u16string path;
+        do {
+            path = folder + u"parlan5" + text::asciiToUtf16(std::to_string(nextFlagNumber())) + u".$$$";
+        } while (fs::exists(fs::path(text::toUtf8(path))));
+        imaging::writeBmp(flag, text::toUtf8(path));
+        *Value = allocBstr(path);
+    });
+}
+
+HRESULT TLanguage::get_HTML(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetLanguageHtml()); });
+}
+
+HRESULT TLanguage::get_date(double* Value) {
+    return guard([&] { *Value = engine()->GetLanguageDate(); });
+}
+
+HRESULT TLanguage::get_isRTL(VARIANT_BOOL* Value) {
+    return guard([&] { *Value = VARIANT_FALSE; });
+}
+
+#endif
+
+ILanguage* NewLanguage(const std::shared_ptr<TConjugator>& conjugator, int32_t index) {
+    return new TLanguage(conjugator, index);
+}
+
+// ---------------------------------------------------------------- Parts of speech and words
+
+int32_t TPartsOfSpeech::itemCount() { return engine()->GetPartOfSpeechCount(); }
+IPartOfSpeech* TPartsOfSpeech::createItem(int32_t index) { return new TPartOfSpeech(link(), index); }
+
+HRESULT TPartOfSpeech::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetPartOfSpeechName(index_)); });
+}
+HRESULT TPartOfSpeech::get_id(int32_t* Value) {
+    return guard([&] { *Value = engine()->GetPartOfSpeechId(index_); });
+}
+HRESULT TPartOfSpeech::get_Words(IWords** Value) {
+    return guard([&] { *Value = new Twords(link(), index_); });
+}
+
+int32_t Twords::itemCount() { return engine()->GetWordCount(partOfSpeech_); }
+IWord* Twords::createItem(int32_t index) { return new Tword(link(), partOfSpeech_, index); }
+
+HRESULT Tword::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetWord(partOfSpeech_, index_ + kFirstWord)); });
+}
+HRESULT Tword::get_NameW(BSTR* Value) {
+    return guard([&] {
+        auto c = engine();
+        const std::u16string word = c->GetWord(partOfSpeech_, index_ + kFirstWord);
+#ifdef LEXMON_QPM
+        *Value = allocBstr(word);
+#else
+        *Value = allocBstr(c->GetWordW(word));
+#endif
+    });
+}
+HRESULT Tword::get_ty(int32_t* Value) {
+    return guard([&] { *Value = std::abs(engine()->GetWordType(partOfSpeech_, index_ + kFirstWord)); });
+}
+HRESULT Tword::get_IsCommon(VARIANT_BOOL* Value) {
+    return guard([&] { *Value = toBool(engine()->GetWordType(partOfSpeech_, index_ + kFirstWord) > 0); });
+}
+
+// ---------------------------------------------------------------- Countries and books
+
+int32_t TCountries::itemCount() { return engine()->GetCountryCount(); }
+ICountry* TCountries::createItem(int32_t index) { return new TCountry(link(), index); }
+
+HRESULT TCountry::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetCountry(index_)); });
+}
+
+Tbooks::Tbooks(std::u16string references) : lines_(TextLines(references)) {}
+int32_t Tbooks::itemCount() { return static_cast<int32_t>(lines_.size()); }
+IBook* Tbooks::createItem(int32_t index) {
+    const bool inside = index >= 0 && index < itemCount();
+    return new Tbook(inside ? lines_[static_cast<size_t>(index)] : std::u16string(), index);
+}
+
+HRESULT Tbook::field(int32_t n, BSTR* Value) {
+    return guard([&] { *Value = allocBstr(tabField(n, line_)); });
+}
+HRESULT Tbook::number(int32_t n, int32_t* Value) {
+    return guard([&] {
+        const std::u16string text = tabField(n, line_);
+        *Value = text.empty() ? 0 : StrToInt(text);
+    });
+}
+HRESULT Tbook::get_Author(BSTR* Value) { return field(0, Value); }
+HRESULT Tbook::get_Name(BSTR* Value) { return field(1, Value); }
+HRESULT Tbook::get_Publisher(BSTR* Value) { return field(2, Value); }
+HRESULT Tbook::get_Edition(int32_t* Value) { return number(3, Value); }
+HRESULT Tbook::get_Printplace(BSTR* Value) { return field(4, Value); }
+HRESULT Tbook::get_PrintYear(int32_t* Value) { return number(5, Value); }
+HRESULT Tbook::get_Booklanguage(BSTR* Value) { return field(6, Value); }
+HRESULT Tbook::get_Serie(BSTR* Value) { return field(7, Value); }
+HRESULT Tbook::get_ISBN(BSTR* Value) { return field(8, Value); }
+
+// ---------------------------------------------------------------- Same-type and related words
+
+TSameTypes::TSameTypes(std::weak_ptr<TConjugator> conjugator, int32_t)
+    : EngineLink(std::move(conjugator)) {
+    engine()->verb().ClearSameTypes();
+}
+int32_t TSameTypes::itemCount() { return engine()->verb().GetSameTypeCount(); }
+ISameType* TSameTypes::createItem(int32_t index) { return new TSameType(link(), index); }
+
+HRESULT TSameType::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(tabField(0, engine()->verb().GetSameTypeLine(index_))); });
+}
+HRESULT TSameType::get_NameW(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(tabField(1, engine()->verb().GetSameTypeLine(index_))); });
+}
+
+int32_t Trelatedwords::itemCount() { return engine()->verb().GetRelatedCount(); }
+IRelatedWord* Trelatedwords::createItem(int32_t index) { return new Trelatedword(link(), index); }
+
+std::u16string Trelatedword::line() const { return engine()->verb().GetRelatedLine(index_); }
+HRESULT Trelatedword::field(int32_t n, BSTR* Value) {
+    return guard([&] { *Value = allocBstr(tabField(n, line())); });
+}
+HRESULT Trelatedword::get_WordType(int32_t* Value) {
+    return guard([&] {
+        const std::u16string kind = tabField(0, line());
+        *Value = kind == u"+" ? 1 : kind == u"-" ? -1 : 0;
+    });
+}
+HRESULT Trelatedword::get_TargetLanguage(BSTR* Value) {
+    return guard([&] {
+        const std::u16string kind = tabField(0, line());
+        *Value = allocBstr(kind == u"+" || kind == u"-" ? std::u16string() : kind);
+    });
+}
+HRESULT Trelatedword::get_Name(BSTR* Value) { return field(1, Value); }
+HRESULT Trelatedword::get_NameW(BSTR* Value) { return field(2, Value); }
+HRESULT Trelatedword::get_Meaning(BSTR* Value) { return field(3, Value); }
+HRESULT Trelatedword::get_MeaningW(BSTR* Value) { return field(4, Value); }
+
+// ---------------------------------------------------------------- Active word
+
+HRESULT Tactiveword::put_partofspeechid(int32_t Value) {
+    return guard([&] {
+        partOfSpeech_ = Value;
+        engine()->SetPartOfSpeechId(Value);
+    });
+}
+HRESULT Tactiveword::get_typeid(int32_t* Value) {
+    return guard([&] { *Value = engine()->verb().GetVerbIndex(); });
+}
+HRESULT Tactiveword::get_extrainfo(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->verb().GetExtraInfo()); });
+}
+HRESULT Tactiveword::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetActiveWord()); });
+}
+HRESULT Tactiveword::put_Name(BSTR Value) {
+    return guard([&] { engine()->SetActiveWord(std::u16string(ole::bstrView(Value))); });
+}
+HRESULT Tactiveword::get_VerbExists(VARIANT_BOOL* Value) {
+    return guard([&] {
+        auto c = engine();
+        *Value = toBool(c->verb().GetFound() || c->FindWord(c->GetActiveWord()));
+    });
+}
+HRESULT Tactiveword::get_TensesRaw(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->verb().GetTensesRaw()); });
+}
+HRESULT Tactiveword::get_TenseNames(IInflections** Value) {
+    return guard([&] { *Value = new Tinflections(link()); });
+}
+HRESULT Tactiveword::get_SameType(ISameTypes** Value) {
+    return guard([&] { *Value = new TSameTypes(link(), partOfSpeech_); });
+}
+HRESULT Tactiveword::get_RelatedWord(IRelatedWords** Value) {
+    return guard([&] { *Value = new Trelatedwords(link(), partOfSpeech_); });
+}
+HRESULT Tactiveword::get_NameW(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->GetActiveWordW()); });
+}
+
+// ---------------------------------------------------------------- Inflections and tenses
+
+int32_t Tinflections::itemCount() { return engine()->verb().GetTenseListCount(); }
+IInflection* Tinflections::createItem(int32_t index) { return new Tinflection(link(), index); }
+
+#ifdef LEXMON_QPM
+
+Tinflection::Tinflection(std::weak_ptr<TConjugator> conjugator, int32_t index)
+    : EngineLink(std::move(conjugator)), index_(index) {}
+
+std::u16string Tinflection::inflections() const { return text::asciiToUtf16(std::to_string(index_)); }
+
+HRESULT Tinflection::get_indent(int32_t* Value) {
+    return guard([&] { *Value = 0; });
+}
+HRESULT Tinflection::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->TenseName(index_)); });
+}
+HRESULT Tinflection::get_Tenses(ITenses** Value) {
+    return guard([&] { *Value = new Ttenses(link(), 1, inflections()); });
+}
+
+#else
+
+Tinflection::Tinflection(std::weak_ptr<TConjugator> conjugator, int32_t index)
+    : EngineLink(std::move(conjugator)) {
+    // An entry the tense list lacks keeps an empty line.
+    const auto lines = TextLines(engine()->verb().GetTensesRaw());
+    if (index >= 0 && index < static_cast<int32_t>(lines.size())) line_ = lines[static_cast<size_t>(index)];
+}
+
+std::u16string Tinflection::inflections() const {
+    return TryStrToInt(tabField(2, line_)).value_or(-1) >= 1 ? tabField(3, line_) : std::u16string();
+}
+
+HRESULT Tinflection::get_indent(int32_t* Value) {
+    return guard([&] { *Value = TryStrToInt(tabField(0, line_)).value_or(-1); });
+}
+HRESULT Tinflection::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(tabField(1, line_)); });
+}
+HRESULT Tinflection::get_Tenses(ITenses** Value) {
+    return guard([&] {
+        *Value = new Ttenses(link(), TryStrToInt(tabField(2, line_)).value_or(-1), inflections());
+    });
+}
+
+#endif
+
+HRESULT Tinflection::get_Inflections(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(inflections()); });
+}
+
+ITense* Ttenses::createItem(int32_t index) {
+    return new Ttense(link(), StrToInt(Field(index, u"|", ids_)));
+}
+
+HRESULT Ttense::get_Count(int32_t* Value) {
+    return guard([&] { *Value = engine()->verb().GetTenseRowCount(tenseId_); });
+}
+HRESULT Ttense::get_Col(int32_t Index, int32_t column, BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->verb().GetTenseCell(tenseId_, Index, column)); });
+}
+HRESULT Ttense::get_ColHTML(int32_t Index, int32_t column, BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->verb().GetTenseCellHtml(tenseId_, Index, column)); });
+}
+HRESULT Ttense::get_ColCount(int32_t* Value) {
+    return guard([&] { *Value = engine()->verb().GetTenseColCount(tenseId_); });
+}
+HRESULT Ttense::get_HTML(BSTR* Value) {
+    return guard([&] {
+        auto c = engine();
+        const std::u16string html = c->verb().GetTenseHtml(tenseId_);
+#ifdef LEXMON_QPM
+        c->ExtractPictures(html, c->HtmlFolder());
+#endif
+        *Value = allocBstr(html);
+    });
+}
+
+// ---------------------------------------------------------------- Morphology
+
+TMorphology::TMorphology(std::weak_ptr<TConjugator> conjugator, int32_t languageId)
+    : EngineLink(std::move(conjugator)) {
+    engine()->Morpho().languageId = languageId;
+}
+HRESULT TMorphology::put_PartOfSpeech(int32_t Value) {
+    return guard([&] { engine()->Morpho().partOfSpeech = Value; });
+}
+HRESULT TMorphology::get_Inflection(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->Morpho().inflection); });
+}
+HRESULT TMorphology::put_Inflection(BSTR Value) {
+    return guard([&] { engine()->Morpho().inflection = std::u16string(ole::bstrView(Value)); });
+}
+HRESULT TMorphology::get_Guesses(IGuesses** Value) {
+    return guard([&] { *Value = new Tguesses(link()); });
+}
+HRESULT TMorphology::get_NextWord(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->Morpho().GetNextWord()); });
+}
+HRESULT TMorphology::get_IsImplemented(VARIANT_BOOL* Value) {
+    return guard([&] { *Value = toBool(engine()->Morpho().implemented); });
+}
+
+int32_t Tguesses::itemCount() {
+    const auto lines = TextLines(engine()->Morpho().GetGuessesText());
+    return lines.empty() ? 0 : static_cast<int32_t>(lines.size()) - 1;
+}
+IGuess* Tguesses::createItem(int32_t index) {
+    // Line 0 is a heading; a guess the text lacks keeps an empty line.
+    const auto lines = TextLines(engine()->Morpho().GetGuessesText());
+    const int64_t line = int64_t{index} + 1;
+    std::u16string text;
+    if (line >= 1 && line < static_cast<int64_t>(lines.size())) text = lines[static_cast<size_t>(line)];
+    return new Tguess(link(), index, std::move(text));
+}
+
+HRESULT Tguess::get_Name(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->Morpho().GetGuessName(line_)); });
+}
+HRESULT Tguess::get_percentage(int32_t* Value) {
+    return guard([&] { *Value = engine()->Morpho().GetGuessPercentage(); });
+}
+HRESULT Tguess::get_info(BSTR* Value) {
+    return guard([&] { *Value = allocBstr(engine()->Morpho().GetGuessInfo(line_)); });
+}
+HRESULT Tguess::get_PartOfSpeech(int32_t* Value) {
+    return guard([&] { *Value = 0; });
+}
+
+}  // namespace parlan::lexmon

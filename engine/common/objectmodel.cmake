@@ -1,0 +1,30 @@
+# The object model is compiled once per engine build, against that build's TConjugator, which
+# the build's backend folder provides as "Conjugator.h".
+set(LEXMON_COMMON_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/BaseConjugator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LexmonTypeLib.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Languages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ObjectModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Convert.cpp
+    CACHE INTERNAL "")
+set(LEXMON_SERVER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/Server.cpp CACHE INTERNAL "")
+
+# lexmon_engine(<build> <backend dir> <defines> <backend sources...>): the static model library
+# lexmon_model_<build>, which tests link, and the server library lexmon5<build>.so.
+function(lexmon_engine build backend_dir defines)
+    set(model lexmon_model_${build})
+    add_library(${model} STATIC ${LEXMON_COMMON_SOURCES} ${ARGN})
+    parlan_target_defaults(${model})
+    target_compile_definitions(${model} PUBLIC ${defines})
+    target_include_directories(${model} PUBLIC ${backend_dir} ${PROJECT_SOURCE_DIR}/engine)
+    target_link_libraries(${model} PUBLIC parlan_ole_server parlan_strings parlan_imaging parlan_text)
+
+    add_library(lexmon5${build} SHARED ${LEXMON_SERVER_SOURCE})
+    parlan_target_defaults(lexmon5${build})
+    set_target_properties(lexmon5${build} PROPERTIES PREFIX "" OUTPUT_NAME lexmon5${build})
+    target_link_libraries(lexmon5${build} PRIVATE ${model})
+    # Sanitizer and coverage runtimes come from the program that loads the library.
+    if(NOT PARLAN_FUZZ AND NOT PARLAN_SANITIZE)
+        target_link_options(lexmon5${build} PRIVATE -Wl,--no-undefined)
+    endif()
+endfunction()

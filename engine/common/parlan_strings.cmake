@@ -1,0 +1,4 @@
+# String utilities shared by both engines and both programs.
+add_library(parlan_strings STATIC ${CMAKE_CURRENT_LIST_DIR}/parlan_strings.cpp)
+parlan_target_defaults(parlan_strings)
+target_include_directories(parlan_strings PUBLIC ${PROJECT_SOURCE_DIR}/engine)

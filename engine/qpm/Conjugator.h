@@ -1,0 +1,70 @@
+#ifndef PARLAN_ENGINE_QPM_CONJUGATOR_H
+#define PARLAN_ENGINE_QPM_CONJUGATOR_H
+
+#include <memory>
+
+#include "common/BaseConjugator.h"
+#include "qpm/qpm.h"
+
+namespace parlan::lexmon {
+
+/// The verb object of the QPM build: the active word and the one page it has read last. It holds
+/// the reader of the loaded file.
+class TMyVerb : public TBaseverb {
+public:
+    explicit TMyVerb(std::u16string dataFolder);
+
+    void SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) override;
+    int32_t GetTenseRowCount(int32_t tenseId) override;
+    std::u16string GetTenseHtml(int32_t tenseId) override;
+    std::u16string GetTenseRaw(int32_t tenseId) override;
+
+    const qpm::Tqpm& Reader() const { return *reader_; }
+    void SetReader(std::unique_ptr<qpm::Tqpm> reader) { reader_ = std::move(reader); }
+
+private:
+    int32_t cachedTense_ = -1;
+    std::u16string cachedPage_;
+    std::unique_ptr<qpm::Tqpm> reader_;
+};
+
+/// The engine facade of the QPM build: one language, one part of speech, the file's words.
+class TConjugator : public TBaseConjugator {
+public:
+    explicit TConjugator(std::u16string dataFolder);
+    ~TConjugator() override;
+
+    void LoadLanguageFile(const std::u16string& path) override;
+    std::u16string GetLanguageName() override;
+    std::u16string GetSummary() override;
+    std::u16string GetCopyright() override;
+    void SelectLanguage(int32_t index) override;
+    int32_t IndexOfCode(const std::u16string& code) override;
+    std::u16string GetFamily() override;
+    std::u16string GetSilCode() override;
+    int32_t GetPartOfSpeechCount() override;
+    std::u16string GetPartOfSpeechName(int32_t index) override;
+    void SetPartOfSpeech(int32_t partOfSpeech) override;
+    int32_t GetWordCount(int32_t partOfSpeech) override;
+    std::u16string GetWord(int32_t partOfSpeech, int32_t index) override;
+    std::u16string GetActiveWordW() override;
+    bool FindWord(const std::u16string& word) override;
+
+    /// The language page stored in the file (header value DESCRIPTION).
+    std::u16string GetDescription();
+    /// Name of tense line index.
+    std::u16string TenseName(int32_t index);
+    /// Copies the pictures a page refers to into folder.
+    void ExtractPictures(const std::u16string& page, const std::u16string& folder);
+    TBaseMorpho& Morpho() { return morpho_; }
+
+private:
+    TMyVerb& myVerb() { return static_cast<TMyVerb&>(*verb_); }
+    const qpm::Tqpm& reader() { return myVerb().Reader(); }
+
+    TBaseMorpho morpho_;
+};
+
+}  // namespace parlan::lexmon
+
+#endif

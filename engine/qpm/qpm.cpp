@@ -1,0 +1,383 @@
+#include "qpm/qpm.h"
+
+#include <fcntl.h>
+#include <unicode/uchar.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+
+#include "common/parlan_strings.h"
+#include "storage/compound_file.h"
+#include "text/collation.h"
+#include "text/utf.h"
+
+namespace parlan::qpm {
+
+namespace {
+
+using storage::CompoundFile;
+using storage::EntryKind;
+using storage::StorageError;
+
+// No page or list comes near this; a larger claim is damage, and refusing it keeps a small
+// file from making the reader allocate gigabytes.
+constexpr std::size_t kMaxTextStreamBytes = std::size_t{256} << 20;
+
+// Upper-cases unit by unit so positions in the result are positions in the original.
+std::u16string upperUnits(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) {
+        if (c < 0x80) {
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            const UChar32 upper = u_toupper(c);
+            if (upper <= 0xFFFF) c = static_cast<char16_t>(upper);
+        }
+    }
+    return out;
+}
+
+// An optional sign, then decimal digits, within 32 bits.
+std::optional<std::int32_t> parseInteger(std::u16string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+        value = value * 10 + (text[i] - u'0');
+        if (value > std::int64_t{1} << 31) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// The name of a Name=Value line: the text before its first "=".
+std::u16string_view nameOf(const std::u16string& line) {
+    return std::u16string_view(line).substr(0, line.find(u'='));
+}
+
+std::u16string decimal(std::int32_t n) {
+    return text::asciiToUtf16(std::to_string(n));
+}
+
+std::u16string joinLines(const std::vector<std::u16string>& lines) {
+    std::u16string out;
+    for (const auto& line : lines) out.append(line).append(u"\r\n");
+    return out;
+}
+
+// Inflates the zlib stream until exactly `size` bytes are out; the rest of the stream, its
+// checksum included, is not looked at.
+std::vector<std::uint8_t> inflateExactly(const std::vector<std::uint8_t>& packed, std::int64_t size,
+                                         const std::string& what) {
+    if (size <= 0) throw QpmError(what + ": no usable size in \".sizes\"");
+    if (static_cast<std::uint64_t>(size) > kMaxTextStreamBytes)
+        throw QpmError(what + ": recorded size is too large");
+    const auto wanted = static_cast<std::size_t>(size);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw QpmError(what + ": cannot start decompression");
+    std::vector<std::uint8_t> out;
+    // Grow with the data instead of trusting the recorded size with one allocation.
+    out.resize(std::min<std::size_t>(wanted, std::max<std::size_t>(packed.size() * 4, 4096)));
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = static_cast<uInt>(packed.size());
+    std::size_t done = 0;
+    int status = Z_OK;
+    while (done < wanted) {
+        if (done == out.size()) out.resize(std::min(wanted, out.size() * 2));
+        z.next_out = out.data() + done;
+        z.avail_out = static_cast<uInt>(out.size() - done);
+        status = inflate(&z, Z_NO_FLUSH);
+        done = out.size() - z.avail_out;
+        if (status == Z_STREAM_END) break;
+        if (status != Z_OK) break;
+    }
+    inflateEnd(&z);
+    if (done < wanted) {
+        if (status == Z_STREAM_END || status == Z_BUF_ERROR)
+            throw QpmError(what + ": recorded size is larger than the text");
+        throw QpmError(what + ": damaged compressed data");
+    }
+    return out;
+}
+
+// Writes a whole file under a temporary name and renames it into place, so a reader never sees
+// half a picture and a symbolic link of that name is replaced, not followed.
+void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::random_device entropy;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(entropy());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw QpmError(path + ": " + std::strerror(errno));
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    const int err = errno;
+    const bool complete = at == bytes.size() && ::close(fd) == 0;
+    if (!complete || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        throw QpmError(path + ": " + std::strerror(complete ? errno : err));
+    }
+}
+
+// A picture name becomes a file name in the html folder, and it comes from a page: it must name
+// a file in that folder and nothing else.
+bool isPlainFileName(std::u16string_view name) {
+    if (name.empty() || name == u".") return false;
+    if (name.find(u"..") != std::u16string_view::npos) return false;
+    return name.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
+    text = text.substr(0, text.find(u'\0'));
+    std::vector<std::u16string> lines;
+    // A ".sizes" of a large file has hundreds of thousands of lines: size the list once.
+    lines.reserve(static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(),
+                      [](char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028; })));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c != u'\r' && c != u'\n' && c != 0x2028) continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes) {
+    std::u16string text;
+    const std::size_t n = bytes.size();
+    const bool little = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (little || (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)) {
+        text.resize((n - 2) / 2);
+        const int high = little ? 1 : 0;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            text[k] =
+                static_cast<char16_t>((bytes[2 + 2 * k + high] << 8) | bytes[2 + 2 * k + 1 - high]);
+    } else {
+        const std::size_t skip =
+            n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+        text = text::toUtf16(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, n - skip));
+    }
+    return SplitTextLines(text);
+}
+
+std::u16string SrcValue(std::u16string_view tag) {
+    const std::size_t found = upperUnits(tag).find(u"SRC=\"");
+    if (found == std::u16string::npos) return {};
+    // The value runs from after the opening quote to the closing one, which must come before
+    // the last character of the piece.
+    const std::size_t start = found + 5;
+    if (start + 1 >= tag.size()) return {};
+    const std::u16string_view rest = tag.substr(start, tag.size() - 1 - start);
+    const std::size_t quote = rest.find(u'"');
+    if (quote == std::u16string_view::npos) return {};
+    return std::u16string(rest.substr(0, quote));
+}
+
+Tqpm::Tqpm(std::string fileName) : fileName_(std::move(fileName)) {
+    std::error_code ignored;
+    if (fileName_.empty() || !std::filesystem::is_regular_file(fileName_, ignored)) return;
+    compressed_ = false;
+    ReadStream(u"", u".sizes", sizes_);
+    for (std::size_t i = 0; i < sizes_.size(); ++i)
+        if (sizes_[i].find(u'=') != std::u16string::npos) sizeLines_.push_back(i);
+    // The writer sorts ".sizes"; checking once lets every page find its line by binary search.
+    // Equal names stay in line order, so the search still finds the first line of a name.
+    sizesSorted_ =
+        std::is_sorted(sizeLines_.begin(), sizeLines_.end(), [this](std::size_t a, std::size_t b) {
+            return text::compareText(nameOf(sizes_[a]), nameOf(sizes_[b])) < 0;
+        });
+    compressed_ = ReadText(u"", u".compress") == u"YES";
+    ReadStream(u"", u".index", index_);
+    std::stable_sort(index_.begin(), index_.end(), text::TextLess{});
+    ReadStream(u"", u".tenses", tenses_);
+    ReadStream(u"", u".header", header_);
+}
+
+bool Tqpm::HasHeader() const {
+    return !header_.empty();
+}
+
+std::u16string Tqpm::HeaderValue(std::u16string_view key) const {
+    for (const std::u16string& line : header_) {
+        const std::size_t eq = line.find(u'=');
+        if (eq != std::u16string::npos &&
+            text::compareText(std::u16string_view(line).substr(0, eq), key) == 0)
+            return line.substr(eq + 1);
+    }
+    return {};
+}
+
+std::int32_t Tqpm::WordCount() const {
+    return static_cast<std::int32_t>(index_.size());
+}
+
+std::u16string Tqpm::WordAt(std::int32_t i) const {
+    if (i < 0 || i >= WordCount()) return {};
+    return index_[static_cast<std::size_t>(i)];
+}
+
+bool Tqpm::FindWord(std::u16string_view word) const {
+    const auto it = std::lower_bound(index_.begin(), index_.end(), word, text::TextLess{});
+    return it != index_.end() && text::compareText(*it, word) == 0;
+}
+
+std::int32_t Tqpm::TenseNumber(std::int32_t i) const {
+    if (i < 0 || i >= static_cast<std::int32_t>(tenses_.size())) return -1;
+    return parseInteger(WideField(0, u':', tenses_[static_cast<std::size_t>(i)])).value_or(-1);
+}
+
+std::u16string Tqpm::TenseName(std::int32_t i) const {
+    if (i < 0 || i >= static_cast<std::int32_t>(tenses_.size())) return {};
+    const std::u16string& line = tenses_[static_cast<std::size_t>(i)];
+    // A line without ":" (never written by the constructor) is all name.
+    const std::size_t colon = line.find(u':');
+    return colon == std::u16string::npos ? line : line.substr(colon + 1);
+}
+
+void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
+                      std::vector<std::u16string>& list) const {
+    const std::string what = "\"" + fileName_ + "\", stream \"" + text::toUtf8(storage) + ";" +
+                             text::toUtf8(stream) + "\"";
+    std::optional<CompoundFile> file;
+    try {
+        file.emplace(CompoundFile::open(fileName_));
+    } catch (const StorageError&) {
+        return;  // not there, not readable or not a compound file: nothing to read
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        const storage::Storage root = file->root();
+        if (storage.empty()) {
+            std::optional<storage::EntryInfo> found;
+            try {
+                found = root.find(stream);
+            } catch (const StorageError&) {
+                return;
+            }
+            if (!found || found->kind != EntryKind::Stream) return;
+            bytes = root.readStream(stream);
+        } else {
+            bytes = root.storage(storage).readStream(stream);
+        }
+    } catch (const StorageError& e) {
+        throw QpmError(e.what());
+    }
+    if (compressed_) {
+        const std::u16string key = std::u16string(storage) + u";" + std::u16string(stream);
+        const std::int64_t size = RecordedSize(key);
+        if (bytes.size() > kMaxTextStreamBytes) throw QpmError(what + ": stream is too large");
+        bytes = inflateExactly(bytes, size, what);
+    } else if (bytes.size() > kMaxTextStreamBytes) {
+        throw QpmError(what + ": stream is too large");
+    }
+    list = DecodeTextStream(bytes);
+}
+
+// The value of the first ".sizes" line whose name equals key without regard to case; 0 when
+// there is none or it is no number.
+std::int64_t Tqpm::RecordedSize(std::u16string_view key) const {
+    const auto valueOf = [this](std::size_t line) -> std::int64_t {
+        const std::u16string& text = sizes_[line];
+        return parseInteger(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
+    };
+    if (sizesSorted_) {
+        const auto it = std::lower_bound(sizeLines_.begin(), sizeLines_.end(), key,
+                                         [this](std::size_t line, std::u16string_view k) {
+                                             return text::compareText(nameOf(sizes_[line]), k) < 0;
+                                         });
+        if (it != sizeLines_.end() && text::compareText(nameOf(sizes_[*it]), key) == 0)
+            return valueOf(*it);
+        return 0;
+    }
+    for (const std::size_t line : sizeLines_)
+        if (text::compareText(nameOf(sizes_[line]), key) == 0) return valueOf(line);
+    return 0;
+}
+
+std::u16string Tqpm::ReadText(std::u16string_view storage, std::u16string_view stream) const {
+    std::vector<std::u16string> lines;
+    ReadStream(storage, stream, lines);
+    return lines.size() == 1 ? lines[0] : joinLines(lines);
+}
+
+std::u16string Tqpm::ReadNumberedText(std::u16string_view word, std::int32_t number) const {
+    try {
+        std::vector<std::u16string> lines;
+        ReadStream(word, decimal(number), lines);
+        return joinLines(lines);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void Tqpm::ExtractPictures(std::u16string_view page, const std::string& folder) const {
+    const std::u16string upperPage = upperUnits(page);
+    if (upperPage.find(u"<IMG") == std::u16string::npos &&
+        upperPage.find(u"<EMBED") == std::u16string::npos)
+        return;
+    std::u16string split;
+    split.reserve(page.size() + page.size() / 8);
+    for (const char16_t c : page) {
+        if (c == u'<') split.append(u"\r\n");
+        split.push_back(c);
+    }
+    for (const std::u16string& piece : SplitTextLines(split)) {
+        const std::u16string upperPiece = upperUnits(piece);
+        if (upperPiece.find(u"<IMG") == std::u16string::npos &&
+            upperPiece.find(u"<EMBED") == std::u16string::npos)
+            continue;
+        try {
+            ExtractPicture(SrcValue(piece), folder);
+        } catch (const std::exception&) {
+            // One missing or refused picture must not cost the page its other pictures.
+        }
+    }
+}
+
+void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) const {
+    if (!isPlainFileName(name))
+        throw QpmError("\"" + text::toUtf8(name) + "\" is not a plain picture file name");
+    std::optional<CompoundFile> file;
+    std::optional<storage::Storage> images;
+    try {
+        file.emplace(CompoundFile::open(fileName_));
+        images = file->root().findStorage(u"_images");
+    } catch (const StorageError&) {
+        return;
+    }
+    if (!images) return;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = images->readStream(name);
+    } catch (const StorageError& e) {
+        throw QpmError(e.what());
+    }
+    writeFileAtomically(folder + text::toUtf8(name), bytes);
+}
+
+}  // namespace parlan::qpm

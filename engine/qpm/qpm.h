@@ -1,0 +1,101 @@
+#ifndef PARLAN_ENGINE_QPM_QPM_H
+#define PARLAN_ENGINE_QPM_QPM_H
+
+// The QPM file format: a compound file with the language's header, tense list, word index and,
+// per word and tense, a stored HTML page, most streams zlib-compressed. Tqpm reads it for the
+// QPM engine and for the constructor's check of a file it has just written.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parlan::qpm {
+
+/// A QPM read that failed; callers that the format lets fail quietly turn it into empty text.
+class QpmError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Splits text into lines as the reader decodes streams: CR LF, CR, LF and U+2028 end a line, a
+/// final break adds no empty line, and a NUL ends the text.
+std::vector<std::u16string> SplitTextLines(std::u16string_view text);
+
+/// Decodes the bytes of a text stream by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8; none:
+/// UTF-8, the system's 8-bit encoding here) and splits it into lines.
+std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes);
+
+/// The value of the first SRC="..." attribute of a piece of HTML; empty when there is none.
+std::u16string SrcValue(std::u16string_view tag);
+
+/// Reader of one QPM file. It reads the five root streams once, at creation, and opens the file
+/// again, read-only and shared, for every page or picture it reads later; no handle stays open
+/// between calls.
+class Tqpm {
+public:
+    /// Creates the reader; when the file exists, loads ".sizes", ".compress", ".index" (then
+    /// sorted), ".tenses" and ".header". An empty or missing name leaves every list empty.
+    /// Throws QpmError when a compressed root stream cannot be decoded.
+    explicit Tqpm(std::string fileName);
+
+    /// True when the header has at least one line, i.e. the file holds a language.
+    bool HasHeader() const;
+    /// The text after the first "=" of the first header line whose key equals key, ignoring case.
+    std::u16string HeaderValue(std::u16string_view key) const;
+    /// The number of index lines.
+    std::int32_t WordCount() const;
+    /// Line i of the sorted index; empty when i is out of range.
+    std::u16string WordAt(std::int32_t i) const;
+    /// True when the sorted index holds the word, compared without regard to case.
+    bool FindWord(std::u16string_view word) const;
+    /// The number written before the first ":" of tense line i; -1 when there is none.
+    std::int32_t TenseNumber(std::int32_t i) const;
+    /// Tense line i without everything up to and including its first ":"; empty out of range.
+    std::u16string TenseName(std::int32_t i) const;
+
+    /// Fills list with the lines of a text stream of the root (empty storage) or of a storage.
+    /// A file or root stream that cannot be opened leaves list as it was; anything else that
+    /// fails throws QpmError.
+    void ReadStream(std::u16string_view storage, std::u16string_view stream,
+                    std::vector<std::u16string>& list) const;
+    /// The stream's text: its one line, or every line followed by CR LF.
+    std::u16string ReadText(std::u16string_view storage, std::u16string_view stream) const;
+    /// The page of a word for a tense number, every line followed by CR LF; empty on any failure.
+    std::u16string ReadNumberedText(std::u16string_view word, std::int32_t number) const;
+
+    /// Copies every picture that a page refers to from "_images" into folder (a path that ends
+    /// in "/"); a picture that fails is skipped.
+    void ExtractPictures(std::u16string_view page, const std::string& folder) const;
+    /// Copies one picture stream into folder + name, replacing a file of that name. Throws
+    /// QpmError for a missing stream or a name that is not a plain file name.
+    void ExtractPicture(std::u16string_view name, const std::string& folder) const;
+
+    /// The path the reader was created over.
+    const std::string& FileName() const { return fileName_; }
+    /// True when ".compress" said "YES".
+    bool Compressed() const { return compressed_; }
+    const std::vector<std::u16string>& Sizes() const { return sizes_; }
+    const std::vector<std::u16string>& Index() const { return index_; }
+    const std::vector<std::u16string>& Header() const { return header_; }
+    const std::vector<std::u16string>& Tenses() const { return tenses_; }
+
+private:
+    std::int64_t RecordedSize(std::u16string_view key) const;
+
+    std::string fileName_;
+    std::vector<std::u16string> sizes_;
+    std::vector<std::u16string> index_;  // sorted
+    std::vector<std::u16string> header_;
+    bool compressed_ = false;
+    std::vector<std::u16string> tenses_;
+    // Lines of ".sizes" that hold "=", in line order, and whether their names are sorted: then
+    // a lookup is a binary search, otherwise a scan.
+    std::vector<std::size_t> sizeLines_;
+    bool sizesSorted_ = false;
+};
+
+}  // namespace parlan::qpm
+
+#endif

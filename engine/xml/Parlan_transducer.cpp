@@ -1,0 +1,233 @@
+#include "xml/Parlan_transducer.h"
+
+#include "common/parlan_strings.h"
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr auto npos = std::u16string_view::npos;
+
+// Elements are read up to the first empty one, so ",," or a trailing "," ends the list.
+std::vector<std::u16string> splitElements(std::u16string_view elements) {
+    std::vector<std::u16string> items;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = elements.find(u',', start);
+        const std::u16string_view item =
+            elements.substr(start, comma == npos ? npos : comma - start);
+        if (item.empty()) break;
+        items.emplace_back(item);
+        if (comma == npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+bool startsConstruct(char16_t c) {
+    return c == u'[' || c == u'(' || c == u'*' || c == u'?';
+}
+
+}  // namespace
+
+// Shared by every frame of one match: the remaining work and the nesting of choice points. Once
+// exhausted, every frame fails at once, so the caller sees a plain non-match.
+struct TTransducer::Search {
+    std::int64_t budget = kWorkBudget;
+    int depth = 0;
+    bool exhausted = false;
+
+    bool spend(std::size_t units) {
+        if (exhausted) return false;
+        if (units >= static_cast<std::uint64_t>(budget)) {
+            budget = 0;
+            exhausted = true;
+            return false;
+        }
+        budget -= static_cast<std::int64_t>(units);
+        return true;
+    }
+};
+
+void TTransducer::SetGroups(const std::vector<std::u16string>& lines) {
+    lines_ = lines;
+    groups_.clear();
+    groups_.reserve(lines.size());
+    for (const std::u16string& line : lines) {
+        Group group;
+        group.key = WideField(0, u'\t', line);
+        group.elements = WideField(1, u'\t', line);
+        group.items = splitElements(group.elements);
+        groups_.push_back(std::move(group));
+    }
+}
+
+const TTransducer::Group* TTransducer::findGroup(std::u16string_view name) const {
+    for (const Group& group : groups_) {
+        const std::u16string_view key = group.key;
+        if (key.size() == name.size() + 2 && key.front() == u'[' && key.back() == u']' &&
+            key.substr(1, name.size()) == name) {
+            return &group;
+        }
+    }
+    return nullptr;
+}
+
+bool TTransducer::FindGroup(std::u16string_view name, std::u16string& elements) const {
+    const Group* group = findGroup(name);
+    if (group == nullptr) return false;
+    elements = group->elements;
+    return true;
+}
+
+bool TTransducer::descend(std::u16string_view pattern, std::u16string_view input,
+                          std::u16string& output, std::int32_t skip, Search& search) const {
+    if (search.depth >= kMaxDepth) {
+        search.exhausted = true;
+        return false;
+    }
+    ++search.depth;
+    const bool matched = run(pattern, input, output, skip, search);
+    --search.depth;
+    return matched;
+}
+
+bool TTransducer::tryGroup(std::u16string_view name, std::u16string_view rest,
+                           std::u16string_view input, std::u16string& output, std::int32_t skip,
+                           Search& search) const {
+    bool pairs = false;
+    std::u16string_view groupName = name;
+    if (!name.empty() && name.front() == u'(') {
+        const std::size_t close = name.find(u')', 1);
+        if (close != npos) {
+            pairs = true;
+            groupName = name.substr(1, close - 1);
+        }
+    }
+    const Group* group = findGroup(groupName);
+    if (group == nullptr) return false;
+    // The element is spliced into the pattern text, so a construct may continue across the
+    // splice exactly as if the author had written the element in place.
+    std::u16string expanded;
+    for (const std::u16string& element : group->items) {
+        // Most elements are single letters: one that cannot match the next input character is
+        // passed over without building the pattern that would fail on it.
+        if (!pairs && !startsConstruct(element.front()) &&
+            (input.empty() || input.front() != element.front())) {
+            if (!search.spend(1)) return false;
+            continue;
+        }
+        if (!search.spend(element.size() + rest.size() + 2)) return false;
+        expanded.clear();
+        if (pairs) expanded.push_back(u'(');
+        expanded.append(element);
+        if (pairs) expanded.push_back(u')');
+        expanded.append(rest);
+        if (descend(expanded, input, output, skip, search)) return true;
+        if (search.exhausted) return false;
+    }
+    return false;
+}
+
+bool TTransducer::run(std::u16string_view pattern, std::u16string_view input,
+                      std::u16string& output, std::int32_t skip, Search& search) const {
+    const std::size_t entry = output.size();
+    std::u16string own;  // the pattern text after a pair has been rewritten to its read part
+    const auto fail = [&] {
+        output.resize(entry);
+        return false;
+    };
+    // Literals, "?" and pairs leave no choice, so they are walked in this loop; only "*" and
+    // groups branch and recurse.
+    for (;;) {
+        if (!search.spend(1)) return fail();
+        if (pattern.empty()) return input.empty() ? true : fail();
+        const char16_t first = pattern.front();
+        if (first == u'[') {
+            const std::size_t close = pattern.find(u']', 1);
+            if (close != npos) {
+                return tryGroup(pattern.substr(1, close - 1), pattern.substr(close + 1), input,
+                                output, skip, search) ||
+                       fail();
+            }
+        } else if (first == u'(') {
+            const std::size_t close = pattern.find(u')', 1);
+            if (close != npos) {
+                const std::u16string_view pair = pattern.substr(1, close - 1);
+                const std::u16string_view rest = pattern.substr(close + 1);
+                const std::size_t colon = pair.find(u':');
+                const std::u16string_view reads = pair.substr(0, colon);
+                std::u16string_view writes;
+                if (colon != npos) {
+                    const std::size_t second = pair.find(u':', colon + 1);
+                    writes = pair.substr(colon + 1, second == npos ? npos : second - (colon + 1));
+                }
+                output.append(writes);
+                if (!search.spend(reads.size() + rest.size())) return fail();
+                std::u16string next;
+                next.reserve(reads.size() + rest.size());
+                next.append(reads).append(rest);
+                own.swap(next);
+                pattern = own;
+                // What the pair reads is replaced by what it wrote, so its literals are not
+                // copied again.
+                skip = static_cast<std::int32_t>(reads.size());
+                continue;
+            }
+        } else if (first == u'*') {
+            const std::u16string_view rest = pattern.substr(1);
+            for (std::size_t k = 1; k <= input.size(); ++k) {
+                output.push_back(input[k - 1]);
+                if (descend(rest, input.substr(k), output, skip, search)) return true;
+                if (search.exhausted) break;
+            }
+            return fail();
+        } else if (first == u'?') {
+            if (!input.empty()) {
+                output.push_back(input.front());
+                input.remove_prefix(1);
+            }
+            pattern.remove_prefix(1);
+            continue;
+        }
+        // A literal, including "[" or "(" that no closing bracket follows.
+        if (input.empty() || input.front() != first) return fail();
+        if (skip == 0) {
+            output.push_back(first);
+        } else if (skip > 0) {
+            --skip;
+        }
+        pattern.remove_prefix(1);
+        input.remove_prefix(1);
+    }
+}
+
+bool TTransducer::Match(std::u16string_view pattern, std::u16string_view input,
+                        std::u16string& output, std::int32_t skip) const {
+    Search search;
+    return run(pattern, input, output, skip, search);
+}
+
+bool TTransducer::Apply(std::u16string_view pattern, std::u16string_view input,
+                        std::u16string& output) const {
+    output.clear();
+    return Match(pattern, input, output, 0);
+}
+
+bool TTransducer::ApplyAlternatives(std::u16string_view patterns, std::u16string_view input,
+                                    std::u16string& output) const {
+    std::size_t start = 0;
+    bool matched = false;
+    for (bool firstAlternative = true;; firstAlternative = false) {
+        const std::size_t bar = patterns.find(u'|', start);
+        const std::u16string_view alternative =
+            patterns.substr(start, bar == npos ? npos : bar - start);
+        if (!firstAlternative && alternative.empty()) break;
+        matched = Apply(alternative, input, output);
+        if (matched || bar == npos) break;
+        start = bar + 1;
+    }
+    return matched;
+}
+
+}  // namespace parlan::xml

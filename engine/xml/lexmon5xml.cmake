@@ -1,0 +1,1 @@
+lexmon_engine(xml ${CMAKE_CURRENT_LIST_DIR} "" ${CMAKE_CURRENT_LIST_DIR}/Conjugator.cpp)

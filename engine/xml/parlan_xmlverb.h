@@ -1,0 +1,304 @@
+#ifndef PARLAN_ENGINE_XML_PARLAN_XMLVERB_H
+#define PARLAN_ENGINE_XML_PARLAN_XMLVERB_H
+
+// The XML backend's loader: one TXMLVerb holds one XML language-definition document, the
+// language selected in it with its information, the current part of speech (tenses,
+// dictionary, compiled rule steps) and the current word. The engine's "8-bit strings" are
+// kept as UTF-16 so that no character of the document is lost. Where the format speaks of the
+// children of an element, the loaders take its child elements: comments, processing
+// instructions and text between them are no children.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "imaging/image.h"
+#include "xml/Parlan_transducer.h"
+#include "xml/dom.h"
+#include "xml/parlan_transliterator.h"
+#include "xml/step_index.h"
+
+namespace parlan::xml {
+
+/// A text that should be a number but is none; the message is the system's own.
+class ConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads a decimal integer (optional sign, digits, 32-bit range) or fails with
+/// "'%s' is not a valid integer value".
+std::int32_t StrToInt(std::u16string_view text);
+
+/// Reads a date written day.month.year as an automation date (days since 30 December 1899);
+/// nothing when the text is no valid date. `currentYear` completes a date without a year and
+/// places two-digit years (see the definition for the rules).
+std::optional<double> ReadDate(std::u16string_view text, int currentYear);
+
+/// The current local year.
+int CurrentYear();
+
+/// The automation date of a calendar day; the day must exist.
+double EncodeDate(int year, int month, int day);
+
+/// Today's local date as an automation date.
+double Today();
+
+/// Today's local date written "d.m.yyyy" (no leading zeros).
+std::u16string TodayText();
+
+/// A parser version: major, minor, sub and its text.
+struct TVersionInfo {
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    std::int32_t sub = 0;
+    std::u16string text;
+};
+
+/// The parser version this engine implements (1.0.5).
+const TVersionInfo& EngineParserVersion();
+
+/// The header of a language-definition file, texts as they stand in the file.
+struct TFileInfo {
+    std::u16string created;
+    std::u16string modified;
+    std::u16string description;
+    std::u16string firstname;
+    std::u16string lastname;
+    std::u16string email;
+    std::u16string web;
+};
+
+/// The information of the selected language.
+struct TLanguageInfo {
+    std::u16string name;
+    std::u16string code;
+    std::u16string family;
+    std::u16string wherespoken;  ///< one line per child, CR LF between lines
+    std::int32_t speakers = 0;
+    std::int32_t typedSpeakers = 0;
+    std::int32_t codeNumber = 0;
+    TVersionInfo parserVersion;
+    double statusPercentage = 0;
+    std::u16string PublishedPartsOfSpeech;  ///< part-of-speech lines with flag "1", each + CR LF
+    std::u16string AllPartsOfSpeech;        ///< every part-of-speech line, each + CR LF
+    std::u16string status;
+    std::u16string extrainfo;  ///< "name" TAB text, each line + CR LF
+    std::vector<std::u16string> books;
+    bool HasWherespoken = false;
+    bool HasSpeakers = false;
+    bool HasPicture = false;
+    bool HasBooks = false;
+    bool HasParser = false;
+    bool HasExtrainfo = false;
+    bool HasWords = false;
+    bool HasGroups = false;
+    bool HasPreprocess = false;
+    bool HasIme = false;
+    bool HasImenative = false;
+    double created = 0;   ///< automation date, 0 = none
+    double modified = 0;  ///< automation date, 0 = none
+    bool severalPartsOfSpeech = false;
+    std::int32_t pictureCount = 0;
+};
+
+/// The picture last loaded by `LoadPicture`.
+struct TImageType {
+    imaging::Bitmap picture;     ///< empty when nothing was found
+    std::u16string format;       ///< lower case after decoding
+    std::u16string kind;         ///< the type attribute
+    std::u16string description;  ///< the caption
+    std::u16string data;         ///< the hexadecimal text; empty when the last search found nothing
+};
+
+/// The word of the last dictionary lookup and the fields of the item found.
+struct TVerb {
+    std::u16string word;
+    std::u16string root;
+    std::int32_t verbType = 0;
+    std::int32_t homographNumber = 0;
+    std::u16string checks;
+    std::u16string itemTransducer;
+    std::u16string variableAssignments;
+    std::u16string tenseMask;
+};
+
+/// Loader and interpreter of one XML language definition.
+class TXMLVerb {
+public:
+    /// Called with the loader as sender when a lookup finds another tense mask.
+    using TWordChangedEvent = std::function<void(TXMLVerb& sender)>;
+
+    TXMLVerb();
+    ~TXMLVerb();
+    TXMLVerb(const TXMLVerb&) = delete;
+    TXMLVerb& operator=(const TXMLVerb&) = delete;
+
+    // ---- document, header and language list ----
+
+    /// Opens the file and reads its header and language names; fails with the parser's
+    /// message, leaving everything as it was.
+    void LoadFile(std::u16string_view path);
+    /// `LoadFile` for a document held in memory; `name` stands for the file in messages.
+    void LoadXml(std::string_view bytes, const std::string& name = "(memory)");
+    /// Selects the language of that name and reads its information.
+    void LoadLanguage(std::u16string_view name, std::u16string_view partOfSpeech);
+    /// Sets the presence flags of the selected language.
+    void ReadInfoFlags();
+    /// The attribute as a decimal integer; 0 when absent.
+    static std::int32_t GetIntAttribute(const dom::Node& node, std::string_view name);
+    /// The attribute's text; empty when absent.
+    static std::u16string GetStrAttribute(const dom::Node& node, std::string_view name);
+
+    // ---- language information and pictures ----
+
+    /// Fills the language information from the selected language, then lists its parts of speech.
+    void ParseInfo(std::u16string_view partOfSpeech);
+    /// Selects and decodes the picture of `key` ("flag" or a picture number).
+    void LoadPicture(std::u16string_view key);
+    /// The bytes of a picture's hexadecimal text: pairs of digits, an odd last one ignored.
+    static std::vector<std::uint8_t> HexToBytes(std::u16string_view hex);
+
+    // ---- parts of speech, tenses and dictionary ----
+
+    /// Lists the parts of speech of the selected language.
+    void LoadPartsOfSpeech(std::u16string_view defaultName);
+    /// Makes `name` the current part of speech and loads it when not empty.
+    void SelectPartOfSpeech(std::u16string_view name);
+    /// Loads tenses, items, steps, groups, transliteration tables and preprocess pairs of the
+    /// current part of speech; a failure ends the load silently.
+    void LoadPartOfSpeech();
+    /// Reads and sorts the dictionary items of the current part of speech.
+    void LoadItems();
+    /// Makes the tense with that id current.
+    void SelectTense(std::int32_t id);
+    /// The words of the items of a verb type (0: every item), CR-separated.
+    std::u16string GetWordList(std::int32_t type) const;
+    /// The tense-name list of the current word, CR-separated.
+    std::u16string GetTenseNameList() const;
+    /// The language names, CR-separated.
+    std::u16string GetLanguageNames() const;
+
+    // ---- rule steps ----
+
+    /// `MergeInheritedSteps` of the compiled step texts `inherited` and `own` in mode "A" or
+    /// "C"; raises the step count when a merged tense has more steps. A tense id that the
+    /// tense lines repeat is merged once (see `MergeSteps`).
+    std::u16string MergeInheritedSteps(std::u16string_view inherited, std::u16string_view own,
+                                       char16_t mode);
+    /// The step of `key` in the compiled steps of `verbType`, through the index.
+    bool FindCompiledStep(std::int32_t verbType, std::u16string_view key, std::u16string& mask,
+                          std::u16string& part1, std::u16string& part2) const;
+    /// Text of the last item of words/<partOfSpeech>/items of the selected language with that
+    /// id and type, empty when none; indexed per part of speech.
+    std::u16string ItemText(std::u16string_view partOfSpeech, std::int32_t id,
+                            std::int32_t type) const;
+
+    // ---- state ----
+
+    /// The header of the loaded file.
+    const TFileInfo& FileInfo() const { return FFileInfo; }
+    /// The information of the selected language.
+    const TLanguageInfo& Info() const { return FInfo; }
+    /// The picture last loaded.
+    const TImageType& Image() const { return FImage; }
+    /// The names of the listed languages, in document order.
+    const std::vector<std::u16string>& LanguageNames() const { return FLanguageNames; }
+    /// The selected language element; the null node when none is selected.
+    const dom::Node& LanguageNode() const { return FLanguageNode; }
+    /// The element name of the current part of speech.
+    const std::u16string& PartOfSpeech() const { return FPartOfSpeech; }
+    /// The tense lines of the current part of speech.
+    const std::vector<std::u16string>& Tenses() const { return FTenses; }
+    /// The dictionary items of the current part of speech, sorted.
+    const std::vector<std::u16string>& Items() const { return FItems; }
+    /// The compiled step texts, one per verb type.
+    const TCompiledSteps& Code() const { return FCode; }
+    /// The largest step number of the compiled steps.
+    std::int32_t MaxStep() const { return FMaxStep; }
+    /// The preprocess pairs of the language.
+    const std::vector<std::u16string>& Preprocess() const { return FPreprocess; }
+    /// The "#" variables of the current lookup, sorted.
+    std::vector<std::u16string>& Variables() { return FVariables; }
+    /// The id of the selected tense, -1 for none.
+    std::int32_t TenseId() const { return FTenseId; }
+    /// The number of forms of the selected tense.
+    std::int32_t Forms() const { return FForms; }
+    /// The pattern transducer holding the language's character groups.
+    const TTransducer& Transducer() const { return FTransducer; }
+    /// The input transliterator (table language/ime).
+    const TTransliterator& Ime() const { return FIme; }
+    /// The native-script transliterator (table language/imenative).
+    const TTransliterator& ImeNative() const { return FImeNative; }
+    /// The current word.
+    const TVerb& Verb() const { return FVerb; }
+    /// Replaces the current word (the lookup's result).
+    void SetVerb(TVerb verb) { FVerb = std::move(verb); }
+    /// The parser version this engine implements.
+    const TVersionInfo& SupportedVersion() const { return FSupportedVersion; }
+    /// The heuristic setting of the current part of speech (read by nothing).
+    bool Heuristic() const { return FHeuristic; }
+    /// The word-changed hook; no part of the system sets it.
+    TWordChangedEvent& OnWordChanged() { return FOnWordChanged; }
+
+    /// Largest indent the tense-name list writes out; deeper nesting is shown at this depth
+    /// so that a malformed indent cannot make the list gigabytes long.
+    static constexpr std::int32_t kMaxIndent = 255;
+
+    /// Default of the most code units the compiled steps of a part of speech may hold. Chains
+    /// of inheriting verb types copy steps from type to type; a file built to multiply them
+    /// fails its load (silently, like any other failure of it) instead of exhausting memory.
+    /// Real languages stay well below a megabyte.
+    static constexpr std::size_t kMaxCompiledSize = std::size_t{1} << 26;
+
+    /// Sets the most code units the compiled steps may hold (default `kMaxCompiledSize`).
+    void SetCompiledSizeLimit(std::size_t limit) { FCompiledSizeLimit = limit; }
+
+private:
+    void TakeDocument(dom::Document document);
+    void CompileCode(const dom::Node& code);
+    std::u16string TransliterationTable(const dom::Node& table) const;
+    dom::Node PartOfSpeechNode(std::u16string_view name) const;
+
+    TTransducer FTransducer;
+    TVerb FVerb;
+    dom::Node FLanguageNode;
+    std::vector<std::u16string> FLanguageNames;
+    std::vector<std::u16string> FTenses;
+    std::u16string FPartOfSpeech;
+    TCompiledSteps FCode;
+    std::vector<std::u16string> FItems;
+    std::vector<std::u16string> FVariables;
+    std::vector<std::u16string> FPreprocess;
+    std::int32_t FTenseId = 0;
+    std::int32_t FForms = 0;
+    std::int32_t FMaxStep = 0;
+    TTransliterator FIme;
+    TTransliterator FImeNative;
+    TWordChangedEvent FOnWordChanged;
+    TImageType FImage;
+    TVersionInfo FSupportedVersion;
+    TFileInfo FFileInfo;
+    TLanguageInfo FInfo;
+    dom::Document FDocument;
+    bool FHeuristic = false;
+    std::size_t FCompiledSizeLimit = kMaxCompiledSize;
+
+    // ItemText's index: per part-of-speech name, (id, type) -> text of the last such item.
+    struct ItemKeyHash {
+        std::size_t operator()(std::uint64_t key) const { return std::hash<std::uint64_t>{}(key); }
+    };
+    using ItemIndex = std::unordered_map<std::uint64_t, std::u16string, ItemKeyHash>;
+    mutable std::unordered_map<std::u16string, ItemIndex> FItemIndexes;
+    mutable dom::Node FItemIndexLanguage;
+};
+
+}  // namespace parlan::xml
+
+#endif

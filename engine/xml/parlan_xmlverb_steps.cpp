@@ -1,0 +1,159 @@
+// Rule-step compilation of TXMLVerb and the indexed lookups the rule interpreter uses.
+
+#include "xml/parlan_xmlverb.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "common/parlan_strings.h"
+#include "text/utf.h"
+#include "xml/xml_names.h"
+
+namespace parlan::xml {
+
+namespace {
+
+struct Command {
+    std::u16string_view name;
+    char16_t letter;
+};
+
+// "roottransducer"/"rducer" and "transducer"/"tducer" are told apart by the text they make.
+constexpr Command kCommands[] = {
+    {u"roottransducer", u'T'}, {u"rducer", u'T'}, {u"transducer", u'T'}, {u"tducer", u'T'},
+    {u"clear", u'C'},          {u"add", u'A'},    {u"replace", u'R'},
+};
+
+char16_t CommandLetter(std::u16string_view command) {
+    for (const Command& c : kCommands) {
+        if (c.name == command) return c.letter;
+    }
+    return u'?';
+}
+
+std::u16string StepText(std::u16string_view command, char16_t letter, std::u16string text) {
+    switch (letter) {
+        case u'T': {
+            if (command == u"roottransducer" || command == u"rducer") text.insert(0, u"%root%");
+            for (char16_t& c : text) {
+                if (c == u'{') c = u'(';
+                if (c == u'}') c = u')';
+            }
+            return text;
+        }
+        case u'C':
+        case u'A':
+            return u">" + text;
+        default:
+            return text;
+    }
+}
+
+// `type` and `tense` are required: absent reads as no integer at all.
+std::int32_t RequiredInt(const dom::Node& node, std::string_view name) {
+    return StrToInt(node.attribute(name).value_or(std::u16string()));
+}
+
+}  // namespace
+
+void TXMLVerb::CompileCode(const dom::Node& code) {
+    // The inheritance list runs parallel to the compiled steps; like them it is sparse.
+    std::map<std::int32_t, std::pair<char16_t, std::int32_t>> inheritance;
+    std::int32_t previousTense = -1;
+    std::int32_t counter = 0;
+
+    for (const dom::Node child : code.elements()) {
+        const std::int32_t type = RequiredInt(child, names::kType);
+        if (type < 0) throw ConvertError("negative verb type");
+        FCode.Extend(type);
+        const std::u16string command = GetStrAttribute(child, names::kCommand);
+        const char16_t letter = CommandLetter(command);
+        const std::int32_t inherits = GetIntAttribute(child, names::kInherits);
+        if (inherits != 0) {
+            inheritance[type] = {letter, inherits};
+            continue;
+        }
+        const std::u16string text = StepText(command, letter, child.text());
+        const std::int32_t tense = RequiredInt(child, names::kTense);
+        counter = tense != previousTense ? 1 : counter + 1;
+        previousTense = tense;
+        if (counter > FMaxStep) FMaxStep = counter;
+
+        std::u16string step = StepKey(tense, letter, counter);
+        step += u'[';
+        step += GetStrAttribute(child, names::kMask);
+        step += u"]{";
+        step += text;
+        step += u"}/";
+        FCode.Append(type, step);
+    }
+
+    std::vector<std::int32_t> tenseIds;
+    tenseIds.reserve(FTenses.size());
+    for (const std::u16string& line : FTenses)
+        tenseIds.push_back(StrToInt(WideField(1, u'\t', line)));
+
+    for (const auto& [type, declaration] : inheritance) {
+        const auto [letter, inherited] = declaration;
+        if (letter != u'A' && letter != u'C') continue;
+        if (inherited < 0 || inherited >= FCode.Count())
+            throw ConvertError("inherited verb type out of range");
+        FCode.Set(type, MergeSteps(FCode.Index(inherited), FCode.Index(type), letter, tenseIds,
+                                   FMaxStep));
+        if (FCode.TotalSize() > FCompiledSizeLimit)
+            throw std::length_error("compiled steps too large");
+    }
+}
+
+std::u16string TXMLVerb::MergeInheritedSteps(std::u16string_view inherited, std::u16string_view own,
+                                             char16_t mode) {
+    std::vector<std::int32_t> tenseIds;
+    tenseIds.reserve(FTenses.size());
+    for (const std::u16string& line : FTenses)
+        tenseIds.push_back(StrToInt(WideField(1, u'\t', line)));
+    return MergeSteps(TStepIndex(std::u16string(inherited)), TStepIndex(std::u16string(own)), mode,
+                      tenseIds, FMaxStep);
+}
+
+bool TXMLVerb::FindCompiledStep(std::int32_t verbType, std::u16string_view key,
+                                std::u16string& mask, std::u16string& part1,
+                                std::u16string& part2) const {
+    if (verbType < 0 || verbType >= FCode.Count()) {
+        mask.clear();
+        part1.clear();
+        part2.clear();
+        return false;
+    }
+    return FCode.Index(verbType).Find(key, mask, part1, part2);
+}
+
+// Every item of the part of speech is read with the integer attribute reader, so a non-integer
+// id or type anywhere among them fails the call with that reader's message, like the walk over
+// the document that the index replaces. The index belongs to the selected language and is
+// dropped when another one is selected.
+std::u16string TXMLVerb::ItemText(std::u16string_view partOfSpeech, std::int32_t id,
+                                  std::int32_t type) const {
+    if (!(FItemIndexLanguage == FLanguageNode)) {
+        FItemIndexes.clear();
+        FItemIndexLanguage = FLanguageNode;
+    }
+    const auto key = [](std::int32_t i, std::int32_t t) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)) << 32) |
+               static_cast<std::uint32_t>(t);
+    };
+    auto found = FItemIndexes.find(std::u16string(partOfSpeech));
+    if (found == FItemIndexes.end()) {
+        ItemIndex index;
+        const dom::Node items = PartOfSpeechNode(partOfSpeech).child(names::kItems);
+        for (const dom::Node item : items.elements()) {
+            const std::int32_t itemId = GetIntAttribute(item, names::kId);
+            const std::int32_t itemType = GetIntAttribute(item, names::kType);
+            index[key(itemId, itemType)] = item.text();
+        }
+        found = FItemIndexes.emplace(std::u16string(partOfSpeech), std::move(index)).first;
+    }
+    const auto hit = found->second.find(key(id, type));
+    return hit == found->second.end() ? std::u16string() : hit->second;
+}
+
+}  // namespace parlan::xml

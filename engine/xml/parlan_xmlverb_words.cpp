@@ -1,0 +1,302 @@
+// Parts of speech, tenses, dictionary items, groups, transliteration tables and preprocess
+// pairs of TXMLVerb.
+//
+// Children: where the format says "every child", the loaders take every child ELEMENT in
+// document order. Comments, processing instructions and stray text between the elements are
+// not children for them, so commenting an entry out removes it instead of leaving an empty
+// one behind. An element's text is all the text inside it (see dom::Node::text).
+
+#include "xml/parlan_xmlverb.h"
+
+#include <algorithm>
+#include <new>
+
+#include "common/parlan_strings.h"
+#include "text/collation.h"
+#include "text/utf.h"
+#include "xml/xml_names.h"
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr char16_t kTab = u'\t';
+constexpr std::u16string_view kCrLf = u"\r\n";
+
+std::u16string Decimal(std::int32_t n) {
+    return text::asciiToUtf16(std::to_string(n));
+}
+
+std::u16string Braces(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c == u'{') c = u'(';
+        if (c == u'}') c = u')';
+    }
+    return text;
+}
+
+std::u16string AsciiLower(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return text;
+}
+
+std::u16string AsciiUpper(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return text;
+}
+
+// "0041 00e9" -> "\u0041\u00e9": blanks go, and a value without "\u" gets one before every
+// group of four digits.
+std::u16string TransliterationTarget(std::u16string value) {
+    std::erase(value, u' ');
+    if (value.find(u"\\u") != std::u16string::npos) return value;
+    std::u16string out;
+    out.reserve(value.size() + value.size() / 2 + 2);
+    for (std::size_t i = 0; i < value.size(); i += 4) {
+        out += u"\\u";
+        out.append(value, i, 4);
+    }
+    return out;
+}
+
+// The lines are written by the loader with decimal numbers, but a name holding a TAB shifts
+// the fields; the queries must not fail on that, so such a field counts as 0.
+std::int32_t FieldInt(std::int32_t index, const std::u16string& line) {
+    try {
+        return StrToInt(WideField(index, kTab, line));
+    } catch (const ConvertError&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+dom::Node TXMLVerb::PartOfSpeechNode(std::u16string_view name) const {
+    return FLanguageNode.child(names::kWords).child(name);
+}
+
+void TXMLVerb::LoadPartsOfSpeech(std::u16string_view defaultName) {
+    if (!FLanguageNode) return;
+    if (!FInfo.HasWords) {
+        FPartOfSpeech = u"verbs";
+        FInfo.AllPartsOfSpeech.clear();
+        FInfo.PublishedPartsOfSpeech.clear();
+        FInfo.severalPartsOfSpeech = false;
+        return;
+    }
+    struct Line {
+        std::u16string name;
+        bool published;
+        std::u16string text;
+    };
+    std::vector<Line> lines;
+    for (const dom::Node child : FLanguageNode.child(names::kWords).elements()) {
+        Line line;
+        line.name = text::toUtf16(child.name());
+        line.published = GetStrAttribute(child, names::kPublished) == names::kYes;
+        line.text = line.name;
+        line.text += kTab;
+        line.text += line.published ? u'1' : u'0';
+        line.text += kTab;
+        line.text += GetStrAttribute(child, names::kDescription);
+        lines.push_back(std::move(line));
+    }
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (it->published && it->name == defaultName) {
+            FPartOfSpeech = it->name;
+            break;
+        }
+    }
+    FInfo.AllPartsOfSpeech.clear();
+    FInfo.PublishedPartsOfSpeech.clear();
+    int published = 0;
+    for (const Line& line : lines) {
+        FInfo.AllPartsOfSpeech += line.text;
+        FInfo.AllPartsOfSpeech += kCrLf;
+        if (line.published) {
+            FInfo.PublishedPartsOfSpeech += line.text;
+            FInfo.PublishedPartsOfSpeech += kCrLf;
+            ++published;
+        }
+    }
+    FInfo.severalPartsOfSpeech = published > 1;
+}
+
+void TXMLVerb::SelectPartOfSpeech(std::u16string_view name) {
+    FPartOfSpeech = name;
+    if (!name.empty()) LoadPartOfSpeech();
+}
+
+void TXMLVerb::LoadPartOfSpeech() {
+    if (!FLanguageNode) return;
+    FHeuristic = true;
+    // One guard over all seven steps: the first failure ends the load without a word to the
+    // caller, and whatever the steps before it loaded stays.
+    try {
+        // 1. Tenses.
+        FTenses.clear();
+        const dom::Node partOfSpeech = PartOfSpeechNode(FPartOfSpeech);
+        for (const dom::Node tense : partOfSpeech.child(names::kTenses).elements()) {
+            std::u16string line = tense.text();
+            for (const std::string_view attribute :
+                 {names::kId, names::kForms, names::kIndent, names::kType}) {
+                line += kTab;
+                line += Decimal(GetIntAttribute(tense, attribute));
+            }
+            FTenses.push_back(std::move(line));
+        }
+        if (AsciiUpper(GetStrAttribute(partOfSpeech, names::kHeuristic)) == u"NO")
+            FHeuristic = false;
+
+        // 2. Dictionary items.
+        LoadItems();
+
+        // 3. Rule steps.
+        FCode.Clear();
+        FMaxStep = 0;
+        CompileCode(partOfSpeech.child(names::kCode));
+
+        // 4. Character groups, shared by every part of speech of the language.
+        std::vector<std::u16string> groups;
+        if (FInfo.HasGroups) {
+            for (const dom::Node group :
+                 FLanguageNode.child(names::kWords).child(names::kGroups).elements()) {
+                std::u16string line = GetStrAttribute(group, names::kId);
+                line += kTab;
+                line += group.text();
+                groups.push_back(std::move(line));
+            }
+        }
+        FTransducer.SetGroups(groups);
+
+        // 5. and 6. Input and native-script transliteration tables.
+        const auto loadTable = [this](bool present, std::string_view element,
+                                      TTransliterator& target) {
+            if (present) {
+                const dom::Node table = FLanguageNode.child(element);
+                if (!table.elements().empty()) {
+                    target.SetTable(TransliterationTable(table),
+                                    GetStrAttribute(table, names::kProcessor));
+                    return;
+                }
+            }
+            target.SetTable(u"", u"");
+        };
+        loadTable(FInfo.HasIme, names::kIme, FIme);
+        loadTable(FInfo.HasImenative, names::kImenative, FImeNative);
+
+        // 7. Preprocess pairs.
+        FPreprocess.clear();
+        if (FInfo.HasPreprocess) {
+            for (const dom::Node pair : FLanguageNode.child(names::kPreprocess).elements()) {
+                std::u16string line = pair.text();
+                if (line.empty()) line = u" ";
+                line += kTab;
+                line += GetStrAttribute(pair, names::kValue);
+                FPreprocess.push_back(std::move(line));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Silent by design: a part of speech loads as far as its data allows.
+    }
+}
+
+std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
+    std::u16string out;
+    for (const dom::Node entry : table.elements()) {
+        out += entry.text();
+        out += kTab;
+        out += TransliterationTarget(GetStrAttribute(entry, names::kValue));
+        out += kTab;
+        out += AsciiLower(GetStrAttribute(entry, names::kPublished)) == names::kYes ? u'1' : u'0';
+        out += kCrLf;
+    }
+    return out;
+}
+
+void TXMLVerb::LoadItems() {
+    if (!FLanguageNode) return;
+    FItems.clear();
+    const dom::Node items = PartOfSpeechNode(FPartOfSpeech).child(names::kItems);
+    FItems.reserve(items.elements().size());
+    for (const dom::Node item : items.elements()) {
+        std::u16string line;
+        line.reserve(64);
+        line += item.text();
+        line += kTab;
+        line += Decimal(GetIntAttribute(item, names::kType));
+        line += kTab;
+        std::u16string checks = GetStrAttribute(item, names::kChecks);
+        if (checks.empty() || checks.back() != u'/') checks += u'/';
+        line += checks;
+        line += kTab;
+        line += Braces(GetStrAttribute(item, names::kImetransducer));
+        line += kTab;
+        line += GetStrAttribute(item, names::kSetvariable);
+        line += kTab;
+        line += Decimal(GetIntAttribute(item, names::kId));
+        line += kTab;
+        line += GetStrAttribute(item, names::kContext);
+        line += kTab;
+        line += GetStrAttribute(item, names::kTensemask);
+        FItems.push_back(std::move(line));
+    }
+    // The lookup binary-searches these lines with the same comparison.
+    std::sort(FItems.begin(), FItems.end(), text::TextLess{});
+}
+
+void TXMLVerb::SelectTense(std::int32_t id) {
+    const std::u16string idText = Decimal(id);
+    for (const std::u16string& line : FTenses) {
+        if (WideField(1, kTab, line) == idText) {
+            FTenseId = id;
+            FForms = FieldInt(2, line);
+        }
+    }
+}
+
+std::u16string TXMLVerb::GetWordList(std::int32_t type) const {
+    const std::u16string typeText = Decimal(type);
+    std::u16string out;
+    bool first = true;
+    for (const std::u16string& line : FItems) {
+        if (type != 0 && WideField(1, kTab, line) != typeText) continue;
+        if (!first) out += u'\r';
+        out += WideField(0, kTab, line);
+        first = false;
+    }
+    return out;
+}
+
+std::u16string TXMLVerb::GetTenseNameList() const {
+    std::u16string mask = FVerb.tenseMask;
+    if (mask.empty()) mask.assign(FTenses.size(), u'1');
+    std::u16string out;
+    bool first = true;
+    for (const std::u16string& line : FTenses) {
+        const std::int32_t type = FieldInt(4, line);
+        const std::size_t position = type < 1 ? 1 : static_cast<std::size_t>(type);
+        const bool listed = type == 0 || (position <= mask.size() && mask[position - 1] == u'1');
+        if (!listed) continue;
+        if (!first) out += u'\r';
+        first = false;
+        const std::int32_t indent = std::min(FieldInt(3, line), kMaxIndent);
+        for (std::int32_t i = 0; i < indent; ++i) out += u"  ";
+        out += WideField(0, kTab, line);
+        const std::u16string forms = WideField(2, kTab, line);
+        if (forms != u"0") {
+            out += u'(';
+            out += WideField(1, kTab, line);
+            out += u')';
+        }
+    }
+    return out;
+}
+
+}  // namespace parlan::xml

@@ -1,0 +1,342 @@
+#include "xml/step_index.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr char16_t kLetters[] = {u'T', u'C', u'A', u'R'};
+
+// Splits one step (the text between two "/") into mask and parts.
+bool parseStep(std::u16string_view step, std::u16string& mask, std::u16string& part1,
+               std::u16string& part2) {
+    std::size_t searchFrom = 0;
+    const std::size_t open = step.find(u'[');
+    if (open != std::u16string_view::npos) {
+        const std::size_t close = step.find(u']', open + 1);
+        if (close != std::u16string_view::npos) {
+            mask.assign(step.substr(open + 1, close - open - 1));
+            // The body brace is looked for after the mask, so a mask holding "{" cannot
+            // pose as the body.
+            searchFrom = close + 1;
+        }
+    }
+    const std::size_t brace = step.find(u'{', searchFrom);
+    if (brace == std::u16string_view::npos) return false;
+    const std::size_t closeBrace = step.find(u'}', brace + 1);
+    const std::u16string_view body = closeBrace == std::u16string_view::npos
+                                         ? std::u16string_view{}
+                                         : step.substr(brace + 1, closeBrace - brace - 1);
+    const std::size_t gt = body.find(u'>');
+    if (gt == std::u16string_view::npos) {
+        part1.assign(body);
+    } else {
+        part1.assign(body.substr(0, gt));
+        const std::u16string_view rest = body.substr(gt + 1);
+        part2.assign(rest.substr(0, rest.find(u'>')));
+    }
+    return true;
+}
+
+bool indexable(std::u16string_view key) {
+    return key.find_first_of(u"/[{") == std::u16string_view::npos;
+}
+
+// Reads a canonical step key back into its parts; false for anything StepKey would not write.
+bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
+              std::int32_t& number) {
+    const std::size_t bang = key.find(u'!');
+    if (bang == std::u16string_view::npos || bang < 2) return false;
+    letter = key[bang - 1];
+    auto readInt = [](std::u16string_view digits, std::int32_t& out) {
+        if (digits.empty()) return false;
+        std::int64_t v = 0;
+        std::size_t i = 0;
+        const bool negative = digits[0] == u'-';
+        if (negative) ++i;
+        if (i == digits.size()) return false;
+        for (; i < digits.size(); ++i) {
+            if (digits[i] < u'0' || digits[i] > u'9') return false;
+            v = v * 10 + (digits[i] - u'0');
+            if (v > (std::int64_t{1} << 31)) return false;
+        }
+        v = negative ? -v : v;
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+        out = static_cast<std::int32_t>(v);
+        return true;
+    };
+    if (!readInt(key.substr(0, bang - 1), tense) || !readInt(key.substr(bang + 1), number))
+        return false;
+    return StepKey(tense, letter, number) == key;
+}
+
+void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
+    char buffer[24];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.*d", minDigits, value);
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(buffer[i]));
+}
+
+}  // namespace
+
+bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16string& mask,
+              std::u16string& part1, std::u16string& part2) {
+    mask.clear();
+    part1.clear();
+    part2.clear();
+    std::u16string framed;
+    framed.reserve(compiled.size() + 2);
+    framed.push_back(u'/');
+    framed.append(compiled);
+    framed.push_back(u'/');
+
+    std::u16string probe;
+    probe.reserve(key.size() + 2);
+    probe.push_back(u'/');
+    probe.append(key);
+    probe.push_back(u'{');
+    std::size_t at = framed.find(probe);
+    if (at == std::u16string::npos) {
+        probe.back() = u'[';
+        at = framed.find(probe);
+        if (at == std::u16string::npos) return false;
+    }
+    const std::size_t start = at + 1;
+    const std::size_t end = framed.find(u'/', start);
+    if (parseStep(std::u16string_view(framed).substr(start, end - start), mask, part1, part2))
+        return true;
+    mask.clear();
+    part1.clear();
+    part2.clear();
+    return false;
+}
+
+std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number) {
+    std::u16string key;
+    key.reserve(12);
+    appendDecimal(key, tense, 1);
+    key.push_back(letter);
+    key.push_back(u'!');
+    appendDecimal(key, number, 3);
+    return key;
+}
+
+// ---- TStepIndex ------------------------------------------------------------------------------
+
+TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
+    // Every step starts after a "/" of the framed text; for each "/" the key candidate runs
+    // to the next "[" or "{". The first "{" occurrence of a key wins over any "[" occurrence,
+    // as in FindStep, so both first positions are kept.
+    std::u16string framed;
+    framed.reserve(text_.size() + 2);
+    framed.push_back(u'/');
+    framed.append(text_);
+    framed.push_back(u'/');
+    const std::u16string_view s(framed);
+
+    struct Firsts {
+        std::size_t brace = std::u16string_view::npos;
+        std::size_t bracket = std::u16string_view::npos;
+    };
+    std::unordered_map<std::u16string_view, Firsts> firsts;
+    std::vector<std::u16string_view> order;
+
+    std::size_t slash = 0;
+    while (slash + 1 < s.size()) {
+        const std::size_t stop = s.find_first_of(u"/[{", slash + 1);
+        if (stop == std::u16string_view::npos) break;
+        if (s[stop] != u'/') {
+            const std::u16string_view key = s.substr(slash + 1, stop - slash - 1);
+            auto [it, fresh] = firsts.try_emplace(key);
+            if (fresh) order.push_back(key);
+            std::size_t& first = s[stop] == u'{' ? it->second.brace : it->second.bracket;
+            if (first == std::u16string_view::npos) first = slash;
+            const std::size_t next = s.find(u'/', stop);
+            if (next == std::u16string_view::npos) break;
+            slash = next;
+        } else {
+            slash = stop;
+        }
+    }
+
+    byKey_.reserve(order.size());
+    for (const std::u16string_view key : order) {
+        const Firsts& f = firsts[key];
+        const std::size_t start = (f.brace != std::u16string_view::npos ? f.brace : f.bracket) + 1;
+        const std::size_t end = s.find(u'/', start);
+        TStepParts parts;
+        if (!parseStep(s.substr(start, end - start), parts.mask, parts.part1, parts.part2))
+            continue;
+        std::int32_t tense = 0;
+        std::int32_t number = 0;
+        char16_t letter = 0;
+        if (parseKey(key, tense, letter, number) &&
+            std::find(std::begin(kLetters), std::end(kLetters), letter) != std::end(kLetters)) {
+            numbersByTense_[tense].push_back(number);
+        }
+        byKey_.emplace(std::u16string(key), std::move(parts));
+    }
+    for (auto& [tense, numbers] : numbersByTense_) {
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    }
+}
+
+const TStepParts* TStepIndex::Find(std::u16string_view key) const {
+    if (!indexable(key)) return nullptr;
+    const auto it = byKey_.find(std::u16string(key));
+    return it == byKey_.end() ? nullptr : &it->second;
+}
+
+bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16string& part1,
+                      std::u16string& part2) const {
+    // Keys with a delimiter in them never occur in compiled texts the way the index splits
+    // them; the scan answers those.
+    if (!indexable(key)) return FindStep(key, text_, mask, part1, part2);
+    const TStepParts* parts = Find(key);
+    if (parts == nullptr) {
+        mask.clear();
+        part1.clear();
+        part2.clear();
+        return false;
+    }
+    mask = parts->mask;
+    part1 = parts->part1;
+    part2 = parts->part2;
+    return true;
+}
+
+const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int32_t number) const {
+    return Find(StepKey(tense, letter, number));
+}
+
+const std::vector<std::int32_t>& TStepIndex::StepNumbers(std::int32_t tense) const {
+    static const std::vector<std::int32_t> kNone;
+    const auto it = numbersByTense_.find(tense);
+    return it == numbersByTense_.end() ? kNone : it->second;
+}
+
+// ---- TCompiledSteps --------------------------------------------------------------------------
+
+const std::u16string& TCompiledSteps::operator[](std::int32_t type) const {
+    static const std::u16string kEmpty;
+    const auto it = texts_.find(type);
+    return it == texts_.end() ? kEmpty : it->second;
+}
+
+void TCompiledSteps::Clear() {
+    count_ = 0;
+    totalSize_ = 0;
+    texts_.clear();
+    indexes_.clear();
+}
+
+void TCompiledSteps::Extend(std::int32_t type) {
+    if (type < 0) throw std::out_of_range("negative verb type");
+    if (type >= count_) count_ = type == INT32_MAX ? INT32_MAX : type + 1;
+}
+
+void TCompiledSteps::Append(std::int32_t type, std::u16string_view step) {
+    texts_[type].append(step);
+    totalSize_ += step.size();
+    indexes_.erase(type);
+}
+
+void TCompiledSteps::Set(std::int32_t type, std::u16string text) {
+    totalSize_ -= (*this)[type].size();
+    totalSize_ += text.size();
+    if (text.empty()) {
+        texts_.erase(type);
+    } else {
+        texts_[type] = std::move(text);
+    }
+    indexes_.erase(type);
+}
+
+const TStepIndex& TCompiledSteps::Index(std::int32_t type) const {
+    auto& slot = indexes_[type];
+    if (!slot) slot = std::make_unique<TStepIndex>((*this)[type]);
+    return *slot;
+}
+
+std::vector<std::int32_t> TCompiledSteps::NonEmpty() const {
+    std::vector<std::int32_t> out;
+    for (const auto& [type, text] : texts_) {
+        if (!text.empty()) out.push_back(type);
+    }
+    return out;
+}
+
+// ---- merge -----------------------------------------------------------------------------------
+
+namespace {
+
+void appendMerged(std::u16string& out, std::int32_t tense, char16_t letter, std::int32_t number,
+                  const TStepParts& parts) {
+    out += StepKey(tense, letter, number);
+    out += u'[';
+    out += parts.mask;
+    out += u"]{";
+    out += parts.part1;
+    if (letter != u'T') {
+        out += u'>';
+        out += parts.part2;
+    }
+    out += u"}/";
+}
+
+// The first of the letters T, C, A and R that has a step (tense, number).
+const TStepParts* firstStep(const TStepIndex& index, std::int32_t tense, std::int32_t number,
+                            char16_t& letter) {
+    for (const char16_t l : kLetters) {
+        if (const TStepParts* parts = index.Find(tense, l, number)) {
+            letter = l;
+            return parts;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::u16string MergeSteps(const TStepIndex& inherited, const TStepIndex& own, char16_t mode,
+                          const std::vector<std::int32_t>& tenseIds, std::int32_t& stepCount) {
+    std::map<std::int32_t, std::u16string> byTense;
+    for (const std::int32_t tense : tenseIds) {
+        // A tense listed twice would append the same steps again under keys that already
+        // occur, where no lookup can ever reach them; each tense is merged once, so a merged
+        // text grows with its input and not with the square of it.
+        if (byTense.contains(tense)) continue;
+        std::u16string& result = byTense[tense];
+        std::int32_t n = 0;
+        const std::int32_t limit = stepCount;
+        // Inherited steps run from 1 up to the first number the inherited type lacks.
+        for (std::int32_t s = 1; s <= limit; ++s) {
+            char16_t letter = 0;
+            const TStepParts* parts = firstStep(inherited, tense, s, letter);
+            if (parts == nullptr) break;
+            appendMerged(result, tense, letter, ++n, *parts);
+        }
+        // Own steps follow, gaps skipped; in clear mode a C step starts the tense afresh.
+        for (const std::int32_t s : own.StepNumbers(tense)) {
+            if (s < 1) continue;
+            if (s > limit) break;
+            char16_t letter = 0;
+            const TStepParts* parts = firstStep(own, tense, s, letter);
+            if (parts == nullptr) continue;
+            if (mode == u'C' && letter == u'C') {
+                result.clear();
+                n = 0;
+            }
+            appendMerged(result, tense, letter, ++n, *parts);
+        }
+        stepCount = std::max(stepCount, n);
+    }
+    std::u16string out;
+    for (const auto& [tense, text] : byTense) out += text;
+    return out;
+}
+
+}  // namespace parlan::xml

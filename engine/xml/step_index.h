@@ -1,0 +1,101 @@
+#ifndef PARLAN_ENGINE_XML_STEP_INDEX_H
+#define PARLAN_ENGINE_XML_STEP_INDEX_H
+
+// Compiled step texts and their indexes. A compiled step text is the string of steps
+// "%d%s%s[%s]{%s}/" (tense id, command letter, "!%.3d" step number, mask, text) of one verb
+// type. The texts are kept exactly as compiled; the index answers the same questions as a
+// scan of the text, in constant time, because the interpreter asks for every tense, step
+// number and command letter of a conjugation.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace parlan::xml {
+
+/// The mask and the two text parts of a compiled step.
+struct TStepParts {
+    std::u16string mask;
+    std::u16string part1;
+    std::u16string part2;
+};
+
+/// Finds the step of `key` in a compiled step text and splits it; false, with the three
+/// outputs empty, when there is none.
+bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16string& mask,
+              std::u16string& part1, std::u16string& part2);
+
+/// The step key of tense `tense`, command letter `letter` and step number `number`: "%d%s!%.3d".
+std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number);
+
+/// Index of one compiled step text: the answer of `FindStep` for every key, precomputed.
+class TStepIndex {
+public:
+    /// Indexes `compiled`; the index keeps its own copy of the text.
+    explicit TStepIndex(std::u16string compiled);
+
+    /// Same answer as `FindStep(key, text, ...)`.
+    bool Find(std::u16string_view key, std::u16string& mask, std::u16string& part1,
+              std::u16string& part2) const;
+    /// The step of `key`, or null; keys holding "/", "[" or "{" are not indexed (see `Find`).
+    const TStepParts* Find(std::u16string_view key) const;
+    /// The step of tense `tense`, letter `letter` and number `number`, or null.
+    const TStepParts* Find(std::int32_t tense, char16_t letter, std::int32_t number) const;
+
+    /// Ascending step numbers that tense `tense` has under any of the letters T, C, A and R.
+    const std::vector<std::int32_t>& StepNumbers(std::int32_t tense) const;
+
+    /// The indexed text.
+    const std::u16string& Text() const { return text_; }
+
+private:
+    std::u16string text_;
+    std::unordered_map<std::u16string, TStepParts> byKey_;
+    std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
+};
+
+/// The compiled steps of a part of speech: a list indexed by verb type whose entries are
+/// compiled step texts. Entries that were never written are empty; the list is sparse so that
+/// a verb type of two billion costs no more than a verb type of two.
+class TCompiledSteps {
+public:
+    /// Number of entries: one more than the largest index made to exist, 0 when empty.
+    std::int32_t Count() const { return count_; }
+    /// Entry `type`; the empty text for entries never written and for indexes out of range.
+    const std::u16string& operator[](std::int32_t type) const;
+    /// Removes every entry.
+    void Clear();
+    /// Extends the list with empty entries until index `type` (not negative) exists.
+    void Extend(std::int32_t type);
+    /// Appends `step` to entry `type`, which must exist.
+    void Append(std::int32_t type, std::u16string_view step);
+    /// Replaces entry `type`, which must exist.
+    void Set(std::int32_t type, std::u16string text);
+    /// The index of entry `type`, built on first use and kept until the entry changes.
+    const TStepIndex& Index(std::int32_t type) const;
+    /// The indexes (ascending) that hold a non-empty text.
+    std::vector<std::int32_t> NonEmpty() const;
+    /// Code units in all entries together.
+    std::size_t TotalSize() const { return totalSize_; }
+
+private:
+    std::int32_t count_ = 0;
+    std::size_t totalSize_ = 0;
+    std::map<std::int32_t, std::u16string> texts_;
+    mutable std::unordered_map<std::int32_t, std::unique_ptr<TStepIndex>> indexes_;
+};
+
+/// Merges the steps of an inherited verb type into an inheriting one as `MergeInheritedSteps`
+/// does, given the tense ids of the tense lines in their order; raises `stepCount` as needed.
+/// A tense id that the tense lines repeat is merged once: its copies would only add steps
+/// under keys that occur before them, which `FindStep` never reaches.
+std::u16string MergeSteps(const TStepIndex& inherited, const TStepIndex& own, char16_t mode,
+                          const std::vector<std::int32_t>& tenseIds, std::int32_t& stepCount);
+
+}  // namespace parlan::xml
+
+#endif

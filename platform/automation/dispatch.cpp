@@ -1,0 +1,172 @@
+#include "automation/typeinfo.h"
+
+#include <cstring>
+
+#include "automation/ole.h"
+
+namespace parlan::ole {
+
+namespace {
+
+char16_t foldAscii(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
+
+// Member names are ASCII; a client may write them in any case.
+bool sameName(const char* ascii, LPCOLESTR wide) {
+    if (!wide) return false;
+    size_t i = 0;
+    for (; ascii[i]; ++i) {
+        if (!wide[i] || foldAscii(static_cast<char16_t>(ascii[i])) != foldAscii(wide[i]))
+            return false;
+    }
+    return wide[i] == 0;
+}
+
+// Holds converted arguments and clears them on every path.
+struct ArgSlots {
+    VARIANT v[kMaxParams];
+    ArgSlots() {
+        for (auto& x : v) VariantInit(&x);
+    }
+    ~ArgSlots() {
+        for (auto& x : v) VariantClear(&x);
+    }
+};
+
+HRESULT convertArg(const VARIANT& src, ValueType type, VARIANT& out) {
+    return VariantChangeType(&out, &src, 0, variantTypeOf(type));
+}
+
+HRESULT memberFailed(HRESULT hr, EXCEPINFO* excepInfo) {
+    IErrorInfo* info = nullptr;
+    const bool haveInfo = GetErrorInfo(0, &info) == S_OK && info;
+    if (excepInfo) {
+        std::memset(excepInfo, 0, sizeof *excepInfo);
+        excepInfo->scode = hr;
+        if (haveInfo) {
+            info->GetSource(&excepInfo->bstrSource);
+            info->GetDescription(&excepInfo->bstrDescription);
+            info->GetHelpFile(&excepInfo->bstrHelpFile);
+            info->GetHelpContext(&excepInfo->dwHelpContext);
+        }
+    }
+    if (info) info->Release();
+    return DISP_E_EXCEPTION;
+}
+
+}  // namespace
+
+const MemberInfo* findMember(const InterfaceInfo& info, DISPID id, MemberKind kind) {
+    for (const auto& m : info.members)
+        if (m.dispid == id && m.kind == kind) return &m;
+    return nullptr;
+}
+
+HRESULT getIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT count, DISPID* ids) {
+    if (!names || !ids) return E_POINTER;
+    if (count == 0) return S_OK;
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    const MemberInfo* member = nullptr;
+    for (const auto& m : info.members) {
+        if (sameName(m.name, names[0])) {
+            member = &m;
+            break;
+        }
+    }
+    if (!member) return DISP_E_UNKNOWNNAME;
+    ids[0] = member->dispid;
+    HRESULT hr = S_OK;
+    // Argument names answer their position, as type information does.
+    for (UINT i = 1; i < count; ++i) {
+        for (const auto& m : info.members) {
+            if (m.dispid != member->dispid) continue;
+            for (int p = 0; p < m.paramCount; ++p)
+                if (sameName(m.params[p].name, names[i])) ids[i] = p;
+        }
+        if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+}
+
+HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD flags,
+               DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    if (!params) params = &none;
+    if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
+    if (params->cNamedArgs > params->cArgs) return E_INVALIDARG;
+    if (params->cNamedArgs > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
+
+    ArgSlots slots;
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        const MemberInfo* m = findMember(info, id, MemberKind::Put);
+        if (!m) return DISP_E_MEMBERNOTFOUND;
+        // The new value is the argument named DISPID_PROPERTYPUT, or the only one.
+        int valueIndex = -1;
+        for (UINT n = 0; n < params->cNamedArgs; ++n) {
+            if (params->rgdispidNamedArgs[n] == DISPID_PROPERTYPUT)
+                valueIndex = static_cast<int>(n);
+            else
+                return DISP_E_PARAMNOTFOUND;
+        }
+        if (params->cArgs != 1u)
+            return params->cArgs == 0 ? DISP_E_PARAMNOTOPTIONAL : DISP_E_BADPARAMCOUNT;
+        if (valueIndex < 0) valueIndex = 0;
+        HRESULT hr = convertArg(params->rgvarg[valueIndex], m->type, slots.v[0]);
+        if (FAILED(hr)) {
+            if (argErr) *argErr = static_cast<UINT>(valueIndex);
+            return hr == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+        }
+        hr = m->thunk(self, slots.v, nullptr);
+        return FAILED(hr) ? memberFailed(hr, excepInfo) : S_OK;
+    }
+
+    if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return E_INVALIDARG;
+    // A read may arrive flagged as a method call that wants a result.
+    const MemberInfo* m = findMember(info, id, MemberKind::Get);
+    if (!m) return DISP_E_MEMBERNOTFOUND;
+    if (params->cNamedArgs > 0) return DISP_E_NONAMEDARGS;
+
+    const UINT given = params->cArgs;
+    const bool forwardToItem = m->paramCount == 0 && given > 0 &&
+                               (m->type == ValueType::Dispatch || m->type == ValueType::Unknown);
+    if (!forwardToItem && given != m->paramCount)
+        return given < m->paramCount ? DISP_E_PARAMNOTOPTIONAL : DISP_E_BADPARAMCOUNT;
+
+    if (!forwardToItem) {
+        // Arguments arrive last first.
+        for (UINT i = 0; i < given; ++i) {
+            const UINT slot = given - 1 - i;
+            HRESULT hr = convertArg(params->rgvarg[slot], m->params[i].type, slots.v[i]);
+            if (FAILED(hr)) {
+                if (argErr) *argErr = slot;
+                return hr == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+            }
+        }
+    }
+
+    Variant value;
+    HRESULT hr = m->thunk(self, slots.v, value.out());
+    if (FAILED(hr)) return memberFailed(hr, excepInfo);
+
+    if (forwardToItem) {
+        // The arguments of an argument-less object property go to the returned object's
+        // default member.
+        ComPtr<IDispatch> object;
+        if (value.type() == VT_DISPATCH || value.type() == VT_UNKNOWN) {
+            IUnknown* unk = value.get()->punkVal;
+            if (unk) unk->QueryInterface(IID_IDispatch, object.outVoid());
+        }
+        if (!object) return DISP_E_TYPEMISMATCH;
+        return object->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                              params, result, excepInfo, argErr);
+    }
+    if (result) {
+        VariantClear(result);
+        *result = *value.get();
+        VariantInit(value.get());
+    }
+    return S_OK;
+}
+
+}  // namespace parlan::ole

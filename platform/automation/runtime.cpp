@@ -1,0 +1,481 @@
+// The process-wide runtime services: BSTR allocation, VARIANT handling and per-thread error
+// information. They live in one shared library so that a server library and its client agree
+// on one error-information slot per thread and on one allocator for strings.
+
+#include "automation/com.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "text/utf.h"
+
+namespace {
+
+// BSTR layout: a 32-bit byte count, then the characters, then a NUL character; the BSTR
+// points at the first character.
+constexpr size_t kPrefix = sizeof(uint32_t);
+
+class ErrorInfo final : public IErrorInfo, public ICreateErrorInfo {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IErrorInfo) {
+            *ppv = static_cast<IErrorInfo*>(this);
+        } else if (riid == IID_ICreateErrorInfo) {
+            *ppv = static_cast<ICreateErrorInfo*>(this);
+        } else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG r = --refs_;
+        if (r == 0) delete this;
+        return r;
+    }
+    HRESULT GetGUID(GUID* g) override {
+        if (!g) return E_POINTER;
+        *g = guid_;
+        return S_OK;
+    }
+    HRESULT GetSource(BSTR* b) override { return copyOut(source_, b); }
+    HRESULT GetDescription(BSTR* b) override { return copyOut(description_, b); }
+    HRESULT GetHelpFile(BSTR* b) override { return copyOut(helpFile_, b); }
+    HRESULT GetHelpContext(DWORD* c) override {
+        if (!c) return E_POINTER;
+        *c = helpContext_;
+        return S_OK;
+    }
+    HRESULT SetGUID(REFGUID g) override {
+        guid_ = g;
+        return S_OK;
+    }
+    HRESULT SetSource(LPOLESTR s) override { return assign(source_, s); }
+    HRESULT SetDescription(LPOLESTR s) override { return assign(description_, s); }
+    HRESULT SetHelpFile(LPOLESTR s) override { return assign(helpFile_, s); }
+    HRESULT SetHelpContext(DWORD c) override {
+        helpContext_ = c;
+        return S_OK;
+    }
+
+private:
+    ~ErrorInfo() = default;
+    static HRESULT copyOut(const std::u16string& s, BSTR* b) {
+        if (!b) return E_POINTER;
+        *b = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+        return S_OK;
+    }
+    static HRESULT assign(std::u16string& target, LPOLESTR s) {
+        target = s ? std::u16string(s) : std::u16string();
+        return S_OK;
+    }
+
+    std::atomic<ULONG> refs_{1};
+    GUID guid_ = GUID_NULL;
+    std::u16string source_, description_, helpFile_;
+    DWORD helpContext_ = 0;
+};
+
+// One slot per thread, as the platform keeps it; it holds a reference.
+struct ErrorSlot {
+    IErrorInfo* info = nullptr;
+    ~ErrorSlot() {
+        if (info) info->Release();
+    }
+};
+thread_local ErrorSlot tErrorSlot;
+
+bool isInteger(VARTYPE vt) {
+    switch (vt) {
+        case VT_I1:
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_UI8:
+        case VT_INT:
+        case VT_UINT:
+        case VT_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Reads an integer-typed value (the variant already dereferenced) as a 64-bit integer.
+int64_t integerOf(const VARIANT& v) {
+    switch (v.vt) {
+        case VT_I1:
+            return v.cVal;
+        case VT_I2:
+            return v.iVal;
+        case VT_I4:
+        case VT_INT:
+        case VT_ERROR:
+            return v.lVal;
+        case VT_I8:
+            return v.llVal;
+        case VT_UI1:
+            return v.bVal;
+        case VT_UI2:
+            return v.uiVal;
+        case VT_UI4:
+        case VT_UINT:
+            return v.ulVal;
+        case VT_UI8:
+            return v.ullVal > static_cast<ULONGLONG>(std::numeric_limits<int64_t>::max())
+                       ? std::numeric_limits<int64_t>::max()
+                       : static_cast<int64_t>(v.ullVal);
+        default:
+            return 0;
+    }
+}
+
+// Copies the value a by-reference variant points at into a plain variant (no new references).
+bool dereference(const VARIANT& src, VARIANT& out) {
+    VariantInit(&out);
+    if (!(src.vt & VT_BYREF)) {
+        out = src;
+        return true;
+    }
+    if (!src.byref) return false;
+    const VARTYPE base = src.vt & VT_TYPEMASK;
+    if (base == VT_VARIANT) return dereference(*src.pvarVal, out);
+    out.vt = base;
+    switch (base) {
+        case VT_I1:
+            out.cVal = *static_cast<char*>(src.byref);
+            break;
+        case VT_UI1:
+            out.bVal = *src.pbVal;
+            break;
+        case VT_I2:
+            out.iVal = *src.piVal;
+            break;
+        case VT_UI2:
+            out.uiVal = *static_cast<USHORT*>(src.byref);
+            break;
+        case VT_I4:
+        case VT_INT:
+        case VT_ERROR:
+            out.lVal = *src.plVal;
+            break;
+        case VT_UI4:
+        case VT_UINT:
+            out.ulVal = *static_cast<ULONG*>(src.byref);
+            break;
+        case VT_I8:
+            out.llVal = *src.pllVal;
+            break;
+        case VT_UI8:
+            out.ullVal = *static_cast<ULONGLONG*>(src.byref);
+            break;
+        case VT_R4:
+            out.fltVal = *src.pfltVal;
+            break;
+        case VT_R8:
+            out.dblVal = *src.pdblVal;
+            break;
+        case VT_DATE:
+            out.date = *src.pdate;
+            break;
+        case VT_CY:
+            out.cyVal = *static_cast<LONGLONG*>(src.byref);
+            break;
+        case VT_BOOL:
+            out.boolVal = *src.pboolVal;
+            break;
+        case VT_BSTR:
+            out.bstrVal = *src.pbstrVal;
+            break;
+        case VT_DISPATCH:
+            out.pdispVal = *src.ppdispVal;
+            break;
+        case VT_UNKNOWN:
+            out.punkVal = *src.ppunkVal;
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+std::u16string numberText(double d) {
+    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+        return parlan::text::asciiToUtf16(std::to_string(static_cast<long long>(d)));
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    return parlan::text::asciiToUtf16(buf);
+}
+
+// Banker's rounding, as the platform converts floats to integers.
+bool roundToInt64(double d, int64_t& out) {
+    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return false;
+    out = static_cast<int64_t>(std::nearbyint(d));
+    return true;
+}
+
+bool parseDouble(std::u16string_view s, double& out) {
+    std::string narrow;
+    for (char16_t c : s) {
+        if (c > 0x7F) return false;
+        narrow.push_back(static_cast<char>(c));
+    }
+    size_t b = narrow.find_first_not_of(" \t");
+    size_t e = narrow.find_last_not_of(" \t");
+    if (b == std::string::npos) return false;
+    narrow = narrow.substr(b, e - b + 1);
+    char* end = nullptr;
+    out = std::strtod(narrow.c_str(), &end);
+    return end && *end == '\0';
+}
+
+}  // namespace
+
+PARLAN_OLE_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+    if (ui > (std::numeric_limits<uint32_t>::max() - kPrefix - sizeof(OLECHAR)) / sizeof(OLECHAR))
+        return nullptr;
+    auto* base = static_cast<unsigned char*>(std::malloc(kPrefix + (ui + 1) * sizeof(OLECHAR)));
+    if (!base) return nullptr;
+    const uint32_t bytes = ui * sizeof(OLECHAR);
+    std::memcpy(base, &bytes, kPrefix);
+    auto* str = reinterpret_cast<OLECHAR*>(base + kPrefix);
+    if (strIn) {
+        std::memcpy(str, strIn, bytes);
+    } else {
+        std::memset(str, 0, bytes);
+    }
+    str[ui] = 0;
+    return str;
+}
+
+PARLAN_OLE_API BSTR SysAllocString(const OLECHAR* psz) {
+    if (!psz) return nullptr;
+    UINT n = 0;
+    while (psz[n]) ++n;
+    return SysAllocStringLen(psz, n);
+}
+
+PARLAN_OLE_API void SysFreeString(BSTR b) {
+    if (b) std::free(reinterpret_cast<unsigned char*>(b) - kPrefix);
+}
+
+PARLAN_OLE_API UINT SysStringByteLen(BSTR b) {
+    if (!b) return 0;
+    uint32_t bytes;
+    std::memcpy(&bytes, reinterpret_cast<unsigned char*>(b) - kPrefix, kPrefix);
+    return bytes;
+}
+
+PARLAN_OLE_API UINT SysStringLen(BSTR b) {
+    return SysStringByteLen(b) / sizeof(OLECHAR);
+}
+
+PARLAN_OLE_API void VariantInit(VARIANT* v) {
+    if (!v) return;
+    std::memset(v, 0, sizeof *v);
+    v->vt = VT_EMPTY;
+}
+
+PARLAN_OLE_API HRESULT VariantClear(VARIANT* v) {
+    if (!v) return E_INVALIDARG;
+    if (!(v->vt & VT_BYREF)) {
+        switch (v->vt) {
+            case VT_BSTR:
+                SysFreeString(v->bstrVal);
+                break;
+            case VT_DISPATCH:
+                if (v->pdispVal) v->pdispVal->Release();
+                break;
+            case VT_UNKNOWN:
+                if (v->punkVal) v->punkVal->Release();
+                break;
+            default:
+                break;
+        }
+    }
+    VariantInit(v);
+    return S_OK;
+}
+
+PARLAN_OLE_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+    if (!dest || !src) return E_INVALIDARG;
+    if (dest == src) return S_OK;
+    VARIANT tmp = *src;
+    if (!(src->vt & VT_BYREF)) {
+        switch (src->vt) {
+            case VT_BSTR:
+                tmp.bstrVal = src->bstrVal
+                                  ? SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal))
+                                  : nullptr;
+                if (src->bstrVal && !tmp.bstrVal) return E_OUTOFMEMORY;
+                break;
+            case VT_DISPATCH:
+                if (tmp.pdispVal) tmp.pdispVal->AddRef();
+                break;
+            case VT_UNKNOWN:
+                if (tmp.punkVal) tmp.punkVal->AddRef();
+                break;
+            default:
+                break;
+        }
+    }
+    VariantClear(dest);
+    *dest = tmp;
+    return S_OK;
+}
+
+PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, USHORT, VARTYPE vt) {
+    if (!dest || !srcIn) return E_INVALIDARG;
+    VARIANT src;
+    if (!dereference(*srcIn, src)) return DISP_E_BADVARTYPE;
+    VARIANT result;
+    VariantInit(&result);
+    result.vt = vt;
+    const VARTYPE from = src.vt;
+
+    auto fromNumber = [&](double& d) -> bool {
+        if (isInteger(from)) {
+            d = static_cast<double>(integerOf(src));
+        } else if (from == VT_R4) {
+            d = src.fltVal;
+        } else if (from == VT_R8 || from == VT_DATE) {
+            d = src.dblVal;
+        } else if (from == VT_BOOL) {
+            d = src.boolVal ? -1 : 0;
+        } else if (from == VT_EMPTY) {
+            d = 0;
+        } else if (from == VT_BSTR) {
+            return parseDouble(
+                std::u16string_view(src.bstrVal ? src.bstrVal : u"", SysStringLen(src.bstrVal)), d);
+        } else {
+            return false;
+        }
+        return true;
+    };
+
+    switch (vt) {
+        case VT_I4:
+        case VT_INT: {
+            int64_t i = 0;
+            if (isInteger(from)) {
+                i = integerOf(src);
+            } else {
+                double d;
+                if (!fromNumber(d)) return DISP_E_TYPEMISMATCH;
+                if (!roundToInt64(d, i)) return DISP_E_OVERFLOW;
+            }
+            if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
+                return DISP_E_OVERFLOW;
+            result.lVal = static_cast<LONG>(i);
+            break;
+        }
+        case VT_R8:
+        case VT_DATE: {
+            double d;
+            if (!fromNumber(d)) return DISP_E_TYPEMISMATCH;
+            result.dblVal = d;
+            break;
+        }
+        case VT_BOOL: {
+            if (from == VT_BSTR) {
+                std::u16string s(src.bstrVal ? src.bstrVal : u"", SysStringLen(src.bstrVal));
+                for (auto& c : s)
+                    if (c < 0x80) c = static_cast<char16_t>(std::tolower(c));
+                double d;
+                if (s == u"true") {
+                    result.boolVal = VARIANT_TRUE;
+                } else if (s == u"false") {
+                    result.boolVal = VARIANT_FALSE;
+                } else if (parseDouble(s, d)) {
+                    result.boolVal = d != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+                } else {
+                    return DISP_E_TYPEMISMATCH;
+                }
+            } else {
+                double d;
+                if (!fromNumber(d)) return DISP_E_TYPEMISMATCH;
+                result.boolVal = d != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            }
+            break;
+        }
+        case VT_BSTR: {
+            std::u16string text;
+            if (from == VT_BSTR) {
+                text.assign(src.bstrVal ? src.bstrVal : u"", SysStringLen(src.bstrVal));
+            } else if (from == VT_BOOL) {
+                text = src.boolVal ? u"True" : u"False";
+            } else if (isInteger(from)) {
+                text = parlan::text::asciiToUtf16(std::to_string(integerOf(src)));
+            } else if (from == VT_EMPTY) {
+                text.clear();
+            } else {
+                double d;
+                if (!fromNumber(d)) return DISP_E_TYPEMISMATCH;
+                text = numberText(d);
+            }
+            result.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+            if (!result.bstrVal) return E_OUTOFMEMORY;
+            break;
+        }
+        case VT_DISPATCH:
+        case VT_UNKNOWN: {
+            IUnknown* unk = nullptr;
+            if (from == VT_DISPATCH) {
+                unk = src.pdispVal;
+            } else if (from == VT_UNKNOWN) {
+                unk = src.punkVal;
+            } else if (from != VT_EMPTY && from != VT_NULL) {
+                return DISP_E_TYPEMISMATCH;
+            }
+            void* out = nullptr;
+            if (unk) {
+                HRESULT hr =
+                    unk->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, &out);
+                if (FAILED(hr)) return DISP_E_TYPEMISMATCH;
+            }
+            result.byref = out;
+            break;
+        }
+        default:
+            if (vt == from) {
+                HRESULT hr = VariantCopy(&result, &src);
+                if (FAILED(hr)) return hr;
+                break;
+            }
+            return DISP_E_BADVARTYPE;
+    }
+    VariantClear(dest);
+    *dest = result;
+    return S_OK;
+}
+
+PARLAN_OLE_API HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo) {
+    if (!pperrinfo) return E_INVALIDARG;
+    *pperrinfo = static_cast<ICreateErrorInfo*>(new (std::nothrow) ErrorInfo());
+    return *pperrinfo ? S_OK : E_OUTOFMEMORY;
+}
+
+PARLAN_OLE_API HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo) {
+    if (perrinfo) perrinfo->AddRef();
+    if (tErrorSlot.info) tErrorSlot.info->Release();
+    tErrorSlot.info = perrinfo;
+    return S_OK;
+}
+
+PARLAN_OLE_API HRESULT GetErrorInfo(ULONG, IErrorInfo** pperrinfo) {
+    if (!pperrinfo) return E_INVALIDARG;
+    *pperrinfo = tErrorSlot.info;  // the caller takes over the slot's reference
+    tErrorSlot.info = nullptr;
+    return *pperrinfo ? S_OK : S_FALSE;
+}

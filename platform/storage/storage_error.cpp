@@ -1,0 +1,12 @@
+#include "storage/storage_error.h"
+
+#include <utility>
+
+namespace parlan::storage {
+
+StorageError::StorageError(std::string file, std::string part, const std::string& problem)
+    : std::runtime_error(file + ": " + part + ": " + problem),
+      file_(std::move(file)),
+      part_(std::move(part)) {}
+
+}  // namespace parlan::storage

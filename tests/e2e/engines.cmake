@@ -1,0 +1,18 @@
+# The conformance client is C on purpose: it can share no header with the engines.
+enable_language(C)
+add_executable(conformance_client ${CMAKE_CURRENT_LIST_DIR}/conformance_client.c)
+target_compile_options(conformance_client PRIVATE -Wall -Wextra)
+target_link_libraries(conformance_client PRIVATE parlan_oleaut)
+
+add_library(parlan_engine_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/engine_fixture.cpp)
+parlan_target_defaults(parlan_engine_fixture)
+target_link_libraries(parlan_engine_fixture PUBLIC parlan_ole GTest::gtest)
+add_dependencies(parlan_engine_fixture lexmon5xml lexmon5qpm parlanreg conformance_client)
+
+parlan_test(engine_server_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_server_test.cpp
+    LIBS parlan_engine_fixture parlan_registry parlan_text ${CMAKE_DL_LIBS})
+
+parlan_test(qpm_engine_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/qpm_engine_test.cpp
+    LIBS parlan_engine_fixture lexmon_qpm_reader parlan_text)

@@ -1,0 +1,502 @@
+// Rule-step compilation, step lookup and item lookup of TXMLVerb, with the indexed lookups
+// cross-checked against the plain algorithms on generated inputs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "loader_reference.h"
+#include "loader_test_support.h"
+#include "text/utf.h"
+#include "xml/parlan_xmlverb.h"
+#include "xml/step_index.h"
+
+namespace parlan::xml {
+namespace {
+
+using testing::Document;
+using testing::Language;
+using testing::MessageOf;
+using testing::Selected;
+using testing::U8;
+
+// A loader with the part of speech "v" of the given tenses and code selected.
+std::unique_ptr<TXMLVerb> Compiled(std::string_view tenses, std::string_view code,
+                                   std::string_view rest = {}) {
+    auto verb = Selected("", "<words><v published='yes'><tenses>" + std::string(tenses) +
+                                 "</tenses><items/><code>" + std::string(code) +
+                                 "</code></v></words>" + std::string(rest));
+    verb->SelectPartOfSpeech(u"v");
+    return verb;
+}
+
+const char* kTwoTenses = "<t id='1' forms='3'>one</t><t id='2' forms='3'>two</t>";
+
+TEST(LoaderSteps, Compilation) {
+    struct Case {
+        const char* name;
+        std::string tenses;
+        std::string code;
+        std::vector<std::u16string> entries;  // entry t of the compiled steps
+        std::int32_t maxStep;
+    };
+    const Case cases[] = {
+        {"the worked example",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add' mask='110'>en</s>"
+         "<s type='1' tense='1' command='replace'>a&gt;e</s>"
+         "<s type='1' tense='2' command='roottransducer'>x{y}</s>",
+         {u"", u"1A!001[110]{>en}/1R!002[]{a>e}/2T!001[]{%root%x(y)}/"},
+         2},
+        {"numbering runs across types",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add'>a</s><s type='1' tense='1' command='add'>b</s>"
+         "<s type='2' tense='1' command='add'>c</s>",
+         {u"", u"1A!001[]{>a}/1A!002[]{>b}/", u"1A!003[]{>c}/"},
+         3},
+        {"a separated run restarts at 1",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add'>a</s><s type='1' tense='2' command='add'>b</s>"
+         "<s type='1' tense='1' command='add'>c</s>",
+         {u"", u"1A!001[]{>a}/2A!001[]{>b}/1A!001[]{>c}/"},
+         1},
+        {"commands and letters",
+         kTwoTenses,
+         "<s type='0' tense='1' command='rducer'>{a}</s><s type='0' tense='1' "
+         "command='tducer'>{b}</s>"
+         "<s type='0' tense='1' command='transducer'>c</s><s type='0' tense='1' "
+         "command='clear'>{d}</s>"
+         "<s type='0' tense='1' command='Add'>e</s><s type='0' tense='1'>f</s>"
+         "<s type='0' tense='1' command='replace'>{g}&gt;h</s>",
+         {u"1T!001[]{%root%(a)}/1T!002[]{(b)}/1T!003[]{c}/1C!004[]{>{d}}/1?!005[]{e}/1?!006[]{f}/"
+          u"1R!007[]{{g}>h}/"},
+         7},
+        {"step numbers past 999",
+         "<t id='1' forms='1'>t</t>",
+         [] {
+             std::string s;
+             for (int i = 0; i < 1000; ++i) s += "<s type='0' tense='1' command='add'>x</s>";
+             return s;
+         }(),
+         {},
+         1000},
+        {"inherit in add mode",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add'>a</s><s type='1' tense='2' "
+         "command='replace'>b&gt;c</s>"
+         "<s type='2' command='add' inherits='1'/>"
+         "<s type='2' tense='1' command='add'>own</s>",
+         {u"", u"1A!001[]{>a}/2R!001[]{b>c}/", u"1A!001[]{>a}/1A!002[]{>own}/2R!001[]{b>c}/"},
+         2},
+        {"inherit in clear mode",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add'>a</s><s type='1' tense='1' command='add'>b</s>"
+         "<s type='1' tense='2' command='add'>z</s>"
+         "<s type='2' command='clear' inherits='1'/>"
+         "<s type='2' tense='1' command='add'>x</s><s type='2' tense='1' command='clear'>y</s>"
+         "<s type='2' tense='1' command='add'>w</s><s type='2' tense='2' command='add'>v</s>",
+         {u"", u"1A!001[]{>a}/1A!002[]{>b}/2A!001[]{>z}/",
+          u"1C!001[]{>y}/1A!002[]{>w}/2A!001[]{>z}/2A!002[]{>v}/"},
+         3},
+        {"replace or transducer inheritance does nothing",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add'>a</s><s type='2' command='replace' inherits='1'/>"
+         "<s type='3' command='tducer' inherits='1'/><s type='3' tense='2' command='add'>q</s>",
+         {u"", u"1A!001[]{>a}/", u"", u"2A!001[]{>q}/"},
+         1},
+        {"the later declaration counts",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add'>a</s><s type='2' tense='2' command='add'>b</s>"
+         "<s type='3' command='add' inherits='1'/><s type='3' command='add' inherits='2'/>",
+         {u"", u"1A!001[]{>a}/", u"2A!001[]{>b}/", u"2A!001[]{>b}/"},
+         1},
+        {"inherited steps must start at 1",
+         kTwoTenses,
+         "<s type='2' tense='1' command='add'>x</s><s type='1' tense='1' command='add'>a</s>"
+         "<s type='3' command='add' inherits='1'/>",
+         {u"", u"1A!002[]{>a}/", u"1A!001[]{>x}/", u""},
+         2},
+        {"own steps of unlisted tenses and ? steps are dropped",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add'>a</s>"
+         "<s type='2' tense='9' command='add'>gone</s><s type='2' tense='1'>what</s>"
+         "<s type='2' command='add' inherits='1'/>",
+         {u"", u"1A!001[]{>a}/", u"1A!001[]{>a}/"},
+         1},
+        {"inheritance from a higher type sees it unmerged",
+         kTwoTenses,
+         "<s type='1' command='add' inherits='2'/><s type='2' command='add' inherits='3'/>"
+         "<s type='3' tense='1' command='add'>c</s><s type='2' tense='2' command='add'>b</s>",
+         {u"", u"2A!001[]{>b}/", u"1A!001[]{>c}/2A!001[]{>b}/", u"1A!001[]{>c}/"},
+         1},
+        {"a merged tense raises the step count",
+         "<t id='1' forms='1'>t</t>",
+         "<s type='1' tense='1' command='add'>a</s><s type='2' tense='2' command='add'>x</s>"
+         "<s type='2' tense='1' command='add'>b</s><s type='2' command='add' inherits='1'/>",
+         {u"", u"1A!001[]{>a}/", u"1A!001[]{>a}/1A!002[]{>b}/"},
+         2},
+        {"tense ids ascending, a repeated tense id merged once",
+         "<t id='2' forms='1'>b</t><t id='1' forms='1'>a</t><t id='2' forms='1'>again</t>",
+         "<s type='1' tense='2' command='add'>x</s><s type='1' tense='1' command='add'>y</s>"
+         "<s type='2' command='add' inherits='1'/>",
+         {u"", u"2A!001[]{>x}/1A!001[]{>y}/", u"1A!001[]{>y}/2A!001[]{>x}/"},
+         1},
+        {"inherits 0 declares nothing: the child is a step",
+         kTwoTenses,
+         "<s type='1' tense='1' command='add' inherits='0'>a</s>",
+         {u"", u"1A!001[]{>a}/"},
+         1},
+    };
+    for (const auto& c : cases) {
+        auto verb = Compiled(c.tenses, c.code);
+        EXPECT_EQ(verb->MaxStep(), c.maxStep) << c.name;
+        if (c.entries.empty()) continue;
+        ASSERT_EQ(verb->Code().Count(), static_cast<std::int32_t>(c.entries.size())) << c.name;
+        for (std::size_t t = 0; t < c.entries.size(); ++t) {
+            EXPECT_EQ(verb->Code()[static_cast<std::int32_t>(t)], c.entries[t])
+                << c.name << ", type " << t;
+        }
+    }
+}
+
+TEST(LoaderSteps, FailuresEndTheLoadSilently) {
+    struct Case {
+        const char* name;
+        std::string code;
+        std::vector<std::u16string> entries;  // what the compiled steps hold afterwards
+        bool completes = false;               // the load went on past the steps
+    };
+    const Case cases[] = {
+        {"step without type",
+         "<s type='1' tense='1' command='add'>a</s><s tense='1'>b</s><s type='2' inherits='1'/>",
+         {u"", u"1A!001[]{>a}/"}},
+        {"type not an integer",
+         "<s type='1' tense='1' command='add'>a</s><s type='x' tense='1'/>",
+         {u"", u"1A!001[]{>a}/"}},
+        {"negative type",
+         "<s type='0' tense='1' command='add'>a</s><s type='-1' tense='1'/>",
+         {u"1A!001[]{>a}/"}},
+        {"step without tense",
+         "<s type='0' tense='1' command='add'>a</s><s type='2'>b</s>",
+         {u"1A!001[]{>a}/", u"", u""}},
+        {"inherits not an integer",
+         "<s type='0' tense='1' command='add'>a</s><s type='1' inherits='one'/>",
+         {u"1A!001[]{>a}/", u""}},
+        {"inherited type out of range, earlier merges kept",
+         "<s type='1' tense='1' command='add'>a</s><s type='2' command='add' inherits='1'/>"
+         "<s type='3' command='add' inherits='9'/><s type='4' command='add' inherits='1'/>",
+         {u"", u"1A!001[]{>a}/", u"1A!001[]{>a}/", u"", u""}},
+        {"a declaration needs no tense",
+         "<s type='2' command='add' inherits='1'/>",
+         {u"", u"", u""},
+         true},
+    };
+    for (const auto& c : cases) {
+        auto verb = Compiled(kTwoTenses, c.code, "<preprocess><p>a</p></preprocess>");
+        ASSERT_EQ(verb->Code().Count(), static_cast<std::int32_t>(c.entries.size())) << c.name;
+        for (std::size_t t = 0; t < c.entries.size(); ++t) {
+            EXPECT_EQ(verb->Code()[static_cast<std::int32_t>(t)], c.entries[t])
+                << c.name << ", type " << t;
+        }
+        // A failure ends the load before the preprocess pairs, its last step.
+        EXPECT_EQ(verb->Preprocess().size(), c.completes ? 1u : 0u) << c.name;
+    }
+}
+
+// Every type of a chain inherits all steps of the one before; past the size limit the load
+// of the part of speech ends like any other failure.
+TEST(LoaderSteps, ACopyingInheritanceChainStopsAtTheSizeLimit) {
+    std::string code;
+    for (int i = 0; i < 50; ++i) code += "<s type='1' tense='1' command='add'>x</s>";
+    for (int t = 2; t <= 30; ++t) {
+        code += "<s type='" + std::to_string(t) + "' command='add' inherits='" +
+                std::to_string(t - 1) + "'/>";
+    }
+    const std::string step = "1A!001[]{>x}/";
+    for (const std::size_t limit : {std::size_t{10000}, TXMLVerb::kMaxCompiledSize}) {
+        auto verb = Selected("",
+                             "<words><v published='yes'><tenses><t id='1' forms='1'>t</t>"
+                             "</tenses><items/><code>" +
+                                 code +
+                                 "</code></v></words>"
+                                 "<preprocess><p>a</p></preprocess>");
+        verb->SetCompiledSizeLimit(limit);
+        verb->SelectPartOfSpeech(u"v");
+        const std::size_t typeSize = 50 * step.size();
+        // Types 1 to 16 reach 16 * 650 code units, the first total above 10000.
+        const std::int32_t lastMerged = limit == 10000 ? 16 : 30;
+        EXPECT_EQ(verb->Code()[lastMerged].size(), typeSize) << limit;
+        if (lastMerged < 30) {
+            EXPECT_EQ(verb->Code()[lastMerged + 1], u"") << limit;
+        }
+        EXPECT_EQ(verb->Code().TotalSize(), lastMerged * typeSize) << limit;
+        EXPECT_EQ(verb->Preprocess().size(), limit == 10000 ? 0u : 1u) << limit;
+    }
+}
+
+TEST(LoaderSteps, HugeVerbTypesCostNothing) {
+    auto verb = Compiled(kTwoTenses, "<s type='2000000000' tense='1' command='add'>a</s>");
+    EXPECT_EQ(verb->Code().Count(), 2000000001);
+    EXPECT_EQ(verb->Code()[2000000000], u"1A!001[]{>a}/");
+    EXPECT_EQ(verb->Code()[5], u"");
+    std::u16string mask, p1, p2;
+    EXPECT_TRUE(verb->FindCompiledStep(2000000000, u"1A!001", mask, p1, p2));
+    EXPECT_EQ(p2, u"a");
+    EXPECT_FALSE(verb->FindCompiledStep(7, u"1A!001", mask, p1, p2));
+    EXPECT_FALSE(verb->FindCompiledStep(-1, u"1A!001", mask, p1, p2));
+}
+
+TEST(LoaderSteps, FindStep) {
+    struct Case {
+        const char* name;
+        std::u16string key;
+        std::u16string compiled;
+        bool found;
+        std::u16string mask, part1, part2;
+    };
+    const Case cases[] = {
+        {"add step", u"12A!003", u"12A!003[110]{>en}/", true, u"110", u"", u"en"},
+        {"replace step", u"1R!002", u"1A!001[]{>x}/1R!002[]{a>e}/", true, u"", u"a", u"e"},
+        {"transducer step", u"2T!001", u"2T!001[]{%root%x(y)}/", true, u"", u"%root%x(y)", u""},
+        {"absent", u"1A!002", u"1A!001[]{>x}/", false, u"", u"", u""},
+        {"key must start a step", u"2A!001", u"12A!001[]{>x}/", false, u"", u"", u""},
+        {"first of two equal keys", u"1A!001", u"1A!001[a]{>x}/1A!001[b]{>y}/", true, u"a", u"",
+         u"x"},
+        {"a brace form wins over an earlier bracket form", u"1A!001", u"1A!001[a]{>x}/1A!001{>y}/",
+         true, u"", u"", u"y"},
+        {"no brace: not found", u"1A!001", u"1A!001[m]/", false, u"", u"", u""},
+        {"no closing brace: empty body", u"1A!001", u"1A!001[m]{>x/", true, u"m", u"", u""},
+        {"mask without closing bracket", u"1A!001", u"1A!001[m{>x}/", true, u"", u"", u"x"},
+        {"second > ends part 2", u"1C!001", u"1C!001[]{>a>b>c}/", true, u"", u"", u"a"},
+        {"body stops at a slash in the text", u"1A!001", u"1A!001[]{>a/b}/", true, u"", u"", u""},
+        {"mask holding a brace", u"1A!001", u"1A!001[1{]{>x}/", true, u"1{", u"", u"x"},
+        {"empty text", u"1A!001", u"", false, u"", u"", u""},
+        {"empty key", u"", u"[m]{p}/", true, u"m", u"p", u""},
+        {"key with a slash", u"A!001/1A!001", u"1A!001/1A!001[]{>x}/", false, u"", u"", u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string mask = u"junk", p1 = u"junk", p2 = u"junk";
+        EXPECT_EQ(FindStep(c.key, c.compiled, mask, p1, p2), c.found) << c.name;
+        EXPECT_EQ(mask, c.mask) << c.name;
+        EXPECT_EQ(p1, c.part1) << c.name;
+        EXPECT_EQ(p2, c.part2) << c.name;
+        const TStepIndex index(c.compiled);
+        std::u16string im, i1, i2;
+        EXPECT_EQ(index.Find(c.key, im, i1, i2), c.found) << c.name << " (index)";
+        EXPECT_EQ(im, mask) << c.name << " (index)";
+        EXPECT_EQ(i1, p1) << c.name << " (index)";
+        EXPECT_EQ(i2, p2) << c.name << " (index)";
+    }
+}
+
+TEST(LoaderSteps, MergeInheritedStepsRaisesTheStepCount) {
+    auto verb = Compiled("<t id='1' forms='1'>a</t><t id='3' forms='1'>b</t>",
+                         "<s type='0' tense='1' command='add'>x</s>");
+    ASSERT_EQ(verb->MaxStep(), 1);
+    // Own steps beyond the step count are not looked at; inherited ones neither.
+    EXPECT_EQ(verb->MergeInheritedSteps(u"1A!001[]{>a}/", u"1A!001[]{>b}/3R!001[m]{p>q}/", u'A'),
+              u"1A!001[]{>a}/1A!002[]{>b}/3R!001[m]{p>q}/");
+    EXPECT_EQ(verb->MaxStep(), 2);
+    EXPECT_EQ(verb->MergeInheritedSteps(u"1A!001[]{>a}/1A!002[]{>c}/1A!003[]{>d}/", u"", u'A'),
+              u"1A!001[]{>a}/1A!002[]{>c}/");
+}
+
+// ---- generated inputs: indexed lookups against the plain algorithms --------------------------
+
+std::u16string RandomText(std::mt19937& rng, std::u16string_view alphabet, int maxLength) {
+    std::uniform_int_distribution<int> length(0, maxLength);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::u16string out;
+    for (int n = length(rng); n > 0; --n) out += alphabet[pick(rng)];
+    return out;
+}
+
+std::u16string RandomKey(std::mt19937& rng) {
+    std::uniform_int_distribution<int> tense(-2, 4), number(0, 12), form(0, 9);
+    const char16_t letters[] = u"TCAR?x";
+    std::u16string key = StepKey(tense(rng), letters[form(rng) % 6], number(rng));
+    switch (form(rng)) {
+        case 0:
+            return RandomText(rng, u"0123ACRT!/[{", 6);  // anything at all
+        case 1:
+            key.erase(key.size() - 1);
+            return key;  // "!01"
+        case 2:
+            return key + u"0";  // "!0010"
+        default:
+            return key;
+    }
+}
+
+std::u16string RandomCompiled(std::mt19937& rng) {
+    std::uniform_int_distribution<int> steps(0, 12), form(0, 9);
+    std::u16string out;
+    for (int n = steps(rng); n > 0; --n) {
+        const int f = form(rng);
+        if (f == 0) {
+            out += RandomText(rng, u"1A!0[]{}>/x", 8);  // debris
+            continue;
+        }
+        out += RandomKey(rng);
+        if (f != 1) out += u"[" + RandomText(rng, u"01{]>x", 3) + u"]";
+        out += u"{" + RandomText(rng, u"ab>{}[]/", 5) + (f == 2 ? u"" : u"}");
+        out += u"/";
+    }
+    return out;
+}
+
+TEST(LoaderCrossCheck, FindStepIndexAndReferenceAgree) {
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string compiled = RandomCompiled(rng);
+        const TStepIndex index(compiled);
+        for (int probe = 0; probe < 40; ++probe) {
+            const std::u16string key = RandomKey(rng);
+            std::u16string rm, r1, r2, pm, p1, p2, im, i1, i2;
+            const bool ref = reference::FindStep(key, compiled, rm, r1, r2);
+            const bool plain = FindStep(key, compiled, pm, p1, p2);
+            const bool indexed = index.Find(key, im, i1, i2);
+            const std::string where =
+                "round " + std::to_string(round) + " key " + U8(key) + " text " + U8(compiled);
+            ASSERT_EQ(plain, ref) << where;
+            ASSERT_EQ(indexed, ref) << where;
+            ASSERT_EQ(pm, rm) << where;
+            ASSERT_EQ(p1, r1) << where;
+            ASSERT_EQ(p2, r2) << where;
+            ASSERT_EQ(im, rm) << where;
+            ASSERT_EQ(i1, r1) << where;
+            ASSERT_EQ(i2, r2) << where;
+        }
+    }
+}
+
+std::string RandomCode(std::mt19937& rng, const std::vector<int>& tenseIds, bool allowFailures) {
+    std::uniform_int_distribution<int> count(0, 30), type(0, 6), form(0, 19), pick(0, 1000);
+    const char* commands[] = {"add",        "clear",  "replace", "roottransducer", "rducer",
+                              "transducer", "tducer", "Add",     nullptr};
+    std::string out;
+    for (int n = count(rng); n > 0; --n) {
+        const int f = form(rng);
+        std::string e = "<s";
+        if (!(allowFailures && f == 0)) e += " type='" + std::to_string(type(rng)) + "'";
+        if (const char* command = commands[pick(rng) % 9])
+            e += std::string(" command='") + command + "'";
+        if (f >= 17) {
+            const int inherited = allowFailures && f == 19 ? 9 : type(rng);
+            e += " inherits='" + std::to_string(inherited) + "'";
+        }
+        if (!(allowFailures && f == 1)) {
+            const int tense = pick(rng) % 5 == 0 ? 7 : tenseIds[pick(rng) % tenseIds.size()];
+            e += " tense='" + std::to_string(tense) + "'";
+        }
+        if (pick(rng) % 2) e += " mask='" + std::to_string(pick(rng) % 8) + "'";
+        e += ">" + U8(RandomText(rng, u"ab{}x", 4)) + "&gt;" + U8(RandomText(rng, u"cd", 2)) +
+             "</s>";
+        out += e;
+    }
+    return out;
+}
+
+TEST(LoaderCrossCheck, CompilationAgreesWithThePlainAlgorithm) {
+    std::mt19937 rng(77);
+    int distinctRounds = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<int> tenseIds;
+        std::string tenses;
+        std::uniform_int_distribution<int> nTenses(1, 5), id(0, 6);
+        for (int n = nTenses(rng); n > 0; --n) {
+            tenseIds.push_back(id(rng));
+            tenses += "<t id='" + std::to_string(tenseIds.back()) + "' forms='1'>t</t>";
+        }
+        const bool allowFailures = round % 4 == 3;
+        const std::string code = RandomCode(rng, tenseIds, allowFailures);
+        auto verb = Compiled(tenses, code);
+
+        const dom::Document doc = dom::Document::parse("<code>" + code + "</code>");
+        const reference::Compiled expected = reference::Compile(doc.root(), tenseIds);
+        const std::string where = "round " + std::to_string(round) + ": " + code;
+        ASSERT_EQ(verb->Code().Count(), static_cast<std::int32_t>(expected.code.size())) << where;
+        // A repeated tense id leaves unreachable copies in the plain algorithm's texts, which
+        // the loader does not write; the texts are equal when the ids are distinct, and every
+        // lookup below agrees either way.
+        std::vector<int> sorted = tenseIds;
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+            ++distinctRounds;
+            for (std::size_t t = 0; t < expected.code.size(); ++t) {
+                ASSERT_EQ(U8(verb->Code()[static_cast<std::int32_t>(t)]), U8(expected.code[t]))
+                    << where << " type " << t;
+            }
+        }
+        ASSERT_EQ(verb->MaxStep(), expected.maxStep) << where;
+        // The compiled texts answer the same through the loader's index as by a plain scan.
+        for (std::size_t t = 0; t < expected.code.size(); ++t) {
+            for (int tense : tenseIds) {
+                for (std::int32_t s = 1; s <= verb->MaxStep(); ++s) {
+                    for (char16_t letter : std::u16string_view(u"ARCT")) {
+                        const std::u16string key = StepKey(tense, letter, s);
+                        std::u16string rm, r1, r2, im, i1, i2;
+                        const bool ref = reference::FindStep(key, expected.code[t], rm, r1, r2);
+                        ASSERT_EQ(
+                            verb->FindCompiledStep(static_cast<std::int32_t>(t), key, im, i1, i2),
+                            ref)
+                            << where;
+                        ASSERT_EQ(im + u"|" + i1 + u"|" + i2, rm + u"|" + r1 + u"|" + r2) << where;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(distinctRounds, 50);  // the raw texts were compared often enough
+}
+
+TEST(LoaderCrossCheck, ItemTextAgreesWithTheDocumentWalk) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> count(0, 40), small(0, 5), form(0, 9);
+    for (int round = 0; round < 200; ++round) {
+        std::string items;
+        for (int n = count(rng); n > 0; --n) {
+            std::string e = "<i";
+            if (form(rng)) e += " id='" + std::to_string(small(rng)) + "'";
+            if (form(rng)) e += " type='" + std::to_string(small(rng)) + "'";
+            e += ">w" + std::to_string(n) + "</i>";
+            items += e;
+        }
+        auto verb = Selected("", "<words><v published='yes'><tenses/><items>" + items +
+                                     "</items><code/></v><n><items><i id='1' type='1'>noun</i>"
+                                     "</items></n></words>");
+        for (int id = -1; id <= 6; ++id) {
+            for (int type = -1; type <= 6; ++type) {
+                ASSERT_EQ(verb->ItemText(u"v", id, type),
+                          reference::ItemText(verb->LanguageNode(), u"v", id, type))
+                    << "round " << round << " id " << id << " type " << type << ": " << items;
+            }
+        }
+        EXPECT_EQ(verb->ItemText(u"n", 1, 1), u"noun");
+    }
+}
+
+TEST(LoaderItemText, ErrorsAndLanguageChanges) {
+    auto verb = testing::Loaded(Document(
+        Language("A", "",
+                 "<words><v><items><i id='1' type='2'>a</i><i id='1' type='2'>b</i></items></v>"
+                 "<bad><items><i id='x'>c</i></items></bad><empty/></words>") +
+        Language("B", "", "<words><v><items><i id='1' type='2'>other</i></items></v></words>")));
+    EXPECT_EQ(MessageOf([&] { verb->ItemText(u"v", 1, 2); }), "Node \"words\" not found");
+    verb->LoadLanguage(u"A", u"");
+    EXPECT_EQ(verb->ItemText(u"v", 1, 2), u"b");
+    EXPECT_EQ(verb->ItemText(u"v", 2, 1), u"");
+    EXPECT_EQ(MessageOf([&] { verb->ItemText(u"empty", 1, 1); }), "Node \"items\" not found");
+    EXPECT_EQ(MessageOf([&] { verb->ItemText(u"nouns", 1, 1); }), "Node \"nouns\" not found");
+    EXPECT_EQ(MessageOf([&] { verb->ItemText(u"bad", 1, 1); }), "'x' is not a valid integer value");
+    // Asking again fails again rather than answering from a half-built index.
+    EXPECT_EQ(MessageOf([&] { verb->ItemText(u"bad", 0, 0); }), "'x' is not a valid integer value");
+    verb->LoadLanguage(u"B", u"");
+    EXPECT_EQ(verb->ItemText(u"v", 1, 2), u"other");
+}
+
+}  // namespace
+}  // namespace parlan::xml

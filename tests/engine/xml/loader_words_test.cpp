@@ -1,0 +1,335 @@
+// Parts of speech, tenses, dictionary items, groups, transliteration tables and preprocess
+// pairs of TXMLVerb.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "loader_test_support.h"
+#include "text/collation.h"
+#include "xml/parlan_xmlverb.h"
+
+namespace parlan::xml {
+namespace {
+
+using testing::Document;
+using testing::Language;
+using testing::Loaded;
+using testing::MessageOf;
+using testing::Selected;
+using testing::U8;
+
+// A part of speech "verbs" with the given children, inside words.
+std::string Verbs(std::string_view children, std::string_view attributes = " published='yes'") {
+    return "<words><verbs" + std::string(attributes) + ">" + std::string(children) +
+           "</verbs></words>";
+}
+
+TEST(LoaderPartsOfSpeech, Lists) {
+    struct Case {
+        const char* name;
+        std::string rest;
+        std::u16string defaultName;
+        std::u16string all;
+        std::u16string published;
+        std::u16string current;
+        bool several;
+    };
+    const Case cases[] = {
+        {"no words", "", u"", u"", u"", u"verbs", false},
+        {"empty words", "<words/>", u"", u"", u"", u"verbs", false},
+        {"published is exact",
+         "<words><verbs published='yes' description='Verbs'/><nouns published='Yes'/></words>", u"",
+         u"verbs\t1\tVerbs\r\nnouns\t0\t\r\n", u"verbs\t1\tVerbs\r\n", u"", false},
+        {"groups are listed too",
+         "<words><groups/><adj published='yes'/><g2 published='yes'/></words>", u"",
+         u"groups\t0\t\r\nadj\t1\t\r\ng2\t1\t\r\n", u"adj\t1\t\r\ng2\t1\t\r\n", u"", true},
+        {"the default name when published",
+         "<words><a published='yes'/><b published='yes'/></words>", u"b", u"a\t1\t\r\nb\t1\t\r\n",
+         u"a\t1\t\r\nb\t1\t\r\n", u"b", true},
+        {"the default name unpublished is not taken", "<words><a/><b published='yes'/></words>",
+         u"a", u"a\t0\t\r\nb\t1\t\r\n", u"b\t1\t\r\n", u"", false},
+        {"comments are no parts of speech", "<words><!-- x --><a published='yes'/><?p?></words>",
+         u"", u"a\t1\t\r\n", u"a\t1\t\r\n", u"", false},
+    };
+    for (const auto& c : cases) {
+        try {
+            auto verb = Selected("", c.rest, c.defaultName);
+            EXPECT_EQ(verb->Info().AllPartsOfSpeech, c.all) << c.name;
+            EXPECT_EQ(verb->Info().PublishedPartsOfSpeech, c.published) << c.name;
+            // The name starts empty; only a language without words sets "verbs".
+            EXPECT_EQ(verb->PartOfSpeech(), c.current) << c.name;
+            EXPECT_EQ(verb->Info().severalPartsOfSpeech, c.several) << c.name;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(LoaderPartsOfSpeech, NameSurvivesALanguageChangeUntilSet) {
+    auto verb =
+        Loaded(Document(Language("A", "", "<words><v published='yes'/></words>") +
+                        Language("B", "", "<words><n published='yes'/></words>") + Language("C")));
+    verb->LoadLanguage(u"A", u"v");
+    EXPECT_EQ(verb->PartOfSpeech(), u"v");
+    verb->LoadLanguage(u"B", u"");
+    EXPECT_EQ(verb->PartOfSpeech(), u"v");
+    verb->LoadLanguage(u"C", u"");
+    EXPECT_EQ(verb->PartOfSpeech(), u"verbs");
+}
+
+TEST(LoaderTenses, TenseNameList) {
+    struct Case {
+        const char* name;
+        std::string tenses;
+        std::u16string mask;
+        std::u16string list;
+    };
+    const std::string three =
+        "<t id='1' forms='6' type='1'>Present</t><t id='2' forms='6' type='2'>Past</t>"
+        "<t id='3' forms='6' type='3'>Future</t>";
+    const Case cases[] = {
+        {"empty tenses", "", u"", u""},
+        {"heading without forms and indent",
+         "<t>Indicative</t><t id='1' forms='6' indent='1'>Present</t>"
+         "<t id='12' forms='3' indent='2'>Deep</t>",
+         u"", u"Indicative\r  Present(1)\r    Deep(12)"},
+        {"negative indent gives no blanks", "<t id='1' forms='1' indent='-3'>A</t>", u"", u"A(1)"},
+        {"huge indent is bounded", "<t id='1' forms='1' indent='2000000000'>A</t>", u"",
+         std::u16string(2 * TXMLVerb::kMaxIndent, u' ') + u"A(1)"},
+        {"name with a parenthesis stays whole", "<t id='4' forms='2'>Past (simple)</t>", u"",
+         u"Past (simple)(4)"},
+        {"all types with an empty mask", three, u"", u"Present(1)\rPast(2)\rFuture(3)"},
+        {"mask selects types", three, u"101", u"Present(1)\rFuture(3)"},
+        {"positions past the mask are off", three, u"01", u"Past(2)"},
+        {"type 0 is always listed", "<t id='1' forms='1' type='0'>Zero</t>", u"000", u"Zero(1)"},
+        {"negative type tests position 1",
+         "<t id='1' forms='1' type='-2'>Neg</t><t id='2' forms='1' type='-1'>Neg2</t>", u"1",
+         u"Neg(1)\rNeg2(2)"},
+        {"negative type with position 1 off", "<t id='1' forms='1' type='-2'>Neg</t>", u"01", u""},
+        {"empty mask counts the tense lines",
+         "<t id='1' forms='1' type='2'>Two</t><t id='2' forms='1' type='3'>Three</t>", u"",
+         u"Two(1)"},
+        {"comments are no tenses", "<!-- no --><t id='1' forms='1'>A</t>", u"", u"A(1)"},
+        {"mixed content reads as all its text",
+         "<t id='1' forms='1'>Pre<!-- x -->s<b>en<?p?>t</b><![CDATA[ <1>]]></t>", u"",
+         u"Present <1>(1)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            auto verb = Selected("", Verbs("<tenses>" + c.tenses + "</tenses><items/><code/>"));
+            verb->SelectPartOfSpeech(u"verbs");
+            TVerb word;
+            word.tenseMask = c.mask;
+            verb->SetVerb(word);
+            EXPECT_EQ(verb->GetTenseNameList(), c.list) << c.name;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(LoaderTenses, TenseLinesAndSelectTense) {
+    auto verb = Selected("", Verbs("<tenses><t id='5' forms='6' indent='1' type='2'>Present</t>"
+                                   "<t id='7'>Heading</t><t id='5' forms='3'>Again</t></tenses>"
+                                   "<items/><code/>"));
+    verb->SelectPartOfSpeech(u"verbs");
+    EXPECT_EQ(verb->Tenses(),
+              (std::vector<std::u16string>{u"Present\t5\t6\t1\t2", u"Heading\t7\t0\t0\t0",
+                                           u"Again\t5\t3\t0\t0"}));
+    EXPECT_EQ(verb->TenseId(), -1);
+    struct Step {
+        std::int32_t select;
+        std::int32_t id;
+        std::int32_t forms;
+    };
+    // Unknown ids leave the tense alone; a repeated id takes the forms of its last line.
+    const Step steps[] = {{99, -1, 0}, {5, 5, 3}, {7, 7, 0}, {8, 7, 0}, {-1, 7, 0}};
+    for (const auto& s : steps) {
+        verb->SelectTense(s.select);
+        EXPECT_EQ(verb->TenseId(), s.id) << "select " << s.select;
+        EXPECT_EQ(verb->Forms(), s.forms) << "select " << s.select;
+    }
+}
+
+TEST(LoaderItems, ItemLines) {
+    struct Case {
+        const char* name;
+        std::string item;
+        std::u16string line;
+    };
+    const Case cases[] = {
+        {"bare word", "<i>go</i>", u"go\t0\t/\t\t\t0\t\t"},
+        {"every attribute",
+         "<i type='3' checks='a/b' imetransducer='x{y}z' setvariable='#x&gt;1' id='9' "
+         "context='ctx' tensemask='101'>Run</i>",
+         u"Run\t3\ta/b/\tx(y)z\t#x>1\t9\tctx\t101"},
+        {"checks ending in a slash stay", "<i checks='a/b/'>w</i>", u"w\t0\ta/b/\t\t\t0\t\t"},
+        {"empty checks", "<i checks=''>w</i>", u"w\t0\t/\t\t\t0\t\t"},
+    };
+    for (const auto& c : cases) {
+        auto verb = Selected("", Verbs("<tenses/><items>" + c.item + "</items><code/>"));
+        verb->SelectPartOfSpeech(u"verbs");
+        ASSERT_EQ(verb->Items().size(), 1u) << c.name;
+        EXPECT_EQ(verb->Items()[0], c.line) << c.name;
+    }
+}
+
+TEST(LoaderItems, SortedWithTheSharedComparisonAndListed) {
+    auto verb = Selected("", Verbs("<tenses/><items><i type='2'>beta</i><i type='1'>Alpha</i>"
+                                   "<!-- skip --><i type='1'>alpha</i><i type='2'>ALPHA</i>"
+                                   "<i type='1'>gamma</i><i type='1'>Beta</i></items><code/>"));
+    verb->SelectPartOfSpeech(u"verbs");
+    const auto& items = verb->Items();
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), text::TextLess{}));
+    // Case variants of one word sit next to each other.
+    std::vector<std::u16string> words;
+    for (const auto& line : items) words.push_back(line.substr(0, line.find(u'\t')));
+    EXPECT_EQ(words.back(), u"gamma");
+
+    struct Case {
+        std::int32_t type;
+        std::size_t count;
+    };
+    for (const Case c : {Case{0, 6}, Case{1, 4}, Case{2, 2}, Case{3, 0}}) {
+        const std::u16string list = verb->GetWordList(c.type);
+        const std::size_t n = list.empty() ? 0 : std::count(list.begin(), list.end(), u'\r') + 1;
+        EXPECT_EQ(n, c.count) << "type " << c.type << ": " << U8(list);
+    }
+    // With type 0 the n-th word is the word of item line n.
+    std::u16string expected;
+    for (std::size_t i = 0; i < words.size(); ++i) expected += (i ? u"\r" : u"") + words[i];
+    EXPECT_EQ(verb->GetWordList(0), expected);
+}
+
+TEST(LoaderItems, LoadItemsFailsOutsideTheGuard) {
+    auto verb = Selected("", Verbs("<tenses/><code/>"));
+    verb->SelectPartOfSpeech(u"verbs");  // silent: no items element
+    EXPECT_EQ(MessageOf([&] { verb->LoadItems(); }), "Node \"items\" not found");
+    auto bad = Selected("", Verbs("<tenses/><items><i>a</i><i type='x'>b</i></items><code/>"));
+    bad->SelectPartOfSpeech(u"verbs");
+    EXPECT_EQ(MessageOf([&] { bad->LoadItems(); }), "'x' is not a valid integer value");
+}
+
+TEST(LoaderTables, GroupsTransliterationAndPreprocess) {
+    const std::string rest =
+        Verbs("<tenses/><items/><code/>", " published='yes' heuristic='No'") +
+        "<ime processor='hangul'><e value='0041 00e9' published='Yes'>a</e>"
+        "<e value='\\u0041 \\u00e9'>b</e><e value='41'>c</e><e>d</e></ime>"
+        "<imenative processor='pinyin'/>"
+        "<preprocess><p value='x'></p><p value='y'>ab</p><p>c</p></preprocess>";
+    std::string withGroups = rest;
+    withGroups.insert(withGroups.find("</words>"),
+                      "<groups><g id='[V]'>a,e,i</g><g>x</g><!-- c --></groups>");
+    auto verb = Selected("", withGroups);
+    verb->SelectPartOfSpeech(u"verbs");
+
+    EXPECT_EQ(verb->Transducer().Groups(), (std::vector<std::u16string>{u"[V]\ta,e,i", u"\tx"}));
+    EXPECT_FALSE(verb->Heuristic());
+
+    const TTransliterator& ime = verb->Ime();
+    EXPECT_EQ(ime.ProcessorName(), u"hangul");
+    ASSERT_EQ(ime.Count(), 4u);
+    struct Entry {
+        std::u16string source, target, published;
+    };
+    const Entry entries[] = {{u"a", u"\\u0041\\u00e9", u"1"},
+                             {u"b", u"\\u0041\\u00e9", u"0"},
+                             {u"c", u"\\u41", u"0"},
+                             {u"d", u"", u"0"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ime.Source(i), entries[i].source) << "entry " << i;
+        EXPECT_EQ(ime.Target(i), entries[i].target) << "entry " << i;
+        EXPECT_EQ(ime.Published(i), entries[i].published) << "entry " << i;
+    }
+    // A table without entries loses its processor too.
+    EXPECT_EQ(verb->ImeNative().Count(), 0u);
+    EXPECT_EQ(verb->ImeNative().ProcessorName(), u"");
+
+    EXPECT_EQ(verb->Preprocess(), (std::vector<std::u16string>{u" \tx", u"ab\ty", u"c\t"}));
+
+    // The next language without groups or tables empties them on its next load.
+    auto plain = Loaded(Document(Language("A", "", withGroups) +
+                                 Language("B", "", Verbs("<tenses/><items/><code/>"))));
+    plain->LoadLanguage(u"A", u"");
+    plain->SelectPartOfSpeech(u"verbs");
+    ASSERT_EQ(plain->Ime().Count(), 4u);
+    plain->LoadLanguage(u"B", u"");
+    plain->SelectPartOfSpeech(u"verbs");
+    EXPECT_TRUE(plain->Transducer().Groups().empty());
+    EXPECT_EQ(plain->Ime().Count(), 0u);
+    EXPECT_TRUE(plain->Preprocess().empty());
+    EXPECT_TRUE(plain->Heuristic());
+}
+
+// A load that fails part-way keeps what earlier steps and the previous load left.
+TEST(LoaderPartOfSpeech, SilentFailureKeepsEarlierResults) {
+    const std::string good =
+        "<good published='yes'><tenses><t id='1' forms='2'>T</t></tenses>"
+        "<items><i type='1'>w</i></items><code><s type='1' tense='1' command='add'>x</s></code>"
+        "</good>";
+    struct Case {
+        const char* name;
+        std::string bad;  // the part of speech "bad"
+        std::size_t tenses;
+        std::size_t items;
+        std::int32_t codeCount;
+        std::size_t preprocess;  // 1 when step 7 ran, 2 when the old pairs stayed
+    };
+    const Case cases[] = {
+        {"no tenses", "<bad><items/><code/></bad>", 0, 1, 2, 2},
+        {"tense with a bad id",
+         "<bad><tenses><t id='1'>a</t><t id='z'>b</t></tenses><items/><code/></bad>", 1, 1, 2, 2},
+        {"no items", "<bad><tenses/><code/></bad>", 0, 0, 2, 2},
+        {"item with a bad type",
+         "<bad><tenses/><items><i type='1'>a</i><i type='one'>b</i><i>c</i></items><code/></bad>",
+         0, 1, 2, 2},
+        {"no code", "<bad><tenses/><items/></bad>", 0, 0, 0, 2},
+        {"step without a type", "<bad><tenses/><items/><code><s tense='1'>x</s></code></bad>", 0, 0,
+         0, 2},
+        {"everything present", "<bad><tenses/><items/><code/></bad>", 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        auto verb = Loaded(Document(
+            Language(
+                "A", "",
+                "<words>" + good + c.bad + "</words><preprocess><p>a</p><p>b</p></preprocess>") +
+            Language("B", "",
+                     "<words>" + good + c.bad + "</words><preprocess><p>z</p></preprocess>")));
+        verb->LoadLanguage(u"A", u"");
+        verb->SelectPartOfSpeech(u"good");
+        ASSERT_EQ(verb->Code().Count(), 2) << c.name;
+        verb->LoadLanguage(u"B", u"");
+        verb->SelectPartOfSpeech(u"bad");
+        EXPECT_EQ(verb->PartOfSpeech(), u"bad") << c.name;
+        EXPECT_EQ(verb->Tenses().size(), c.tenses) << c.name;
+        EXPECT_EQ(verb->Items().size(), c.items) << c.name;
+        EXPECT_EQ(verb->Code().Count(), c.codeCount) << c.name;
+        EXPECT_EQ(verb->Preprocess().size(), c.preprocess) << c.name;
+    }
+    // A missing part of speech ends the load before anything but the tense lines.
+    auto verb = Selected("", "<words>" + good + "</words>");
+    verb->SelectPartOfSpeech(u"good");
+    verb->SelectPartOfSpeech(u"absent");
+    EXPECT_TRUE(verb->Tenses().empty());
+    EXPECT_EQ(verb->Items().size(), 1u);
+}
+
+TEST(LoaderPartOfSpeech, NothingHappensWithoutALanguage) {
+    TXMLVerb verb;
+    verb.LoadXml(
+        Document(Language("A", "", Verbs("<tenses><t id='1'>x</t></tenses><items/><code/>"))));
+    verb.SelectPartOfSpeech(u"verbs");
+    verb.LoadItems();
+    verb.LoadPartsOfSpeech(u"");
+    EXPECT_TRUE(verb.Tenses().empty());
+    EXPECT_EQ(verb.PartOfSpeech(), u"verbs");
+    EXPECT_EQ(verb.GetTenseNameList(), u"");
+    EXPECT_EQ(verb.GetWordList(0), u"");
+}
+
+}  // namespace
+}  // namespace parlan::xml

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "automation/client.h"
+#include "automation/module.h"
+#include "automation/object.h"
+#include "text/utf.h"
+
+namespace parlan::ole {
+namespace {
+
+// A small interface with every shape of member the object model has: collection members, a
+// string read and write, an argument-less object property, a two-argument read, a failing read,
+// a boolean and a double.
+struct IThing : IDispatch {
+    static const InterfaceInfo& typeInfo();
+    virtual HRESULT get_Count(int32_t* Value) = 0;
+    virtual HRESULT get_Item(int32_t Index, IThing** Value) = 0;
+    virtual HRESULT get__NewEnum(IUnknown** Value) = 0;
+    virtual HRESULT get_Name(BSTR* Value) = 0;
+    virtual HRESULT put_Name(BSTR Value) = 0;
+    virtual HRESULT get_Children(IThing** Value) = 0;
+    virtual HRESULT get_Sum(int32_t a, int32_t b, int32_t* Value) = 0;
+    virtual HRESULT get_Fail(BSTR* Value) = 0;
+    virtual HRESULT get_Flag(VARIANT_BOOL* Value) = 0;
+    virtual HRESULT get_Ratio(double* Value) = 0;
+
+protected:
+    ~IThing() = default;
+};
+
+constexpr IID IID_IThing = {0x1A2B3C4D, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+const MemberInfo kThingMembers[] = {
+    propGet<&IThing::get_Count>("Count", 1),
+    propGet<&IThing::get_Item>("Item", 0, "Index"),
+    propGet<&IThing::get__NewEnum>("_NewEnum", -4),
+    propGet<&IThing::get_Name>("Name", 201),
+    propPut<&IThing::put_Name>("Name", 201),
+    propGet<&IThing::get_Children>("Children", 202),
+    propGet<&IThing::get_Sum>("Sum", 203, "a", "b"),
+    propGet<&IThing::get_Fail>("Fail", 204),
+    propGet<&IThing::get_Flag>("Flag", 205),
+    propGet<&IThing::get_Ratio>("Ratio", 206),
+};
+
+const InterfaceInfo& IThing::typeInfo() {
+    static const InterfaceInfo info{"IThing", IID_IThing, nullptr, kThingMembers};
+    return info;
+}
+
+class Thing final : public CollectionObject<IThing, IThing> {
+public:
+    Thing(std::u16string name, int32_t children) : name_(std::move(name)), children_(children) {}
+
+    HRESULT get_Name(BSTR* Value) override {
+        return guard([&] { *Value = allocBstr(name_); });
+    }
+    HRESULT put_Name(BSTR Value) override {
+        return guard([&] { name_ = std::u16string(bstrView(Value)); });
+    }
+    HRESULT get_Children(IThing** Value) override {
+        return guard([&] { *Value = new Thing(name_ + u".children", children_); });
+    }
+    HRESULT get_Sum(int32_t a, int32_t b, int32_t* Value) override {
+        return guard([&] { *Value = a - b; });  // order-sensitive on purpose
+    }
+    HRESULT get_Fail(BSTR*) override {
+        return guard([&] { throw std::runtime_error("Something went wrong: \xC3\xA9"); });
+    }
+    HRESULT get_Flag(VARIANT_BOOL* Value) override {
+        return guard([&] { *Value = VARIANT_TRUE; });
+    }
+    HRESULT get_Ratio(double* Value) override {
+        return guard([&] { *Value = 0.5; });
+    }
+
+protected:
+    int32_t itemCount() override { return children_; }
+    IThing* createItem(int32_t index) override {
+        if (index < 0 || index >= children_) {
+            throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+        }
+        return new Thing(name_ + u"[" + text::asciiToUtf16(std::to_string(index)) + u"]", 0);
+    }
+
+private:
+    std::u16string name_;
+    int32_t children_;
+};
+
+Object makeThing(int32_t children = 2) {
+    auto thing = makeObject<Thing>(u"root", children);
+    return Object(ComPtr<IDispatch>(static_cast<IThing*>(thing.get())));
+}
+
+TEST(Bstr, KeepsTheStandardLayout) {
+    BSTR b = SysAllocStringLen(u"ab\0c", 4);
+    ASSERT_NE(b, nullptr);
+    uint32_t prefix;
+    std::memcpy(&prefix, reinterpret_cast<unsigned char*>(b) - 4, 4);
+    EXPECT_EQ(prefix, 8u) << "byte length before the characters";
+    EXPECT_EQ(SysStringLen(b), 4u);
+    EXPECT_EQ(b[4], 0) << "terminated";
+    EXPECT_EQ(b[2], 0) << "embedded NUL kept";
+    SysFreeString(b);
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    SysFreeString(nullptr);
+}
+
+TEST(Variant, LayoutIsTheContract) {
+    EXPECT_EQ(sizeof(VARIANT), 24u);
+    EXPECT_EQ(offsetof(VARIANT, vt), 0u);
+    EXPECT_EQ(offsetof(VARIANT, bstrVal), 8u);
+    EXPECT_EQ(sizeof(DISPPARAMS), 24u);
+}
+
+TEST(Variant, ChangeType) {
+    int32_t i4 = 42;
+    BSTR text = SysAllocString(u"17");
+    VARIANT byRef{};
+    byRef.vt = VT_BYREF | VT_I4;
+    byRef.plVal = &i4;
+    VARIANT str{};
+    str.vt = VT_BSTR;
+    str.bstrVal = text;
+    VARIANT r8{};
+    r8.vt = VT_R8;
+    r8.dblVal = 2.5;
+    VARIANT big{};
+    big.vt = VT_R8;
+    big.dblVal = 3e10;
+    VARIANT boolean{};
+    boolean.vt = VT_BOOL;
+    boolean.boolVal = VARIANT_TRUE;
+    VARIANT i2{};
+    i2.vt = VT_I2;
+    i2.iVal = -7;
+
+    struct Case {
+        const char* name;
+        const VARIANT* source;
+        VARTYPE to;
+        HRESULT status;
+        int32_t i4;
+        const char16_t* text;
+    } cases[] = {
+        {"by-reference int to int", &byRef, VT_I4, S_OK, 42, nullptr},
+        {"string to int", &str, VT_I4, S_OK, 17, nullptr},
+        {"double rounds to even", &r8, VT_I4, S_OK, 2, nullptr},
+        {"double out of range", &big, VT_I4, DISP_E_OVERFLOW, 0, nullptr},
+        {"true to int", &boolean, VT_I4, S_OK, -1, nullptr},
+        {"short to int", &i2, VT_I4, S_OK, -7, nullptr},
+        {"int to string", &byRef, VT_BSTR, S_OK, 0, u"42"},
+        {"double to string", &r8, VT_BSTR, S_OK, 0, u"2.5"},
+        {"bool to string", &boolean, VT_BSTR, S_OK, 0, u"True"},
+    };
+    for (const auto& c : cases) {
+        VARIANT out;
+        VariantInit(&out);
+        EXPECT_EQ(VariantChangeType(&out, c.source, 0, c.to), c.status) << c.name;
+        if (c.status == S_OK && c.to == VT_I4) {
+            EXPECT_EQ(out.lVal, c.i4) << c.name;
+        }
+        if (c.status == S_OK && c.text) {
+            EXPECT_EQ(bstrView(out.bstrVal), c.text) << c.name;
+        }
+        VariantClear(&out);
+    }
+    VARIANT bad{};
+    bad.vt = VT_BSTR;
+    bad.bstrVal = SysAllocString(u"twelve");
+    VARIANT out;
+    VariantInit(&out);
+    EXPECT_EQ(VariantChangeType(&out, &bad, 0, VT_I4), DISP_E_TYPEMISMATCH);
+    VariantClear(&bad);
+    SysFreeString(text);
+}
+
+TEST(Guid, FormatsAndParses) {
+    const GUID g = {0x3BECF0AC, 0xBC78, 0x4ACE, {0x80, 0xF3, 0xA9, 0x6E, 0xE2, 0x9D, 0x3A, 0xC9}};
+    EXPECT_EQ(formatGuid(g), "{3BECF0AC-BC78-4ACE-80F3-A96EE29D3AC9}");
+    struct Case {
+        const char* name;
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"braces", "{3BECF0AC-BC78-4ACE-80F3-A96EE29D3AC9}", true},
+        {"no braces, lower case", "3becf0ac-bc78-4ace-80f3-a96ee29d3ac9", true},
+        {"missing dash", "{3BECF0AC-BC784ACE-80F3-A96EE29D3AC9}", false},
+        {"not hex", "{3BECF0AC-BC78-4ACE-80F3-A96EE29D3AZ9}", false},
+        {"too short", "{3BECF0AC}", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseGuid(c.text);
+        EXPECT_EQ(parsed.has_value(), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_TRUE(*parsed == g) << c.name;
+        }
+    }
+}
+
+TEST(Invoke, ResolvesNamesWithoutRegardToCase) {
+    Object thing = makeThing(3);
+    for (const char16_t* name : {u"count", u"Count", u"COUNT", u"cOuNt"}) {
+        EXPECT_EQ(thing.get(name).toInt(), 3) << text::toUtf8(name);
+        EXPECT_EQ(thing.getProperty(name).toInt(), 3) << text::toUtf8(name);
+    }
+    EXPECT_EQ(thing.dispid(u"item"), 0);
+    EXPECT_EQ(thing.dispid(u"_newenum"), DISPID_NEWENUM);
+}
+
+TEST(Invoke, ConvertsArgumentsByValueAndByReference) {
+    Object thing = makeThing(3);
+    int32_t index = 1;
+    EXPECT_EQ(thing.getObject(u"item", {Arg::byRef(index)}).get(u"name").toString(), u"root[1]");
+    EXPECT_EQ(thing.getObject(u"Item", {Arg(u"2")}).get(u"Name").toString(), u"root[2]");
+    EXPECT_EQ(thing.getObject(u"Item", {Arg(1.0)}).get(u"Name").toString(), u"root[1]");
+    EXPECT_EQ(thing.get(u"sum", {10, 3}).toInt(), 7) << "arguments keep their order";
+
+    Bstr name(u"renamed");
+    thing.put(u"name", Arg::byRef(name));
+    EXPECT_EQ(thing.get(u"name").toString(), u"renamed");
+    thing.put(u"NAME", Arg(u"by value"));
+    EXPECT_EQ(thing.get(u"Name").toString(), u"by value");
+    EXPECT_TRUE(thing.get(u"flag").toBool());
+    EXPECT_EQ(thing.get(u"flag").type(), VT_BOOL);
+    EXPECT_DOUBLE_EQ(thing.get(u"ratio").toDouble(), 0.5);
+}
+
+TEST(Invoke, PassesArgumentsOfAnObjectPropertyToItsItem) {
+    Object thing = makeThing(3);
+    Variant child = thing.get(u"children", {2});
+    EXPECT_EQ(Object(child.toDispatch()).get(u"name").toString(), u"root.children[2]");
+    // Without arguments the property hands out the collection itself.
+    EXPECT_EQ(thing.getObject(u"children").get(u"count").toInt(), 3);
+}
+
+TEST(Invoke, RefusesWhatTheInterfaceDoesNotHave) {
+    Object thing = makeThing();
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        HRESULT status;
+    } cases[] = {
+        {"unknown name", [&] { thing.get(u"pageexist"); }, DISP_E_UNKNOWNNAME},
+        {"write to a read-only member", [&] { thing.put(u"Count", Arg(1)); },
+         DISP_E_MEMBERNOTFOUND},
+        {"too many arguments", [&] { thing.get(u"Name", {1}); }, DISP_E_BADPARAMCOUNT},
+        {"missing argument", [&] { thing.get(u"Sum", {1}); }, DISP_E_PARAMNOTOPTIONAL},
+        {"argument of the wrong type", [&] { thing.get(u"Item", {Arg(u"x")}); },
+         DISP_E_TYPEMISMATCH},
+        {"index outside the list", [&] { thing.get(u"Item", {5}); }, DISP_E_EXCEPTION},
+    };
+    for (auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.code(), c.status) << c.name;
+        }
+    }
+}
+
+TEST(Invoke, CarriesTheExceptionMessage) {
+    Object thing = makeThing();
+    try {
+        thing.get(u"fail");
+        FAIL() << "no failure";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.code(), DISP_E_EXCEPTION);
+        EXPECT_STREQ(e.what(), "Something went wrong: \xC3\xA9");
+    }
+    try {
+        thing.get(u"item", {-1});
+        FAIL() << "no failure";
+    } catch (const AutomationError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (-1)");
+    }
+
+    // The raw call: EXCEPINFO holds the member's status and message, argErr names a bad argument.
+    DISPID id = thing.dispid(u"Fail");
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXCEPINFO info{};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(
+        thing.get()->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, &info, nullptr),
+        DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_UNEXPECTED);
+    EXPECT_EQ(bstrView(info.bstrDescription), u"Something went wrong: \u00e9");
+    SysFreeString(info.bstrDescription);
+    SysFreeString(info.bstrSource);
+
+    VARIANT arg{};
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(u"nope");
+    VARIANT good{};
+    good.vt = VT_I4;
+    good.lVal = 1;
+    VARIANT args[2] = {arg, good};  // last first: b = "nope", a = 1
+    DISPPARAMS two{args, nullptr, 2, 0};
+    UINT argErr = 99;
+    EXPECT_EQ(thing.get()->Invoke(thing.dispid(u"sum"), IID_NULL, 0, DISPATCH_METHOD, &two, &result,
+                                  nullptr, &argErr),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 0u);
+    VariantClear(&arg);
+}
+
+TEST(ErrorInfo, VtableCallsLeaveTheMessageForTheCaller) {
+    auto thing = makeObject<Thing>(u"x", 0);
+    BSTR out = nullptr;
+    EXPECT_EQ(thing->get_Fail(&out), E_UNEXPECTED);
+    IErrorInfo* info = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    GUID guid;
+    info->GetGUID(&guid);
+    EXPECT_TRUE(guid == IID_IThing);
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    EXPECT_EQ(bstrView(description), u"Something went wrong: \u00e9");
+    SysFreeString(description);
+    info->Release();
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE) << "taking the information clears it";
+}
+
+TEST(Enumerator, FollowsTheContract) {
+    auto thing = makeObject<Thing>(u"root", 2);
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(thing->get__NewEnum(unknown.out()), S_OK);
+    ComPtr<IEnumVARIANT> e;
+    ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT, e.outVoid()), S_OK);
+
+    auto nameOf = [](VARIANT& v) {
+        EXPECT_EQ(v.vt, VT_DISPATCH);
+        std::u16string name = Object(ComPtr<IDispatch>(v.pdispVal)).get(u"Name").toString();
+        VariantClear(&v);
+        return name;
+    };
+
+    VARIANT slots[3];
+    ULONG fetched = 77;
+    EXPECT_EQ(e->Next(3, slots, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    EXPECT_EQ(nameOf(slots[0]), u"root[0]");
+    EXPECT_EQ(nameOf(slots[1]), u"root[1]");
+    EXPECT_EQ(e->Next(1, slots, nullptr), S_FALSE) << "nothing left";
+
+    EXPECT_EQ(e->Reset(), S_OK);
+    EXPECT_EQ(e->Skip(1), S_OK);
+    ComPtr<IEnumVARIANT> clone;
+    ASSERT_EQ(e->Clone(clone.out()), S_OK);
+    EXPECT_EQ(clone.get(), e.get()) << "the clone is the collection itself";
+    EXPECT_EQ(clone->Next(1, slots, nullptr), S_OK);
+    EXPECT_EQ(nameOf(slots[0]), u"root[1]");
+    EXPECT_EQ(e->Skip(1), S_FALSE) << "the clone moved the shared cursor to the end";
+    EXPECT_EQ(e->Reset(), S_OK);
+    EXPECT_EQ(e->Skip(5), S_FALSE);
+    EXPECT_EQ(e->Next(1, slots, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+
+    // _NewEnum resets the cursor and hands back the same object.
+    ComPtr<IUnknown> again;
+    ASSERT_EQ(thing->get__NewEnum(again.out()), S_OK);
+    EXPECT_EQ(e->Next(1, slots, nullptr), S_OK);
+    EXPECT_EQ(nameOf(slots[0]), u"root[0]");
+    EXPECT_EQ(e->Next(2, slots, nullptr), E_INVALIDARG) << "more than one needs a count";
+}
+
+TEST(Module, CountsLiveObjects) {
+    ASSERT_TRUE(moduleCanUnload());
+    {
+        Object thing = makeThing();
+        Object child = thing.getObject(u"item", {0});
+        EXPECT_FALSE(moduleCanUnload());
+        thing.reset();
+        EXPECT_FALSE(moduleCanUnload()) << "a child alone keeps the module";
+    }
+    EXPECT_TRUE(moduleCanUnload());
+    moduleLock(true);
+    EXPECT_FALSE(moduleCanUnload());
+    moduleLock(false);
+    EXPECT_TRUE(moduleCanUnload());
+}
+
+}  // namespace
+}  // namespace parlan::ole
