@@ -161,11 +161,18 @@ public:
         const std::string part = "directory entry " + std::to_string(id);
         if (id > kMaxRegularId) fail(part, "is not a valid entry number");
         const std::uint32_t perSector = sectorSize_ / kDirEntryBytes;
-        if (!extendTo(directory_, id / perSector)) fail(part, "lies outside the directory");
-        std::uint8_t raw[kDirEntryBytes];
-        readAt(sectorOffset(directory_.at(id / perSector)) +
-                   static_cast<std::uint64_t>(id % perSector) * kDirEntryBytes,
-               raw, sizeof raw, part);
+        const std::uint32_t index = id / perSector;
+        // Whole directory sectors are read and kept: siblings tend to share sectors, and a
+        // listing then costs one read per sector instead of one per entry.
+        auto sector = directorySectors_.find(index);
+        if (sector == directorySectors_.end()) {
+            if (!extendTo(directory_, index)) fail(part, "lies outside the directory");
+            auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(sectorSize_);
+            readAt(sectorOffset(directory_.at(index)), raw.get(), sectorSize_, part);
+            sector = directorySectors_.emplace(index, std::move(raw)).first;
+        }
+        const std::uint8_t* raw =
+            sector->second.get() + std::size_t{id % perSector} * kDirEntryBytes;
         return entries_.emplace(id, decodeEntry(raw, id, part)).first->second;
     }
 
@@ -571,6 +578,7 @@ private:
     LazyChain miniStream_;
     std::uint64_t miniStreamSize_ = 0;
     std::unordered_map<std::uint32_t, DirEntry> entries_;  // node-based: references stay valid
+    std::unordered_map<std::uint32_t, std::unique_ptr<std::uint8_t[]>> directorySectors_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> miniFat_;
     std::unordered_map<std::uint32_t, std::uint32_t> sectorOwners_;  // sector -> stream entry
     std::unordered_map<std::uint32_t, std::uint32_t> miniSectorOwners_;

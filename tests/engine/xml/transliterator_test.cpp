@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
