@@ -20,7 +20,9 @@ using parlan::qpm::Tqpm;
 constexpr int kTenses = 20;
 constexpr int kPagesPerRound = 1000;
 
-std::u16string u16(const std::string& s) { return parlan::text::toUtf16(s); }
+std::u16string u16(const std::string& s) {
+    return parlan::text::toUtf16(s);
+}
 
 std::u16string wordName(int i) {
     static const char* const syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po"};
@@ -33,7 +35,8 @@ std::u16string wordName(int i) {
 std::u16string page(const std::u16string& word, int tense) {
     std::u16string html =
         u"<HTML><HEAD><META content=\"text/html; charset=unicode\" http-equiv=Content-Type>"
-        u"<LINK rel=stylesheet type=text/css href=\"style.css\"></HEAD><BODY><P class=tense>Tense " +
+        u"<LINK rel=stylesheet type=text/css href=\"style.css\"></HEAD><BODY><P "
+        u"class=tense>Tense " +
         u16(std::to_string(tense)) + u"</P><TABLE class=forms>";
     static const char16_t* const persons[] = {u"I", u"you", u"he/she", u"we", u"you", u"they"};
     for (int p = 0; p < 6; ++p)
@@ -114,8 +117,9 @@ void BM_QpmReadRandomPages(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(bytes);
-    state.counters["per_page"] = benchmark::Counter(
-        kPagesPerRound, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_page"] =
+        benchmark::Counter(kPagesPerRound, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qpm.ExtractPictures(qpm.HeaderValue(u"DESCRIPTION"), html);
         // A decompressed index can be long; the first words exercise every path already.
         const std::int32_t words = std::min<std::int32_t>(qpm.WordCount(), 32);
-        const auto tenses = static_cast<std::int32_t>(std::min<std::size_t>(qpm.Tenses().size(), 8));
+        const auto tenses =
+            static_cast<std::int32_t>(std::min<std::size_t>(qpm.Tenses().size(), 8));
         for (std::int32_t w = 0; w < words; ++w) {
             const std::u16string word = qpm.WordAt(w);
             // The index is searched with the order it was sorted by.

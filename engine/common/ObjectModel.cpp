@@ -134,10 +134,18 @@ HRESULT TLanguage::get_flagimage(BSTR* Value) {
             *Value = allocBstr(u"");
             return;
         }
+        // Names are drawn at random from 1,234; once the folder holds most of them a draw may
+        // never find a free one, so the search gives up after a bounded number of draws.
+        constexpr int kMaxDraws = 1234 * 16;
         std::u16string path;
-        do {
+        for (int draw = 0;; ++draw) {
+            if (draw == kMaxDraws) {
+                throw std::runtime_error("Cannot create a flag file in \"" + text::toUtf8(folder) +
+                                         "\": every file name is taken");
+            }
             path = folder + u"parlan5" + text::asciiToUtf16(std::to_string(nextFlagNumber())) + u".$$$";
-        } while (fs::exists(fs::path(text::toUtf8(path))));
+            if (!fs::exists(fs::path(text::toUtf8(path)))) break;
+        }
         imaging::writeBmp(flag, text::toUtf8(path));
         *Value = allocBstr(path);
     });

@@ -110,6 +110,25 @@ std::vector<std::uint8_t> inflateExactly(const std::vector<std::uint8_t>& packed
     return out;
 }
 
+// The length of the whole text a zlib stream holds, or nothing when it is damaged or too long.
+std::optional<std::size_t> inflatedLength(const std::vector<std::uint8_t>& packed) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    std::vector<std::uint8_t> scratch(std::size_t{1} << 16);
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = static_cast<uInt>(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK && z.total_out <= kMaxTextStreamBytes) {
+        z.next_out = scratch.data();
+        z.avail_out = static_cast<uInt>(scratch.size());
+        status = inflate(&z, Z_NO_FLUSH);
+    }
+    const std::size_t length = z.total_out;
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) return std::nullopt;
+    return length;
+}
+
 // Writes a whole file under a temporary name and renames it into place, so a reader never sees
 // half a picture and a symbolic link of that name is replaced, not followed.
 void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -151,9 +170,9 @@ std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
     text = text.substr(0, text.find(u'\0'));
     std::vector<std::u16string> lines;
     // A ".sizes" of a large file has hundreds of thousands of lines: size the list once.
-    lines.reserve(static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(),
-                      [](char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028; })));
+    lines.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char16_t c) {
+        return c == u'\n' || c == u'\r' || c == 0x2028;
+    })));
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
@@ -289,8 +308,18 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
     }
     if (compressed_) {
         const std::u16string key = std::u16string(storage) + u";" + std::u16string(stream);
-        const std::int64_t size = RecordedSize(key);
+        const std::vector<std::int64_t> sizes = RecordedSizes(key);
         if (bytes.size() > kMaxTextStreamBytes) throw QpmError(what + ": stream is too large");
+        // Words equal but for case share one storage, so one page stream can have several size
+        // lines, one per spelling, while it holds the page written last. The line whose size is
+        // the stream's whole text is the right one; without such a line, the first counts.
+        std::int64_t size = sizes.empty() ? 0 : sizes.front();
+        if (sizes.size() > 1) {
+            const std::optional<std::size_t> whole = inflatedLength(bytes);
+            if (whole && std::find(sizes.begin(), sizes.end(), static_cast<std::int64_t>(*whole)) !=
+                             sizes.end())
+                size = static_cast<std::int64_t>(*whole);
+        }
         bytes = inflateExactly(bytes, size, what);
     } else if (bytes.size() > kMaxTextStreamBytes) {
         throw QpmError(what + ": stream is too large");
@@ -298,25 +327,28 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
     list = DecodeTextStream(bytes);
 }
 
-// The value of the first ".sizes" line whose name equals key without regard to case; 0 when
-// there is none or it is no number.
-std::int64_t Tqpm::RecordedSize(std::u16string_view key) const {
+// The values of the ".sizes" lines whose name equals key without regard to case, in line order;
+// a value that is no number reads as 0.
+std::vector<std::int64_t> Tqpm::RecordedSizes(std::u16string_view key) const {
     const auto valueOf = [this](std::size_t line) -> std::int64_t {
         const std::u16string& text = sizes_[line];
         return parseInteger(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
     };
+    const auto sameName = [&](std::size_t line) {
+        return text::compareText(nameOf(sizes_[line]), key) == 0;
+    };
+    std::vector<std::int64_t> out;
     if (sizesSorted_) {
-        const auto it = std::lower_bound(sizeLines_.begin(), sizeLines_.end(), key,
-                                         [this](std::size_t line, std::u16string_view k) {
-                                             return text::compareText(nameOf(sizes_[line]), k) < 0;
-                                         });
-        if (it != sizeLines_.end() && text::compareText(nameOf(sizes_[*it]), key) == 0)
-            return valueOf(*it);
-        return 0;
+        auto it = std::lower_bound(sizeLines_.begin(), sizeLines_.end(), key,
+                                   [this](std::size_t line, std::u16string_view k) {
+                                       return text::compareText(nameOf(sizes_[line]), k) < 0;
+                                   });
+        for (; it != sizeLines_.end() && sameName(*it); ++it) out.push_back(valueOf(*it));
+    } else {
+        for (const std::size_t line : sizeLines_)
+            if (sameName(line)) out.push_back(valueOf(line));
     }
-    for (const std::size_t line : sizeLines_)
-        if (text::compareText(nameOf(sizes_[line]), key) == 0) return valueOf(line);
-    return 0;
+    return out;
 }
 
 std::u16string Tqpm::ReadText(std::u16string_view storage, std::u16string_view stream) const {

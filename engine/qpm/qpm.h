@@ -82,7 +82,7 @@ public:
     const std::vector<std::u16string>& Tenses() const { return tenses_; }
 
 private:
-    std::int64_t RecordedSize(std::u16string_view key) const;
+    std::vector<std::int64_t> RecordedSizes(std::u16string_view key) const;
 
     std::string fileName_;
     std::vector<std::u16string> sizes_;

@@ -43,7 +43,9 @@ std::vector<std::u16string> HeaderLines(const QpmLanguageInfo& info) {
     return lines;
 }
 
-QpmWriter::QpmWriter() { file_.root().openOrCreateStorage(u"_images"); }
+QpmWriter::QpmWriter() {
+    file_.root().openOrCreateStorage(u"_images");
+}
 
 void QpmWriter::AddPicture(std::u16string_view streamName, std::vector<std::uint8_t> bytes) {
     file_.root().openOrCreateStorage(u"_images").writeStream(streamName, std::move(bytes));
@@ -78,13 +80,17 @@ void QpmWriter::WriteRootStreams(const std::vector<std::u16string>& header,
     WriteText(u"", u".compress", u"YES", false);
 }
 
-void QpmWriter::Commit(const std::string& path) const { file_.commit(path); }
+void QpmWriter::Commit(const std::string& path) const {
+    file_.commit(path);
+}
 
 void WriteQpmFile(const std::string& path, const QpmContent& content) {
     QpmWriter writer;
-    for (const QpmPicture& picture : content.pictures) writer.AddPicture(picture.name, picture.bytes);
+    for (const QpmPicture& picture : content.pictures)
+        writer.AddPicture(picture.name, picture.bytes);
     for (const QpmPage& page : content.pages)
-        writer.WriteText(page.word, text::asciiToUtf16(std::to_string(page.tense)), page.html, true);
+        writer.WriteText(page.word, text::asciiToUtf16(std::to_string(page.tense)), page.html,
+                         true);
     writer.WriteRootStreams(content.header, content.tenses, content.words);
     writer.Commit(path);
 }

@@ -48,8 +48,8 @@ public:
     void WriteStream(std::u16string_view storage, std::u16string_view stream,
                      const std::vector<std::u16string>& lines, bool compress);
     /// WriteStream of one text split into lines at its line breaks.
-    void WriteText(std::u16string_view storage, std::u16string_view stream, std::u16string_view text,
-                   bool compress);
+    void WriteText(std::u16string_view storage, std::u16string_view stream,
+                   std::u16string_view text, bool compress);
     /// Writes ".header", ".tenses" and ".index" compressed, then the sorted ".sizes" and
     /// ".compress" = "YES".
     void WriteRootStreams(const std::vector<std::u16string>& header,

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "common/Convert.h"
 #include "text/utf.h"
 #include "xml/parlan_expression_text.h"
 
@@ -354,14 +355,14 @@ private:
             for (const char d : number) {
                 value = value * 10 + (d - '0');
                 if (value > 2147483647) {
-                    throw std::invalid_argument("'" + number + "' is not a valid integer value");
+                    throw ConvertError("'" + number + "' is not a valid integer value");
                 }
             }
             return {std::make_shared<TIntegerLiteral>(static_cast<std::int32_t>(value))};
         }
         const std::optional<double> value = exprtext::DecimalToFloat(number);
         if (!value) {
-            throw std::invalid_argument("'" + number + "' is not a valid floating point value");
+            throw ConvertError("'" + number + "' is not a valid floating point value");
         }
         return {std::make_shared<TFloatLiteral>(*value)};
     }

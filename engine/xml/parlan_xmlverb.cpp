@@ -11,28 +11,6 @@ namespace parlan::xml {
 
 // ---- numbers and dates -----------------------------------------------------------------------
 
-std::int32_t StrToInt(std::u16string_view text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    const std::size_t firstDigit = i;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < u'0' || c > u'9') break;
-        value = value * 10 + (c - u'0');
-        if (value > std::int64_t{1} << 31) break;
-    }
-    if (negative) value = -value;
-    if (i == firstDigit || i != text.size() || value < INT32_MIN || value > INT32_MAX) {
-        throw ConvertError("'" + text::toUtf8(text) + "' is not a valid integer value");
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 namespace {
 
 // Days from 1 January 1970 of a proleptic Gregorian date (H. Hinnant's algorithm).
@@ -157,10 +135,12 @@ void TXMLVerb::LoadFile(std::u16string_view path) {
     // The new document is parsed completely before anything is replaced, so a failure leaves
     // the previous document, header and names in place.
     TakeDocument(dom::Document::open(text::toUtf8(path)));
+    FFileName = std::u16string(path);
 }
 
 void TXMLVerb::LoadXml(std::string_view bytes, const std::string& name) {
     TakeDocument(dom::Document::parse(bytes, name));
+    FFileName = text::toUtf16(name);
 }
 
 void TXMLVerb::TakeDocument(dom::Document document) {

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/Convert.h"
 #include "imaging/image.h"
 #include "xml/Parlan_transducer.h"
 #include "xml/dom.h"
@@ -25,16 +26,6 @@
 #include "xml/step_index.h"
 
 namespace parlan::xml {
-
-/// A text that should be a number but is none; the message is the system's own.
-class ConvertError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-/// Reads a decimal integer (optional sign, digits, 32-bit range) or fails with
-/// "'%s' is not a valid integer value".
-std::int32_t StrToInt(std::u16string_view text);
 
 /// Reads a date written day.month.year as an automation date (days since 30 December 1899);
 /// nothing when the text is no valid date. `currentYear` completes a date without a year and
@@ -204,6 +195,8 @@ public:
 
     /// The header of the loaded file.
     const TFileInfo& FileInfo() const { return FFileInfo; }
+    /// The path of the loaded document (for LoadXml, the name it was given).
+    const std::u16string& FileName() const { return FFileName; }
     /// The information of the selected language.
     const TLanguageInfo& Info() const { return FInfo; }
     /// The picture last loaded.
@@ -285,6 +278,7 @@ private:
     TImageType FImage;
     TVersionInfo FSupportedVersion;
     TFileInfo FFileInfo;
+    std::u16string FFileName;
     TLanguageInfo FInfo;
     dom::Document FDocument;
     bool FHeuristic = false;

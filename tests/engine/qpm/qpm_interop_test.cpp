@@ -40,11 +40,12 @@ TEST(QpmByLibgsf, TqpmReadsIt) {
                           const std::vector<std::u16string>& lines) {
         const std::vector<std::uint8_t> plain = EncodeTextStream(lines);
         putFile(tree / storageName / stream, Deflate(plain));
-        sizes.push_back(text::toUtf16(storageName + ";" + stream + "=" +
-                                      std::to_string(plain.size())));
+        sizes.push_back(
+            text::toUtf16(storageName + ";" + stream + "=" + std::to_string(plain.size())));
     };
     const std::u16string goPast = u"<HTML><BODY>went<IMG SRC=\"lexmon5qpm0.png\"></BODY></HTML>";
-    text("", ".header", {u"AUTHOR=A", u"SIL=tst", u"NAME=Test \u00e9", u"DESCRIPTION=<HTML></HTML>"});
+    text("", ".header",
+         {u"AUTHOR=A", u"SIL=tst", u"NAME=Test \u00e9", u"DESCRIPTION=<HTML></HTML>"});
     text("", ".tenses", {u"0:Present", u"07:Past"});
     text("", ".index", {u"Run", u"go"});
     text("go", "0", {u"<p>go</p>"});
@@ -57,8 +58,8 @@ TEST(QpmByLibgsf, TqpmReadsIt) {
 
     for (const std::string bb : {"512", "4096"}) {
         const auto file = folder / ("gsf-" + bb + ".qpm");
-        ASSERT_EQ(storage::test::runProgram({peer, "make", file.string(), tree.string(), bb}).status,
-                  0);
+        ASSERT_EQ(
+            storage::test::runProgram({peer, "make", file.string(), tree.string(), bb}).status, 0);
         const Tqpm qpm(file.string());
         EXPECT_TRUE(qpm.Compressed()) << bb;
         EXPECT_EQ(qpm.HeaderValue(u"name"), u"Test \u00e9") << bb;

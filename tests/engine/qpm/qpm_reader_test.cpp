@@ -34,7 +34,8 @@ void putFile(const std::filesystem::path& path, const std::vector<std::uint8_t>&
                static_cast<std::streamsize>(bytes.size()));
 }
 
-const std::u16string kGoPage = u"<HTML><HEAD><LINK href=\"style.css\"></HEAD><BODY>go</BODY></HTML>";
+const std::u16string kGoPage =
+    u"<HTML><HEAD><LINK href=\"style.css\"></HEAD><BODY>go</BODY></HTML>";
 const std::u16string kRunPage = u"<HTML><BODY>run \u00e9\u4e2d</BODY></HTML>";
 
 // The standard project of the format description: go and run, one tense, no pictures.
@@ -76,8 +77,8 @@ TEST(QpmFormat, StandardFileHasTheLayoutOfTheFormat) {
     // Every compressed stream is one level-9 zlib stream of the whole text, mark included, and
     // ".sizes" records its uncompressed byte count.
     const std::vector<std::u16string> sizes = DecodeTextStream(root.readStream(u".sizes"));
-    const std::vector<std::u16string> expectedKeys = {u";.header", u";.index", u";.tenses",
-                                                      u"go;0", u"run;0"};
+    const std::vector<std::u16string> expectedKeys = {u";.header", u";.index", u";.tenses", u"go;0",
+                                                      u"run;0"};
     ASSERT_EQ(sizes.size(), expectedKeys.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const std::u16string& line = sizes[i];
@@ -203,15 +204,23 @@ TEST(Tqpm, WordIndexIsSortedWithoutRegardToCase) {
 }
 
 TEST(Tqpm, WordsEqualButForCaseShareOneStorage) {
-    QpmContent content = standardContent();
-    content.words = {u"Go", u"go"};
-    // Same length, so the first size line found for either spelling fits the last page.
-    content.pages = {{u"Go", 0, u"<p>one</p>"}, {u"go", 0, u"<p>two</p>"}};
-    ScratchFolder folder;
-    const Tqpm qpm(writeQpm(folder, content));
-    EXPECT_EQ(qpm.WordCount(), 2);
-    EXPECT_EQ(qpm.ReadNumberedText(u"Go", 0), u"<p>two</p>\r\n");
-    EXPECT_EQ(qpm.ReadNumberedText(u"go", 0), u"<p>two</p>\r\n");
+    struct Case {
+        std::string name;
+        std::u16string first, second;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"pages of one length", u"<p>one</p>", u"<p>two</p>"},
+                           {"later page longer", u"<p>1</p>", u"<p>second</p>"},
+                           {"later page shorter", u"<p>first page</p>", u"<p>2</p>"}}) {
+        QpmContent content = standardContent();
+        content.words = {u"Go", u"go"};
+        content.pages = {{u"Go", 0, c.first}, {u"go", 0, c.second}};
+        ScratchFolder folder;
+        const Tqpm qpm(writeQpm(folder, content));
+        EXPECT_EQ(qpm.WordCount(), 2) << c.name;
+        EXPECT_EQ(qpm.ReadNumberedText(u"Go", 0), c.second + u"\r\n") << c.name;
+        EXPECT_EQ(qpm.ReadNumberedText(u"go", 0), c.second + u"\r\n") << c.name;
+    }
 }
 
 TEST(Tqpm, WordWithEqualsSignFindsNoSizeLine) {
@@ -234,8 +243,9 @@ TEST(Tqpm, SizeLinesInAnyOrder) {
     };
     const auto withDecoy = [](std::vector<std::u16string> lines, bool decoyFirst) {
         // A second line for the page of run, in other letter case, with a wrong size.
-        auto real = std::find_if(lines.begin(), lines.end(),
-                                 [](const std::u16string& l) { return l.rfind(u"run;0=", 0) == 0; });
+        auto real = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+            return l.rfind(u"run;0=", 0) == 0;
+        });
         const std::u16string decoy = u"RUN;0=99999";
         lines.insert(decoyFirst ? real : real + 1, decoy);
         return lines;
@@ -279,22 +289,36 @@ TEST(Tqpm, SizeLinesInAnyOrder) {
         EXPECT_EQ(qpm.ReadNumberedText(u"go", 0), kGoPage + u"\r\n") << c.name;
         EXPECT_EQ(qpm.ReadNumberedText(u"run", 0), kRunPage + u"\r\n") << c.name;
     }
-    // A duplicate line before the real one wins, so the page of run no longer reads.
-    ScratchFolder folder;
-    const std::string path = (folder / "decoy.qpm").string();
-    QpmWriter writer;
-    writer.WriteText(u"run", u"0", kRunPage, true);
-    writer.WriteRootStreams({u"NAME=n"}, {u"0:t"}, {u"run"});
-    writer.File().root().writeStream(
-        u".sizes", EncodeTextStream(withDecoy(
-                       [&] {
-                           std::vector<std::u16string> l = writer.Sizes();
-                           std::stable_sort(l.begin(), l.end(), text::TextLess{});
-                           return l;
-                       }(),
-                       true)));
-    writer.Commit(path);
-    EXPECT_EQ(Tqpm(path).ReadNumberedText(u"run", 0), u"");
+    // Of several lines for one name the one that fits the stream's whole text counts, wherever
+    // it stands; when none fits, the first one does.
+    struct Duplicate {
+        std::string name;
+        std::vector<std::u16string> lines;
+        std::u16string page;
+    };
+    const std::u16string fits =
+        u"run;0=" + text::asciiToUtf16(std::to_string(EncodeTextStream({kRunPage}).size()));
+    for (const Duplicate& d : std::vector<Duplicate>{
+             {"fitting line last", {u"RUN;0=99999", fits}, kRunPage + u"\r\n"},
+             {"fitting line first", {fits, u"RUN;0=99999"}, kRunPage + u"\r\n"},
+             {"none fits, first too large", {u"RUN;0=99999", u"run;0=10"}, u""},
+             {"none fits, first smaller",
+              {u"run;0=10", u"RUN;0=99999"},
+              kRunPage.substr(0, 4) + u"\r\n"},
+         }) {
+        ScratchFolder folder;
+        const std::string path = (folder / "decoy.qpm").string();
+        QpmWriter writer;
+        writer.WriteText(u"run", u"0", kRunPage, true);
+        writer.WriteRootStreams({u"NAME=n"}, {u"0:t"}, {u"run"});
+        std::vector<std::u16string> lines;
+        for (const auto& l : writer.Sizes())
+            if (l.rfind(u"run;", 0) != 0) lines.push_back(l);
+        lines.insert(lines.end(), d.lines.begin(), d.lines.end());
+        writer.File().root().writeStream(u".sizes", EncodeTextStream(lines));
+        writer.Commit(path);
+        EXPECT_EQ(Tqpm(path).ReadNumberedText(u"run", 0), d.page) << d.name;
+    }
 }
 
 TEST(Tqpm, UncompressedFileReadsAsPlainText) {
@@ -478,7 +502,8 @@ TEST(Tqpm, PictureNamesThatAreNoPlainFileNamesAreRefused) {
         // ends the page text, so that name cannot come from a page).
         if (c.picture.find(u'\0') != std::u16string::npos) continue;
         std::filesystem::remove(html / "lexmon5qpm1.JPG");
-        qpm.ExtractPictures(u"<IMG SRC=\"" + c.picture + u"\"><IMG SRC=\"lexmon5qpm1.JPG\">", target);
+        qpm.ExtractPictures(u"<IMG SRC=\"" + c.picture + u"\"><IMG SRC=\"lexmon5qpm1.JPG\">",
+                            target);
         EXPECT_TRUE(std::filesystem::exists(html / "lexmon5qpm1.JPG")) << c.name;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(html),
@@ -543,15 +568,15 @@ TEST(Tqpm, AbsentOrForeignFilesGiveEmptyLists) {
 struct DamageCase {
     std::string name;
     std::function<void(QpmWriter&)> damage;
-    bool createFails;    // the error leaves creation
-    bool pageReadable;   // the page of go still reads
+    bool createFails;   // the error leaves creation
+    bool pageReadable;  // the page of go still reads
 };
 
 TEST(Tqpm, DamagedFiles) {
     const auto replace = [](QpmWriter& w, std::u16string_view storageName,
                             std::u16string_view stream, std::vector<std::uint8_t> bytes) {
-        auto target = storageName.empty() ? w.File().root()
-                                          : *w.File().root().findStorage(storageName);
+        auto target =
+            storageName.empty() ? w.File().root() : *w.File().root().findStorage(storageName);
         target.writeStream(stream, std::move(bytes));
     };
     const auto sizesWithout = [](QpmWriter& w, const std::u16string& prefix) {
@@ -575,17 +600,26 @@ TEST(Tqpm, DamagedFiles) {
     };
     const std::vector<DamageCase> cases = {
         {"page data damaged",
-         [=](QpmWriter& w) { replace(w, u"go", u"0", {0x78, 0xDA, 1, 2, 3, 4, 5}); }, false, false},
+         [=](QpmWriter& w) {
+             replace(w, u"go", u"0", {0x78, 0xDA, 1, 2, 3, 4, 5});
+         },
+         false, false},
         {"page not compressed at all",
          [=](QpmWriter& w) { replace(w, u"go", u"0", EncodeTextStream({kGoPage})); }, false, false},
         {"page size line missing",
-         [=](QpmWriter& w) { replace(w, u"", u".sizes", EncodeTextStream(sizesWithout(w, u"go;"))); },
+         [=](QpmWriter& w) {
+             replace(w, u"", u".sizes", EncodeTextStream(sizesWithout(w, u"go;")));
+         },
          false, false},
         {"page size larger than the text",
-         [=](QpmWriter& w) { replace(w, u"", u".sizes", EncodeTextStream(sizesWith(w, u"go;", 1))); },
+         [=](QpmWriter& w) {
+             replace(w, u"", u".sizes", EncodeTextStream(sizesWith(w, u"go;", 1)));
+         },
          false, false},
         {"page size smaller than the text",
-         [=](QpmWriter& w) { replace(w, u"", u".sizes", EncodeTextStream(sizesWith(w, u"go;", -4))); },
+         [=](QpmWriter& w) {
+             replace(w, u"", u".sizes", EncodeTextStream(sizesWith(w, u"go;", -4)));
+         },
          false, true},
         {"page size not a number",
          [=](QpmWriter& w) {
@@ -612,7 +646,10 @@ TEST(Tqpm, DamagedFiles) {
          },
          true, false},
         {"root tenses damaged",
-         [=](QpmWriter& w) { replace(w, u"", u".tenses", {0x78, 0xDA, 0xFF, 0xFF}); }, true, false},
+         [=](QpmWriter& w) {
+             replace(w, u"", u".tenses", {0x78, 0xDA, 0xFF, 0xFF});
+         },
+         true, false},
     };
     for (const DamageCase& c : cases) {
         ScratchFolder folder;

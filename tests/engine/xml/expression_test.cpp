@@ -1,3 +1,4 @@
+#include "common/Convert.h"
 #include "xml/parlan_expression.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ using text::toUtf8;
 enum class Kind {
     None,
     Expression,      // EExpression
-    Conversion,      // std::invalid_argument: a literal that does not convert
+    Conversion,      // ConvertError: a literal that does not convert
     ListIndex,       // std::out_of_range
     Overflow,        // IntegerOverflowError
     RangeCheck,      // RangeCheckError
@@ -82,7 +83,7 @@ Failure failureOf(F&& action) {
         return {Kind::FloatFault, e.what()};
     } catch (const std::out_of_range& e) {
         return {Kind::ListIndex, e.what()};
-    } catch (const std::invalid_argument& e) {
+    } catch (const parlan::ConvertError& e) {
         return {Kind::Conversion, e.what()};
     } catch (const std::exception& e) {
         return {Kind::Other, e.what()};

@@ -181,8 +181,8 @@ Compiled Compile(const dom::Node& code, const std::vector<std::int32_t>& tenseId
             previous = tense;
             out.maxStep = std::max(out.maxStep, counter);
             out.code[static_cast<std::size_t>(t)] += Key(tense, letter, counter) + u"[" +
-                                                     child.attribute(names::kMask).value_or(u"") + u"]{" +
-                                                     text + u"}/";
+                                                     child.attribute(names::kMask).value_or(u"") +
+                                                     u"]{" + text + u"}/";
         }
         for (std::size_t t = 0; t < inheritance.size(); ++t) {
             const std::u16string& entry = inheritance[t];

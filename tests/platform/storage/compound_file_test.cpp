@@ -165,7 +165,8 @@ TEST(RoundTripLarge, StreamsThatNeedDifatSectors) {
 
 // Writers may scatter a chain over the file. Moving every sector but the FAT to a random place
 // (and following the links) must not change what the file holds.
-std::vector<std::uint8_t> scatterSectors(const std::vector<std::uint8_t>& bytes, std::uint32_t seed) {
+std::vector<std::uint8_t> scatterSectors(const std::vector<std::uint8_t>& bytes,
+                                         std::uint32_t seed) {
     const CfbProbe probe(bytes);
     const std::uint32_t ss = probe.sectorSize();
     const auto count = static_cast<std::uint32_t>(bytes.size() / ss - 1);
@@ -227,8 +228,8 @@ TEST(RoundTripScattered, ChainsThatJumpAroundReadTheSame) {
             EXPECT_EQ(listing(CompoundFile::fromBytes(scattered)), listing(writer.root()))
                 << c.name << ", seed " << seed;
             // Loading and writing again lays the chains out in order once more.
-            EXPECT_EQ(CompoundFileWriter::load(CompoundFile::fromBytes(scattered)).toBytes(
-                          WriteOptions{c.version}),
+            EXPECT_EQ(CompoundFileWriter::load(CompoundFile::fromBytes(scattered))
+                          .toBytes(WriteOptions{c.version}),
                       bytes)
                 << c.name << ", seed " << seed;
         }

@@ -1,0 +1,313 @@
+#include "xml/parlan_lookup.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "common/parlan_strings.h"
+#include "text/collation.h"
+#include "text/utf.h"
+#include "xml/dom.h"
+#include "xml/xml_names.h"
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr char16_t kTab = u'\t';
+constexpr std::u16string_view kCheckGroup = u"check";
+
+// Field 0 of a TAB line without copying it.
+std::u16string_view FirstField(std::u16string_view line) {
+    return line.substr(0, line.find(kTab));
+}
+
+// The loader writes the numeric fields of its lines in decimal, but a word or pattern holding a
+// TAB shifts the fields; such a line must not fail the lookup, so its field counts as 0.
+std::int32_t FieldInt(std::int32_t index, std::u16string_view line) {
+    try {
+        return StrToInt(WideField(index, kTab, line));
+    } catch (const ConvertError&) {
+        return 0;
+    }
+}
+
+std::optional<std::int32_t> TryInt(std::u16string_view text) {
+    try {
+        return StrToInt(text);
+    } catch (const ConvertError&) {
+        return std::nullopt;
+    }
+}
+
+std::u16string Decimal(std::int32_t n) {
+    return text::asciiToUtf16(std::to_string(n));
+}
+
+std::u16string Braces(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c == u'{') c = u'(';
+        if (c == u'}') c = u')';
+    }
+    return text;
+}
+
+std::u16string_view VariableName(std::u16string_view line) {
+    return line.substr(0, line.find(u'>'));
+}
+
+}  // namespace
+
+std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t index, bool& found) {
+    return FindVerb(verb, word, index, found, {});
+}
+
+std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t index, bool& found,
+                      const THomographChooser& choose) {
+    found = false;
+    TVerb record;
+    std::u16string_view text = word;
+    if (const std::size_t at = word.find(u'@'); at != std::u16string_view::npos) {
+        // "2@mar": a prefix that is no number is part of the word.
+        if (const std::optional<std::int32_t> number = TryInt(word.substr(0, at))) {
+            record.homographNumber = *number;
+            const std::u16string_view rest = word.substr(at + 1);
+            text = rest.substr(0, rest.find(u'@'));
+        }
+    }
+    record.word = Preprocess(verb, text);
+    record.root = record.word;
+    found = LookupItems(verb, record, index, choose);
+
+    // The checks set the variables of this lookup from scratch. A lookup whose checks cannot
+    // run at all puts the previous ones back; one that fails with an error leaves them cleared.
+    std::vector<std::u16string> previous = std::move(verb.Variables());
+    verb.Variables().clear();
+    if (!ApplyChecks(verb, record)) {
+        verb.Variables() = std::move(previous);
+        return 0;
+    }
+    const bool maskChanged = record.tenseMask != verb.Verb().tenseMask;
+    const std::u16string assignments = record.variableAssignments;
+    verb.SetVerb(std::move(record));
+    // The item's own assignments come after the rules' so that they win for the same name.
+    if (!assignments.empty()) SetVariables(verb, assignments);
+    if (maskChanged && verb.OnWordChanged()) verb.OnWordChanged()(verb);
+    return verb.Verb().verbType;
+}
+
+std::u16string Preprocess(const TXMLVerb& verb, std::u16string_view text) {
+    const std::vector<std::u16string>& lines = verb.Preprocess();
+    if (lines.empty() || text.empty()) return std::u16string(text);
+    std::vector<std::pair<std::u16string, std::u16string>> pairs;
+    pairs.reserve(lines.size());
+    for (const std::u16string& line : lines) {
+        // An empty key (an element text that begins with a TAB) would match everywhere without
+        // moving the scan on; it can never be meant, so it takes no part.
+        std::u16string key = WideField(0, kTab, line);
+        if (!key.empty()) pairs.emplace_back(std::move(key), WideField(1, kTab, line));
+    }
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::u16string_view rest = text.substr(pos);
+        bool replaced = false;
+        for (const auto& [key, value] : pairs) {
+            if (rest.starts_with(key)) {
+                out += value;
+                pos += key.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[pos++];
+    }
+    return out;
+}
+
+bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
+                 const THomographChooser& choose) {
+    if (verb.Items().empty()) verb.LoadItems();
+    const std::vector<std::u16string>& items = verb.Items();
+    const std::size_t count = items.size();
+
+    if (index >= 0) {
+        // Callers pass positions of existing entries. A position past the end is taken to name
+        // no entry: the word is then checked as one that is not in the dictionary.
+        if (static_cast<std::size_t>(index) >= count) return false;
+        FillCurrentWord(verb, record, index);
+        return true;
+    }
+
+    const std::u16string& word = record.word;
+    // The items are sorted by the shared collation; the bare word sorts before every line that
+    // begins with it, so this is the position at which it would be inserted.
+    const std::size_t p = static_cast<std::size_t>(
+        std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
+    if (p >= count) return false;
+    if (p == count - 1) {
+        if (FirstField(items[p]) != word) return false;
+        FillCurrentWord(verb, record, static_cast<std::int32_t>(p));
+        return true;
+    }
+
+    // The collation ignores case, so the exact matches form a run around the position.
+    std::size_t start = p + 1;
+    if (FirstField(items[p]) == word) {
+        start = p;
+        while (start > 0 && FirstField(items[start - 1]) == word) --start;
+    }
+    std::size_t n = 0;
+    while (start + n < count && FirstField(items[start + n]) == word) ++n;
+
+    std::int64_t k = 0;
+    if (n > 1 && record.homographNumber == 0) {
+        std::vector<std::u16string> entries;
+        entries.reserve(n);
+        for (std::size_t i = start; i < start + n; ++i) {
+            std::u16string entry(FirstField(items[i]));
+            entry += kTab;
+            entry += WideField(6, kTab, items[i]);
+            entries.push_back(std::move(entry));
+        }
+        k = choose ? choose(entries) : ChooseHomograph(entries);
+    } else if (record.homographNumber > 0) {
+        k = record.homographNumber;
+    } else {
+        k = static_cast<std::int64_t>(n);
+    }
+
+    const std::int64_t at = static_cast<std::int64_t>(start) + k - 1;
+    if (at < 0 || at >= static_cast<std::int64_t>(count)) return false;
+    if (FirstField(items[static_cast<std::size_t>(at)]) != word) return false;
+    FillCurrentWord(verb, record, static_cast<std::int32_t>(at));
+    return true;
+}
+
+void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
+    const std::vector<std::u16string>& items = verb.Items();
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    const std::u16string& line = items[static_cast<std::size_t>(index)];
+    record.checks = WideField(2, kTab, line);
+    record.itemTransducer = WideField(3, kTab, line);
+    record.variableAssignments = WideField(4, kTab, line);
+    record.verbType = FieldInt(1, line);
+    record.tenseMask = WideField(7, kTab, line);
+}
+
+bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
+               std::vector<std::u16string>& rules) {
+    rules.clear();
+    const dom::Node rulesNode = verb.LanguageNode()
+                                    .child(names::kWords)
+                                    .child(std::u16string_view(verb.PartOfSpeech()))
+                                    .child(names::kRules);
+    const dom::Node groupNode = rulesNode.findChild(text::toUtf8(group));
+    if (!groupNode || groupNode.elements().empty()) return false;
+    for (const dom::Node rule : groupNode.elements()) {
+        std::u16string line = Braces(rule.text());
+        line += kTab;
+        line += Decimal(TXMLVerb::GetIntAttribute(rule, names::kResulttype));
+        line += kTab;
+        line += TXMLVerb::GetStrAttribute(rule, names::kReplace);
+        line += kTab;
+        line += TXMLVerb::GetStrAttribute(rule, names::kSetvariable);
+        line += kTab;
+        line += Decimal(TXMLVerb::GetIntAttribute(rule, names::kId));
+        line += kTab;
+        line += Decimal(TXMLVerb::GetIntAttribute(rule, names::kPrivate));
+        rules.push_back(std::move(line));
+    }
+    return true;
+}
+
+bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
+    std::vector<std::u16string> rules;
+    if (!LoadRules(verb, kCheckGroup, rules)) return false;
+    std::u16string output;
+
+    // An item that names its check runs that rule alone, private or not, whatever its type.
+    if (record.checks.find(u"check=") != std::u16string::npos) {
+        const std::int32_t i = FindRule(record, kCheckGroup, rules);
+        if (i >= 0) {
+            const std::u16string& rule = rules[static_cast<std::size_t>(i)];
+            if (verb.Transducer().Apply(WideField(0, kTab, rule), record.root, output))
+                ApplyRuleResult(verb, record, rule, output);
+        }
+        return true;
+    }
+
+    for (const std::u16string& rule : rules) {
+        if (FieldInt(5, rule) != 0) continue;
+        if (!verb.Transducer().Apply(WideField(0, kTab, rule), record.root, output)) continue;
+        const std::int32_t resultType = FieldInt(1, rule);
+        if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
+        if (ApplyRuleResult(verb, record, rule, output)) break;
+    }
+    return true;
+}
+
+std::int32_t FindRule(const TVerb& record, std::u16string_view name,
+                      const std::vector<std::u16string>& rules) {
+    std::u16string key(name);
+    key += u'=';
+    if (record.checks.find(key) == std::u16string::npos) return -1;
+    // The items of the slash list are the "/"-terminated pieces; the last that names the
+    // rule wins.
+    std::u16string value;
+    std::u16string_view rest = record.checks;
+    for (std::size_t slash = rest.find(u'/'); slash != std::u16string_view::npos;
+         slash = rest.find(u'/')) {
+        const std::u16string_view item = rest.substr(0, slash);
+        if (item.find(key) != std::u16string_view::npos) value = Field(1, u"=", item);
+        rest.remove_prefix(slash + 1);
+    }
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (WideField(4, kTab, rules[i]) == value) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,
+                     std::u16string_view output) {
+    bool gaveType = false;
+    if (const std::int32_t resultType = FieldInt(1, rule); resultType > 0) {
+        record.verbType = resultType;
+        gaveType = true;
+    }
+    if (WideField(2, kTab, rule) == u"1") record.root = output;
+    if (const std::u16string assignments = WideField(3, kTab, rule); !assignments.empty())
+        SetVariables(verb, assignments);
+    return gaveType;
+}
+
+void SetVariable(TXMLVerb& verb, std::u16string_view assignment) {
+    std::vector<std::u16string>& variables = verb.Variables();
+    const std::u16string_view name = VariableName(assignment);
+    for (auto it = variables.rbegin(); it != variables.rend(); ++it) {
+        if (VariableName(*it) == name) {
+            variables.erase(std::next(it).base());
+            break;
+        }
+    }
+    // The list stays sorted by the shared collation, one line per name.
+    const auto at =
+        std::upper_bound(variables.begin(), variables.end(), assignment, text::TextLess{});
+    variables.emplace(at, assignment);
+}
+
+void SetVariables(TXMLVerb& verb, std::u16string_view assignments) {
+    std::u16string_view rest = assignments;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find(u'/');
+        const std::u16string_view item = rest.substr(0, slash);
+        // An empty item ("a>b//") names no variable that a reference could ever reach.
+        if (!item.empty()) SetVariable(verb, item);
+        if (slash == std::u16string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+}  // namespace parlan::xml

@@ -1,0 +1,244 @@
+#include "xml/parlan_rules.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/parlan_strings.h"
+#include "text/utf.h"
+#include "xml/parlan_expression.h"
+#include "xml/parlan_lookup.h"
+#include "xml/step_index.h"
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr std::u16string_view kRootMark = u"%root%";
+constexpr std::u16string_view kRootPrefix = u"%root";
+
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from,
+                          std::u16string_view to) {
+    std::size_t at = text.find(from);
+    if (from.empty() || at == std::u16string_view::npos) return std::u16string(text);
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    for (; at != std::u16string_view::npos; at = text.find(from, done)) {
+        out.append(text.substr(done, at - done));
+        out.append(to);
+        done = at + from.size();
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
+void CheckLength(const std::u16string& text) {
+    if (text.size() > kMaxFormLength) throw RangeCheckError();
+}
+
+// Every "#" goes together with the character after it: what is left of references that did
+// not settle within the bound reads as references to variables that do not exist.
+std::u16string RemoveReferences(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'#') {
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// One rule-function call of `name`; false (text unchanged) when the call has no ")".
+bool CallOnce(TXMLVerb& verb, std::u16string& text, std::u16string_view name, std::int32_t form) {
+    std::u16string head = u"%";
+    head += name;
+    head += u'(';
+    const std::size_t p = text.find(head);
+    if (p == std::u16string::npos) return false;
+    const std::size_t argsAt = p + head.size();
+    const std::size_t close = text.find(u')', argsAt);
+    if (close == std::u16string::npos) return false;
+
+    // The ")" and the character after it (the closing "%") go with the call.
+    std::u16string args = text.substr(argsAt, close - argsAt);
+    const std::size_t end = std::min(close + 2, text.size());
+    const std::u16string formText = text::asciiToUtf16(std::to_string(form));
+    args = ReplaceAll(args, u"i", formText);
+    args = ResolveAllReferences(verb, args);
+    const std::int32_t id = ParseExpression(Field(0, u",", args))->AsInteger();
+    const std::int32_t type = ParseExpression(Field(1, u",", args))->AsInteger();
+    text.replace(p, end - p, verb.ItemText(name, id, type));
+    return true;
+}
+
+// A form selected by the mask: an empty mask selects them all, a short one only its own.
+bool Selected(const std::u16string& mask, std::int32_t form) {
+    if (mask.empty()) return true;
+    const std::size_t k = static_cast<std::size_t>(form);
+    return k <= mask.size() && mask[k - 1] == u'1';
+}
+
+void RunStep(TXMLVerb& verb, char16_t letter, const TStepParts& step,
+             std::vector<std::u16string>& forms) {
+    const TVerb& current = verb.Verb();
+    const bool rootTransducer = letter == u'T' && step.part1.starts_with(kRootMark);
+    // A word transducer step matches the same pattern against the same word for every form.
+    std::u16string wordOutput;
+    bool wordMatched = false;
+    if (letter == u'T' && !rootTransducer)
+        wordMatched = verb.Transducer().ApplyAlternatives(step.part1, current.word, wordOutput);
+
+    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(forms.size()); ++k) {
+        if (!Selected(step.mask, k)) continue;
+        std::u16string& form = forms[static_cast<std::size_t>(k - 1)];
+        switch (letter) {
+            case u'A':
+                form = Substitute(verb, form + step.part2, k);
+                break;
+            case u'R':
+                if (!step.part1.empty() && form.find(step.part1) != std::u16string::npos)
+                    form = Substitute(verb, ReplaceLast(form, step.part1, step.part2), k);
+                break;
+            case u'C':
+                form = Substitute(verb, step.part2, k);
+                break;
+            case u'T':
+                if (rootTransducer) {
+                    std::u16string pattern = ResolveAllReferences(
+                        verb, std::u16string_view(step.part1).substr(kRootMark.size()));
+                    if (pattern.find(u'%') != std::u16string::npos)
+                        pattern = Substitute(verb, pattern, k);
+                    std::u16string output;
+                    if (verb.Transducer().ApplyAlternatives(pattern, current.root, output))
+                        form += output;
+                } else if (wordMatched) {
+                    form += wordOutput;
+                }
+                break;
+            default:
+                break;
+        }
+        CheckLength(form);
+    }
+}
+
+}  // namespace
+
+std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
+                         bool lookup) {
+    verb.SelectTense(tenseId);
+    if (lookup) {
+        bool found = false;
+        FindVerb(verb, word, -1, found);
+    }
+    return RunSteps(verb);
+}
+
+std::u16string RunSteps(TXMLVerb& verb) {
+    const std::int32_t tense = verb.TenseId();
+    const std::int32_t verbType = verb.Verb().verbType;
+    if (tense < 0 || verb.Verb().root.empty() || verbType < 1) return {};
+
+    std::vector<std::u16string> forms(
+        static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms)));
+    // The index knows which step numbers the tense has, so the numbers up to the step count
+    // that it lacks are not asked for one by one; the order of numbers and of the letters
+    // A, R, C, T within a number is the plain scan's.
+    if (verbType < verb.Code().Count()) {
+        const TStepIndex& index = verb.Code().Index(verbType);
+        for (const std::int32_t number : index.StepNumbers(tense)) {
+            if (number < 1) continue;
+            if (number > verb.MaxStep()) break;
+            for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
+                if (const TStepParts* step = index.Find(tense, letter, number))
+                    RunStep(verb, letter, *step, forms);
+            }
+        }
+    }
+
+    std::u16string out;
+    for (const std::u16string& form : forms) {
+        out += ResolveAllReferences(verb, form);
+        out += u'/';
+    }
+    return out;
+}
+
+std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t form) {
+    std::u16string out = ReplaceRoot(text, verb.Verb().root);
+    out = ReplaceAll(out, u"%tab%", u"\t");
+    if (out.find(u'%') == std::u16string::npos || out.find(u'(') == std::u16string::npos)
+        return out;
+
+    // Every part of speech is a rule function of its name, in the order of the list.
+    const std::u16string_view all = verb.Info().AllPartsOfSpeech;
+    std::int32_t calls = 0;
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find(u"\r\n", start);
+        if (end == std::u16string_view::npos) end = all.size();
+        const std::u16string_view line = all.substr(start, end - start);
+        start = end + 2;
+        const std::u16string_view name = line.substr(0, line.find(u'\t'));
+        if (name.empty()) continue;
+        while (calls < kMaxRuleCalls && CallOnce(verb, out, name, form)) {
+            ++calls;
+            CheckLength(out);
+        }
+    }
+    return out;
+}
+
+std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {
+    std::u16string out = ReplaceAll(text, kRootMark, root);
+    // Every round removes a "[n]" or a "%root", so the text shrinks until no "%root" is left.
+    while (out.find(kRootPrefix) != std::u16string::npos) {
+        std::u16string inner;
+        if (Between(out, u"[", u"]", inner)) {
+            out = RemoveBetween(out, u"[", u"]");
+            const std::int32_t n = StrToInt(inner);
+            std::u16string_view character;
+            if (n <= 0) {
+                character = root.substr(0, 1);
+            } else if (static_cast<std::size_t>(n) <= root.size()) {
+                character = root.substr(static_cast<std::size_t>(n) - 1, 1);
+            }
+            out = ReplaceAll(out, kRootMark, character);
+        } else {
+            out.erase(out.find(kRootPrefix), kRootPrefix.size());
+        }
+    }
+    return out;
+}
+
+std::u16string CallRuleFunction(TXMLVerb& verb, std::u16string_view text,
+                                std::u16string_view name, std::int32_t form) {
+    std::u16string out(text);
+    CallOnce(verb, out, name, form);
+    return out;
+}
+
+std::u16string ResolveReferences(TXMLVerb& verb, std::u16string_view text) {
+    const std::size_t hash = text.find(u'#');
+    if (hash == std::u16string_view::npos) return std::u16string(text);
+    const std::u16string_view reference = text.substr(hash, 2);
+    for (const std::u16string& line : verb.Variables()) {
+        if (line.substr(0, line.find(u'>')) == reference)
+            return ReplaceAll(text, reference, Field(1, u">", line));
+    }
+    return ReplaceAll(text, reference, u"");
+}
+
+std::u16string ResolveAllReferences(TXMLVerb& verb, std::u16string_view text) {
+    std::u16string out(text);
+    for (std::int32_t round = 0; out.find(u'#') != std::u16string::npos; ++round) {
+        if (round == kMaxReferenceRounds || out.size() > kMaxFormLength)
+            return RemoveReferences(out);
+        out = ResolveReferences(verb, out);
+    }
+    return out;
+}
+
+}  // namespace parlan::xml
