@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "text/utf.h"
+
 namespace parlan::registry::detail {
 
 namespace {
@@ -25,24 +27,6 @@ char32_t decode(std::string_view text, std::size_t pos, std::size_t length) {
         default:
             return (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 |
                    (char32_t{byte(2)} & 0x3F) << 6 | (byte(3) & 0x3F);
-    }
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
@@ -104,7 +88,7 @@ std::string matchForm(std::string_view name) {
             continue;
         }
         const auto cp = static_cast<UChar32>(decode(name, pos, length));
-        appendUtf8(out, static_cast<char32_t>(u_toupper(cp)));
+        text::appendUtf8(out, static_cast<char32_t>(u_toupper(cp)));
         pos += length;
     }
     return out;

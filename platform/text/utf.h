@@ -12,6 +12,9 @@ std::u16string toUtf16(std::string_view utf8);
 /// Converts UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string toUtf8(std::u16string_view utf16);
 
+/// Appends one code point (at most U+10FFFF, no surrogate) encoded as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 /// Widens ASCII text (every unit below 0x80) without a conversion table.
 std::u16string asciiToUtf16(std::string_view ascii);
 
