@@ -14,16 +14,32 @@
 
 namespace {
 
-// Every input is written to the same file; pictures land in one folder beside it.
-const std::filesystem::path& workFolder() {
-    static const std::filesystem::path folder = [] {
+// Every input is written to the same file; pictures land in one folder beside it. The folder
+// goes when the fuzzer ends.
+class WorkFolder {
+public:
+    WorkFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "parlan-fuzz-qpm-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
-        std::filesystem::create_directories(std::filesystem::path(pattern) / "html");
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+        path_ = pattern;
+        std::filesystem::create_directories(path_ / "html");
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& workFolder() {
+    static const WorkFolder folder;
+    return folder.path();
 }
 
 }  // namespace

@@ -1,90 +1,323 @@
 #include "Conjugator.h"
 
-// The frame of the backend: it answers the base contract and loads no file yet, so a root over
-// it reports no language.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "common/Convert.h"
+#include "common/parlan_strings.h"
+#include "text/collation.h"
+#include "text/utf.h"
+#include "xml/parlan_lookup.h"
+#include "xml/parlan_rules.h"
+#include "xml/parlan_unicode.h"
 
 namespace parlan::lexmon {
 
+namespace {
+
+std::u16string upperAscii(std::u16string text) {
+    for (auto& c : text)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return text;
+}
+
+std::vector<std::u16string> crLines(std::u16string_view text) { return TextLines(text); }
+
+std::u16string tab(int32_t n, std::u16string_view line) { return WideField(n, u'\t', line); }
+
+std::u16string decimal(int64_t n) { return text::asciiToUtf16(std::to_string(n)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- verb object
+
 void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) {
+    if (word == word_) return;
     conjugator_->SelectLanguage(languageId);
     language_ = languageId;
+    conjugator_->SetPartOfSpeech(partOfSpeech);
     partOfSpeech_ = partOfSpeech;
-    word_ = word;
+    bool found = false;
+    verbIndex_ = xml::FindVerb(*document_, word, -1, found);
+    found_ = found;
+    cacheId_ = -1;
+    tenseList_.clear();
+    for (const auto& line : crLines(document_->GetTenseNameList())) {
+        size_t blanks = 0;
+        while (blanks < line.size() && line[blanks] == u' ') ++blanks;
+        const std::u16string rest = line.substr(blanks);
+        const std::u16string indent = decimal(static_cast<int64_t>(blanks / 2));
+        const std::u16string name = Field(0, u"(", rest);
+        std::u16string id = Field(1, u"(", rest);
+        if (!id.empty()) {
+            std::replace(id.begin(), id.end(), u')', u'|');
+            tenseList_.push_back(indent + u"\t" + name + u"\t1\t" + id);
+        } else {
+            tenseList_.push_back(indent + u"\t" + name + u"\t0");
+        }
+    }
+    relatedWords_.clear();
     extraInfo_.clear();
-    found_ = false;
+    word_ = word;
 }
-int32_t TMyVerb::GetTenseRowCount(int32_t) {
-    return 0;
+
+std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
+    if (tenseId != cacheId_) {
+        cacheId_ = tenseId;
+        cacheText_ = xml::Conjugate(*document_, tenseId, word_, false);
+    }
+    return cacheText_;
 }
-std::u16string TMyVerb::GetTenseHtml(int32_t) {
-    return {};
+
+int32_t TMyVerb::GetTenseRowCount(int32_t tenseId) { return CountSlashes(GetTenseRaw(tenseId)); }
+
+int32_t TMyVerb::GetTenseColCount(int32_t tenseId) {
+    const std::u16string text = GetTenseRaw(tenseId);
+    const int32_t rows = CountSlashes(text);
+    int32_t columns = 0;
+    for (int32_t r = 1; r <= rows; ++r) {
+        const std::u16string row = PathItem(text, r);
+        columns = std::max(columns, 1 + static_cast<int32_t>(std::count(row.begin(), row.end(), u'\t')));
+    }
+    return columns;
 }
-std::u16string TMyVerb::GetTenseRaw(int32_t) {
-    return {};
+
+std::u16string TMyVerb::GetTenseCell(int32_t tenseId, int32_t row, int32_t column) {
+    const std::u16string cell = Field(column, u"\t", PathItem(GetTenseRaw(tenseId), row));
+    int32_t cls = 0;
+    std::u16string text;
+    xml::TransliterateForm(*document_, cell, false, cls, text);
+    return text;
 }
+
+std::u16string TMyVerb::GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t column) {
+    return xml::CellHtml(*document_, PathItem(GetTenseRaw(tenseId), row), column);
+}
+
+std::u16string TMyVerb::GetTenseHtml(int32_t tenseId) {
+    const int32_t columns = GetTenseColCount(tenseId);
+    const int32_t rows = GetTenseRowCount(tenseId);
+    if (columns == 0 || rows == 0) return {};
+    std::u16string html = u"<table cellspacing=0 cellpadding=0>";
+    for (int32_t r = 1; r <= rows; ++r) {
+        html += u"<tr>";
+        for (int32_t c = 0; c < columns; ++c) {
+            html += u"<td><p>";
+            html += GetTenseCellHtml(tenseId, r, c);
+            html += u"&nbsp;</p></td>";
+        }
+        html += u"</tr>\r\n";
+    }
+    html += u"</table>";
+    return html;
+}
+
+// ---------------------------------------------------------------- conjugator
 
 TConjugator::TConjugator(std::u16string dataFolder)
-    : TBaseConjugator(dataFolder, std::make_unique<TMyVerb>(dataFolder)) {
+    : TBaseConjugator(dataFolder, std::make_unique<TMyVerb>(dataFolder)),
+      document_(std::make_unique<xml::TXMLVerb>()) {
     verb_->SetConjugator(this);
+    static_cast<TMyVerb&>(*verb_).SetDocument(document_.get());
 }
+
 TConjugator::~TConjugator() = default;
 
-void TConjugator::LoadLanguageFile(const std::u16string&) {
+void TConjugator::LoadLanguageFile(const std::u16string& path) {
     languages_.clear();
     languageIndex_ = -1;
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(text::toUtf8(path), error)) return;
+    document_->LoadFile(path);
+    const auto names = crLines(document_->GetLanguageNames());
+    for (size_t i = 0; i < names.size(); ++i) languages_.push_back(decimal(static_cast<int64_t>(i)));
 }
+
 std::u16string TConjugator::GetLanguageName() {
-    return {};
+    const auto names = crLines(document_->GetLanguageNames());
+    if (languageId_ < 0 || languageId_ >= static_cast<int32_t>(names.size())) ListIndexError(languageId_);
+    return names[static_cast<size_t>(languageId_)];
 }
-std::u16string TConjugator::GetSummary() {
-    return {};
-}
-std::u16string TConjugator::GetCopyright() {
-    return u"\t\t\t";
-}
+
 void TConjugator::SelectLanguage(int32_t index) {
     if (index == languageIndex_) return;
     if (index < 0 || index >= GetLanguageCount()) ListIndexError(index);
+    languageId_ = StrToInt(languages_[static_cast<size_t>(index)]);
+    languageIndex_ = index;
+    document_->LoadLanguage(GetLanguageName(), u"");
+    partOfSpeech_ = -1;
+    verb_->SetVerbIndex(-1);
+    words_.clear();
 }
-int32_t TConjugator::IndexOfCode(const std::u16string&) {
+
+int32_t TConjugator::IndexOfCode(const std::u16string& code) {
+    const std::u16string wanted = upperAscii(code);
+    for (int32_t i = 0; i < GetLanguageCount(); ++i) {
+        SelectLanguage(i);
+        if (upperAscii(document_->Info().code) == wanted) return i;
+    }
     return -1;
 }
-std::u16string TConjugator::GetFamily() {
-    return {};
+
+std::u16string TConjugator::GetSilCode() { return document_->Info().code; }
+std::u16string TConjugator::GetFamily() { return document_->Info().family; }
+
+std::u16string TConjugator::GetSummary() {
+    std::u16string result;
+    for (const auto& line : crLines(document_->Info().extrainfo)) {
+        const std::u16string name = tab(0, line);
+        if (name == u"Summary") {
+            result = tab(1, line);
+        } else if (name == u"Comments" && result.empty()) {
+            result = tab(1, line);
+        }
+    }
+    if (result.empty()) {
+        const std::string file = std::filesystem::path(text::toUtf8(document_->FileName())).filename().string();
+        result = u"File \"" + text::toUtf16(file) + u"\": " + document_->FileInfo().description;
+    }
+    return result;
 }
-std::u16string TConjugator::GetSilCode() {
-    return {};
+
+std::u16string TConjugator::GetCopyright() {
+    const auto& info = document_->FileInfo();
+    std::u16string author;
+    if (!info.firstname.empty() || !info.lastname.empty()) author = info.firstname + u" " + info.lastname;
+    return u"\t" + author + u"\t" + info.email + u"\t" + info.web;
 }
-int32_t TConjugator::GetPartOfSpeechCount() {
-    return 0;
+
+std::u16string TConjugator::GetReferences() {
+    std::u16string text;
+    for (const auto& book : document_->Info().books) {
+        std::u16string line;
+        for (int32_t f = 0; f < 8; ++f) {
+            if (f == 6) line += u"0\t";
+            line += tab(f, book);
+            if (f < 7) line += u"\t";
+        }
+        text += line + u"\r\n";
+    }
+    return text;
 }
-std::u16string TConjugator::GetPartOfSpeechName(int32_t) {
-    return {};
+
+int32_t TConjugator::GetCountryCount() {
+    return static_cast<int32_t>(crLines(document_->Info().wherespoken).size());
 }
-void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) {
-    SetPartOfSpeechId(partOfSpeech);
+
+std::u16string TConjugator::GetCountry(int32_t index) {
+    const auto lines = crLines(document_->Info().wherespoken);
+    if (index < 0 || index >= static_cast<int32_t>(lines.size())) ListIndexError(index);
+    return lines[static_cast<size_t>(index)];
 }
-int32_t TConjugator::GetWordCount(int32_t) {
-    return 0;
-}
-std::u16string TConjugator::GetWord(int32_t, int32_t) {
-    return {};
-}
-std::u16string TConjugator::GetActiveWordW() {
-    return activeWord_;
-}
-bool TConjugator::FindWord(const std::u16string&) {
-    return false;
+
+void TConjugator::GetFlag(imaging::Bitmap& bitmap) {
+    document_->LoadPicture(u"flag");
+    bitmap = document_->Image().picture;
 }
 
 std::u16string TConjugator::GetLanguageHtml() {
-    return {};
+    const auto& info = document_->Info();
+    std::u16string html;
+    const auto extra = crLines(info.extrainfo);
+    if (!extra.empty()) {
+        html += u"<h2>Additional information</h2>";
+        for (const auto& line : extra) {
+            if (tab(0, line) == u"Summary") continue;
+            html += u"\r\n<h3>" + tab(0, line) + u"</h3><p>" + tab(1, line) + u"</p>";
+        }
+        html += u"<hr>";
+    }
+    if (info.HasPicture && info.pictureCount >= 1) {
+        html += u"<h2>Images</h2>";
+        for (int32_t i = 0; i < info.pictureCount; ++i) {
+            document_->LoadPicture(decimal(i));
+            const auto& image = document_->Image();
+            if (image.data.empty()) continue;
+            const std::u16string name = u"xmlverb" + decimal(i) + u"." + image.format;
+            // The format comes from the file and ends up in a file name: it must name a plain
+            // file in the html folder, never a path elsewhere.
+            if (image.format.find_first_of(u"/\\") != std::u16string::npos ||
+                image.format.find(u"..") != std::u16string::npos ||
+                image.format.find(u'\0') != std::u16string::npos) {
+                continue;
+            }
+            const std::vector<uint8_t> bytes = xml::TXMLVerb::HexToBytes(image.data);
+            const std::string path = text::toUtf8(GetHtmlDir() + name);
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (!out) throw std::runtime_error("Cannot create file \"" + path + "\"");
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!out) throw std::runtime_error("Cannot write file \"" + path + "\"");
+            html += u"<p><img src=\"" + name + u"\"><br>" + image.description + u"</p>";
+        }
+        html += u"<hr>";
+    }
+    return html;
 }
-std::u16string TConjugator::GetWordW(const std::u16string& word) {
-    return word;
-}
+
 double TConjugator::GetLanguageDate() {
-    return 0;
+    const auto& info = document_->Info();
+    double result = info.modified;
+    if (info.created > result) result = info.created;
+    const int year = xml::CurrentYear();
+    for (const auto* text : {&document_->FileInfo().modified, &document_->FileInfo().created}) {
+        const auto date = xml::ReadDate(*text, year);
+        if (date && *date > result) result = *date;
+    }
+    return result > 0 ? result : 0;
+}
+
+int32_t TConjugator::GetPartOfSpeechCount() {
+    return static_cast<int32_t>(crLines(document_->Info().PublishedPartsOfSpeech).size());
+}
+
+std::u16string TConjugator::GetPartOfSpeechName(int32_t index) {
+    const auto lines = crLines(document_->Info().PublishedPartsOfSpeech);
+    if (index < 0 || index >= static_cast<int32_t>(lines.size())) return {};
+    return tab(0, lines[static_cast<size_t>(index)]);
+}
+
+void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) {
+    if (partOfSpeech == partOfSpeech_) return;
+    SetPartOfSpeechId(partOfSpeech);
+    document_->SelectPartOfSpeech(GetPartOfSpeechName(partOfSpeech));
+    words_ = crLines(document_->GetWordList(0));
+    words_.insert(words_.begin(), std::u16string());
+}
+
+int32_t TConjugator::GetWordCount(int32_t partOfSpeech) {
+    partOfSpeech_ = -1;
+    SetPartOfSpeech(partOfSpeech);
+    return static_cast<int32_t>(words_.size()) - 1;
+}
+
+std::u16string TConjugator::GetWord(int32_t partOfSpeech, int32_t index) {
+    SetPartOfSpeech(partOfSpeech);
+    if (index < 0 || index >= static_cast<int32_t>(words_.size())) return {};
+    return words_[static_cast<size_t>(index)];
+}
+
+int32_t TConjugator::GetWordType(int32_t partOfSpeech, int32_t index) {
+    SetPartOfSpeech(partOfSpeech);
+    bool found = false;
+    return xml::FindVerb(*document_, GetWord(partOfSpeech, index), index - 1, found);
+}
+
+std::u16string TConjugator::GetWordW(const std::u16string& word) {
+    int32_t cls = 0;
+    std::u16string ime, native;
+    xml::TransliterateForm(*document_, word, false, cls, ime);
+    xml::TransliterateForm(*document_, word, true, cls, native);
+    if (!native.empty() && native != ime) return native + u" (" + ime + u")";
+    return ime;
+}
+
+std::u16string TConjugator::GetActiveWordW() { return GetWordW(activeWord_); }
+
+bool TConjugator::FindWord(const std::u16string& word) {
+    // The list is in the dictionary's order, which the shared comparison defines; the empty
+    // placeholder sorts first.
+    return std::binary_search(words_.begin(), words_.end(), word, text::TextLess{});
 }
 
 }  // namespace parlan::lexmon

@@ -1,11 +1,15 @@
 #ifndef PARLAN_ENGINE_XML_CONJUGATOR_H
 #define PARLAN_ENGINE_XML_CONJUGATOR_H
 
+#include <memory>
+
 #include "common/BaseConjugator.h"
+#include "xml/parlan_xmlverb.h"
 
 namespace parlan::lexmon {
 
-/// The verb object of the XML build.
+/// The verb object of the XML build: the active word's lookup result, its indented tense list
+/// and the conjugation of one tense at a time, cut into rows and cells or rendered as a table.
 class TMyVerb : public TBaseverb {
 public:
     using TBaseverb::TBaseverb;
@@ -14,9 +18,19 @@ public:
     int32_t GetTenseRowCount(int32_t tenseId) override;
     std::u16string GetTenseHtml(int32_t tenseId) override;
     std::u16string GetTenseRaw(int32_t tenseId) override;
+    std::u16string GetTenseCell(int32_t tenseId, int32_t row, int32_t column) override;
+    std::u16string GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t column) override;
+    int32_t GetTenseColCount(int32_t tenseId) override;
+
+    void SetDocument(xml::TXMLVerb* document) { document_ = document; }
+
+private:
+    int32_t cacheId_ = 0;
+    std::u16string cacheText_;
+    xml::TXMLVerb* document_ = nullptr;
 };
 
-/// The engine facade of the XML build.
+/// The engine facade of the XML build over one language-definition document.
 class TConjugator : public TBaseConjugator {
 public:
     explicit TConjugator(std::u16string dataFolder);
@@ -30,11 +44,16 @@ public:
     int32_t IndexOfCode(const std::u16string& code) override;
     std::u16string GetFamily() override;
     std::u16string GetSilCode() override;
+    std::u16string GetCountry(int32_t index) override;
+    int32_t GetCountryCount() override;
+    std::u16string GetReferences() override;
+    void GetFlag(imaging::Bitmap& bitmap) override;
     int32_t GetPartOfSpeechCount() override;
     std::u16string GetPartOfSpeechName(int32_t index) override;
     void SetPartOfSpeech(int32_t partOfSpeech) override;
     int32_t GetWordCount(int32_t partOfSpeech) override;
     std::u16string GetWord(int32_t partOfSpeech, int32_t index) override;
+    int32_t GetWordType(int32_t partOfSpeech, int32_t index) override;
     std::u16string GetActiveWordW() override;
     bool FindWord(const std::u16string& word) override;
 
@@ -45,9 +64,12 @@ public:
     /// The newest of the language's and the file's dates, as an automation date.
     double GetLanguageDate();
     TBaseMorpho& Morpho() { return morpho_; }
+    xml::TXMLVerb& Document() { return *document_; }
 
 private:
+    std::vector<std::u16string> words_;  // entry 0 is an empty placeholder: words count from 1
     TBaseMorpho morpho_;
+    std::unique_ptr<xml::TXMLVerb> document_;
 };
 
 }  // namespace parlan::lexmon

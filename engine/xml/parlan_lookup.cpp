@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "common/Convert.h"
 #include "common/parlan_strings.h"
 #include "text/collation.h"
 #include "text/utf.h"
@@ -25,19 +28,7 @@ std::u16string_view FirstField(std::u16string_view line) {
 // The loader writes the numeric fields of its lines in decimal, but a word or pattern holding a
 // TAB shifts the fields; such a line must not fail the lookup, so its field counts as 0.
 std::int32_t FieldInt(std::int32_t index, std::u16string_view line) {
-    try {
-        return StrToInt(WideField(index, kTab, line));
-    } catch (const ConvertError&) {
-        return 0;
-    }
-}
-
-std::optional<std::int32_t> TryInt(std::u16string_view text) {
-    try {
-        return StrToInt(text);
-    } catch (const ConvertError&) {
-        return std::nullopt;
-    }
+    return TryStrToInt(WideField(index, kTab, line)).value_or(0);
 }
 
 std::u16string Decimal(std::int32_t n) {
@@ -69,7 +60,7 @@ std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t ind
     std::u16string_view text = word;
     if (const std::size_t at = word.find(u'@'); at != std::u16string_view::npos) {
         // "2@mar": a prefix that is no number is part of the word.
-        if (const std::optional<std::int32_t> number = TryInt(word.substr(0, at))) {
+        if (const std::optional<std::int32_t> number = TryStrToInt(word.substr(0, at))) {
             record.homographNumber = *number;
             const std::u16string_view rest = word.substr(at + 1);
             text = rest.substr(0, rest.find(u'@'));

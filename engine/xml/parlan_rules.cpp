@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/Convert.h"
 #include "common/parlan_strings.h"
 #include "text/utf.h"
 #include "xml/parlan_expression.h"
@@ -51,6 +52,19 @@ std::u16string RemoveReferences(std::u16string_view text) {
     return out;
 }
 
+// `text` after deleting "%root" again and again until none is left. "%root" cannot overlap
+// itself, so the order of the deletions does not matter, and one pass that deletes every
+// occurrence as soon as it is complete gives the same text as deleting the first one each time.
+std::u16string RemoveRootPrefixes(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        out += c;
+        if (out.ends_with(kRootPrefix)) out.erase(out.size() - kRootPrefix.size());
+    }
+    return out;
+}
+
 // One rule-function call of `name`; false (text unchanged) when the call has no ")".
 bool CallOnce(TXMLVerb& verb, std::u16string& text, std::u16string_view name, std::int32_t form) {
     std::u16string head = u"%";
@@ -73,6 +87,27 @@ bool CallOnce(TXMLVerb& verb, std::u16string& text, std::u16string_view name, st
     text.replace(p, end - p, verb.ItemText(name, id, type));
     return true;
 }
+
+// The step keys of one tense ("%d%s!%.3d": tense, letter, number of at least three digits),
+// written without the C library's formatting, which would cost more than most steps do.
+class TStepKeys {
+public:
+    explicit TStepKeys(std::int32_t tense) : prefix_(text::asciiToUtf16(std::to_string(tense))) {}
+
+    std::u16string_view operator()(char16_t letter, std::int32_t number) {
+        key_ = prefix_;
+        key_ += letter;
+        key_ += u'!';
+        const std::string digits = std::to_string(number);
+        if (number >= 0 && digits.size() < 3) key_.append(3 - digits.size(), u'0');
+        for (const char c : digits) key_ += static_cast<char16_t>(c);
+        return key_;
+    }
+
+private:
+    std::u16string prefix_;
+    std::u16string key_;
+};
 
 // A form selected by the mask: an empty mask selects them all, a short one only its own.
 bool Selected(const std::u16string& mask, std::int32_t form) {
@@ -149,11 +184,12 @@ std::u16string RunSteps(TXMLVerb& verb) {
     // A, R, C, T within a number is the plain scan's.
     if (verbType < verb.Code().Count()) {
         const TStepIndex& index = verb.Code().Index(verbType);
+        TStepKeys keys(tense);
         for (const std::int32_t number : index.StepNumbers(tense)) {
             if (number < 1) continue;
             if (number > verb.MaxStep()) break;
             for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
-                if (const TStepParts* step = index.Find(tense, letter, number))
+                if (const TStepParts* step = index.Find(keys(letter, number)))
                     RunStep(verb, letter, *step, forms);
             }
         }
@@ -168,6 +204,10 @@ std::u16string RunSteps(TXMLVerb& verb) {
 }
 
 std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t form) {
+    // Both bounds together keep the root's copies below a few megabytes before the result is
+    // measured.
+    if (text.size() > kMaxFormLength || verb.Verb().root.size() > kMaxFormLength)
+        throw RangeCheckError();
     std::u16string out = ReplaceRoot(text, verb.Verb().root);
     out = ReplaceAll(out, u"%tab%", u"\t");
     if (out.find(u'%') == std::u16string::npos || out.find(u'(') == std::u16string::npos)
@@ -193,28 +233,26 @@ std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t
 
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {
     std::u16string out = ReplaceAll(text, kRootMark, root);
-    // Every round removes a "[n]" or a "%root", so the text shrinks until no "%root" is left.
+    // Every round removes a "[n]" and so shrinks the text. Once no "[...]" is left, none comes
+    // back, and the rounds that follow would only delete the first "%root" each.
     while (out.find(kRootPrefix) != std::u16string::npos) {
         std::u16string inner;
-        if (Between(out, u"[", u"]", inner)) {
-            out = RemoveBetween(out, u"[", u"]");
-            const std::int32_t n = StrToInt(inner);
-            std::u16string_view character;
-            if (n <= 0) {
-                character = root.substr(0, 1);
-            } else if (static_cast<std::size_t>(n) <= root.size()) {
-                character = root.substr(static_cast<std::size_t>(n) - 1, 1);
-            }
-            out = ReplaceAll(out, kRootMark, character);
-        } else {
-            out.erase(out.find(kRootPrefix), kRootPrefix.size());
+        if (!Between(out, u"[", u"]", inner)) return RemoveRootPrefixes(out);
+        out = RemoveBetween(out, u"[", u"]");
+        const std::int32_t n = StrToInt(inner);
+        std::u16string_view character;
+        if (n <= 0) {
+            character = root.substr(0, 1);
+        } else if (static_cast<std::size_t>(n) <= root.size()) {
+            character = root.substr(static_cast<std::size_t>(n) - 1, 1);
         }
+        out = ReplaceAll(out, kRootMark, character);
     }
     return out;
 }
 
-std::u16string CallRuleFunction(TXMLVerb& verb, std::u16string_view text,
-                                std::u16string_view name, std::int32_t form) {
+std::u16string CallRuleFunction(TXMLVerb& verb, std::u16string_view text, std::u16string_view name,
+                                std::int32_t form) {
     std::u16string out(text);
     CallOnce(verb, out, name, form);
     return out;
@@ -225,7 +263,8 @@ std::u16string ResolveReferences(TXMLVerb& verb, std::u16string_view text) {
     if (hash == std::u16string_view::npos) return std::u16string(text);
     const std::u16string_view reference = text.substr(hash, 2);
     for (const std::u16string& line : verb.Variables()) {
-        if (line.substr(0, line.find(u'>')) == reference)
+        const std::u16string_view name(line);
+        if (name.substr(0, name.find(u'>')) == reference)
             return ReplaceAll(text, reference, Field(1, u">", line));
     }
     return ReplaceAll(text, reference, u"");

@@ -53,8 +53,8 @@ std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root);
 
 /// `text` with its first call "%name(id,type)%" replaced by the text of the item it names;
 /// unchanged when the call has no ")".
-std::u16string CallRuleFunction(TXMLVerb& verb, std::u16string_view text,
-                                std::u16string_view name, std::int32_t form);
+std::u16string CallRuleFunction(TXMLVerb& verb, std::u16string_view text, std::u16string_view name,
+                                std::int32_t form);
 
 /// `text` with its first "#" reference (and every other occurrence of it) replaced by the
 /// variable's value, or removed when there is no such variable.

@@ -1,0 +1,148 @@
+// Form cells: the form markers, the transliteration of forms and the HTML of one cell.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interpreter_test_support.h"
+#include "xml/parlan_unicode.h"
+
+namespace parlan::xml {
+namespace {
+
+using itest::Document;
+using itest::Load;
+using itest::MessageOf;
+using itest::U;
+using itest::U8;
+using itest::Words;
+
+const std::string kPlain = Document(Words("<tenses/><items/><code/>"));
+// Input table: "sh" is the Cyrillic sha; native table: "a" is alpha, "y" is upsilon.
+const std::string kTables =
+    Document(Words("<tenses/><items/><code/>") +
+             "<ime><e value='0448'>sh</e></ime>"
+             "<imenative><e value='03B1'>a</e><e value='03C5'>y</e></imenative>");
+
+TEST(InterpreterCells, FormMarkers) {
+    struct Case {
+        const char* name;
+        std::u16string form;
+        std::u16string kept;
+        std::int32_t cls;
+    };
+    const Case cases[] = {
+        {"no marker", u"hablo", u"hablo", kFormNormal},
+        {"irregular", u"anduve*", u"anduve", kFormIrregular},
+        {"orthographic change", u"+toqué", u"toqué", kFormOrto},
+        {"archaic", u"amáis\u00BD", u"amáis", kFormArchaic},
+        {"not in use", u"_x", u"x", kFormNotUsed},
+        {"not in use wins over irregular", u"_x*", u"x", kFormNotUsed},
+        {"irregular wins over orthographic change", u"+x*", u"x", kFormIrregular},
+        {"archaic wins over irregular", u"*x\u00BD", u"x", kFormArchaic},
+        {"not in use wins over archaic", u"\u00BDx_", u"x", kFormNotUsed},
+        {"markers anywhere, repeated", u"a*b*c", u"abc", kFormIrregular},
+        {"a blank after every ;", u"a;b", u"a; b", kFormNormal},
+        {"the byte 0xBD of other code pages is no marker here", u"x\u2153", u"x\u2153",
+         kFormNormal},
+        {"255 characters", std::u16string(255, u'a'), std::u16string(255, u'a'), kFormNormal},
+        {"empty", u"", u"", kFormNormal},
+    };
+    for (const Case& c : cases) {
+        std::u16string form = c.form;
+        EXPECT_EQ(FormMarkers(form), c.cls) << c.name;
+        EXPECT_EQ(U8(form), U8(c.kept)) << c.name;
+    }
+    std::u16string tooLong(256, u'a');
+    EXPECT_EQ(MessageOf([&] { FormMarkers(tooLong); }), "Range check error");
+}
+
+TEST(InterpreterCells, TransliterateForm) {
+    auto verb = Load(kTables);
+    TVerb current;
+    current.itemTransducer = u"*(x:y)";
+    verb->SetVerb(current);
+    struct Case {
+        const char* name;
+        std::u16string form;
+        bool native;
+        std::int32_t cls;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"through the input table", u"shab*", false, kFormIrregular, U("шab")},
+        {"through the native table", u"ab+", true, kFormOrto, U("αb")},
+        {"a native form rewritten by the item transducer", u"\\ax", true, kFormNormal, U("αυ")},
+        {"an item transducer that does not match gives nothing", u"\\ab_", true, kFormNotUsed, u""},
+        {"the backslash means nothing to the input table", u"\\ax", false, kFormNormal, u"\\ax"},
+        {"an escape in the form", u"\\u0041sh", false, kFormNormal, U("Aш")},
+    };
+    for (const Case& c : cases) {
+        std::int32_t cls = -1;
+        std::u16string text = u"stale";
+        TransliterateForm(*verb, c.form, c.native, cls, text);
+        EXPECT_EQ(cls, c.cls) << c.name;
+        EXPECT_EQ(U8(text), U8(c.text)) << c.name;
+    }
+}
+
+TEST(InterpreterCells, CellHtml) {
+    struct Case {
+        const char* name;
+        const std::string* definition;
+        std::u16string itemTransducer;
+        std::u16string row;
+        std::int32_t column;
+        std::u16string html;
+    };
+    const Case cases[] = {
+        {"a form", &kPlain, u"", u"yo\thablo", 1, u"<span class=normal>hablo</span>"},
+        {"column 0 is a pronoun", &kPlain, u"", u"yo\thablo", 0, u"<span class=pronoun>yo</span>"},
+        {"variants", &kPlain, u"", u"x\tanduve*;andé", 1,
+         U("<span class=irregular>anduve</span>; <span class=normal>andé</span>")},
+        {"not in use", &kPlain, u"", u"x\t_x*", 1, u"<span class=notused>x</span>"},
+        {"irregular over orthographic", &kPlain, u"", u"x\t+x*", 1,
+         u"<span class=irregular>x</span>"},
+        {"archaic", &kPlain, u"", u"x\tamad\u00BD", 1, u"<span class=archaic>amad</span>"},
+        {"a marked pronoun is a pronoun", &kPlain, u"", u"yo*\tx", 0,
+         u"<span class=pronoun>yo</span>"},
+        {"an empty cell", &kPlain, u"", u"yo\t", 1, u"<span class=normal></span>"},
+        {"a column past the last TAB", &kPlain, u"", u"yo\tx", 3, u"<span class=normal></span>"},
+        {"a negative column", &kPlain, u"", u"yo\tx", -1, u"<span class=normal></span>"},
+        {"an empty row in column 0", &kPlain, u"", u"", 0, u"<span class=pronoun></span>"},
+        {"two empty variants", &kPlain, u"", u"x\t;", 1,
+         u"<span class=normal></span>; <span class=normal></span>"},
+        {"the text goes in unescaped", &kPlain, u"", u"x\t<b>&", 1,
+         u"<span class=normal><b>&</span>"},
+        {"a native cell without item transducer", &kPlain, u"", u"x\t\\\\\\x*", 1,
+         u"<span class=irregular></span>"},
+        {"a native cell without tables", &kPlain, u"", u"x\t\\\\ab", 1,
+         u"<span class=normal>ab</span>"},
+        {"the input table", &kTables, u"", u"x\tshab", 1, U("<span class=normal>шab</span>")},
+        {"the native table", &kTables, u"", u"x\t\\\\ab", 1, U("<span class=normal>αb</span>")},
+        {"native variants through the item transducer", &kTables, u"*(x:y)",
+         u"x\t\\\\\\ax*;ab;\\ab", 1,
+         U("<span class=irregular>αυ</span>; <span class=normal>αb</span>; "
+           "<span class=normal></span>")},
+        {"255 characters", &kPlain, u"", u"x\t" + std::u16string(255, u'a'), 1,
+         u"<span class=normal>" + std::u16string(255, u'a') + u"</span>"},
+    };
+    for (const Case& c : cases) {
+        auto verb = Load(*c.definition);
+        TVerb current;
+        current.itemTransducer = c.itemTransducer;
+        verb->SetVerb(current);
+        EXPECT_EQ(U8(CellHtml(*verb, c.row, c.column)), U8(c.html)) << c.name;
+    }
+}
+
+TEST(InterpreterCells, CellsOfMoreThan255CharactersFail) {
+    auto verb = Load(kPlain);
+    const std::u16string row = u"x\t" + std::u16string(256, u'a');
+    EXPECT_EQ(MessageOf([&] { CellHtml(*verb, row, 1); }), "Range check error");
+    // Only the cell counts, not the row.
+    EXPECT_EQ(CellHtml(*verb, row, 0), u"<span class=pronoun>x</span>");
+}
+
+}  // namespace
+}  // namespace parlan::xml

@@ -1,0 +1,252 @@
+// Whole conjugations: a small regular and a small irregular verb from a definition file, every
+// tense through Conjugate and every cell through CellHtml; and the indexed interpreter
+// cross-checked against the plain one on generated definitions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/parlan_strings.h"
+#include "interpreter_reference.h"
+#include "interpreter_test_support.h"
+#include "xml/parlan_lookup.h"
+#include "xml/parlan_rules.h"
+#include "xml/parlan_unicode.h"
+
+namespace parlan::xml {
+namespace {
+
+using itest::MessageOf;
+using itest::ScratchFolder;
+using itest::U;
+using itest::U8;
+
+std::unique_ptr<TXMLVerb> Mini() {
+    auto verb = std::make_unique<TXMLVerb>();
+    verb->LoadFile(text::toUtf16((itest::DataFolder() / "mini.xml").string()));
+    verb->LoadLanguage(u"Mini", u"");
+    verb->SelectPartOfSpeech(u"verbs");
+    return verb;
+}
+
+// The HTML table of a tense text, laid out as the verb object lays it out: one row per form,
+// as many cells in every row as the longest row has.
+std::u16string Table(TXMLVerb& verb, const std::u16string& tenseText) {
+    const std::int32_t rows = CountSlashes(tenseText);
+    std::int32_t columns = 0;
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        const std::u16string row = PathItem(tenseText, r);
+        columns = std::max<std::int32_t>(
+            columns, 1 + static_cast<std::int32_t>(std::count(row.begin(), row.end(), u'\t')));
+    }
+    if (rows == 0 || columns == 0) return {};
+    std::u16string html = u"<table cellspacing=0 cellpadding=0>";
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        html += u"<tr>";
+        for (std::int32_t c = 0; c < columns; ++c)
+            html += u"<td><p>" + CellHtml(verb, PathItem(tenseText, r), c) + u"&nbsp;</p></td>";
+        html += u"</tr>\r\n";
+    }
+    return html + u"</table>";
+}
+
+TEST(InterpreterConjugation, EveryTenseOfARegularAndAnIrregularVerb) {
+    struct Case {
+        const char* name;
+        std::u16string word;
+        std::int32_t type;
+        bool found;
+        std::u16string root;
+        std::u16string present;
+        std::u16string preterite;
+        std::u16string imperative;
+    };
+    const Case cases[] = {
+        {"regular", u"hablar", 1, true, u"habl", U("yo\thablo/tú\thablas/él\thabla/"),
+         U("yo\thablé/tú\thablaste/él\thabló/"), U("tú\thabla/vosotros\thablad/")},
+        {"irregular", u"andar", 2, true, u"and", U("yo\tando/tú\tandas/él\tanda/"),
+         U("yo\tanduve*/tú\tanduviste*/él\tanduvo*;andó½/"), U("tú\tanda/vosotros\tandad/")},
+        {"not in the dictionary, regular by the checks", u"cantar", 1, false, u"cant",
+         U("yo\tcanto/tú\tcantas/él\tcanta/"), U("yo\tcanté/tú\tcantaste/él\tcantó/"),
+         U("tú\tcanta/vosotros\tcantad/")},
+    };
+    for (const Case& c : cases) {
+        auto verb = Mini();
+        bool found = !c.found;
+        ASSERT_EQ(FindVerb(*verb, c.word, -1, found), c.type) << c.name;
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_EQ(verb->Verb().root, c.root) << c.name;
+        EXPECT_EQ(Conjugate(*verb, 1, c.word, false), u"") << c.name << ": a heading";
+        EXPECT_EQ(U8(Conjugate(*verb, 2, c.word, false)), U8(c.present)) << c.name;
+        EXPECT_EQ(U8(Conjugate(*verb, 3, c.word, false)), U8(c.preterite)) << c.name;
+        EXPECT_EQ(U8(Conjugate(*verb, 4, c.word, false)), U8(c.imperative)) << c.name;
+    }
+}
+
+TEST(InterpreterConjugation, TablesOfCells) {
+    struct Case {
+        const char* name;
+        std::u16string word;
+        std::int32_t tense;
+        std::u16string table;
+    };
+    const Case cases[] = {
+        {"a regular present", u"hablar", 2,
+         U("<table cellspacing=0 cellpadding=0>"
+           "<tr><td><p><span class=pronoun>yo</span>&nbsp;</p></td>"
+           "<td><p><span class=normal>hablo</span>&nbsp;</p></td></tr>\r\n"
+           "<tr><td><p><span class=pronoun>tú</span>&nbsp;</p></td>"
+           "<td><p><span class=normal>hablas</span>&nbsp;</p></td></tr>\r\n"
+           "<tr><td><p><span class=pronoun>él</span>&nbsp;</p></td>"
+           "<td><p><span class=normal>habla</span>&nbsp;</p></td></tr>\r\n"
+           "</table>")},
+        {"an irregular preterite with an archaic variant", u"andar", 3,
+         U("<table cellspacing=0 cellpadding=0>"
+           "<tr><td><p><span class=pronoun>yo</span>&nbsp;</p></td>"
+           "<td><p><span class=irregular>anduve</span>&nbsp;</p></td></tr>\r\n"
+           "<tr><td><p><span class=pronoun>tú</span>&nbsp;</p></td>"
+           "<td><p><span class=irregular>anduviste</span>&nbsp;</p></td></tr>\r\n"
+           "<tr><td><p><span class=pronoun>él</span>&nbsp;</p></td>"
+           "<td><p><span class=irregular>anduvo</span>; <span class=archaic>andó</span>"
+           "&nbsp;</p></td></tr>\r\n"
+           "</table>")},
+        {"a heading has no table", u"andar", 1, u""},
+    };
+    for (const Case& c : cases) {
+        auto verb = Mini();
+        const std::u16string text = Conjugate(*verb, c.tense, c.word, true);
+        EXPECT_EQ(U8(Table(*verb, text)), U8(c.table)) << c.name;
+    }
+}
+
+// ---- cross-check against the plain interpreter ----------------------------------------------
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A random definition: three tenses, items for the rule functions of two parts of speech, and
+// steps of three verb types mixing every command, mask and kind of substitution, sometimes
+// with an inheriting type.
+std::string Generated(std::mt19937& rng) {
+    auto pick = [&rng](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
+    };
+    auto number = [&rng](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    static const char* const kPieces[] = {
+        "o",         "as",       "%root%",   "%root[2]%", "%tab%", "#a",        "#b", "en",
+        "%pr(i,1)%", "%v(1,2)%", "%v(i,1)%", "%pr(2,i)%", "a>e",   "%root[9]%", "#",  "ab"};
+    static const char* const kPatterns[] = {"*{:s}", "*{ar:o}", "*[V]{r:d}",      "*er|*{ar:e}",
+                                            "{h:}*", "*{:#a}",  "?*{:%root[1]%}", "*"};
+    static const char* const kReplacements[] = {"a>e", "o>u", "s>", "b>v", "l>ll", ">x"};
+    static const char* const kCommands[] = {
+        "add", "add", "clear", "replace", "roottransducer", "transducer", "bogus"};
+    static const char* const kMasks[] = {"", "", "1", "01", "110", "0101", "2"};
+
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><groups><g id='[V]'>a,e,i,o,u</g></groups><pr><items>";
+    for (int id = 1; id <= 4; ++id) {
+        xml += "<p id='" + std::to_string(id) + "' type='" + std::to_string(1 + id % 2) + "'>p" +
+               std::to_string(id) + "</p>";
+    }
+    xml += "</items></pr><v published='yes'><tenses>";
+    for (int t = 1; t <= 3; ++t) {
+        xml +=
+            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 4)) + "'>t</t>";
+    }
+    xml +=
+        "</tenses><items><i id='1' type='2'>v12</i><i id='1' type='1'>v11</i>"
+        "<i id='2' type='1'>v21</i></items><code>";
+    int tense = 1;
+    const int steps = number(5, 40);
+    for (int s = 0; s < steps; ++s) {
+        // Frequent changes of tense make separated runs, whose steps share numbers.
+        if (number(0, 1) == 0) tense = number(1, 3);
+        if (number(0, 25) == 0) {
+            xml += "<s type='3' command='" + std::string(number(0, 1) ? "add" : "clear") +
+                   "' inherits='" + std::to_string(number(1, 2)) + "'/>";
+            continue;
+        }
+        const std::string command = pick(kCommands);
+        std::string text;
+        if (command.find("transducer") != std::string::npos) {
+            text = pick(kPatterns);
+        } else if (command == "replace") {
+            text = pick(kReplacements);
+        } else {
+            for (int n = number(1, 3); n > 0; --n) text += pick(kPieces);
+        }
+        const std::string mask = pick(kMasks);
+        xml += "<s type='" + std::to_string(number(1, 2)) + "' tense='" + std::to_string(tense) +
+               "' command='" + command + "'" + (mask.empty() ? "" : " mask='" + mask + "'") + ">" +
+               Escaped(text) + "</s>";
+    }
+    return xml + "</code></v></words></language></languages>";
+}
+
+TEST(InterpreterConjugation, IndexedStepsAgreeWithThePlainScan) {
+    std::mt19937 rng(20040501);
+    static const char16_t* const kWords[] = {u"hablar", u"comer", u"ar", u"vivir", u"h"};
+    static const char16_t* const kVariables[] = {u"#a>x", u"#a>%root%", u"#b>#a", u"#a>i"};
+    ScratchFolder folder;
+    int compared = 0;
+    int failures = 0;
+    int conjugated = 0;
+    for (int round = 0; round < 150; ++round) {
+        const std::string xml = Generated(rng);
+        auto verb = std::make_unique<TXMLVerb>();
+        verb->LoadFile(text::toUtf16(folder.Write("generated.xml", xml).string()));
+        verb->LoadLanguage(u"L", u"");
+        verb->SelectPartOfSpeech(u"v");
+        for (const char16_t* word : kWords) {
+            TVerb current;
+            current.word = word;
+            // The root drops a two-letter ending, as the checks of such languages do.
+            current.root = current.word.size() > 2 ? current.word.substr(0, current.word.size() - 2)
+                                                   : current.word;
+            current.verbType = std::uniform_int_distribution<int>(1, 3)(rng);
+            verb->SetVerb(current);
+            verb->Variables() = {kVariables[std::uniform_int_distribution<int>(0, 3)(rng)]};
+            for (std::int32_t tense = 1; tense <= 3; ++tense) {
+                verb->SelectTense(tense);
+                std::u16string indexed, plain;
+                const std::string indexedError = MessageOf([&] { indexed = RunSteps(*verb); });
+                const std::string plainError =
+                    MessageOf([&] { plain = reference::RunSteps(*verb); });
+                ASSERT_EQ(indexedError, plainError) << "round " << round << "\n" << xml;
+                ASSERT_EQ(U8(indexed), U8(plain)) << "round " << round << "\n" << xml;
+                ++compared;
+                if (indexedError != "(no exception)") ++failures;
+                if (plain.find_first_not_of(u"/") != std::u16string::npos) ++conjugated;
+            }
+        }
+    }
+    // The generator must mostly make definitions that conjugate to something.
+    EXPECT_LT(failures, compared / 4);
+    EXPECT_GT(conjugated, compared / 2);
+}
+
+}  // namespace
+}  // namespace parlan::xml

@@ -1,0 +1,164 @@
+// The homograph dialog, shown for real inside a widget application (offscreen platform): the
+// lookup of a word with two entries opens it, and how it is closed decides the entry.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "interpreter_test_support.h"
+#include "xml/MultipleVerb.h"
+#include "xml/parlan_lookup.h"
+
+namespace parlan::xml {
+namespace {
+
+using itest::Document;
+using itest::Load;
+using itest::Words;
+
+const std::string kTwoEntries = Document(
+    Words("<tenses/><items><i type='1' context='sea'>mar</i><i type='2' context='to mark'>mar"
+          "</i><i type='3'>zurrar</i></items><code/><rules><check><r>*</r></check></rules>"));
+
+class InterpreterDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_engine_xml_interpreter_dialog";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { application_.reset(); }
+
+    static std::unique_ptr<QApplication> application_;
+};
+
+std::unique_ptr<QApplication> InterpreterDialog::application_;
+
+// What the test saw of the dialog while it was open.
+struct Seen {
+    bool shown = false;
+    QString title;
+    QSize size;
+    bool fixedSize = false;
+    bool staysOnTop = false;
+    bool modal = false;
+    bool owned = true;
+    QStringList lines;
+};
+
+// Runs `lookup` while a timer waits for the dialog, records it and applies `action` to it.
+void WithDialog(const std::function<void(TMultipleVerb&)>& action,
+                const std::function<void()>& lookup, Seen& seen) {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TMultipleVerb*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll.stop();
+        seen.shown = true;
+        seen.title = dialog->windowTitle();
+        seen.size = dialog->size();
+        seen.fixedSize = dialog->minimumSize() == dialog->maximumSize();
+        seen.staysOnTop = (dialog->windowFlags() & Qt::WindowStaysOnTopHint) != 0;
+        seen.modal = dialog->isModal();
+        seen.owned = dialog->parentWidget() != nullptr;
+        for (int i = 0; i < dialog->ListBox1()->count(); ++i)
+            seen.lines << dialog->ListBox1()->item(i)->text();
+        action(*dialog);
+    });
+    poll.start();
+    lookup();
+    poll.stop();
+}
+
+// A double-click as the platform delivers it: a click, then the double-click event (which is
+// all that QTest's own double-click sends to a widget).
+void DoubleClickAt(QListWidget* list, QPoint at) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void DoubleClickLine(TMultipleVerb& dialog, int line) {
+    QListWidget* list = dialog.ListBox1();
+    DoubleClickAt(list, list->visualItemRect(list->item(line)).center());
+}
+
+TEST_F(InterpreterDialog, TheChoiceDecidesTheEntry) {
+    struct Case {
+        const char* name;
+        std::function<void(TMultipleVerb&)> action;
+        std::int32_t type;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a double-click on the second line", [](TMultipleVerb& d) { DoubleClickLine(d, 1); }, 2,
+         true},
+        {"a double-click on the first line", [](TMultipleVerb& d) { DoubleClickLine(d, 0); }, 1,
+         true},
+        {"the close button keeps the first entry", [](TMultipleVerb& d) { d.close(); }, 1, true},
+        {"Escape keeps the first entry",
+         [](TMultipleVerb& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1, true},
+        {"a double-click below the lines with none selected finds nothing",
+         [](TMultipleVerb& d) {
+             QListWidget* list = d.ListBox1();
+             list->clearSelection();
+             const QRect last = list->visualItemRect(list->item(1));
+             DoubleClickAt(list, QPoint(last.center().x(), last.bottom() + 20));
+         },
+         0, false},
+    };
+    for (const Case& c : cases) {
+        auto verb = Load(kTwoEntries);
+        Seen seen;
+        std::int32_t type = -1;
+        bool found = !c.found;
+        WithDialog(
+            c.action, [&] { type = FindVerb(*verb, u"mar", -1, found); }, seen);
+        ASSERT_TRUE(seen.shown) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_EQ(seen.title, QStringLiteral("Parlan: Choose Verb")) << c.name;
+        EXPECT_EQ(seen.size, QSize(270, 115)) << c.name;
+        EXPECT_TRUE(seen.fixedSize) << c.name;
+        EXPECT_TRUE(seen.staysOnTop) << c.name;
+        EXPECT_TRUE(seen.modal) << c.name;
+        EXPECT_FALSE(seen.owned) << c.name;
+        EXPECT_EQ(seen.lines,
+                  (QStringList{QStringLiteral("mar\tsea"), QStringLiteral("mar\tto mark")}))
+            << c.name;
+    }
+}
+
+TEST_F(InterpreterDialog, NoDialogWithoutHomographsOrWithANumber) {
+    for (const std::u16string word : {u"zurrar", u"2@mar"}) {
+        auto verb = Load(kTwoEntries);
+        Seen seen;
+        bool found = false;
+        WithDialog([](TMultipleVerb& d) { d.close(); }, [&] { FindVerb(*verb, word, -1, found); },
+                   seen);
+        EXPECT_FALSE(seen.shown) << itest::U8(word);
+        EXPECT_TRUE(found) << itest::U8(word);
+    }
+}
+
+TEST_F(InterpreterDialog, OffTheGuiThreadTheFirstEntryIsTaken) {
+    auto verb = Load(kTwoEntries);
+    std::int32_t type = -1;
+    bool found = false;
+    std::thread worker([&] { type = FindVerb(*verb, u"mar", -1, found); });
+    worker.join();
+    EXPECT_EQ(type, 1);
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace parlan::xml

@@ -1,0 +1,374 @@
+// Word lookup: the homograph prefix, preprocessing, the dictionary search with its run of exact
+// matches and the homograph choice, the check rules and the variables they set.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interpreter_test_support.h"
+#include "xml/parlan_lookup.h"
+
+namespace parlan::xml {
+namespace {
+
+using itest::Document;
+using itest::Load;
+using itest::MessageOf;
+using itest::U8;
+using itest::Words;
+
+// Sorted, the dictionary reads: hablar, ir, mar (sea), mar (to mark), poner, rehacer, zurrar.
+constexpr std::string_view kItems =
+    "<items>"
+    "<i type='2' context='to mark' id='2' tensemask='10'>mar</i>"
+    "<i type='1' context='sea' id='1'>mar</i>"
+    "<i type='1' id='3'>hablar</i>"
+    "<i type='3' id='4'>zurrar</i>"
+    "<i type='1' checks='check=7' id='5'>ir</i>"
+    "<i type='2' id='6'>rehacer</i>"
+    "<i type='2' setvariable='#a&gt;z' id='7'>poner</i>"
+    "</items>";
+
+// A definition whose check rules are `checks` (the children of rules/check).
+std::string Definition(std::string_view checks, std::string_view preprocess = {}) {
+    return Document(Words("<tenses/>" + std::string(kItems) + "<code/><rules><check>" +
+                          std::string(checks) + "</check></rules>") +
+                    std::string(preprocess));
+}
+
+constexpr std::string_view kNoMatch = "<r resulttype='9'>qqq*</r>";
+constexpr std::int32_t kNotAsked = -99;
+
+TEST(InterpreterFindVerb, LookupAndChecks) {
+    struct Case {
+        const char* name;
+        std::string_view checks;
+        std::u16string word;
+        std::int32_t index;
+        std::int32_t choice;  // what the chooser answers; kNotAsked: it must not be asked
+        std::int32_t result;
+        bool found;
+        std::u16string recordWord;
+        std::u16string root;
+        std::int32_t homograph;
+        std::u16string tenseMask;
+        std::vector<std::u16string> asked;  // the entries the chooser was shown
+        std::vector<std::u16string> variables;
+    };
+    const std::vector<std::u16string> marEntries = {u"mar\tsea", u"mar\tto mark"};
+    // clang-format off
+    const Case cases[] = {
+        {"a homograph number takes that entry", kNoMatch, u"2@mar", -1, kNotAsked, 2, true, u"mar",
+         u"mar", 2, u"10", {}, {}},
+        {"a homograph number past the entries finds nothing", kNoMatch, u"3@mar", -1, kNotAsked, 0,
+         false, u"mar", u"mar", 3, u"", {}, {}},
+        {"a prefix that is no number belongs to the word", kNoMatch, u"x@mar", -1, kNotAsked, 0,
+         false, u"x@mar", u"x@mar", 0, u"", {}, {}},
+        {"text after a second @ is dropped", kNoMatch, u"1@mar@x", -1, kNotAsked, 1, true, u"mar",
+         u"mar", 1, u"", {}, {}},
+        {"a negative number takes the last entry", kNoMatch, u"-1@mar", -1, kNotAsked, 2, true,
+         u"mar", u"mar", -1, u"10", {}, {}},
+        {"several entries ask the chooser: the second", kNoMatch, u"mar", -1, 2, 2, true, u"mar",
+         u"mar", 0, u"10", marEntries, {}},
+        {"several entries ask the chooser: the first", kNoMatch, u"mar", -1, 1, 1, true, u"mar",
+         u"mar", 0, u"", marEntries, {}},
+        {"a choice of no entry finds nothing", kNoMatch, u"mar", -1, 0, 0, false, u"mar", u"mar", 0,
+         u"", marEntries, {}},
+        {"number 0 is no number", kNoMatch, u"0@mar", -1, 2, 2, true, u"mar", u"mar", 0, u"10",
+         marEntries, {}},
+        {"a single entry", kNoMatch, u"hablar", -1, kNotAsked, 1, true, u"hablar", u"hablar", 0,
+         u"", {}, {}},
+        {"the last line of the dictionary is found", kNoMatch, u"zurrar", -1, kNotAsked, 3, true,
+         u"zurrar", u"zurrar", 0, u"", {}, {}},
+        {"a word after every line is not found", kNoMatch, u"zzz", -1, kNotAsked, 0, false, u"zzz",
+         u"zzz", 0, u"", {}, {}},
+        {"a word before every line is not found", kNoMatch, u"aaa", -1, kNotAsked, 0, false, u"aaa",
+         u"aaa", 0, u"", {}, {}},
+        {"entries match in their own case only", kNoMatch, u"Hablar", -1, kNotAsked, 0, false,
+         u"Hablar", u"Hablar", 0, u"", {}, {}},
+        {"an index takes that entry without a search", kNoMatch, u"whatever", 3, kNotAsked, 2, true,
+         u"whatever", u"whatever", 0, u"10", {}, {}},
+        {"an index past the end names no entry", kNoMatch, u"whatever", 7, kNotAsked, 0, false,
+         u"whatever", u"whatever", 0, u"", {}, {}},
+        {"a missing word takes its type from a check rule", "<r resulttype='1'>*ar</r>", u"cantar",
+         -1, kNotAsked, 1, false, u"cantar", u"cantar", 0, u"", {}, {}},
+        {"a word of type 2 is passed over by a rule of type 3",
+         "<r resulttype='3' replace='1'>{re:}*</r>", u"rehacer", -1, kNotAsked, 2, true, u"rehacer",
+         u"rehacer", 0, u"", {}, {}},
+        {"a rule of type 0 rewrites the root of a word of type 2",
+         "<r resulttype='0' replace='1'>{re:}*</r>", u"rehacer", -1, kNotAsked, 2, true, u"rehacer",
+         u"hacer", 0, u"", {}, {}},
+        {"a rule of the word's own type rewrites its root",
+         "<r resulttype='2' replace='1'>{re:}*</r>", u"rehacer", -1, kNotAsked, 2, true, u"rehacer",
+         u"hacer", 0, u"", {}, {}},
+        {"a named check runs only its rule, even a private one",
+         "<r resulttype='5' id='3'>*</r><r resulttype='4' id='7' private='1'>*</r>", u"ir", -1,
+         kNotAsked, 4, true, u"ir", u"ir", 0, u"", {}, {}},
+        {"a named check that does not match changes nothing",
+         "<r resulttype='5' id='3'>*</r><r resulttype='4' id='7'>x*</r>", u"ir", -1, kNotAsked, 1,
+         true, u"ir", u"ir", 0, u"", {}, {}},
+        {"a named check with an unknown id changes nothing", "<r resulttype='5' id='3'>*</r>",
+         u"ir", -1, kNotAsked, 1, true, u"ir", u"ir", 0, u"", {}, {}},
+        {"private rules stay out of the scan",
+         "<r resulttype='4' private='1'>*</r><r resulttype='5'>*</r>", u"cantar", -1, kNotAsked, 5,
+         false, u"cantar", u"cantar", 0, u"", {}, {}},
+        {"the scan stops at the first rule that gives a type",
+         "<r resulttype='4'>*</r><r resulttype='5' replace='1'>{c:}*</r>", u"cantar", -1, kNotAsked,
+         4, false, u"cantar", u"cantar", 0, u"", {}, {}},
+        {"a later rule sees the root an earlier one rewrote",
+         "<r replace='1'>{c:k}*</r><r resulttype='6'>k*</r>", u"cantar", -1, kNotAsked, 6, false,
+         u"cantar", u"kantar", 0, u"", {}, {}},
+        {"a replace other than 1 keeps the root", "<r resulttype='1' replace='yes'>{c:k}*</r>",
+         u"cantar", -1, kNotAsked, 1, false, u"cantar", u"cantar", 0, u"", {}, {}},
+        {"the item's assignments come after the rules'", "<r setvariable='#a&gt;x/#b&gt;y'>*</r>",
+         u"poner", -1, kNotAsked, 2, true, u"poner", u"poner", 0, u"", {}, {u"#a>z", u"#b>y"}},
+        {"a rule's assignments without an item", "<r resulttype='1' setvariable='#q&gt;1'>*</r>",
+         u"cantar", -1, kNotAsked, 1, false, u"cantar", u"cantar", 0, u"", {}, {u"#q>1"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        try {
+            auto verb = Load(Definition(c.checks));
+            std::vector<std::u16string> asked;
+            const THomographChooser choose = [&](const std::vector<std::u16string>& entries) {
+                asked = entries;
+                EXPECT_NE(c.choice, kNotAsked) << c.name << ": the chooser was asked";
+                return c.choice;
+            };
+            bool found = !c.found;
+            EXPECT_EQ(FindVerb(*verb, c.word, c.index, found, choose), c.result) << c.name;
+            EXPECT_EQ(found, c.found) << c.name;
+            const TVerb& current = verb->Verb();
+            EXPECT_EQ(U8(current.word), U8(c.recordWord)) << c.name;
+            EXPECT_EQ(U8(current.root), U8(c.root)) << c.name;
+            EXPECT_EQ(current.verbType, c.result) << c.name;
+            EXPECT_EQ(current.homographNumber, c.homograph) << c.name;
+            EXPECT_EQ(U8(current.tenseMask), U8(c.tenseMask)) << c.name;
+            EXPECT_EQ(asked, c.asked) << c.name;
+            EXPECT_EQ(verb->Variables(), c.variables) << c.name;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(InterpreterFindVerb, WithoutAWidgetApplicationTheFirstEntryIsTaken) {
+    auto verb = Load(Definition(kNoMatch));
+    bool found = false;
+    EXPECT_EQ(FindVerb(*verb, u"mar", -1, found), 1);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(ChooseHomograph({u"a\tx", u"a\ty"}), 1);
+}
+
+TEST(InterpreterFindVerb, ItemFieldsReachTheCurrentWord) {
+    auto verb = Load(Document(
+        Words("<tenses/><items><i type='4' checks='a/b' imetransducer='x{y}' setvariable='#v&gt;1' "
+              "tensemask='0110'>w</i></items><code/><rules><check>" +
+              std::string(kNoMatch) + "</check></rules>")));
+    bool found = false;
+    ASSERT_EQ(FindVerb(*verb, u"w", -1, found), 4);
+    const TVerb& current = verb->Verb();
+    EXPECT_EQ(current.checks, u"a/b/");
+    EXPECT_EQ(current.itemTransducer, u"x(y)");
+    EXPECT_EQ(current.variableAssignments, u"#v>1");
+    EXPECT_EQ(current.tenseMask, u"0110");
+    EXPECT_EQ(verb->Variables(), std::vector<std::u16string>{u"#v>1"});
+}
+
+TEST(InterpreterFindVerb, PreprocessedWordsAreLookedUp) {
+    auto verb =
+        Load(Definition(kNoMatch, "<preprocess><p value='h'>H</p><p value='a'>á</p></preprocess>"));
+    bool found = false;
+    EXPECT_EQ(FindVerb(*verb, u"Háblar", -1, found), 1);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(verb->Verb().word, u"hablar");
+    EXPECT_EQ(FindVerb(*verb, u"2@már", -1, found), 2);
+    EXPECT_EQ(verb->Verb().word, u"mar");
+}
+
+// A lookup that cannot run its checks keeps the previous word and variables; one that fails
+// with an error leaves the variables cleared.
+TEST(InterpreterFindVerb, FailedChecks) {
+    struct Case {
+        const char* name;
+        std::u16string partOfSpeech;
+        std::string error;
+        std::vector<std::u16string> variablesAfter;
+    };
+    const std::string xml =
+        Document("<words><verbs><tenses/>" + std::string(kItems) +
+                 "<code/><rules><check><r setvariable='#k&gt;1'>*</r></check></rules></verbs>"
+                 "<nocheck><tenses/>" +
+                 std::string(kItems) +
+                 "<code/><rules><other><r resulttype='1'>*</r></other></rules></nocheck>"
+                 "<emptycheck><tenses/>" +
+                 std::string(kItems) +
+                 "<code/><rules><check/></rules></emptycheck>"
+                 "<norules><tenses/>" +
+                 std::string(kItems) + "<code/></norules></words>");
+    const Case cases[] = {
+        {"no check group", u"nocheck", "(no exception)", {u"#k>1"}},
+        {"an empty check group", u"emptycheck", "(no exception)", {u"#k>1"}},
+        {"no rules element", u"norules", "Node \"rules\" not found", {}},
+    };
+    for (const Case& c : cases) {
+        auto verb = Load(xml);
+        bool found = false;
+        ASSERT_EQ(FindVerb(*verb, u"hablar", -1, found), 1) << c.name;
+        ASSERT_EQ(verb->Variables(), std::vector<std::u16string>{u"#k>1"}) << c.name;
+        verb->SelectPartOfSpeech(c.partOfSpeech);
+        std::int32_t result = -1;
+        EXPECT_EQ(MessageOf([&] { result = FindVerb(*verb, u"2@mar", -1, found); }), c.error)
+            << c.name;
+        if (c.error == "(no exception)") {
+            EXPECT_EQ(result, 0) << c.name;
+            EXPECT_TRUE(found) << c.name;
+        }
+        EXPECT_EQ(verb->Verb().word, u"hablar") << c.name;
+        EXPECT_EQ(verb->Verb().verbType, 1) << c.name;
+        EXPECT_EQ(verb->Variables(), c.variablesAfter) << c.name;
+    }
+}
+
+TEST(InterpreterFindVerb, MalformedRulesFailTheLookup) {
+    auto verb = Load(Definition("<r resulttype='x'>*</r>"));
+    bool found = false;
+    EXPECT_EQ(MessageOf([&] { FindVerb(*verb, u"hablar", -1, found); }),
+              "'x' is not a valid integer value");
+}
+
+TEST(InterpreterFindVerb, TheWordChangedHookFollowsTheTenseMask) {
+    auto verb = Load(Definition(kNoMatch));
+    int calls = 0;
+    verb->OnWordChanged() = [&](TXMLVerb& sender) {
+        EXPECT_EQ(&sender, verb.get());
+        ++calls;
+    };
+    bool found = false;
+    struct Step {
+        std::u16string word;
+        int callsAfter;
+    };
+    const Step steps[] = {{u"2@mar", 1}, {u"2@mar", 1}, {u"hablar", 2}, {u"zurrar", 2}};
+    for (const Step& s : steps) {
+        FindVerb(*verb, s.word, -1, found);
+        EXPECT_EQ(calls, s.callsAfter) << U8(s.word);
+    }
+}
+
+TEST(InterpreterPreprocess, Pairs) {
+    struct Case {
+        const char* name;
+        std::string pairs;
+        std::u16string text;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"ph before p", "<p value='f'>ph</p><p value='b'>p</p>", u"phpa", u"fba"},
+        {"p before ph", "<p value='b'>p</p><p value='f'>ph</p>", u"phpa", u"bhba"},
+        {"values are not scanned again", "<p value='b'>a</p><p value='c'>b</p>", u"ab", u"bc"},
+        {"an empty key is one blank", "<p value='_'></p>", u"a b ", u"a_b_"},
+        {"an empty value removes the key", "<p>h</p>", u"hola", u"ola"},
+        {"no pairs", "", u"hola", u"hola"},
+        {"an empty text", "<p value='x'>a</p>", u"", u""},
+        {"a key beginning with a TAB takes no part", "<p value='x'>&#9;</p><p value='y'>a</p>",
+         u"a\tb", u"y\tb"},
+    };
+    for (const Case& c : cases) {
+        auto verb = Load(Document(Words("<tenses/><items/><code/>") + "<preprocess>" + c.pairs +
+                                  "</preprocess>"));
+        EXPECT_EQ(U8(Preprocess(*verb, c.text)), U8(c.expected)) << c.name;
+    }
+}
+
+TEST(InterpreterVariables, SetVariables) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> before;
+        std::u16string assignments;
+        std::vector<std::u16string> after;
+    };
+    const Case cases[] = {
+        {"a name is replaced", {u"#a>1"}, u"#a>2/#b>3", {u"#a>2", u"#b>3"}},
+        {"the list is sorted", {}, u"#c>1/#a>2", {u"#a>2", u"#c>1"}},
+        {"empty items set nothing", {}, u"#a>1//", {u"#a>1"}},
+        {"an assignment without a value", {}, u"#a", {u"#a"}},
+        {"the last assignment of a name wins", {}, u"#a>1/#a>2", {u"#a>2"}},
+        {"names differing in case are two names", {}, u"#a>1/#A>2", {u"#a>1", u"#A>2"}},
+        {"a value may hold further >", {}, u"#a>x>y", {u"#a>x>y"}},
+    };
+    for (const Case& c : cases) {
+        auto verb = Load(Document(Words("<tenses/><items/><code/>")));
+        verb->Variables() = c.before;
+        SetVariables(*verb, c.assignments);
+        EXPECT_EQ(verb->Variables(), c.after) << c.name;
+    }
+}
+
+TEST(InterpreterRules, FindRule) {
+    const std::vector<std::u16string> rules = {u"a\t0\t\t\t3\t0", u"b\t0\t\t\t7\t1"};
+    struct Case {
+        const char* name;
+        std::u16string checks;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"the named id", u"check=7/", 1},
+        {"the last item naming the group wins", u"check=3/check=7/", 1},
+        {"other groups are not read", u"other=3/check=7/", 1},
+        {"no item names the group", u"other=7/", -1},
+        {"an unknown id", u"check=9/", -1},
+        {"the id compares as text", u"check=07/", -1},
+        {"any item holding the name counts", u"xcheck=3/", 0},
+        {"the value ends at a second =", u"check=3=9/", 0},
+    };
+    for (const Case& c : cases) {
+        TVerb record;
+        record.checks = c.checks;
+        EXPECT_EQ(FindRule(record, u"check", rules), c.expected) << c.name;
+    }
+}
+
+TEST(InterpreterRules, ApplyRuleResult) {
+    struct Case {
+        const char* name;
+        std::u16string rule;
+        bool gaveType;
+        std::int32_t type;
+        std::u16string root;
+        std::vector<std::u16string> variables;
+    };
+    const Case cases[] = {
+        {"a result type", u"p\t3\t\t\t0\t0", true, 3, u"root", {}},
+        {"result type 0 rewrites the root", u"p\t0\t1\t\t0\t0", false, 7, u"out", {}},
+        {"a negative result type gives none", u"p\t-2\t1\t\t0\t0", false, 7, u"out", {}},
+        {"variables", u"p\t0\t\t#a>1/#b>2\t0\t0", false, 7, u"root", {u"#a>1", u"#b>2"}},
+    };
+    for (const Case& c : cases) {
+        auto verb = Load(Document(Words("<tenses/><items/><code/>")));
+        TVerb record;
+        record.root = u"root";
+        record.verbType = 7;
+        EXPECT_EQ(ApplyRuleResult(*verb, record, c.rule, u"out"), c.gaveType) << c.name;
+        EXPECT_EQ(record.verbType, c.type) << c.name;
+        EXPECT_EQ(U8(record.root), U8(c.root)) << c.name;
+        EXPECT_EQ(verb->Variables(), c.variables) << c.name;
+    }
+}
+
+TEST(InterpreterRules, LoadRules) {
+    auto verb = Load(Document(
+        Words("<tenses/><items/><code/><rules><check><!-- c --><r resulttype='2' replace='1' "
+              "setvariable='#a&gt;b' id='5' private='1'>*{ar:}</r><x>?</x></check><none/>"
+              "</rules>")));
+    std::vector<std::u16string> rules = {u"stale"};
+    EXPECT_TRUE(LoadRules(*verb, u"check", rules));
+    EXPECT_EQ(rules, (std::vector<std::u16string>{u"*(ar:)\t2\t1\t#a>b\t5\t1", u"?\t0\t\t\t0\t0"}));
+    EXPECT_FALSE(LoadRules(*verb, u"none", rules));
+    EXPECT_TRUE(rules.empty());
+    EXPECT_FALSE(LoadRules(*verb, u"Check", rules));
+}
+
+}  // namespace
+}  // namespace parlan::xml

@@ -1,0 +1,195 @@
+#include "interpreter_reference.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "common/Convert.h"
+#include "common/parlan_strings.h"
+#include "text/utf.h"
+#include "xml/Parlan_transducer.h"
+#include "xml/parlan_expression.h"
+#include "xml/parlan_rules.h"
+#include "xml/xml_names.h"
+
+namespace parlan::xml::reference {
+
+namespace {
+
+std::u16string Key(std::int32_t tense, char16_t letter, std::int32_t number) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%d%c!%.3d", tense, static_cast<char>(letter), number);
+    return text::asciiToUtf16(buffer);
+}
+
+std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to) {
+    std::u16string out;
+    std::size_t done = 0;
+    for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, done)) {
+        out += text.substr(done, at - done);
+        out += to;
+        done = at + from.size();
+    }
+    return out + text.substr(done);
+}
+
+// FindStep as the format gives it, by searching the framed text.
+bool FindStep(const std::u16string& key, const std::u16string& compiled, std::u16string& mask,
+              std::u16string& part1, std::u16string& part2) {
+    mask.clear();
+    part1.clear();
+    part2.clear();
+    const std::u16string framed = u"/" + compiled + u"/";
+    std::size_t at = framed.find(u"/" + key + u"{");
+    if (at == std::u16string::npos) at = framed.find(u"/" + key + u"[");
+    if (at == std::u16string::npos) return false;
+    const std::size_t start = at + 1;
+    const std::u16string step = framed.substr(start, framed.find(u'/', start) - start);
+    std::size_t bodyFrom = 0;
+    if (const std::size_t open = step.find(u'['); open != std::u16string::npos) {
+        const std::size_t close = step.find(u']', open);
+        if (close != std::u16string::npos) {
+            mask = step.substr(open + 1, close - open - 1);
+            bodyFrom = close;
+        }
+    }
+    const std::size_t brace = step.find(u'{', bodyFrom);
+    if (brace == std::u16string::npos) return false;
+    const std::size_t closeBrace = step.find(u'}', brace);
+    const std::u16string body = closeBrace == std::u16string::npos
+                                    ? std::u16string()
+                                    : step.substr(brace + 1, closeBrace - brace - 1);
+    part1 = Field(0, u">", body);
+    part2 = Field(1, u">", body);
+    return true;
+}
+
+std::u16string ItemText(const TXMLVerb& verb, std::u16string_view name, std::int32_t id,
+                        std::int32_t type) {
+    std::u16string text;
+    const dom::Node items =
+        verb.LanguageNode().child(names::kWords).child(name).child(names::kItems);
+    for (const dom::Node item : items.elements()) {
+        if (TXMLVerb::GetIntAttribute(item, names::kId) == id &&
+            TXMLVerb::GetIntAttribute(item, names::kType) == type)
+            text = item.text();
+    }
+    return text;
+}
+
+void CheckLength(const std::u16string& text) {
+    if (text.size() > kMaxFormLength) throw RangeCheckError();
+}
+
+bool CallRuleFunction(TXMLVerb& verb, std::u16string& text, const std::u16string& name,
+                      std::int32_t form) {
+    const std::u16string head = u"%" + name + u"(";
+    const std::size_t p = text.find(head);
+    if (p == std::u16string::npos) return false;
+    const std::size_t close = text.find(u')', p + head.size());
+    if (close == std::u16string::npos) return false;
+    std::u16string args = text.substr(p + head.size(), close - p - head.size());
+    std::u16string rest = text.substr(std::min(close + 2, text.size()));
+    args = ReplaceAll(args, u"i", text::asciiToUtf16(std::to_string(form)));
+    args = ResolveAllReferences(verb, args);
+    const std::int32_t id = ParseExpression(Field(0, u",", args))->AsInteger();
+    const std::int32_t type = ParseExpression(Field(1, u",", args))->AsInteger();
+    text = text.substr(0, p) + ItemText(verb, name, id, type) + rest;
+    return true;
+}
+
+std::u16string Substitute(TXMLVerb& verb, const std::u16string& text, std::int32_t form) {
+    if (text.size() > kMaxFormLength || verb.Verb().root.size() > kMaxFormLength)
+        throw RangeCheckError();
+    std::u16string out =
+        ReplaceAll(reference::ReplaceRoot(text, verb.Verb().root), u"%tab%", u"\t");
+    const std::u16string& all = verb.Info().AllPartsOfSpeech;
+    std::int32_t calls = 0;
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find(u"\r\n", start);
+        if (end == std::u16string::npos) end = all.size();
+        const std::u16string name = WideField(0, u'\t', all.substr(start, end - start));
+        start = end + 2;
+        if (name.empty()) continue;
+        while (out.find(u"%" + name + u"(") != std::u16string::npos) {
+            if (calls == kMaxRuleCalls || !CallRuleFunction(verb, out, name, form)) break;
+            ++calls;
+            CheckLength(out);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::u16string RunSteps(TXMLVerb& verb) {
+    const TVerb current = verb.Verb();
+    if (verb.TenseId() < 0 || current.root.empty() || current.verbType < 1) return {};
+    const std::int32_t forms = std::clamp(verb.Forms(), 0, kMaxForms);
+    std::vector<std::u16string> row(static_cast<std::size_t>(forms));
+    const std::u16string compiled = verb.Code()[current.verbType];
+    for (std::int32_t number = 1; number <= verb.MaxStep(); ++number) {
+        for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
+            std::u16string mask, part1, part2;
+            if (!FindStep(Key(verb.TenseId(), letter, number), compiled, mask, part1, part2))
+                continue;
+            if (mask.empty()) mask.assign(static_cast<std::size_t>(forms), u'1');
+            for (std::int32_t k = 1; k <= forms; ++k) {
+                if (static_cast<std::size_t>(k) > mask.size() || mask[k - 1] != u'1') continue;
+                std::u16string& form = row[static_cast<std::size_t>(k - 1)];
+                std::u16string output;
+                switch (letter) {
+                    case u'A':
+                        form = Substitute(verb, form + part2, k);
+                        break;
+                    case u'R':
+                        if (!part1.empty() && form.find(part1) != std::u16string::npos)
+                            form = Substitute(verb, ReplaceLast(form, part1, part2), k);
+                        break;
+                    case u'C':
+                        form = Substitute(verb, part2, k);
+                        break;
+                    default:
+                        if (part1.starts_with(u"%root%")) {
+                            std::u16string pattern = ResolveAllReferences(verb, part1.substr(6));
+                            if (pattern.find(u'%') != std::u16string::npos)
+                                pattern = Substitute(verb, pattern, k);
+                            if (verb.Transducer().ApplyAlternatives(pattern, current.root, output))
+                                form += output;
+                        } else if (verb.Transducer().ApplyAlternatives(part1, current.word,
+                                                                       output)) {
+                            form += output;
+                        }
+                        break;
+                }
+                CheckLength(form);
+            }
+        }
+    }
+    std::u16string out;
+    for (const std::u16string& form : row) out += ResolveAllReferences(verb, form) + u"/";
+    return out;
+}
+
+std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {
+    std::u16string out = ReplaceAll(std::u16string(text), u"%root%", root);
+    while (out.find(u"%root") != std::u16string::npos) {
+        std::u16string inner;
+        if (Between(out, u"[", u"]", inner)) {
+            out = RemoveBetween(out, u"[", u"]");
+            const std::int32_t n = StrToInt(inner);
+            std::u16string character;
+            if (n <= 0) {
+                character = std::u16string(root.substr(0, 1));
+            } else if (static_cast<std::size_t>(n) <= root.size()) {
+                character = std::u16string(root.substr(static_cast<std::size_t>(n) - 1, 1));
+            }
+            out = ReplaceAll(out, u"%root%", character);
+        } else {
+            out.erase(out.find(u"%root"), 5);
+        }
+    }
+    return out;
+}
+
+}  // namespace parlan::xml::reference

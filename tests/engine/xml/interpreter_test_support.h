@@ -1,0 +1,106 @@
+#ifndef PARLAN_TESTS_ENGINE_XML_INTERPRETER_TEST_SUPPORT_H
+#define PARLAN_TESTS_ENGINE_XML_INTERPRETER_TEST_SUPPORT_H
+
+// Small language definitions written inline for the lookup, interpreter and cell tests, and a
+// scratch folder to load them from as files.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "text/utf.h"
+#include "xml/parlan_xmlverb.h"
+
+namespace parlan::xml::itest {
+
+/// A whole document holding the language "L" with `rest` after its info element.
+inline std::string Document(std::string_view rest) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+           "</info>" +
+           std::string(rest) + "</language></languages>";
+}
+
+/// The words element of a language with the part of speech "verbs" (children `verbs`) after
+/// `before`, and `after` behind it.
+inline std::string Words(std::string_view verbs, std::string_view before = {},
+                         std::string_view after = {}) {
+    return "<words>" + std::string(before) + "<verbs published='yes'>" + std::string(verbs) +
+           "</verbs>" + std::string(after) + "</words>";
+}
+
+/// A loader that has read `xml`, selected "L" and then the part of speech `partOfSpeech`.
+inline std::unique_ptr<TXMLVerb> Load(const std::string& xml,
+                                      std::u16string_view partOfSpeech = u"verbs") {
+    auto verb = std::make_unique<TXMLVerb>();
+    verb->LoadXml(xml, "test.xml");
+    verb->LoadLanguage(u"L", u"");
+    verb->SelectPartOfSpeech(partOfSpeech);
+    return verb;
+}
+
+/// A folder of its own under the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "parlan-interpreter-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a scratch folder");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    /// Writes `bytes` into the file `name` of the folder and answers its path.
+    std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
+        const std::filesystem::path file = path_ / name;
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+        return file;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// The folder of the interpreter's fixture files in the source tree.
+inline std::filesystem::path DataFolder() {
+    const char* source = std::getenv("PARLAN_TEST_SOURCE_DIR");
+    const std::filesystem::path root = source != nullptr ? source : PARLAN_SOURCE_DIR;
+    return root / "tests" / "engine" / "xml" / "data" / "interpreter";
+}
+
+/// UTF-16 of a UTF-8 literal.
+inline std::u16string U(std::string_view utf8) {
+    return text::toUtf16(utf8);
+}
+
+/// UTF-8 of a UTF-16 text, for failure messages.
+inline std::string U8(std::u16string_view s) {
+    return text::toUtf8(s);
+}
+
+/// The message of the exception `f` throws, or "(no exception)".
+template <typename F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+}  // namespace parlan::xml::itest
+
+#endif
