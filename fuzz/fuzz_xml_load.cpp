@@ -23,8 +23,8 @@ void Exercise(parlan::xml::TXMLVerb& verb) {
     (void)verb.GetTenseNameList();
     for (const std::u16string& line : verb.Tenses()) {
         try {
-            verb.SelectTense(parlan::xml::StrToInt(parlan::WideField(1, u'\t', line)));
-        } catch (const parlan::xml::ConvertError&) {
+            verb.SelectTense(parlan::StrToInt(parlan::WideField(1, u'\t', line)));
+        } catch (const parlan::ConvertError&) {
         }
     }
     // The interpreter's lookups.

@@ -1,0 +1,123 @@
+// The XML engine through its object model, as the desktop program drives it: open a language
+// definition, then make every word active and read the HTML of every tense of it. Runs over the
+// Spanish sample and over a generated definition whose size is the benchmark's argument.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "automation/client.h"
+#include "automation/object.h"
+#include "common/Languages.h"
+#include "text/utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using parlan::ole::Arg;
+using parlan::ole::Object;
+
+fs::path sourceDir() { return fs::path(PARLAN_SOURCE_DIR); }
+
+fs::path scratch() {
+    static const fs::path folder = [] {
+        auto f = fs::temp_directory_path() / ("parlan-bench-om-" + std::to_string(getpid()));
+        fs::create_directories(f / "html");
+        return f;
+    }();
+    return folder;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The Spanish sample with its verb dictionary replaced by `count` made-up regular verbs of the
+// three conjugations, so that a large definition exercises the same rules as the real one.
+fs::path generatedDefinition(int count) {
+    const fs::path path = scratch() / ("generated-" + std::to_string(count) + ".xml");
+    if (fs::exists(path)) return path;
+    std::string xml = readFile(sourceDir() / "samples/spanish.xml");
+    const size_t open = xml.find("<items>");
+    const size_t close = xml.find("</items>", open);
+    std::string items = "<items>\n";
+    static const char* kEndings[] = {"ar", "er", "ir"};
+    for (int i = 0; i < count; ++i) {
+        std::string stem = "b";
+        for (int n = i; n > 0; n /= 20) stem += static_cast<char>('b' + n % 20);
+        const int type = i % 3 + 1;
+        items += "<verb type=\"" + std::to_string(type) + "\">" + stem + "at" + kEndings[type - 1] +
+                 "</verb>\n";
+    }
+    xml.replace(open, close - open, items);
+    std::ofstream(path, std::ios::binary) << xml;
+    return path;
+}
+
+Object openRoot(const fs::path& file) {
+    auto languages = parlan::ole::makeObject<parlan::lexmon::TLanguages>();
+    Object root(parlan::ole::ComPtr<IDispatch>(static_cast<parlan::lexmon::ILanguages*>(languages.get())));
+    root.put(u"htmldir", Arg(parlan::text::toUtf16((scratch() / "html").string() + "/")));
+    root.put(u"stringdata", Arg(parlan::text::toUtf16(file.string())));
+    return root;
+}
+
+// Conjugates every word of the first part of speech; answers the number of words and adds the
+// length of the tables read to `characters`.
+int64_t conjugateEverything(const Object& language, int64_t& characters) {
+    const Object words = language.getObject(u"PartsOfSpeech").getObject(u"Item", {0}).getObject(u"Words");
+    const Object active = language.getObject(u"ActiveWord");
+    active.put(u"partofspeechid", Arg(0));
+    const int32_t count = words.get(u"Count").toInt();
+    for (int32_t w = 0; w < count; ++w) {
+        active.put(u"Name", Arg(words.getObject(u"Item", {w}).get(u"Name").toString()));
+        const Object entries = active.getObject(u"TenseNames");
+        const int32_t n = entries.get(u"Count").toInt();
+        for (int32_t e = 0; e < n; ++e) {
+            const Object tenses = entries.getObject(u"Item", {e}).getObject(u"Tenses");
+            for (int32_t t = 0; t < tenses.get(u"Count").toInt(); ++t)
+                characters += static_cast<int64_t>(tenses.getObject(u"Item", {t}).get(u"HTML").toString().size());
+        }
+    }
+    return count;
+}
+
+fs::path definitionFor(const benchmark::State& state) {
+    return state.range(0) == 0 ? sourceDir() / "samples/spanish.xml" : generatedDefinition(static_cast<int>(state.range(0)));
+}
+
+// Creating the root, loading the file and selecting its language, as opening a file does.
+void BM_OpenDefinition(benchmark::State& state) {
+    const fs::path file = definitionFor(state);
+    for (auto _ : state) {
+        Object root = openRoot(file);
+        benchmark::DoNotOptimize(root.getObject(u"Item", {0}).get(u"Name").toString());
+    }
+}
+
+// Every tense of every word; the rate counts words.
+void BM_ConjugateAllWords(benchmark::State& state) {
+    const fs::path file = definitionFor(state);
+    int64_t words = 0;
+    int64_t characters = 0;
+    for (auto _ : state) {
+        Object root = openRoot(file);
+        words += conjugateEverything(root.getObject(u"Item", {0}), characters);
+    }
+    state.counters["verbs/s"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
+    // A table read as empty would make the rate meaningless; the average size shows it.
+    state.counters["html/verb"] = words ? static_cast<double>(characters) / static_cast<double>(words) : 0;
+}
+
+}  // namespace
+
+// Argument 0 is the Spanish sample; any other is the number of generated verbs.
+BENCHMARK(BM_OpenDefinition)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConjugateAllWords)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
