@@ -16,3 +16,4 @@ parlan_test(engine_server_test
 parlan_test(qpm_engine_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/qpm_engine_test.cpp
     LIBS parlan_engine_fixture lexmon_qpm_reader parlan_text)
+target_compile_definitions(qpm_engine_test PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -175,3 +175,24 @@ TEST_F(QpmEngine, FilesThatAreNoLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QpmEngine, ShippedSampleOpens) {
+    Object root = createObject(u"lexmon5qpm.languages");
+    root.put(u"htmldir", Arg(parlan::text::toUtf16(html_.string() + "/")));
+    root.put(u"stringdata", Arg(parlan::text::toUtf16(std::string(PARLAN_SOURCE_DIR) + "/samples/spanish.qpm")));
+    ASSERT_EQ(root.get(u"count").toInt(), 1);
+    Object language = root.getObject(u"item", {0});
+    EXPECT_EQ(language.get(u"name").toString(), u"Spanish");
+    Object words = language.getObject(u"PartsOfSpeech").getObject(u"item", {0}).getObject(u"Words");
+    EXPECT_GT(words.get(u"count").toInt(), 30);
+    Object active = language.getObject(u"ActiveWord");
+    active.put(u"Name", Arg(u"hablar"));
+    Object present = Object(Object(active.get(u"TenseNames", {0}).toDispatch()).get(u"Tenses", {0}).toDispatch());
+    const std::u16string html = present.get(u"HTML").toString();
+    EXPECT_NE(html.find(u"hablo"), std::u16string::npos) << toUtf8(html);
+    EXPECT_NE(html.find(u"style.css"), std::u16string::npos);
+}
+
+}  // namespace
