@@ -12,6 +12,15 @@ OleError conversionError(HRESULT hr) {
     return OleError(hr, "Could not convert variant");
 }
 
+// The message of an exception as error information; empty when even that cannot be allocated.
+std::u16string describe(const std::exception& e) noexcept {
+    try {
+        return text::toUtf16(e.what());
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace
 
 BSTR allocBstr(std::u16string_view text) {
@@ -78,9 +87,13 @@ ComPtr<IDispatch> Variant::toDispatch() const {
 void setErrorInfo(const GUID& guid, std::u16string_view description) {
     ICreateErrorInfo* create = nullptr;
     if (FAILED(CreateErrorInfo(&create))) return;
-    std::u16string text(description);
-    create->SetGUID(guid);
-    create->SetDescription(text.data());
+    try {
+        std::u16string text(description);
+        create->SetGUID(guid);
+        create->SetDescription(text.data());
+    } catch (...) {
+        // Out of memory while reporting a failure: the status still reaches the caller.
+    }
     IErrorInfo* info = nullptr;
     if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
         SetErrorInfo(0, info);
@@ -102,14 +115,14 @@ HRESULT failureFromCurrentException(const GUID& guid) noexcept {
     try {
         throw;
     } catch (const OleError& e) {
-        setErrorInfo(guid, text::toUtf16(e.what()));
+        setErrorInfo(guid, describe(e));
         // A platform error keeps its own status; only a negative one is a failure.
         return FAILED(e.code()) ? e.code() : E_UNEXPECTED;
     } catch (const std::bad_alloc&) {
         setErrorInfo(guid, u"Out of memory");
         return E_OUTOFMEMORY;
     } catch (const std::exception& e) {
-        setErrorInfo(guid, text::toUtf16(e.what()));
+        setErrorInfo(guid, describe(e));
         return E_UNEXPECTED;
     } catch (...) {
         setErrorInfo(guid, u"Unknown exception");
