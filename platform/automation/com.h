@@ -144,6 +144,12 @@ struct IUnknown;
 struct IDispatch;
 struct ITypeInfo;
 
+/// The record member of a VARIANT; it sets the size of the value part.
+struct VariantRecord {
+    void* pvRecord;
+    void* pRecInfo;
+};
+
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -186,10 +192,7 @@ struct VARIANT {
         UINT uintVal;
         INT* pintVal;
         UINT* puintVal;
-        struct {
-            void* pvRecord;
-            void* pRecInfo;
-        } brecord;
+        VariantRecord brecord;
     };
 };
 using VARIANTARG = VARIANT;
