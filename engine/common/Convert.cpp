@@ -29,6 +29,24 @@ std::int32_t StrToInt(std::u16string_view text) {
     throw ConvertError("'" + text::toUtf8(text) + "' is not a valid integer value");
 }
 
+std::u16string IntToStr(std::int64_t value) {
+    return text::asciiToUtf16(std::to_string(value));
+}
+
+std::u16string AsciiUpperCase(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return out;
+}
+
+std::u16string AsciiLowerCase(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return out;
+}
+
 std::vector<std::u16string> TextLines(std::u16string_view text) {
     std::vector<std::u16string> lines;
     size_t start = 0;

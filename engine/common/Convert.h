@@ -24,6 +24,15 @@ std::optional<std::int32_t> TryStrToInt(std::u16string_view text);
 /// Reads a decimal integer or fails with "'%s' is not a valid integer value".
 std::int32_t StrToInt(std::u16string_view text);
 
+/// A whole number written in decimal.
+std::u16string IntToStr(std::int64_t value);
+
+/// The text with the ASCII letters a-z made capitals; other characters stay as they are.
+std::u16string AsciiUpperCase(std::u16string_view text);
+
+/// The text with the ASCII letters A-Z made small; other characters stay as they are.
+std::u16string AsciiLowerCase(std::u16string_view text);
+
 /// Splits a text into lines the way a string list reads it: CR LF, LF or CR end a line, and a
 /// final line break adds no empty line.
 std::vector<std::u16string> TextLines(std::u16string_view text);

@@ -10,13 +10,9 @@ namespace parlan::lexmon {
 namespace {
 
 // ASCII letters only, as the engine compares codes.
-std::u16string upperAscii(std::u16string text) {
-    for (auto& c : text)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    return text;
+std::u16string unlessUnknown(std::u16string value) {
+    return value == u"?" ? std::u16string() : value;
 }
-
-std::u16string unlessUnknown(std::u16string value) { return value == u"?" ? std::u16string() : value; }
 
 }  // namespace
 
@@ -35,9 +31,13 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t, const std::u16string& word
     word_ = word;
 }
 
-int32_t TMyVerb::GetTenseRowCount(int32_t) { return 1; }
+int32_t TMyVerb::GetTenseRowCount(int32_t) {
+    return 1;
+}
 
-std::u16string TMyVerb::GetTenseHtml(int32_t tenseId) { return GetTenseRaw(tenseId); }
+std::u16string TMyVerb::GetTenseHtml(int32_t tenseId) {
+    return GetTenseRaw(tenseId);
+}
 
 std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
     if (tenseId != cachedTense_) {
@@ -68,11 +68,21 @@ void TConjugator::LoadLanguageFile(const std::u16string& path) {
     myVerb().SetReader(std::move(loaded));
 }
 
-std::u16string TConjugator::GetLanguageName() { return reader().HeaderValue(u"NAME"); }
-std::u16string TConjugator::GetFamily() { return reader().HeaderValue(u"FAMILY"); }
-std::u16string TConjugator::GetSilCode() { return reader().HeaderValue(u"SIL"); }
-std::u16string TConjugator::GetSummary() { return unlessUnknown(reader().HeaderValue(u"SUMMARY")); }
-std::u16string TConjugator::GetDescription() { return reader().HeaderValue(u"DESCRIPTION"); }
+std::u16string TConjugator::GetLanguageName() {
+    return reader().HeaderValue(u"NAME");
+}
+std::u16string TConjugator::GetFamily() {
+    return reader().HeaderValue(u"FAMILY");
+}
+std::u16string TConjugator::GetSilCode() {
+    return reader().HeaderValue(u"SIL");
+}
+std::u16string TConjugator::GetSummary() {
+    return unlessUnknown(reader().HeaderValue(u"SUMMARY"));
+}
+std::u16string TConjugator::GetDescription() {
+    return reader().HeaderValue(u"DESCRIPTION");
+}
 
 std::u16string TConjugator::GetCopyright() {
     return unlessUnknown(reader().HeaderValue(u"COPYRIGHT")) + u"\t" +
@@ -91,16 +101,20 @@ void TConjugator::SelectLanguage(int32_t index) {
 }
 
 int32_t TConjugator::IndexOfCode(const std::u16string& code) {
-    return upperAscii(reader().HeaderValue(u"SIL")) == upperAscii(code) ? 0 : -1;
+    return AsciiUpperCase(reader().HeaderValue(u"SIL")) == AsciiUpperCase(code) ? 0 : -1;
 }
 
-int32_t TConjugator::GetPartOfSpeechCount() { return reader().HasHeader() ? 1 : 0; }
+int32_t TConjugator::GetPartOfSpeechCount() {
+    return reader().HasHeader() ? 1 : 0;
+}
 
 std::u16string TConjugator::GetPartOfSpeechName(int32_t index) {
     return index == 0 ? u"Verbs" : std::u16string();
 }
 
-void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) { SetPartOfSpeechId(partOfSpeech); }
+void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) {
+    SetPartOfSpeechId(partOfSpeech);
+}
 
 int32_t TConjugator::GetWordCount(int32_t partOfSpeech) {
     SetPartOfSpeech(partOfSpeech);
@@ -112,11 +126,17 @@ std::u16string TConjugator::GetWord(int32_t partOfSpeech, int32_t index) {
     return reader().WordAt(index);
 }
 
-std::u16string TConjugator::GetActiveWordW() { return activeWord_; }
+std::u16string TConjugator::GetActiveWordW() {
+    return activeWord_;
+}
 
-bool TConjugator::FindWord(const std::u16string& word) { return reader().FindWord(word); }
+bool TConjugator::FindWord(const std::u16string& word) {
+    return reader().FindWord(word);
+}
 
-std::u16string TConjugator::TenseName(int32_t index) { return reader().TenseName(index); }
+std::u16string TConjugator::TenseName(int32_t index) {
+    return reader().TenseName(index);
+}
 
 void TConjugator::ExtractPictures(const std::u16string& page, const std::u16string& folder) {
     reader().ExtractPictures(page, text::toUtf8(folder));

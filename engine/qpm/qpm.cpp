@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 
+#include "common/Convert.h"
 #include "common/parlan_strings.h"
 #include "storage/compound_file.h"
 #include "text/collation.h"
@@ -63,10 +64,6 @@ std::optional<std::int32_t> parseInteger(std::u16string_view text) {
 // The name of a Name=Value line: the text before its first "=".
 std::u16string_view nameOf(const std::u16string& line) {
     return std::u16string_view(line).substr(0, line.find(u'='));
-}
-
-std::u16string decimal(std::int32_t n) {
-    return text::asciiToUtf16(std::to_string(n));
 }
 
 std::u16string joinLines(const std::vector<std::u16string>& lines) {
@@ -360,7 +357,7 @@ std::u16string Tqpm::ReadText(std::u16string_view storage, std::u16string_view s
 std::u16string Tqpm::ReadNumberedText(std::u16string_view word, std::int32_t number) const {
     try {
         std::vector<std::u16string> lines;
-        ReadStream(word, decimal(number), lines);
+        ReadStream(word, IntToStr(number), lines);
         return joinLines(lines);
     } catch (const std::exception&) {
         return {};

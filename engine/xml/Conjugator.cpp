@@ -16,17 +16,13 @@ namespace parlan::lexmon {
 
 namespace {
 
-std::u16string upperAscii(std::u16string text) {
-    for (auto& c : text)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    return text;
+std::vector<std::u16string> crLines(std::u16string_view text) {
+    return TextLines(text);
 }
 
-std::vector<std::u16string> crLines(std::u16string_view text) { return TextLines(text); }
-
-std::u16string tab(int32_t n, std::u16string_view line) { return WideField(n, u'\t', line); }
-
-std::u16string decimal(int64_t n) { return text::asciiToUtf16(std::to_string(n)); }
+std::u16string tab(int32_t n, std::u16string_view line) {
+    return WideField(n, u'\t', line);
+}
 
 }  // namespace
 
@@ -47,7 +43,7 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
         size_t blanks = 0;
         while (blanks < line.size() && line[blanks] == u' ') ++blanks;
         const std::u16string rest = line.substr(blanks);
-        const std::u16string indent = decimal(static_cast<int64_t>(blanks / 2));
+        const std::u16string indent = IntToStr(static_cast<int64_t>(blanks / 2));
         const std::u16string name = Field(0, u"(", rest);
         std::u16string id = Field(1, u"(", rest);
         if (!id.empty()) {
@@ -70,7 +66,9 @@ std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
     return cacheText_;
 }
 
-int32_t TMyVerb::GetTenseRowCount(int32_t tenseId) { return CountSlashes(GetTenseRaw(tenseId)); }
+int32_t TMyVerb::GetTenseRowCount(int32_t tenseId) {
+    return CountSlashes(GetTenseRaw(tenseId));
+}
 
 int32_t TMyVerb::GetTenseColCount(int32_t tenseId) {
     const std::u16string text = GetTenseRaw(tenseId);
@@ -78,7 +76,8 @@ int32_t TMyVerb::GetTenseColCount(int32_t tenseId) {
     int32_t columns = 0;
     for (int32_t r = 1; r <= rows; ++r) {
         const std::u16string row = PathItem(text, r);
-        columns = std::max(columns, 1 + static_cast<int32_t>(std::count(row.begin(), row.end(), u'\t')));
+        columns =
+            std::max(columns, 1 + static_cast<int32_t>(std::count(row.begin(), row.end(), u'\t')));
     }
     return columns;
 }
@@ -131,12 +130,14 @@ void TConjugator::LoadLanguageFile(const std::u16string& path) {
     if (path.empty() || !std::filesystem::is_regular_file(text::toUtf8(path), error)) return;
     document_->LoadFile(path);
     const auto names = crLines(document_->GetLanguageNames());
-    for (size_t i = 0; i < names.size(); ++i) languages_.push_back(decimal(static_cast<int64_t>(i)));
+    for (size_t i = 0; i < names.size(); ++i)
+        languages_.push_back(IntToStr(static_cast<int64_t>(i)));
 }
 
 std::u16string TConjugator::GetLanguageName() {
     const auto names = crLines(document_->GetLanguageNames());
-    if (languageId_ < 0 || languageId_ >= static_cast<int32_t>(names.size())) ListIndexError(languageId_);
+    if (languageId_ < 0 || languageId_ >= static_cast<int32_t>(names.size()))
+        ListIndexError(languageId_);
     return names[static_cast<size_t>(languageId_)];
 }
 
@@ -152,16 +153,20 @@ void TConjugator::SelectLanguage(int32_t index) {
 }
 
 int32_t TConjugator::IndexOfCode(const std::u16string& code) {
-    const std::u16string wanted = upperAscii(code);
+    const std::u16string wanted = AsciiUpperCase(code);
     for (int32_t i = 0; i < GetLanguageCount(); ++i) {
         SelectLanguage(i);
-        if (upperAscii(document_->Info().code) == wanted) return i;
+        if (AsciiUpperCase(document_->Info().code) == wanted) return i;
     }
     return -1;
 }
 
-std::u16string TConjugator::GetSilCode() { return document_->Info().code; }
-std::u16string TConjugator::GetFamily() { return document_->Info().family; }
+std::u16string TConjugator::GetSilCode() {
+    return document_->Info().code;
+}
+std::u16string TConjugator::GetFamily() {
+    return document_->Info().family;
+}
 
 std::u16string TConjugator::GetSummary() {
     std::u16string result;
@@ -174,7 +179,8 @@ std::u16string TConjugator::GetSummary() {
         }
     }
     if (result.empty()) {
-        const std::string file = std::filesystem::path(text::toUtf8(document_->FileName())).filename().string();
+        const std::string file =
+            std::filesystem::path(text::toUtf8(document_->FileName())).filename().string();
         result = u"File \"" + text::toUtf16(file) + u"\": " + document_->FileInfo().description;
     }
     return result;
@@ -183,7 +189,8 @@ std::u16string TConjugator::GetSummary() {
 std::u16string TConjugator::GetCopyright() {
     const auto& info = document_->FileInfo();
     std::u16string author;
-    if (!info.firstname.empty() || !info.lastname.empty()) author = info.firstname + u" " + info.lastname;
+    if (!info.firstname.empty() || !info.lastname.empty())
+        author = info.firstname + u" " + info.lastname;
     return u"\t" + author + u"\t" + info.email + u"\t" + info.web;
 }
 
@@ -231,10 +238,10 @@ std::u16string TConjugator::GetLanguageHtml() {
     if (info.HasPicture && info.pictureCount >= 1) {
         html += u"<h2>Images</h2>";
         for (int32_t i = 0; i < info.pictureCount; ++i) {
-            document_->LoadPicture(decimal(i));
+            document_->LoadPicture(IntToStr(i));
             const auto& image = document_->Image();
             if (image.data.empty()) continue;
-            const std::u16string name = u"xmlverb" + decimal(i) + u"." + image.format;
+            const std::u16string name = u"xmlverb" + IntToStr(i) + u"." + image.format;
             // The format comes from the file and ends up in a file name: it must name a plain
             // file in the html folder, never a path elsewhere.
             if (image.format.find_first_of(u"/\\") != std::u16string::npos ||
@@ -246,7 +253,8 @@ std::u16string TConjugator::GetLanguageHtml() {
             const std::string path = text::toUtf8(GetHtmlDir() + name);
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             if (!out) throw std::runtime_error("Cannot create file \"" + path + "\"");
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
             if (!out) throw std::runtime_error("Cannot write file \"" + path + "\"");
             html += u"<p><img src=\"" + name + u"\"><br>" + image.description + u"</p>";
         }
@@ -312,7 +320,9 @@ std::u16string TConjugator::GetWordW(const std::u16string& word) {
     return ime;
 }
 
-std::u16string TConjugator::GetActiveWordW() { return GetWordW(activeWord_); }
+std::u16string TConjugator::GetActiveWordW() {
+    return GetWordW(activeWord_);
+}
 
 bool TConjugator::FindWord(const std::u16string& word) {
     // The list is in the dictionary's order, which the shared comparison defines; the empty

@@ -31,18 +31,6 @@ std::int32_t FieldInt(std::int32_t index, std::u16string_view line) {
     return TryStrToInt(WideField(index, kTab, line)).value_or(0);
 }
 
-std::u16string Decimal(std::int32_t n) {
-    return text::asciiToUtf16(std::to_string(n));
-}
-
-std::u16string Braces(std::u16string text) {
-    for (char16_t& c : text) {
-        if (c == u'{') c = u'(';
-        if (c == u'}') c = u')';
-    }
-    return text;
-}
-
 std::u16string_view VariableName(std::u16string_view line) {
     return line.substr(0, line.find(u'>'));
 }
@@ -198,17 +186,17 @@ bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
     const dom::Node groupNode = rulesNode.findChild(text::toUtf8(group));
     if (!groupNode || groupNode.elements().empty()) return false;
     for (const dom::Node rule : groupNode.elements()) {
-        std::u16string line = Braces(rule.text());
+        std::u16string line = BracesToParentheses(rule.text());
         line += kTab;
-        line += Decimal(TXMLVerb::GetIntAttribute(rule, names::kResulttype));
+        line += IntToStr(TXMLVerb::GetIntAttribute(rule, names::kResulttype));
         line += kTab;
         line += TXMLVerb::GetStrAttribute(rule, names::kReplace);
         line += kTab;
         line += TXMLVerb::GetStrAttribute(rule, names::kSetvariable);
         line += kTab;
-        line += Decimal(TXMLVerb::GetIntAttribute(rule, names::kId));
+        line += IntToStr(TXMLVerb::GetIntAttribute(rule, names::kId));
         line += kTab;
-        line += Decimal(TXMLVerb::GetIntAttribute(rule, names::kPrivate));
+        line += IntToStr(TXMLVerb::GetIntAttribute(rule, names::kPrivate));
         rules.push_back(std::move(line));
     }
     return true;

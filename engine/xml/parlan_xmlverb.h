@@ -27,6 +27,9 @@
 
 namespace parlan::xml {
 
+/// A pattern as the format writes it, with "{" and "}" standing for "(" and ")".
+std::u16string BracesToParentheses(std::u16string text);
+
 /// Reads a date written day.month.year as an automation date (days since 30 December 1899);
 /// nothing when the text is no valid date. `currentYear` completes a date without a year and
 /// places two-digit years (see the definition for the rules).

@@ -47,18 +47,6 @@ double ReadPercentage(const std::optional<std::u16string>& value) {
     return negative ? -whole : whole;
 }
 
-std::u16string AsciiLower(std::u16string_view s) {
-    std::u16string out(s);
-    for (char16_t& c : out) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return out;
-}
-
-std::u16string Decimal(std::int32_t n) {
-    return text::asciiToUtf16(std::to_string(n));
-}
-
 }  // namespace
 
 void TXMLVerb::ParseInfo(std::u16string_view partOfSpeech) {
@@ -189,7 +177,7 @@ void TXMLVerb::LoadPicture(std::u16string_view key) {
             hasFlag = hasFlag || isFlag;
             bool matches = !key.empty() && key == type;
             if (!isFlag) {
-                matches = matches || key == Decimal(number);
+                matches = matches || key == IntToStr(number);
                 ++number;
             }
             // Every child is visited: of several matches the last one stays.
@@ -208,7 +196,7 @@ void TXMLVerb::LoadPicture(std::u16string_view key) {
         return;
     }
     const std::vector<std::uint8_t> bytes = HexToBytes(FImage.data);
-    FImage.format = AsciiLower(FImage.format);
+    FImage.format = AsciiLowerCase(FImage.format);
     imaging::ImageFormat format = imaging::ImageFormat::Bmp;
     if (FImage.format == u"gif") {
         format = imaging::ImageFormat::Gif;

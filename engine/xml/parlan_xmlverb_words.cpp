@@ -23,32 +23,6 @@ namespace {
 constexpr char16_t kTab = u'\t';
 constexpr std::u16string_view kCrLf = u"\r\n";
 
-std::u16string Decimal(std::int32_t n) {
-    return text::asciiToUtf16(std::to_string(n));
-}
-
-std::u16string Braces(std::u16string text) {
-    for (char16_t& c : text) {
-        if (c == u'{') c = u'(';
-        if (c == u'}') c = u')';
-    }
-    return text;
-}
-
-std::u16string AsciiLower(std::u16string text) {
-    for (char16_t& c : text) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return text;
-}
-
-std::u16string AsciiUpper(std::u16string text) {
-    for (char16_t& c : text) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return text;
-}
-
 // "0041 00e9" -> "\u0041\u00e9": blanks go, and a value without "\u" gets one before every
 // group of four digits.
 std::u16string TransliterationTarget(std::u16string value) {
@@ -74,6 +48,14 @@ std::int32_t FieldInt(std::int32_t index, const std::u16string& line) {
 }
 
 }  // namespace
+
+std::u16string BracesToParentheses(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c == u'{') c = u'(';
+        if (c == u'}') c = u')';
+    }
+    return text;
+}
 
 dom::Node TXMLVerb::PartOfSpeechNode(std::u16string_view name) const {
     return FLanguageNode.child(names::kWords).child(name);
@@ -145,11 +127,11 @@ void TXMLVerb::LoadPartOfSpeech() {
             for (const std::string_view attribute :
                  {names::kId, names::kForms, names::kIndent, names::kType}) {
                 line += kTab;
-                line += Decimal(GetIntAttribute(tense, attribute));
+                line += IntToStr(GetIntAttribute(tense, attribute));
             }
             FTenses.push_back(std::move(line));
         }
-        if (AsciiUpper(GetStrAttribute(partOfSpeech, names::kHeuristic)) == u"NO")
+        if (AsciiUpperCase(GetStrAttribute(partOfSpeech, names::kHeuristic)) == u"NO")
             FHeuristic = false;
 
         // 2. Dictionary items.
@@ -214,7 +196,7 @@ std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
         out += kTab;
         out += TransliterationTarget(GetStrAttribute(entry, names::kValue));
         out += kTab;
-        out += AsciiLower(GetStrAttribute(entry, names::kPublished)) == names::kYes ? u'1' : u'0';
+        out += AsciiLowerCase(GetStrAttribute(entry, names::kPublished)) == names::kYes ? u'1' : u'0';
         out += kCrLf;
     }
     return out;
@@ -230,17 +212,17 @@ void TXMLVerb::LoadItems() {
         line.reserve(64);
         line += item.text();
         line += kTab;
-        line += Decimal(GetIntAttribute(item, names::kType));
+        line += IntToStr(GetIntAttribute(item, names::kType));
         line += kTab;
         std::u16string checks = GetStrAttribute(item, names::kChecks);
         if (checks.empty() || checks.back() != u'/') checks += u'/';
         line += checks;
         line += kTab;
-        line += Braces(GetStrAttribute(item, names::kImetransducer));
+        line += BracesToParentheses(GetStrAttribute(item, names::kImetransducer));
         line += kTab;
         line += GetStrAttribute(item, names::kSetvariable);
         line += kTab;
-        line += Decimal(GetIntAttribute(item, names::kId));
+        line += IntToStr(GetIntAttribute(item, names::kId));
         line += kTab;
         line += GetStrAttribute(item, names::kContext);
         line += kTab;
@@ -252,7 +234,7 @@ void TXMLVerb::LoadItems() {
 }
 
 void TXMLVerb::SelectTense(std::int32_t id) {
-    const std::u16string idText = Decimal(id);
+    const std::u16string idText = IntToStr(id);
     for (const std::u16string& line : FTenses) {
         if (WideField(1, kTab, line) == idText) {
             FTenseId = id;
@@ -262,7 +244,7 @@ void TXMLVerb::SelectTense(std::int32_t id) {
 }
 
 std::u16string TXMLVerb::GetWordList(std::int32_t type) const {
-    const std::u16string typeText = Decimal(type);
+    const std::u16string typeText = IntToStr(type);
     std::u16string out;
     bool first = true;
     for (const std::u16string& line : FItems) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "loader_test_support.h"
 #include "text/utf.h"
 #include "xml/parlan_xmlverb.h"
 
@@ -85,21 +86,8 @@ inline std::u16string U(std::string_view utf8) {
     return text::toUtf16(utf8);
 }
 
-/// UTF-8 of a UTF-16 text, for failure messages.
-inline std::string U8(std::u16string_view s) {
-    return text::toUtf8(s);
-}
-
-/// The message of the exception `f` throws, or "(no exception)".
-template <typename F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using parlan::xml::testing::MessageOf;
+using parlan::xml::testing::U8;
 
 }  // namespace parlan::xml::itest
 
