@@ -177,7 +177,7 @@ private:
 
 fs::path directory() {
     if (const char* dir = environment("PARLAN_REGISTRY_DIR")) return fs::path(dir);
-    // The base directory specification tells to ignore a relative XDG_CONFIG_HOME.
+    // The XDG base directory rules say a relative XDG_CONFIG_HOME is to be ignored.
     if (const char* config = environment("XDG_CONFIG_HOME"); config && *config == '/') {
         return fs::path(config) / "parlan" / "registry";
     }
