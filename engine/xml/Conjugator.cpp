@@ -172,11 +172,8 @@ std::u16string TConjugator::GetSummary() {
     std::u16string result;
     for (const auto& line : crLines(document_->Info().extrainfo)) {
         const std::u16string name = tab(0, line);
-        if (name == u"Summary") {
-            result = tab(1, line);
-        } else if (name == u"Comments" && result.empty()) {
-            result = tab(1, line);
-        }
+        // A Summary line sets the summary; a Comments line fills it only while it is empty.
+        if (name == u"Summary" || (name == u"Comments" && result.empty())) result = tab(1, line);
     }
     if (result.empty()) {
         const std::string file =
