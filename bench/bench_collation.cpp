@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text/collation.h"
+#include "platform/text/collation.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "common/parlan_strings.h"
+#include "engine/common/parlan_strings.h"
 #include "interpreter_reference.h"
-#include "text/utf.h"
-#include "xml/parlan_lookup.h"
-#include "xml/parlan_rules.h"
-#include "xml/parlan_unicode.h"
-#include "xml/parlan_xmlverb.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/parlan_rules.h"
+#include "engine/xml/parlan_unicode.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace {
 

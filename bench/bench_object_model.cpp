@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "automation/client.h"
-#include "automation/object.h"
-#include "common/Languages.h"
-#include "text/utf.h"
+#include "platform/automation/client.h"
+#include "platform/automation/object.h"
+#include "engine/common/Languages.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "qpm/qpm.h"
-#include "qpm/qpm_writer.h"
-#include "text/utf.h"
+#include "engine/qpm/qpm.h"
+#include "engine/qpm/qpm_writer.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/Parlan_transducer.h"
+#include "engine/xml/Parlan_transducer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "xml/parlan_transliterator.h"
+#include "engine/xml/parlan_transliterator.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/compound_file.h"
-#include "storage/compound_file_writer.h"
+#include "platform/storage/compound_file.h"
+#include "platform/storage/compound_file_writer.h"
 
 namespace {
 

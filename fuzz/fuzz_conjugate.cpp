@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/Convert.h"
-#include "common/parlan_strings.h"
-#include "xml/parlan_lookup.h"
-#include "xml/parlan_rules.h"
-#include "xml/parlan_unicode.h"
-#include "xml/parlan_xmlverb.h"
+#include "engine/common/Convert.h"
+#include "engine/common/parlan_strings.h"
+#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/parlan_rules.h"
+#include "engine/xml/parlan_unicode.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace {
 

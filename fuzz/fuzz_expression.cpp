@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "xml/parlan_expression.h"
+#include "engine/xml/parlan_expression.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 512 * 1024) return 0;

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "automation/object.h"
-#include "common/Languages.h"
+#include "platform/automation/object.h"
+#include "engine/common/Languages.h"
 #include "object_model_walk.h"
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "qpm/qpm.h"
+#include "engine/qpm/qpm.h"
 
 namespace {
 

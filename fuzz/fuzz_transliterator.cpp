@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/parlan_strings.h"
-#include "xml/parlan_transliterator.h"
+#include "engine/common/parlan_strings.h"
+#include "engine/xml/parlan_transliterator.h"
 
 namespace {
 

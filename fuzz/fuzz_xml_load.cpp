@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/parlan_xmlverb.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "automation/client.h"
+#include "platform/automation/client.h"
 
 namespace parlan::fuzzing {
 

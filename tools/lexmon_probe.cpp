@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "automation/client.h"
-#include "text/utf.h"
+#include "platform/automation/client.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "automation/com.h"
+#include "platform/automation/com.h"
 
 namespace {
 

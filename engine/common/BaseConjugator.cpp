@@ -1,4 +1,4 @@
-#include "common/BaseConjugator.h"
+#include "engine/common/BaseConjugator.h"
 
 #include <stdexcept>
 #include <string>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 
 namespace parlan::lexmon {
 

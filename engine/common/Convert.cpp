@@ -1,6 +1,6 @@
-#include "common/Convert.h"
+#include "engine/common/Convert.h"
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan {
 

@@ -1,9 +1,9 @@
-#include "common/Languages.h"
+#include "engine/common/Languages.h"
 
 #include <filesystem>
 
-#include "automation/module.h"
-#include "text/utf.h"
+#include "platform/automation/module.h"
+#include "platform/text/utf.h"
 
 namespace parlan::lexmon {
 

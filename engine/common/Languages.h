@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Conjugator.h"
-#include "automation/object.h"
-#include "common/LexmonTypeLib.h"
+#include "platform/automation/object.h"
+#include "engine/common/LexmonTypeLib.h"
 
 namespace parlan::lexmon {
 

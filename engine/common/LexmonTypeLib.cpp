@@ -1,4 +1,4 @@
-#include "common/LexmonTypeLib.h"
+#include "engine/common/LexmonTypeLib.h"
 
 namespace parlan::lexmon {
 

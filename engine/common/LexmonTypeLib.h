@@ -5,8 +5,8 @@
 // vtable order. Each engine library compiles this header for its own build (LEXMON_QPM set for
 // the QPM build), which decides the few members that differ and every identifier.
 
-#include "automation/server.h"
-#include "automation/typeinfo.h"
+#include "platform/automation/server.h"
+#include "platform/automation/typeinfo.h"
 
 namespace parlan::lexmon {
 

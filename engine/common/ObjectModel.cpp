@@ -1,14 +1,14 @@
-#include "common/ObjectModel.h"
+#include "engine/common/ObjectModel.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
 
-#include "common/Convert.h"
-#include "common/parlan_strings.h"
-#include "imaging/image.h"
-#include "text/utf.h"
+#include "engine/common/Convert.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/imaging/image.h"
+#include "platform/text/utf.h"
 
 namespace parlan::lexmon {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Conjugator.h"
-#include "automation/object.h"
-#include "common/LexmonTypeLib.h"
+#include "platform/automation/object.h"
+#include "engine/common/LexmonTypeLib.h"
 
 namespace parlan::lexmon {
 

@@ -1,7 +1,7 @@
 // The entry points of an engine library as an in-process server.
 
-#include "automation/server.h"
-#include "common/Languages.h"
+#include "platform/automation/server.h"
+#include "engine/common/Languages.h"
 
 #define LEXMON_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -15,7 +15,7 @@ function(lexmon_engine build backend_dir defines)
     add_library(${model} STATIC ${LEXMON_COMMON_SOURCES} ${ARGN})
     parlan_target_defaults(${model})
     target_compile_definitions(${model} PUBLIC ${defines})
-    target_include_directories(${model} PUBLIC ${backend_dir} ${PROJECT_SOURCE_DIR}/engine)
+    target_include_directories(${model} PUBLIC ${backend_dir} ${PROJECT_SOURCE_DIR})
     target_link_libraries(${model} PUBLIC parlan_ole_server parlan_strings parlan_imaging parlan_text)
 
     add_library(lexmon5${build} SHARED ${LEXMON_SERVER_SOURCE})

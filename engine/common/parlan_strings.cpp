@@ -1,4 +1,4 @@
-#include "common/parlan_strings.h"
+#include "engine/common/parlan_strings.h"
 
 namespace parlan {
 

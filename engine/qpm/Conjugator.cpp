@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "common/Convert.h"
-#include "text/utf.h"
+#include "engine/common/Convert.h"
+#include "platform/text/utf.h"
 
 namespace parlan::lexmon {
 

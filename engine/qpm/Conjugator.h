@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "common/BaseConjugator.h"
-#include "qpm/qpm.h"
+#include "engine/common/BaseConjugator.h"
+#include "engine/qpm/qpm.h"
 
 namespace parlan::lexmon {
 

@@ -1,4 +1,4 @@
-#include "qpm/qpm.h"
+#include "engine/qpm/qpm.h"
 
 #include <fcntl.h>
 #include <unicode/uchar.h>
@@ -12,11 +12,11 @@
 #include <optional>
 #include <random>
 
-#include "common/Convert.h"
-#include "common/parlan_strings.h"
-#include "storage/compound_file.h"
-#include "text/collation.h"
-#include "text/utf.h"
+#include "engine/common/Convert.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/storage/compound_file.h"
+#include "platform/text/collation.h"
+#include "platform/text/utf.h"
 
 namespace parlan::qpm {
 

@@ -1,12 +1,12 @@
-#include "qpm/qpm_writer.h"
+#include "engine/qpm/qpm_writer.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 
-#include "qpm/qpm.h"
-#include "text/collation.h"
-#include "text/utf.h"
+#include "engine/qpm/qpm.h"
+#include "platform/text/collation.h"
+#include "platform/text/utf.h"
 
 namespace parlan::qpm {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/compound_file_writer.h"
+#include "platform/storage/compound_file_writer.h"
 
 namespace parlan::qpm {
 

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/Convert.h"
-#include "common/parlan_strings.h"
-#include "text/collation.h"
-#include "text/utf.h"
-#include "xml/parlan_lookup.h"
-#include "xml/parlan_rules.h"
-#include "xml/parlan_unicode.h"
+#include "engine/common/Convert.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/collation.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/parlan_rules.h"
+#include "engine/xml/parlan_unicode.h"
 
 namespace parlan::lexmon {
 

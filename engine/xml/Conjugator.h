@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "common/BaseConjugator.h"
-#include "xml/parlan_xmlverb.h"
+#include "engine/common/BaseConjugator.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::lexmon {
 

@@ -1,4 +1,4 @@
-#include "xml/MultipleVerb.h"
+#include "engine/xml/MultipleVerb.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "xml/parlan_lookup.h"
+#include "engine/xml/parlan_lookup.h"
 
 namespace parlan::xml {
 

@@ -1,6 +1,6 @@
-#include "xml/Parlan_transducer.h"
+#include "engine/xml/Parlan_transducer.h"
 
-#include "common/parlan_strings.h"
+#include "engine/common/parlan_strings.h"
 
 namespace parlan::xml {
 

@@ -10,7 +10,7 @@ add_library(lexmon_xml_interpreter STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MultipleVerb.h)
 set_target_properties(lexmon_xml_interpreter PROPERTIES AUTOMOC ON)
 parlan_target_defaults(lexmon_xml_interpreter)
-target_include_directories(lexmon_xml_interpreter PUBLIC ${PROJECT_SOURCE_DIR}/engine)
+target_include_directories(lexmon_xml_interpreter PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lexmon_xml_interpreter
     PUBLIC lexmon_xml_loader lexmon_xml_rules lexmon_xml_expr parlan_strings parlan_text
     PRIVATE Qt6::Widgets)

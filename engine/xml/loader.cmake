@@ -7,6 +7,6 @@ add_library(lexmon_xml_loader STATIC
     ${CMAKE_CURRENT_LIST_DIR}/parlan_xmlverb_steps.cpp
     ${CMAKE_CURRENT_LIST_DIR}/step_index.cpp)
 parlan_target_defaults(lexmon_xml_loader)
-target_include_directories(lexmon_xml_loader PUBLIC ${PROJECT_SOURCE_DIR}/engine)
+target_include_directories(lexmon_xml_loader PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lexmon_xml_loader
     PUBLIC parlan_xml parlan_imaging lexmon_xml_rules parlan_strings parlan_text)

@@ -1,4 +1,4 @@
-#include "xml/parlan_expression.h"
+#include "engine/xml/parlan_expression.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "common/Convert.h"
-#include "text/utf.h"
-#include "xml/parlan_expression_text.h"
+#include "engine/common/Convert.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_expression_text.h"
 
 namespace parlan::xml {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "xml/parlan_expression_values.h"
+#include "engine/xml/parlan_expression_values.h"
 
 namespace parlan::xml {
 

@@ -1,4 +1,4 @@
-#include "xml/parlan_expression_text.h"
+#include "engine/xml/parlan_expression_text.h"
 
 #include <locale.h>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml::exprtext {
 namespace {

@@ -1,4 +1,4 @@
-#include "xml/parlan_expression_values.h"
+#include "engine/xml/parlan_expression_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/parlan_expression_text.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_expression_text.h"
 
 namespace parlan::xml {
 namespace {

@@ -1,4 +1,4 @@
-#include "xml/parlan_lookup.h"
+#include "engine/xml/parlan_lookup.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "common/Convert.h"
-#include "common/parlan_strings.h"
-#include "text/collation.h"
-#include "text/utf.h"
-#include "xml/dom.h"
-#include "xml/xml_names.h"
+#include "engine/common/Convert.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/collation.h"
+#include "platform/text/utf.h"
+#include "platform/xml/dom.h"
+#include "engine/xml/xml_names.h"
 
 namespace parlan::xml {
 

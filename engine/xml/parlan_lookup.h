@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/parlan_xmlverb.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml {
 

@@ -1,14 +1,14 @@
-#include "xml/parlan_rules.h"
+#include "engine/xml/parlan_rules.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "common/Convert.h"
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/parlan_expression.h"
-#include "xml/parlan_lookup.h"
-#include "xml/step_index.h"
+#include "engine/common/Convert.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_expression.h"
+#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/step_index.h"
 
 namespace parlan::xml {
 

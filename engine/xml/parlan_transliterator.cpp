@@ -1,10 +1,10 @@
-#include "xml/parlan_transliterator.h"
+#include "engine/xml/parlan_transliterator.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "common/parlan_strings.h"
-#include "text/collation.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/collation.h"
 
 namespace parlan::xml {
 

@@ -1,7 +1,7 @@
-#include "xml/parlan_unicode.h"
+#include "engine/xml/parlan_unicode.h"
 
-#include "common/parlan_strings.h"
-#include "xml/Parlan_transducer.h"
+#include "engine/common/parlan_strings.h"
+#include "engine/xml/Parlan_transducer.h"
 
 namespace parlan::xml {
 

@@ -1,11 +1,11 @@
-#include "xml/parlan_xmlverb.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 #include <ctime>
 #include <new>
 
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/xml_names.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/xml_names.h"
 
 namespace parlan::xml {
 

@@ -18,12 +18,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/Convert.h"
-#include "imaging/image.h"
-#include "xml/Parlan_transducer.h"
-#include "xml/dom.h"
-#include "xml/parlan_transliterator.h"
-#include "xml/step_index.h"
+#include "engine/common/Convert.h"
+#include "platform/imaging/image.h"
+#include "engine/xml/Parlan_transducer.h"
+#include "platform/xml/dom.h"
+#include "engine/xml/parlan_transliterator.h"
+#include "engine/xml/step_index.h"
 
 namespace parlan::xml {
 

@@ -1,10 +1,10 @@
 // Language information (info element) and language pictures of TXMLVerb.
 
-#include "xml/parlan_xmlverb.h"
+#include "engine/xml/parlan_xmlverb.h"
 
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/xml_names.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/xml_names.h"
 
 namespace parlan::xml {
 

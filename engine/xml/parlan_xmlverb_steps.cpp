@@ -1,13 +1,13 @@
 // Rule-step compilation of TXMLVerb and the indexed lookups the rule interpreter uses.
 
-#include "xml/parlan_xmlverb.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 #include <map>
 #include <stdexcept>
 
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/xml_names.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/xml_names.h"
 
 namespace parlan::xml {
 

@@ -6,15 +6,15 @@
 // not children for them, so commenting an entry out removes it instead of leaving an empty
 // one behind. An element's text is all the text inside it (see dom::Node::text).
 
-#include "xml/parlan_xmlverb.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 #include <algorithm>
 #include <new>
 
-#include "common/parlan_strings.h"
-#include "text/collation.h"
-#include "text/utf.h"
-#include "xml/xml_names.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/collation.h"
+#include "platform/text/utf.h"
+#include "engine/xml/xml_names.h"
 
 namespace parlan::xml {
 

@@ -1,4 +1,4 @@
-#include "xml/step_index.h"
+#include "engine/xml/step_index.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "automation/com.h"
-#include "automation/ole.h"
-#include "registry/registry.h"
-#include "text/utf.h"
+#include "platform/automation/com.h"
+#include "platform/automation/ole.h"
+#include "platform/registry/registry.h"
+#include "platform/text/utf.h"
 
 namespace {
 

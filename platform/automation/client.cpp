@@ -1,8 +1,8 @@
-#include "automation/client.h"
+#include "platform/automation/client.h"
 
 #include <cstdio>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::ole {
 

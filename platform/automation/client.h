@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/ole.h"
+#include "platform/automation/ole.h"
 
 namespace parlan::ole {
 

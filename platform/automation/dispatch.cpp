@@ -1,8 +1,8 @@
-#include "automation/typeinfo.h"
+#include "platform/automation/typeinfo.h"
 
 #include <cstring>
 
-#include "automation/ole.h"
+#include "platform/automation/ole.h"
 
 namespace parlan::ole {
 

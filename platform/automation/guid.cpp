@@ -1,6 +1,6 @@
 // GUID text forms, shared by the runtime's C entry points and the C++ helpers.
 
-#include "automation/ole.h"
+#include "platform/automation/ole.h"
 
 #include <cstdio>
 

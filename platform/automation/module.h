@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "automation/com.h"
+#include "platform/automation/com.h"
 
 namespace parlan::ole {
 

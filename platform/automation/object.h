@@ -8,9 +8,9 @@
 #include <atomic>
 #include <string>
 
-#include "automation/module.h"
-#include "automation/ole.h"
-#include "automation/typeinfo.h"
+#include "platform/automation/module.h"
+#include "platform/automation/ole.h"
+#include "platform/automation/typeinfo.h"
 
 namespace parlan::ole {
 

@@ -1,8 +1,8 @@
-#include "automation/ole.h"
+#include "platform/automation/ole.h"
 
 #include <new>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::ole {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "automation/com.h"
+#include "platform/automation/com.h"
 
 namespace parlan::ole {
 

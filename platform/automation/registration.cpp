@@ -1,9 +1,9 @@
-#include "automation/server.h"
+#include "platform/automation/server.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "registry/registry.h"
+#include "platform/registry/registry.h"
 
 namespace parlan::ole {
 

@@ -2,7 +2,7 @@
 // information. They live in one shared library so that a server library and its client agree
 // on one error-information slot per thread and on one allocator for strings.
 
-#include "automation/com.h"
+#include "platform/automation/com.h"
 
 #include <atomic>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace {
 

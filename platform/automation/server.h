@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "automation/module.h"
-#include "automation/ole.h"
-#include "automation/typeinfo.h"
+#include "platform/automation/module.h"
+#include "platform/automation/ole.h"
+#include "platform/automation/typeinfo.h"
 
 namespace parlan::ole {
 

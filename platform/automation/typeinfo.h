@@ -11,7 +11,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "automation/com.h"
+#include "platform/automation/com.h"
 
 namespace parlan::ole {
 

@@ -1,4 +1,4 @@
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 
 #include <bit>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "imaging/image_limits.h"
+#include "platform/imaging/image_limits.h"
 
 namespace parlan::imaging {
 

@@ -1,4 +1,4 @@
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 
 #include <gif_lib.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "imaging/image_limits.h"
+#include "platform/imaging/image_limits.h"
 
 namespace parlan::imaging {
 

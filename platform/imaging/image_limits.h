@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 
 namespace parlan::imaging::detail {
 

@@ -1,4 +1,4 @@
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "imaging/image_limits.h"
+#include "platform/imaging/image_limits.h"
 
 namespace parlan::imaging {
 

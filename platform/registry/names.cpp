@@ -1,10 +1,10 @@
-#include "registry/names.h"
+#include "platform/registry/names.h"
 
 #include <unicode/uchar.h>
 
 #include <cstdint>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::registry::detail {
 

@@ -1,4 +1,4 @@
-#include "registry/registry.h"
+#include "platform/registry/registry.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "registry/text_format.h"
+#include "platform/registry/text_format.h"
 
 namespace parlan::registry {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/tree.h"
+#include "platform/registry/tree.h"
 
 // The registry kept on disk: one text file per root (see text_format.h for its form) in the
 // folder that directory() names. The environment is read on every call. Readers take no lock

@@ -1,10 +1,10 @@
-#include "registry/text_format.h"
+#include "platform/registry/text_format.h"
 
 #include <array>
 #include <cstdint>
 #include <utility>
 
-#include "registry/names.h"
+#include "platform/registry/names.h"
 
 namespace parlan::registry {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "registry/tree.h"
+#include "platform/registry/tree.h"
 
 namespace parlan::registry {
 

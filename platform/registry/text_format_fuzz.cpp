@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "registry/text_format.h"
+#include "platform/registry/text_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 16)) return 0;

@@ -1,9 +1,9 @@
-#include "registry/tree.h"
+#include "platform/registry/tree.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "registry/names.h"
+#include "platform/registry/names.h"
 
 namespace parlan::registry {
 

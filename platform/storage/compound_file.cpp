@@ -1,4 +1,4 @@
-#include "storage/compound_file.h"
+#include "platform/storage/compound_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "storage/cfb_format.h"
-#include "storage/element_name.h"
-#include "text/utf.h"
+#include "platform/storage/cfb_format.h"
+#include "platform/storage/element_name.h"
+#include "platform/text/utf.h"
 
 namespace parlan::storage {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/storage_error.h"
+#include "platform/storage/storage_error.h"
 
 namespace parlan::storage {
 

@@ -1,4 +1,4 @@
-#include "storage/compound_file_writer.h"
+#include "platform/storage/compound_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include <random>
 #include <utility>
 
-#include "storage/cfb_format.h"
-#include "storage/element_name.h"
-#include "text/utf.h"
+#include "platform/storage/cfb_format.h"
+#include "platform/storage/element_name.h"
+#include "platform/text/utf.h"
 
 namespace parlan::storage {
 

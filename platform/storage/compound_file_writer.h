@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/compound_file.h"
+#include "platform/storage/compound_file.h"
 
 namespace parlan::storage {
 

@@ -1,4 +1,4 @@
-#include "storage/element_name.h"
+#include "platform/storage/element_name.h"
 
 #include <unicode/uchar.h>
 

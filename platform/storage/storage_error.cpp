@@ -1,4 +1,4 @@
-#include "storage/storage_error.h"
+#include "platform/storage/storage_error.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "text/collation.h"
+#include "platform/text/collation.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

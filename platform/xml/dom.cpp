@@ -1,4 +1,4 @@
-#include "xml/dom.h"
+#include "platform/xml/dom.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::dom {
 

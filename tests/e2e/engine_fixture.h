@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "automation/com.h"
+#include "platform/automation/com.h"
 
 namespace parlan::testing {
 

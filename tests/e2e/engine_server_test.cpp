@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "automation/client.h"
+#include "platform/automation/client.h"
 #include "engine_fixture.h"
-#include "registry/registry.h"
-#include "text/utf.h"
+#include "platform/registry/registry.h"
+#include "platform/text/utf.h"
 
 namespace fs = std::filesystem;
 using parlan::ole::Arg;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "automation/client.h"
+#include "platform/automation/client.h"
 #include "engine_fixture.h"
-#include "qpm/qpm_writer.h"
-#include "text/utf.h"
+#include "engine/qpm/qpm_writer.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/client.h"
+#include "platform/automation/client.h"
 #include "engine_fixture.h"
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/parlan_strings.h"
+#include "engine/common/parlan_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan {
 namespace {

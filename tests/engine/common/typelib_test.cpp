@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "common/BaseConjugator.h"
-#include "common/Languages.h"
-#include "common/LexmonTypeLib.h"
+#include "engine/common/BaseConjugator.h"
+#include "engine/common/Languages.h"
+#include "engine/common/LexmonTypeLib.h"
 
 namespace parlan::lexmon {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "qpm/qpm.h"
-#include "qpm/qpm_writer.h"
+#include "engine/qpm/qpm.h"
+#include "engine/qpm/qpm_writer.h"
 #include "storage_test_support.h"
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::qpm {
 namespace {

@@ -11,12 +11,12 @@
 #include <functional>
 #include <iterator>
 
-#include "qpm/qpm.h"
-#include "qpm/qpm_writer.h"
-#include "storage/compound_file.h"
+#include "engine/qpm/qpm.h"
+#include "engine/qpm/qpm_writer.h"
+#include "platform/storage/compound_file.h"
 #include "storage_test_support.h"
-#include "text/collation.h"
-#include "text/utf.h"
+#include "platform/text/collation.h"
+#include "platform/text/utf.h"
 
 namespace parlan::qpm {
 namespace {

@@ -1,5 +1,5 @@
-#include "common/Convert.h"
-#include "xml/parlan_expression.h"
+#include "engine/common/Convert.h"
+#include "engine/xml/parlan_expression.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/parlan_expression_text.h"
-#include "xml/parlan_expression_values.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_expression_text.h"
+#include "engine/xml/parlan_expression_values.h"
 
 namespace parlan::xml {
 namespace {

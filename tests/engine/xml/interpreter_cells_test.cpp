@@ -5,7 +5,7 @@
 #include <string>
 
 #include "interpreter_test_support.h"
-#include "xml/parlan_unicode.h"
+#include "engine/xml/parlan_unicode.h"
 
 namespace parlan::xml {
 namespace {

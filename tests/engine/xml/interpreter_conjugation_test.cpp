@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "common/parlan_strings.h"
+#include "engine/common/parlan_strings.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
-#include "xml/parlan_lookup.h"
-#include "xml/parlan_rules.h"
-#include "xml/parlan_unicode.h"
+#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/parlan_rules.h"
+#include "engine/xml/parlan_unicode.h"
 
 namespace parlan::xml {
 namespace {

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "interpreter_test_support.h"
-#include "xml/MultipleVerb.h"
-#include "xml/parlan_lookup.h"
+#include "engine/xml/MultipleVerb.h"
+#include "engine/xml/parlan_lookup.h"
 
 namespace parlan::xml {
 namespace {

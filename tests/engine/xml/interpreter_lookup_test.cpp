@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interpreter_test_support.h"
-#include "xml/parlan_lookup.h"
+#include "engine/xml/parlan_lookup.h"
 
 namespace parlan::xml {
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/Convert.h"
-#include "common/parlan_strings.h"
-#include "text/utf.h"
-#include "xml/Parlan_transducer.h"
-#include "xml/parlan_expression.h"
-#include "xml/parlan_rules.h"
-#include "xml/xml_names.h"
+#include "engine/common/Convert.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/utf.h"
+#include "engine/xml/Parlan_transducer.h"
+#include "engine/xml/parlan_expression.h"
+#include "engine/xml/parlan_rules.h"
+#include "engine/xml/xml_names.h"
 
 namespace parlan::xml::reference {
 

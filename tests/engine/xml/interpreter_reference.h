@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "xml/parlan_xmlverb.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml::reference {
 

@@ -9,8 +9,8 @@
 
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
-#include "xml/parlan_expression.h"
-#include "xml/parlan_rules.h"
+#include "engine/xml/parlan_expression.h"
+#include "engine/xml/parlan_rules.h"
 
 namespace parlan::xml {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "loader_test_support.h"
-#include "text/utf.h"
-#include "xml/parlan_xmlverb.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml::itest {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 #include "loader_test_support.h"
-#include "xml/parlan_xmlverb.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <map>
 
-#include "text/utf.h"
-#include "xml/parlan_xmlverb.h"
-#include "xml/xml_names.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/xml_names.h"
 
 namespace parlan::xml::reference {
 

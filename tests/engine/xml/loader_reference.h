@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/dom.h"
+#include "platform/xml/dom.h"
 
 namespace parlan::xml::reference {
 

@@ -10,9 +10,9 @@
 
 #include "loader_reference.h"
 #include "loader_test_support.h"
-#include "text/utf.h"
-#include "xml/parlan_xmlverb.h"
-#include "xml/step_index.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/step_index.h"
 
 namespace parlan::xml {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/utf.h"
-#include "xml/parlan_xmlverb.h"
+#include "platform/text/utf.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml::testing {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "loader_test_support.h"
-#include "text/collation.h"
-#include "xml/parlan_xmlverb.h"
+#include "platform/text/collation.h"
+#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/parlan_strings.h"
+#include "engine/common/parlan_strings.h"
 
 namespace parlan::xml::plain {
 

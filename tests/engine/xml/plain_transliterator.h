@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/parlan_strings.h"
-#include "text/collation.h"
+#include "engine/common/parlan_strings.h"
+#include "platform/text/collation.h"
 
 namespace parlan::xml::plain {
 

@@ -1,4 +1,4 @@
-#include "xml/Parlan_transducer.h"
+#include "engine/xml/Parlan_transducer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plain_transducer.h"
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 namespace {

@@ -1,4 +1,4 @@
-#include "xml/parlan_transliterator.h"
+#include "engine/xml/parlan_transliterator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/parlan_strings.h"
+#include "engine/common/parlan_strings.h"
 #include "plain_transliterator.h"
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 namespace {

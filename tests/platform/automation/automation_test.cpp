@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/client.h"
-#include "automation/module.h"
-#include "automation/object.h"
-#include "text/utf.h"
+#include "platform/automation/client.h"
+#include "platform/automation/module.h"
+#include "platform/automation/object.h"
+#include "platform/text/utf.h"
 
 namespace parlan::ole {
 namespace {

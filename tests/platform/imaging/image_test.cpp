@@ -1,4 +1,4 @@
-#include "imaging/image.h"
+#include "platform/imaging/image.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

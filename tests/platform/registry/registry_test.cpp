@@ -1,4 +1,4 @@
-#include "registry/registry.h"
+#include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "registry/text_format.h"
+#include "platform/registry/text_format.h"
 #include "scratch_folder.h"
 
 namespace parlan::registry {

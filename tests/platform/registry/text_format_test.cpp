@@ -1,4 +1,4 @@
-#include "registry/text_format.h"
+#include "platform/registry/text_format.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "storage/element_name.h"
+#include "platform/storage/element_name.h"
 
 namespace parlan::storage::test {
 

@@ -8,9 +8,9 @@
 #include <random>
 
 #include "cfb_probe.h"
-#include "storage/compound_file.h"
-#include "storage/compound_file_writer.h"
-#include "storage/element_name.h"
+#include "platform/storage/compound_file.h"
+#include "platform/storage/compound_file_writer.h"
+#include "platform/storage/element_name.h"
 #include "storage_test_support.h"
 
 namespace parlan::storage::test {

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 
-#include "storage/compound_file.h"
-#include "storage/compound_file_writer.h"
+#include "platform/storage/compound_file.h"
+#include "platform/storage/compound_file_writer.h"
 #include "storage_test_support.h"
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::storage::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::storage::test {
 

@@ -1,4 +1,4 @@
-#include "text/collation.h"
+#include "platform/text/collation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace parlan::text {
 namespace {

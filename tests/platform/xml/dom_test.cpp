@@ -1,4 +1,4 @@
-#include "xml/dom.h"
+#include "platform/xml/dom.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/utf.h"
+#include "platform/text/utf.h"
 
 namespace {
 
