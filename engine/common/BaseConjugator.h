@@ -14,7 +14,7 @@
 
 namespace parlan::lexmon {
 
-class TConjugator;
+class TBaseConjugator;
 
 /// The active word's lookup result, tense list and tense tables.
 class TBaseverb {
@@ -24,7 +24,7 @@ public:
     TBaseverb(const TBaseverb&) = delete;
     TBaseverb& operator=(const TBaseverb&) = delete;
 
-    void SetConjugator(TConjugator* conjugator) { conjugator_ = conjugator; }
+    void SetConjugator(TBaseConjugator* conjugator) { conjugator_ = conjugator; }
 
     int32_t GetTenseListCount() const;
     int32_t GetRelatedCount() const;
@@ -67,7 +67,7 @@ protected:
     std::u16string extraInfo_;
     int32_t verbIndex_ = -1;
     std::u16string dataFolder_;
-    TConjugator* conjugator_ = nullptr;
+    TBaseConjugator* conjugator_ = nullptr;
 };
 
 /// Morphological analysis; neither backend implements it, so every answer is neutral.
@@ -87,6 +87,15 @@ public:
     int32_t partOfSpeech = 0;
     int32_t languageId = 0;
     std::u16string inflection;
+};
+
+/// One line of the active word's tense list as the object model reports it.
+struct TenseListEntry {
+    int32_t indent = 0;
+    std::u16string name;
+    /// How many tenses the line shows; the ids are "|"-separated.
+    int32_t tenseCount = 0;
+    std::u16string tenseIds;
 };
 
 /// The engine facade: languages, parts of speech, words and the active word.
@@ -125,6 +134,29 @@ public:
     int32_t GetPartOfSpeech() const { return partOfSpeech_; }
 
     TBaseverb& verb() { return *verb_; }
+    TBaseMorpho& Morpho() { return morpho_; }
+
+    // Where the backends differ in what they answer; the defaults are the neutral answers.
+
+    /// The language's own page; a backend may write the pictures it refers to into the html
+    /// folder.
+    virtual std::u16string GetLanguageHtml() { return {}; }
+    /// A word as the user reads it (in the language's own script where it has one).
+    virtual std::u16string GetWordW(const std::u16string& word) { return word; }
+    /// The newest date the language carries, as an automation date; 0 when it has none.
+    virtual double GetLanguageDate() { return 0; }
+    /// Writes the flag of the selected language as a file and answers its path; "" without one.
+    virtual std::u16string WriteFlagImage() { return {}; }
+    /// Sees every tense page before it is handed out, so a backend can copy out the pictures
+    /// the page refers to.
+    virtual void PreparePage(const std::u16string& /*html*/) {}
+    /// The position of the first word in GetWord's numbering.
+    virtual int32_t FirstWordIndex() const { return 0; }
+    /// Line index of the active word's tense list.
+    virtual TenseListEntry GetTenseListEntry(int32_t index) = 0;
+    /// Whether an inflection object copies its line when it is made (the line belongs to the
+    /// word active then) rather than reading it whenever it is asked.
+    virtual bool TenseListEntryIsCopied() const { return false; }
 
     // Backend operations.
     virtual void LoadLanguageFile(const std::u16string& path) = 0;
@@ -152,7 +184,11 @@ protected:
     int32_t partOfSpeech_ = 0;
     std::u16string htmlDir_;
     std::unique_ptr<TBaseverb> verb_;
+    TBaseMorpho morpho_;
 };
+
+/// The build's engine facade over dataFolder; each backend defines it.
+std::shared_ptr<TBaseConjugator> CreateConjugator(std::u16string dataFolder);
 
 /// "List index out of bounds (%d)", the failure of every index outside its list.
 [[noreturn]] void ListIndexError(int32_t index);

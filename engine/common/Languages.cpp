@@ -7,21 +7,13 @@
 
 namespace parlan::lexmon {
 
-#ifdef LEXMON_QPM
-const int32_t ListColor = 0xCC0099;
-constexpr std::u16string_view kFilter = u"Parlan quick paradigm module|*.qpm";
-#else
-const int32_t ListColor = 0x669900;
-constexpr std::u16string_view kFilter = u"Parlan XML language extension|*.xml";
-#endif
-
 std::u16string EngineDataFolder() {
     const std::string library = ole::modulePathOf(reinterpret_cast<const void*>(&EngineDataFolder));
     const std::string folder = std::filesystem::path(library).parent_path().string();
     return text::toUtf16(folder + "/" + serverIdentity().libraryName + "/");
 }
 
-TLanguages::TLanguages() : conjugator_(std::make_shared<TConjugator>(EngineDataFolder())) {}
+TLanguages::TLanguages() : conjugator_(CreateConjugator(EngineDataFolder())) {}
 
 TLanguages::~TLanguages() = default;
 
@@ -52,7 +44,7 @@ HRESULT TLanguages::put_htmldir(BSTR Value) {
 }
 
 HRESULT TLanguages::get_filter(BSTR* Value) {
-    return guard([&] { *Value = ole::allocBstr(kFilter); });
+    return guard([&] { *Value = ole::allocBstr(FileFilter); });
 }
 
 HRESULT TLanguages::get_Copyright(BSTR* Value) {

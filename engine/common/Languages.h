@@ -3,14 +3,18 @@
 
 #include <memory>
 
-#include "Conjugator.h"
-#include "platform/automation/object.h"
+#include <string_view>
+
+#include "engine/common/BaseConjugator.h"
 #include "engine/common/LexmonTypeLib.h"
+#include "platform/automation/object.h"
 
 namespace parlan::lexmon {
 
-/// The process-wide list colour of this build, in the layout 0x00BBGGRR.
+/// The process-wide list colour of this build, in the layout 0x00BBGGRR; the backend defines it.
 extern const int32_t ListColor;
+/// The file-dialog filter of this build's files ("description|*.ext"); the backend defines it.
+extern const std::u16string_view FileFilter;
 
 /// The root of the object model: the languages of one loaded extension. It owns the engine state
 /// that every object handed out from it shares.
@@ -26,8 +30,6 @@ public:
     HRESULT get_filter(BSTR* Value) override;
     HRESULT get_Copyright(BSTR* Value) override;
 
-    TConjugator& conjugator() { return *conjugator_; }
-    const std::shared_ptr<TConjugator>& sharedConjugator() const { return conjugator_; }
 
 protected:
     int32_t itemCount() override;
@@ -38,7 +40,7 @@ protected:
 private:
     // Shared only so that objects handed out can tell when the root is gone; the root is the
     // one owner and destroys it with itself.
-    std::shared_ptr<TConjugator> conjugator_;
+    std::shared_ptr<TBaseConjugator> conjugator_;
 };
 
 /// The engine data folder: the folder named like the server beside the library file, with a
@@ -46,7 +48,7 @@ private:
 std::u16string EngineDataFolder();
 
 /// A new Language object for language index of conjugator, with one reference for the caller.
-ILanguage* NewLanguage(const std::shared_ptr<TConjugator>& conjugator, int32_t index);
+ILanguage* NewLanguage(const std::shared_ptr<TBaseConjugator>& conjugator, int32_t index);
 
 }  // namespace parlan::lexmon
 

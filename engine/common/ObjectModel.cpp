@@ -1,13 +1,9 @@
 #include "engine/common/ObjectModel.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <mutex>
-#include <random>
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
-#include "platform/imaging/image.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {
@@ -16,33 +12,13 @@ namespace {
 
 using ole::allocBstr;
 
-#ifdef LEXMON_QPM
-// The QPM engine's word list counts from 0.
-constexpr int32_t kFirstWord = 0;
-#else
-// The XML engine's word list keeps an empty placeholder at 0.
-constexpr int32_t kFirstWord = 1;
-#endif
-
 VARIANT_BOOL toBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
 
 std::u16string tabField(int32_t n, std::u16string_view line) { return WideField(n, u'\t', line); }
 
-#ifndef LEXMON_QPM
-// The process's pseudo-random sequence for flag file names; like the engine it replaces, it is
-// never seeded, so a process draws the same names in the same order.
-int32_t nextFlagNumber() {
-    static std::minstd_rand generator;
-    static std::mutex guard;
-    std::lock_guard lock(guard);
-    return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, 1233)(generator));
-}
-
-#endif
-
 }  // namespace
 
-std::shared_ptr<TConjugator> EngineLink::engine() const {
+std::shared_ptr<TBaseConjugator> EngineLink::engine() const {
     auto c = link_.lock();
     if (!c) throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
     return c;
@@ -50,7 +26,7 @@ std::shared_ptr<TConjugator> EngineLink::engine() const {
 
 // ---------------------------------------------------------------- Language
 
-TLanguage::TLanguage(std::weak_ptr<TConjugator> conjugator, int32_t index)
+TLanguage::TLanguage(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
     : EngineLink(std::move(conjugator)) {
     engine()->SelectLanguage(index);
 }
@@ -101,59 +77,15 @@ HRESULT TLanguage::get_Summary(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetSummary()); });
 }
 
-#ifdef LEXMON_QPM
-
 HRESULT TLanguage::get_flagimage(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(u""); });
-}
-
-HRESULT TLanguage::get_HTML(BSTR* Value) {
-    return guard([&] {
-        auto c = engine();
-        const std::u16string html = c->GetDescription();
-        c->ExtractPictures(html, c->HtmlFolder());
-        *Value = allocBstr(html);
-    });
-}
-
-#else
-
-HRESULT TLanguage::get_flagimage(BSTR* Value) {
-    return guard([&] {
-        namespace fs = std::filesystem;
-        auto c = engine();
-        imaging::Bitmap flag;
-        c->GetFlag(flag);
-        std::u16string folder = c->HtmlFolder();
-        if (!fs::is_directory(fs::path(text::toUtf8(folder)))) {
-            folder = c->GetDataFolder();
-            const fs::path data(text::toUtf8(folder));
-            if (!fs::is_directory(data)) fs::create_directories(data);
-        }
-        if (flag.width < 1) {
-            *Value = allocBstr(u"");
-            return;
-        }
-        // Names are drawn at random from 1,234; once the folder holds most of them a draw may
-        // never find a free one, so the search gives up after a bounded number of draws.
-        constexpr int kMaxDraws = 1234 * 16;
-        std::u16string path;
-        for (int draw = 0;; ++draw) {
-            if (draw == kMaxDraws) {
-                throw std::runtime_error("Cannot create a flag file in \"" + text::toUtf8(folder) +
-                                         "\": every file name is taken");
-            }
-            path = folder + u"parlan5" + text::asciiToUtf16(std::to_string(nextFlagNumber())) + u".$$$";
-            if (!fs::exists(fs::path(text::toUtf8(path)))) break;
-        }
-        imaging::writeBmp(flag, text::toUtf8(path));
-        *Value = allocBstr(path);
-    });
+    return guard([&] { *Value = allocBstr(engine()->WriteFlagImage()); });
 }
 
 HRESULT TLanguage::get_HTML(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetLanguageHtml()); });
 }
+
+#ifndef LEXMON_QPM
 
 HRESULT TLanguage::get_date(double* Value) {
     return guard([&] { *Value = engine()->GetLanguageDate(); });
@@ -165,7 +97,7 @@ HRESULT TLanguage::get_isRTL(VARIANT_BOOL* Value) {
 
 #endif
 
-ILanguage* NewLanguage(const std::shared_ptr<TConjugator>& conjugator, int32_t index) {
+ILanguage* NewLanguage(const std::shared_ptr<TBaseConjugator>& conjugator, int32_t index) {
     return new TLanguage(conjugator, index);
 }
 
@@ -188,24 +120,28 @@ int32_t Twords::itemCount() { return engine()->GetWordCount(partOfSpeech_); }
 IWord* Twords::createItem(int32_t index) { return new Tword(link(), partOfSpeech_, index); }
 
 HRESULT Tword::get_Name(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(engine()->GetWord(partOfSpeech_, index_ + kFirstWord)); });
+    return guard([&] {
+        auto c = engine();
+        *Value = allocBstr(c->GetWord(partOfSpeech_, index_ + c->FirstWordIndex()));
+    });
 }
 HRESULT Tword::get_NameW(BSTR* Value) {
     return guard([&] {
         auto c = engine();
-        const std::u16string word = c->GetWord(partOfSpeech_, index_ + kFirstWord);
-#ifdef LEXMON_QPM
-        *Value = allocBstr(word);
-#else
-        *Value = allocBstr(c->GetWordW(word));
-#endif
+        *Value = allocBstr(c->GetWordW(c->GetWord(partOfSpeech_, index_ + c->FirstWordIndex())));
     });
 }
 HRESULT Tword::get_ty(int32_t* Value) {
-    return guard([&] { *Value = std::abs(engine()->GetWordType(partOfSpeech_, index_ + kFirstWord)); });
+    return guard([&] {
+        auto c = engine();
+        *Value = std::abs(c->GetWordType(partOfSpeech_, index_ + c->FirstWordIndex()));
+    });
 }
 HRESULT Tword::get_IsCommon(VARIANT_BOOL* Value) {
-    return guard([&] { *Value = toBool(engine()->GetWordType(partOfSpeech_, index_ + kFirstWord) > 0); });
+    return guard([&] {
+        auto c = engine();
+        *Value = toBool(c->GetWordType(partOfSpeech_, index_ + c->FirstWordIndex()) > 0);
+    });
 }
 
 // ---------------------------------------------------------------- Countries and books
@@ -245,7 +181,7 @@ HRESULT Tbook::get_ISBN(BSTR* Value) { return field(8, Value); }
 
 // ---------------------------------------------------------------- Same-type and related words
 
-TSameTypes::TSameTypes(std::weak_ptr<TConjugator> conjugator, int32_t)
+TSameTypes::TSameTypes(std::weak_ptr<TBaseConjugator> conjugator, int32_t)
     : EngineLink(std::move(conjugator)) {
     engine()->verb().ClearSameTypes();
 }
@@ -330,52 +266,31 @@ HRESULT Tactiveword::get_NameW(BSTR* Value) {
 int32_t Tinflections::itemCount() { return engine()->verb().GetTenseListCount(); }
 IInflection* Tinflections::createItem(int32_t index) { return new Tinflection(link(), index); }
 
-#ifdef LEXMON_QPM
-
-Tinflection::Tinflection(std::weak_ptr<TConjugator> conjugator, int32_t index)
-    : EngineLink(std::move(conjugator)), index_(index) {}
-
-std::u16string Tinflection::inflections() const { return text::asciiToUtf16(std::to_string(index_)); }
-
-HRESULT Tinflection::get_indent(int32_t* Value) {
-    return guard([&] { *Value = 0; });
-}
-HRESULT Tinflection::get_Name(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(engine()->TenseName(index_)); });
-}
-HRESULT Tinflection::get_Tenses(ITenses** Value) {
-    return guard([&] { *Value = new Ttenses(link(), 1, inflections()); });
+Tinflection::Tinflection(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
+    : EngineLink(std::move(conjugator)), index_(index) {
+    auto c = engine();
+    if (c->TenseListEntryIsCopied()) copy_ = c->GetTenseListEntry(index);
 }
 
-#else
-
-Tinflection::Tinflection(std::weak_ptr<TConjugator> conjugator, int32_t index)
-    : EngineLink(std::move(conjugator)) {
-    // An entry the tense list lacks keeps an empty line.
-    const auto lines = TextLines(engine()->verb().GetTensesRaw());
-    if (index >= 0 && index < static_cast<int32_t>(lines.size())) line_ = lines[static_cast<size_t>(index)];
-}
-
-std::u16string Tinflection::inflections() const {
-    return TryStrToInt(tabField(2, line_)).value_or(-1) >= 1 ? tabField(3, line_) : std::u16string();
+TenseListEntry Tinflection::entry() const {
+    return copy_ ? *copy_ : engine()->GetTenseListEntry(index_);
 }
 
 HRESULT Tinflection::get_indent(int32_t* Value) {
-    return guard([&] { *Value = TryStrToInt(tabField(0, line_)).value_or(-1); });
+    return guard([&] { *Value = entry().indent; });
 }
 HRESULT Tinflection::get_Name(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(tabField(1, line_)); });
+    return guard([&] { *Value = allocBstr(entry().name); });
 }
 HRESULT Tinflection::get_Tenses(ITenses** Value) {
     return guard([&] {
-        *Value = new Ttenses(link(), TryStrToInt(tabField(2, line_)).value_or(-1), inflections());
+        TenseListEntry e = entry();
+        *Value = new Ttenses(link(), e.tenseCount, std::move(e.tenseIds));
     });
 }
 
-#endif
-
 HRESULT Tinflection::get_Inflections(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(inflections()); });
+    return guard([&] { *Value = allocBstr(entry().tenseIds); });
 }
 
 ITense* Ttenses::createItem(int32_t index) {
@@ -398,16 +313,14 @@ HRESULT Ttense::get_HTML(BSTR* Value) {
     return guard([&] {
         auto c = engine();
         const std::u16string html = c->verb().GetTenseHtml(tenseId_);
-#ifdef LEXMON_QPM
-        c->ExtractPictures(html, c->HtmlFolder());
-#endif
+        c->PreparePage(html);
         *Value = allocBstr(html);
     });
 }
 
 // ---------------------------------------------------------------- Morphology
 
-TMorphology::TMorphology(std::weak_ptr<TConjugator> conjugator, int32_t languageId)
+TMorphology::TMorphology(std::weak_ptr<TBaseConjugator> conjugator, int32_t languageId)
     : EngineLink(std::move(conjugator)) {
     engine()->Morpho().languageId = languageId;
 }

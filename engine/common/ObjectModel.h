@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "Conjugator.h"
+#include <optional>
+
+#include "engine/common/BaseConjugator.h"
 #include "platform/automation/object.h"
 #include "engine/common/LexmonTypeLib.h"
 
@@ -19,21 +21,21 @@ namespace parlan::lexmon {
 /// freed state.
 class EngineLink {
 public:
-    explicit EngineLink(std::weak_ptr<TConjugator> conjugator) : link_(std::move(conjugator)) {}
+    explicit EngineLink(std::weak_ptr<TBaseConjugator> conjugator) : link_(std::move(conjugator)) {}
 
 protected:
-    std::shared_ptr<TConjugator> engine() const;
-    const std::weak_ptr<TConjugator>& link() const { return link_; }
+    std::shared_ptr<TBaseConjugator> engine() const;
+    const std::weak_ptr<TBaseConjugator>& link() const { return link_; }
 
 private:
-    std::weak_ptr<TConjugator> link_;
+    std::weak_ptr<TBaseConjugator> link_;
 };
 
 /// One language of the loaded file; every member answers for the root's selected language.
 class TLanguage final : public ole::DispatchObject<ILanguage>, EngineLink {
 public:
     /// Selects language index, which fails for an index outside the languages.
-    TLanguage(std::weak_ptr<TConjugator> conjugator, int32_t index);
+    TLanguage(std::weak_ptr<TBaseConjugator> conjugator, int32_t index);
 
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_id(int32_t* Value) override;
@@ -69,7 +71,7 @@ protected:
 
 class TPartOfSpeech final : public ole::DispatchObject<IPartOfSpeech>, EngineLink {
 public:
-    TPartOfSpeech(std::weak_ptr<TConjugator> conjugator, int32_t index)
+    TPartOfSpeech(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
         : EngineLink(std::move(conjugator)), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_id(int32_t* Value) override;
@@ -81,7 +83,7 @@ private:
 
 class Twords final : public ole::CollectionObject<IWords, IWord>, EngineLink {
 public:
-    Twords(std::weak_ptr<TConjugator> conjugator, int32_t partOfSpeech)
+    Twords(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech)
         : EngineLink(std::move(conjugator)), partOfSpeech_(partOfSpeech) {}
 
 protected:
@@ -94,7 +96,7 @@ private:
 
 class Tword final : public ole::DispatchObject<IWord>, EngineLink {
 public:
-    Tword(std::weak_ptr<TConjugator> conjugator, int32_t partOfSpeech, int32_t index)
+    Tword(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech, int32_t index)
         : EngineLink(std::move(conjugator)), partOfSpeech_(partOfSpeech), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_ty(int32_t* Value) override;
@@ -117,7 +119,7 @@ protected:
 
 class TCountry final : public ole::DispatchObject<ICountry>, EngineLink {
 public:
-    TCountry(std::weak_ptr<TConjugator> conjugator, int32_t index)
+    TCountry(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
         : EngineLink(std::move(conjugator)), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
 
@@ -161,7 +163,7 @@ private:
 class TSameTypes final : public ole::CollectionObject<ISameTypes, ISameType>, EngineLink {
 public:
     /// Empties the verb object's same-type list.
-    TSameTypes(std::weak_ptr<TConjugator> conjugator, int32_t partOfSpeech);
+    TSameTypes(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech);
 
 protected:
     int32_t itemCount() override;
@@ -170,7 +172,7 @@ protected:
 
 class TSameType final : public ole::DispatchObject<ISameType>, EngineLink {
 public:
-    TSameType(std::weak_ptr<TConjugator> conjugator, int32_t index)
+    TSameType(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
         : EngineLink(std::move(conjugator)), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_NameW(BSTR* Value) override;
@@ -181,7 +183,7 @@ private:
 
 class Trelatedwords final : public ole::CollectionObject<IRelatedWords, IRelatedWord>, EngineLink {
 public:
-    Trelatedwords(std::weak_ptr<TConjugator> conjugator, int32_t partOfSpeech)
+    Trelatedwords(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech)
         : EngineLink(std::move(conjugator)), partOfSpeech_(partOfSpeech) {}
 
 protected:
@@ -194,7 +196,7 @@ private:
 
 class Trelatedword final : public ole::DispatchObject<IRelatedWord>, EngineLink {
 public:
-    Trelatedword(std::weak_ptr<TConjugator> conjugator, int32_t index)
+    Trelatedword(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
         : EngineLink(std::move(conjugator)), index_(index) {}
     HRESULT get_WordType(int32_t* Value) override;
     HRESULT get_TargetLanguage(BSTR* Value) override;
@@ -239,24 +241,22 @@ protected:
 
 class Tinflection final : public ole::DispatchObject<IInflection>, EngineLink {
 public:
-    Tinflection(std::weak_ptr<TConjugator> conjugator, int32_t index);
+    Tinflection(std::weak_ptr<TBaseConjugator> conjugator, int32_t index);
     HRESULT get_Inflections(BSTR* Value) override;
     HRESULT get_indent(int32_t* Value) override;
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_Tenses(ITenses** Value) override;
 
 private:
-    std::u16string inflections() const;
-#ifdef LEXMON_QPM
+    TenseListEntry entry() const;
     int32_t index_;
-#else
-    std::u16string line_;
-#endif
+    // The line as it was when this object was made, where the backend copies it.
+    std::optional<TenseListEntry> copy_;
 };
 
 class Ttenses final : public ole::CollectionObject<ITenses, ITense>, EngineLink {
 public:
-    Ttenses(std::weak_ptr<TConjugator> conjugator, int32_t count, std::u16string ids)
+    Ttenses(std::weak_ptr<TBaseConjugator> conjugator, int32_t count, std::u16string ids)
         : EngineLink(std::move(conjugator)), count_(count), ids_(std::move(ids)) {}
 
 protected:
@@ -270,7 +270,7 @@ private:
 
 class Ttense final : public ole::DispatchObject<ITense>, EngineLink {
 public:
-    Ttense(std::weak_ptr<TConjugator> conjugator, int32_t tenseId)
+    Ttense(std::weak_ptr<TBaseConjugator> conjugator, int32_t tenseId)
         : EngineLink(std::move(conjugator)), tenseId_(tenseId) {}
     HRESULT get_Count(int32_t* Value) override;
     HRESULT get_Col(int32_t Index, int32_t column, BSTR* Value) override;
@@ -285,7 +285,7 @@ private:
 class TMorphology final : public ole::DispatchObject<IMorphology>, EngineLink {
 public:
     /// Hands the morphology object the language id it is made for.
-    TMorphology(std::weak_ptr<TConjugator> conjugator, int32_t languageId);
+    TMorphology(std::weak_ptr<TBaseConjugator> conjugator, int32_t languageId);
     HRESULT put_PartOfSpeech(int32_t Value) override;
     HRESULT get_Inflection(BSTR* Value) override;
     HRESULT put_Inflection(BSTR Value) override;
@@ -305,7 +305,7 @@ protected:
 
 class Tguess final : public ole::DispatchObject<IGuess>, EngineLink {
 public:
-    Tguess(std::weak_ptr<TConjugator> conjugator, int32_t index, std::u16string line)
+    Tguess(std::weak_ptr<TBaseConjugator> conjugator, int32_t index, std::u16string line)
         : EngineLink(std::move(conjugator)), index_(index), line_(std::move(line)) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_percentage(int32_t* Value) override;

@@ -1,5 +1,6 @@
-# The object model is compiled once per engine build, against that build's TConjugator, which
-# the build's backend folder provides as "Conjugator.h".
+# The object model is compiled once per engine build, because the two builds' interfaces differ
+# (the type tables and the members one build lacks); everything else a backend does sits behind
+# the virtual members of TBaseConjugator, and the backend defines CreateConjugator.
 set(LEXMON_COMMON_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BaseConjugator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LexmonTypeLib.cpp
@@ -8,14 +9,14 @@ set(LEXMON_COMMON_SOURCES
     CACHE INTERNAL "")
 set(LEXMON_SERVER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/Server.cpp CACHE INTERNAL "")
 
-# lexmon_engine(<build> <backend dir> <defines> <backend sources...>): the static model library
+# lexmon_engine(<build> <defines> <backend sources...>): the static model library
 # lexmon_model_<build>, which tests link, and the server library lexmon5<build>.so.
-function(lexmon_engine build backend_dir defines)
+function(lexmon_engine build defines)
     set(model lexmon_model_${build})
     add_library(${model} STATIC ${LEXMON_COMMON_SOURCES} ${ARGN})
     parlan_target_defaults(${model})
     target_compile_definitions(${model} PUBLIC ${defines})
-    target_include_directories(${model} PUBLIC ${backend_dir} ${PROJECT_SOURCE_DIR})
+    target_include_directories(${model} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${model} PUBLIC parlan_ole_server parlan_strings parlan_imaging parlan_text)
 
     add_library(lexmon5${build} SHARED ${LEXMON_SERVER_SOURCE})

@@ -1,8 +1,9 @@
-#include "Conjugator.h"
+#include "engine/qpm/Conjugator.h"
 
 #include <filesystem>
 
 #include "engine/common/Convert.h"
+#include "engine/common/Languages.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {
@@ -15,6 +16,13 @@ std::u16string unlessUnknown(std::u16string value) {
 }
 
 }  // namespace
+
+const int32_t ListColor = 0xCC0099;
+const std::u16string_view FileFilter = u"Parlan quick paradigm module|*.qpm";
+
+std::shared_ptr<TBaseConjugator> CreateConjugator(std::u16string dataFolder) {
+    return std::make_shared<TConjugator>(std::move(dataFolder));
+}
 
 TMyVerb::TMyVerb(std::u16string dataFolder)
     : TBaseverb(std::move(dataFolder)), reader_(std::make_unique<qpm::Tqpm>(std::string())) {}
@@ -80,8 +88,14 @@ std::u16string TConjugator::GetSilCode() {
 std::u16string TConjugator::GetSummary() {
     return unlessUnknown(reader().HeaderValue(u"SUMMARY"));
 }
-std::u16string TConjugator::GetDescription() {
-    return reader().HeaderValue(u"DESCRIPTION");
+std::u16string TConjugator::GetLanguageHtml() {
+    const std::u16string html = reader().HeaderValue(u"DESCRIPTION");
+    ExtractPictures(html);
+    return html;
+}
+
+void TConjugator::PreparePage(const std::u16string& html) {
+    ExtractPictures(html);
 }
 
 std::u16string TConjugator::GetCopyright() {
@@ -134,12 +148,12 @@ bool TConjugator::FindWord(const std::u16string& word) {
     return reader().FindWord(word);
 }
 
-std::u16string TConjugator::TenseName(int32_t index) {
-    return reader().TenseName(index);
+TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
+    return {0, reader().TenseName(index), 1, IntToStr(index)};
 }
 
-void TConjugator::ExtractPictures(const std::u16string& page, const std::u16string& folder) {
-    reader().ExtractPictures(page, text::toUtf8(folder));
+void TConjugator::ExtractPictures(const std::u16string& page) {
+    reader().ExtractPictures(page, text::toUtf8(HtmlFolder()));
 }
 
 }  // namespace parlan::lexmon

@@ -50,19 +50,18 @@ public:
     std::u16string GetActiveWordW() override;
     bool FindWord(const std::u16string& word) override;
 
-    /// The language page stored in the file (header value DESCRIPTION).
-    std::u16string GetDescription();
-    /// Name of tense line index.
-    std::u16string TenseName(int32_t index);
-    /// Copies the pictures a page refers to into folder.
-    void ExtractPictures(const std::u16string& page, const std::u16string& folder);
-    TBaseMorpho& Morpho() { return morpho_; }
+    /// The language page stored in the file (header value DESCRIPTION), its pictures copied
+    /// into the html folder.
+    std::u16string GetLanguageHtml() override;
+    void PreparePage(const std::u16string& html) override;
+    /// Every line of the file's tense list shows the one tense of its own position.
+    TenseListEntry GetTenseListEntry(int32_t index) override;
 
 private:
     TMyVerb& myVerb() { return static_cast<TMyVerb&>(*verb_); }
     const qpm::Tqpm& reader() { return myVerb().Reader(); }
-
-    TBaseMorpho morpho_;
+    /// Copies the pictures a page refers to into the html folder.
+    void ExtractPictures(const std::u16string& page);
 };
 
 }  // namespace parlan::lexmon

@@ -1,11 +1,15 @@
-#include "Conjugator.h"
+#include "engine/xml/Conjugator.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 
 #include "engine/common/Convert.h"
+#include "engine/common/Languages.h"
 #include "engine/common/parlan_strings.h"
+#include "platform/imaging/image.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
 #include "engine/xml/parlan_lookup.h"
@@ -24,7 +28,23 @@ std::u16string tab(int32_t n, std::u16string_view line) {
     return WideField(n, u'\t', line);
 }
 
+// The process's pseudo-random sequence for flag file names; like the engine it replaces, it is
+// never seeded, so a process draws the same names in the same order.
+int32_t nextFlagNumber() {
+    static std::minstd_rand generator;
+    static std::mutex guard;
+    std::lock_guard lock(guard);
+    return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, 1233)(generator));
+}
+
 }  // namespace
+
+const int32_t ListColor = 0x669900;
+const std::u16string_view FileFilter = u"Parlan XML language extension|*.xml";
+
+std::shared_ptr<TBaseConjugator> CreateConjugator(std::u16string dataFolder) {
+    return std::make_shared<TConjugator>(std::move(dataFolder));
+}
 
 // ---------------------------------------------------------------- verb object
 
@@ -220,6 +240,33 @@ void TConjugator::GetFlag(imaging::Bitmap& bitmap) {
     bitmap = document_->Image().picture;
 }
 
+std::u16string TConjugator::WriteFlagImage() {
+    namespace fs = std::filesystem;
+    imaging::Bitmap flag;
+    GetFlag(flag);
+    std::u16string folder = HtmlFolder();
+    if (!fs::is_directory(fs::path(text::toUtf8(folder)))) {
+        folder = GetDataFolder();
+        const fs::path data(text::toUtf8(folder));
+        if (!fs::is_directory(data)) fs::create_directories(data);
+    }
+    if (flag.width < 1) return {};
+    // Names are drawn at random from 1,234; once the folder holds most of them a draw may never
+    // find a free one, so the search gives up after a bounded number of draws.
+    constexpr int kMaxDraws = 1234 * 16;
+    std::u16string path;
+    for (int draw = 0;; ++draw) {
+        if (draw == kMaxDraws) {
+            throw std::runtime_error("Cannot create a flag file in \"" + text::toUtf8(folder) +
+                                     "\": every file name is taken");
+        }
+        path = folder + u"parlan5" + IntToStr(nextFlagNumber()) + u".$$$";
+        if (!fs::exists(fs::path(text::toUtf8(path)))) break;
+    }
+    imaging::writeBmp(flag, text::toUtf8(path));
+    return path;
+}
+
 std::u16string TConjugator::GetLanguageHtml() {
     const auto& info = document_->Info();
     std::u16string html;
@@ -315,6 +362,20 @@ std::u16string TConjugator::GetWordW(const std::u16string& word) {
     xml::TransliterateForm(*document_, word, true, cls, native);
     if (!native.empty() && native != ime) return native + u" (" + ime + u")";
     return ime;
+}
+
+TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
+    // An entry the tense list lacks reads as an empty line.
+    const auto lines = TextLines(verb_->GetTensesRaw());
+    std::u16string line;
+    if (index >= 0 && index < static_cast<int32_t>(lines.size()))
+        line = lines[static_cast<size_t>(index)];
+    TenseListEntry entry;
+    entry.indent = TryStrToInt(tab(0, line)).value_or(-1);
+    entry.name = tab(1, line);
+    entry.tenseCount = TryStrToInt(tab(2, line)).value_or(-1);
+    if (entry.tenseCount >= 1) entry.tenseIds = tab(3, line);
+    return entry;
 }
 
 std::u16string TConjugator::GetActiveWordW() {

@@ -58,17 +58,21 @@ public:
     bool FindWord(const std::u16string& word) override;
 
     /// The language's extra information and pictures as HTML; writes the picture files.
-    std::u16string GetLanguageHtml();
+    std::u16string GetLanguageHtml() override;
     /// A word through the input and native-script tables.
-    std::u16string GetWordW(const std::u16string& word);
+    std::u16string GetWordW(const std::u16string& word) override;
     /// The newest of the language's and the file's dates, as an automation date.
-    double GetLanguageDate();
-    TBaseMorpho& Morpho() { return morpho_; }
+    double GetLanguageDate() override;
+    /// Writes the flag as a bitmap under a new name in the html folder (else the data folder).
+    std::u16string WriteFlagImage() override;
+    /// The word list keeps an empty placeholder at 0.
+    int32_t FirstWordIndex() const override { return 1; }
+    TenseListEntry GetTenseListEntry(int32_t index) override;
+    bool TenseListEntryIsCopied() const override { return true; }
     xml::TXMLVerb& Document() { return *document_; }
 
 private:
     std::vector<std::u16string> words_;  // entry 0 is an empty placeholder: words count from 1
-    TBaseMorpho morpho_;
     std::unique_ptr<xml::TXMLVerb> document_;
 };
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "Conjugator.h"
+#include "engine/common/BaseConjugator.h"
 
 namespace parlan::lexmon {
 namespace {
 
 TEST(BaseConjugator, FreshConjugatorIsNeutral) {
-    TConjugator c(u"/opt/parlan/Lexmon5xml/");
+    auto owner = CreateConjugator(u"/opt/parlan/Lexmon5xml/");
+    TBaseConjugator& c = *owner;
     EXPECT_EQ(c.GetLanguageCount(), 0);
     EXPECT_EQ(c.GetLanguageIndex(), -1);
     EXPECT_EQ(c.GetLanguageId(), 0);
@@ -39,14 +40,16 @@ TEST(BaseConjugator, HtmlFolder) {
         {"override with separator", u"/opt/parlan/Lexmon5xml/", u"/x/", u"/x/"},
     };
     for (const auto& c : cases) {
-        TConjugator conjugator(c.dataFolder);
+        auto owner = CreateConjugator(c.dataFolder);
+        TBaseConjugator& conjugator = *owner;
         conjugator.SetHtmlDir(c.htmlDir);
         EXPECT_EQ(conjugator.HtmlFolder(), c.expected) << c.name;
     }
 }
 
 TEST(BaseVerb, LineGettersAnswerEmptyOutsideTheList) {
-    TConjugator c(u"/d/Lexmon5xml/");
+    auto owner = CreateConjugator(u"/d/Lexmon5xml/");
+    TBaseConjugator& c = *owner;
     for (int32_t index : {-1, 0, 1}) {
         EXPECT_EQ(c.verb().GetRelatedLine(index), u"") << index;
         EXPECT_EQ(c.verb().GetSameTypeLine(index), u"") << index;
@@ -58,7 +61,8 @@ TEST(BaseVerb, LineGettersAnswerEmptyOutsideTheList) {
 
 TEST(BaseConjugator, ActiveWordIsStoredBeforeItIsLookedUp) {
     // Without a loaded file the verb object cannot select language 0; the word stays stored.
-    TConjugator c(u"/d/Lexmon5xml/");
+    auto owner = CreateConjugator(u"/d/Lexmon5xml/");
+    TBaseConjugator& c = *owner;
     c.SetPartOfSpeechId(3);
     EXPECT_THROW(c.SetActiveWord(u"hablar"), std::out_of_range);
     EXPECT_EQ(c.GetActiveWord(), u"hablar");
