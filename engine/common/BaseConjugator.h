@@ -89,6 +89,24 @@ public:
     std::u16string inflection;
 };
 
+/// Fields of a book line of the references text (`GetReferences`), one book a line.
+enum BookField : int32_t {
+    BookAuthor, BookName, BookPublisher, BookEdition, BookPrintplace, BookPrintYear,
+    BookLanguage, BookSerie, BookIsbn
+};
+
+/// Fields of a line of the verb object's tense list (`GetTensesRaw`).
+enum TenseListField : int32_t { TenseListIndent, TenseListName, TenseListCount, TenseListIds };
+
+/// Fields of a related-word line: the kind ("+", "-" or a target language), the word and its
+/// meaning, each also in the language's own script.
+enum RelatedWordField : int32_t {
+    RelatedKind, RelatedName, RelatedNameW, RelatedMeaning, RelatedMeaningW
+};
+
+/// Fields of a same-type line.
+enum SameTypeField : int32_t { SameTypeName, SameTypeNameW };
+
 /// One line of the active word's tense list as the object model reports it.
 struct TenseListEntry {
     int32_t indent = 0;

@@ -169,15 +169,15 @@ HRESULT Tbook::number(int32_t n, int32_t* Value) {
         *Value = text.empty() ? 0 : StrToInt(text);
     });
 }
-HRESULT Tbook::get_Author(BSTR* Value) { return field(0, Value); }
-HRESULT Tbook::get_Name(BSTR* Value) { return field(1, Value); }
-HRESULT Tbook::get_Publisher(BSTR* Value) { return field(2, Value); }
-HRESULT Tbook::get_Edition(int32_t* Value) { return number(3, Value); }
-HRESULT Tbook::get_Printplace(BSTR* Value) { return field(4, Value); }
-HRESULT Tbook::get_PrintYear(int32_t* Value) { return number(5, Value); }
-HRESULT Tbook::get_Booklanguage(BSTR* Value) { return field(6, Value); }
-HRESULT Tbook::get_Serie(BSTR* Value) { return field(7, Value); }
-HRESULT Tbook::get_ISBN(BSTR* Value) { return field(8, Value); }
+HRESULT Tbook::get_Author(BSTR* Value) { return field(BookAuthor, Value); }
+HRESULT Tbook::get_Name(BSTR* Value) { return field(BookName, Value); }
+HRESULT Tbook::get_Publisher(BSTR* Value) { return field(BookPublisher, Value); }
+HRESULT Tbook::get_Edition(int32_t* Value) { return number(BookEdition, Value); }
+HRESULT Tbook::get_Printplace(BSTR* Value) { return field(BookPrintplace, Value); }
+HRESULT Tbook::get_PrintYear(int32_t* Value) { return number(BookPrintYear, Value); }
+HRESULT Tbook::get_Booklanguage(BSTR* Value) { return field(BookLanguage, Value); }
+HRESULT Tbook::get_Serie(BSTR* Value) { return field(BookSerie, Value); }
+HRESULT Tbook::get_ISBN(BSTR* Value) { return field(BookIsbn, Value); }
 
 // ---------------------------------------------------------------- Same-type and related words
 
@@ -189,10 +189,10 @@ int32_t TSameTypes::itemCount() { return engine()->verb().GetSameTypeCount(); }
 ISameType* TSameTypes::createItem(int32_t index) { return new TSameType(link(), index); }
 
 HRESULT TSameType::get_Name(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(tabField(0, engine()->verb().GetSameTypeLine(index_))); });
+    return guard([&] { *Value = allocBstr(tabField(SameTypeName, engine()->verb().GetSameTypeLine(index_))); });
 }
 HRESULT TSameType::get_NameW(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(tabField(1, engine()->verb().GetSameTypeLine(index_))); });
+    return guard([&] { *Value = allocBstr(tabField(SameTypeNameW, engine()->verb().GetSameTypeLine(index_))); });
 }
 
 int32_t Trelatedwords::itemCount() { return engine()->verb().GetRelatedCount(); }
@@ -204,20 +204,20 @@ HRESULT Trelatedword::field(int32_t n, BSTR* Value) {
 }
 HRESULT Trelatedword::get_WordType(int32_t* Value) {
     return guard([&] {
-        const std::u16string kind = tabField(0, line());
+        const std::u16string kind = tabField(RelatedKind, line());
         *Value = kind == u"+" ? 1 : kind == u"-" ? -1 : 0;
     });
 }
 HRESULT Trelatedword::get_TargetLanguage(BSTR* Value) {
     return guard([&] {
-        const std::u16string kind = tabField(0, line());
+        const std::u16string kind = tabField(RelatedKind, line());
         *Value = allocBstr(kind == u"+" || kind == u"-" ? std::u16string() : kind);
     });
 }
-HRESULT Trelatedword::get_Name(BSTR* Value) { return field(1, Value); }
-HRESULT Trelatedword::get_NameW(BSTR* Value) { return field(2, Value); }
-HRESULT Trelatedword::get_Meaning(BSTR* Value) { return field(3, Value); }
-HRESULT Trelatedword::get_MeaningW(BSTR* Value) { return field(4, Value); }
+HRESULT Trelatedword::get_Name(BSTR* Value) { return field(RelatedName, Value); }
+HRESULT Trelatedword::get_NameW(BSTR* Value) { return field(RelatedNameW, Value); }
+HRESULT Trelatedword::get_Meaning(BSTR* Value) { return field(RelatedMeaning, Value); }
+HRESULT Trelatedword::get_MeaningW(BSTR* Value) { return field(RelatedMeaningW, Value); }
 
 // ---------------------------------------------------------------- Active word
 

@@ -66,12 +66,15 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
         const std::u16string indent = IntToStr(static_cast<int64_t>(blanks / 2));
         const std::u16string name = Field(0, u"(", rest);
         std::u16string id = Field(1, u"(", rest);
+        RecordLine entry;
+        entry.add(TenseListIndent, indent).add(TenseListName, name);
         if (!id.empty()) {
             std::replace(id.begin(), id.end(), u')', u'|');
-            tenseList_.push_back(indent + u"\t" + name + u"\t1\t" + id);
+            entry.add(TenseListCount, u"1").add(TenseListIds, id);
         } else {
-            tenseList_.push_back(indent + u"\t" + name + u"\t0");
+            entry.add(TenseListCount, u"0");
         }
+        tenseList_.push_back(entry.take());
     }
     relatedWords_.clear();
     extraInfo_.clear();
@@ -214,13 +217,18 @@ std::u16string TConjugator::GetCopyright() {
 std::u16string TConjugator::GetReferences() {
     std::u16string text;
     for (const auto& book : document_->Info().books) {
-        std::u16string line;
-        for (int32_t f = 0; f < 8; ++f) {
-            if (f == 6) line += u"0\t";
-            line += tab(f, book);
-            if (f < 7) line += u"\t";
-        }
-        text += line + u"\r\n";
+        // The format has no book language; the object model's line reads it as 0.
+        RecordLine line;
+        line.add(BookAuthor, tab(xml::InfoBookAuthor, book))
+            .add(BookName, tab(xml::InfoBookName, book))
+            .add(BookPublisher, tab(xml::InfoBookPublisher, book))
+            .add(BookEdition, tab(xml::InfoBookEdition, book))
+            .add(BookPrintplace, tab(xml::InfoBookPrintplace, book))
+            .add(BookPrintYear, tab(xml::InfoBookPrintyear, book))
+            .add(BookLanguage, u"0")
+            .add(BookSerie, tab(xml::InfoBookSerie, book))
+            .add(BookIsbn, tab(xml::InfoBookId, book));
+        text += line.take() + u"\r\n";
     }
     return text;
 }
@@ -371,10 +379,10 @@ TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
     if (index >= 0 && index < static_cast<int32_t>(lines.size()))
         line = lines[static_cast<size_t>(index)];
     TenseListEntry entry;
-    entry.indent = TryStrToInt(tab(0, line)).value_or(-1);
-    entry.name = tab(1, line);
-    entry.tenseCount = TryStrToInt(tab(2, line)).value_or(-1);
-    if (entry.tenseCount >= 1) entry.tenseIds = tab(3, line);
+    entry.indent = TryStrToInt(tab(TenseListIndent, line)).value_or(-1);
+    entry.name = tab(TenseListName, line);
+    entry.tenseCount = TryStrToInt(tab(TenseListCount, line)).value_or(-1);
+    if (entry.tenseCount >= 1) entry.tenseIds = tab(TenseListIds, line);
     return entry;
 }
 

@@ -147,7 +147,7 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
         for (std::size_t i = start; i < start + n; ++i) {
             std::u16string entry(FirstField(items[i]));
             entry += kTab;
-            entry += WideField(6, kTab, items[i]);
+            entry += WideField(ItemContext, kTab, items[i]);
             entries.push_back(std::move(entry));
         }
         k = choose ? choose(entries) : ChooseHomograph(entries);
@@ -169,11 +169,11 @@ void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= items.size())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     const std::u16string& line = items[static_cast<std::size_t>(index)];
-    record.checks = WideField(2, kTab, line);
-    record.itemTransducer = WideField(3, kTab, line);
-    record.variableAssignments = WideField(4, kTab, line);
-    record.verbType = FieldInt(1, line);
-    record.tenseMask = WideField(7, kTab, line);
+    record.checks = WideField(ItemChecks, kTab, line);
+    record.itemTransducer = WideField(ItemImeTransducer, kTab, line);
+    record.variableAssignments = WideField(ItemSetVariable, kTab, line);
+    record.verbType = FieldInt(ItemType, line);
+    record.tenseMask = WideField(ItemTenseMask, kTab, line);
 }
 
 bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
@@ -186,18 +186,14 @@ bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
     const dom::Node groupNode = rulesNode.findChild(text::toUtf8(group));
     if (!groupNode || groupNode.elements().empty()) return false;
     for (const dom::Node rule : groupNode.elements()) {
-        std::u16string line = BracesToParentheses(rule.text());
-        line += kTab;
-        line += IntToStr(TXMLVerb::GetIntAttribute(rule, names::kResulttype));
-        line += kTab;
-        line += TXMLVerb::GetStrAttribute(rule, names::kReplace);
-        line += kTab;
-        line += TXMLVerb::GetStrAttribute(rule, names::kSetvariable);
-        line += kTab;
-        line += IntToStr(TXMLVerb::GetIntAttribute(rule, names::kId));
-        line += kTab;
-        line += IntToStr(TXMLVerb::GetIntAttribute(rule, names::kPrivate));
-        rules.push_back(std::move(line));
+        RecordLine line;
+        line.add(RulePattern, BracesToParentheses(rule.text()))
+            .add(RuleResultType, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kResulttype)))
+            .add(RuleReplace, TXMLVerb::GetStrAttribute(rule, names::kReplace))
+            .add(RuleSetVariable, TXMLVerb::GetStrAttribute(rule, names::kSetvariable))
+            .add(RuleId, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kId)))
+            .add(RulePrivate, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kPrivate)));
+        rules.push_back(line.take());
     }
     return true;
 }
@@ -212,16 +208,17 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
         const std::int32_t i = FindRule(record, kCheckGroup, rules);
         if (i >= 0) {
             const std::u16string& rule = rules[static_cast<std::size_t>(i)];
-            if (verb.Transducer().Apply(WideField(0, kTab, rule), record.root, output))
+            if (verb.Transducer().Apply(WideField(RulePattern, kTab, rule), record.root, output))
                 ApplyRuleResult(verb, record, rule, output);
         }
         return true;
     }
 
     for (const std::u16string& rule : rules) {
-        if (FieldInt(5, rule) != 0) continue;
-        if (!verb.Transducer().Apply(WideField(0, kTab, rule), record.root, output)) continue;
-        const std::int32_t resultType = FieldInt(1, rule);
+        if (FieldInt(RulePrivate, rule) != 0) continue;
+        if (!verb.Transducer().Apply(WideField(RulePattern, kTab, rule), record.root, output))
+            continue;
+        const std::int32_t resultType = FieldInt(RuleResultType, rule);
         if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
         if (ApplyRuleResult(verb, record, rule, output)) break;
     }
@@ -244,7 +241,7 @@ std::int32_t FindRule(const TVerb& record, std::u16string_view name,
         rest.remove_prefix(slash + 1);
     }
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (WideField(4, kTab, rules[i]) == value) return static_cast<std::int32_t>(i);
+        if (WideField(RuleId, kTab, rules[i]) == value) return static_cast<std::int32_t>(i);
     }
     return -1;
 }
@@ -252,12 +249,13 @@ std::int32_t FindRule(const TVerb& record, std::u16string_view name,
 bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,
                      std::u16string_view output) {
     bool gaveType = false;
-    if (const std::int32_t resultType = FieldInt(1, rule); resultType > 0) {
+    if (const std::int32_t resultType = FieldInt(RuleResultType, rule); resultType > 0) {
         record.verbType = resultType;
         gaveType = true;
     }
-    if (WideField(2, kTab, rule) == u"1") record.root = output;
-    if (const std::u16string assignments = WideField(3, kTab, rule); !assignments.empty())
+    if (WideField(RuleReplace, kTab, rule) == u"1") record.root = output;
+    if (const std::u16string assignments = WideField(RuleSetVariable, kTab, rule);
+        !assignments.empty())
         SetVariables(verb, assignments);
     return gaveType;
 }

@@ -10,6 +10,12 @@
 
 namespace parlan::xml {
 
+/// Fields of a line of a transliteration table: the source (with its context), the target as
+/// "\\u" groups, and "1" when the entry is published.
+enum TransliterationField : std::int32_t {
+    TableEntrySource, TableEntryTarget, TableEntryPublished
+};
+
 /// Turns rule-engine text into display text (UTF-16) through an ordered table of entries.
 ///
 /// Each entry replaces a source by a target written as "\u" hexadecimal groups; a source may

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/common/Convert.h"
+#include "engine/common/RecordLine.h"
 #include "platform/imaging/image.h"
 #include "engine/xml/Parlan_transducer.h"
 #include "platform/xml/dom.h"
@@ -46,6 +47,23 @@ double Today();
 
 /// Today's local date written "d.m.yyyy" (no leading zeros).
 std::u16string TodayText();
+
+/// Fields of a dictionary item line (`Items`); the lines are sorted by the word.
+enum ItemField : std::int32_t {
+    ItemWord, ItemType, ItemChecks, ItemImeTransducer, ItemSetVariable, ItemId, ItemContext,
+    ItemTenseMask
+};
+
+/// Fields of a tense line of the current part of speech (`Tenses`).
+enum TenseField : std::int32_t {
+    TenseLineName, TenseLineId, TenseLineForms, TenseLineIndent, TenseLineType
+};
+
+/// Fields of a book line of the language information, in the order the format gives them.
+enum InfoBookField : std::int32_t {
+    InfoBookAuthor, InfoBookName, InfoBookPublisher, InfoBookEdition, InfoBookPrintplace,
+    InfoBookPrintyear, InfoBookSerie, InfoBookId
+};
 
 /// A parser version: major, minor, sub and its text.
 struct TVersionInfo {

@@ -123,17 +123,16 @@ void TXMLVerb::ParseInfo(std::u16string_view partOfSpeech) {
         FInfo.books.clear();
         if (FInfo.HasBooks) {
             for (const dom::Node book : info.child(names::kBooks).elements()) {
-                std::u16string line = GetStrAttribute(book, names::kAuthor);
-                for (const std::u16string& field :
-                     {book.text(), GetStrAttribute(book, names::kPublisher),
-                      GetStrAttribute(book, names::kEdition),
-                      GetStrAttribute(book, names::kPrintplace),
-                      GetStrAttribute(book, names::kPrintyear),
-                      GetStrAttribute(book, names::kSerie), GetStrAttribute(book, names::kId)}) {
-                    line += u'\t';
-                    line += field;
-                }
-                FInfo.books.push_back(std::move(line));
+                RecordLine line;
+                line.add(InfoBookAuthor, GetStrAttribute(book, names::kAuthor))
+                    .add(InfoBookName, book.text())
+                    .add(InfoBookPublisher, GetStrAttribute(book, names::kPublisher))
+                    .add(InfoBookEdition, GetStrAttribute(book, names::kEdition))
+                    .add(InfoBookPrintplace, GetStrAttribute(book, names::kPrintplace))
+                    .add(InfoBookPrintyear, GetStrAttribute(book, names::kPrintyear))
+                    .add(InfoBookSerie, GetStrAttribute(book, names::kSerie))
+                    .add(InfoBookId, GetStrAttribute(book, names::kId));
+                FInfo.books.push_back(line.take());
             }
         }
 

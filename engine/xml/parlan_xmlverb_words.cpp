@@ -123,13 +123,13 @@ void TXMLVerb::LoadPartOfSpeech() {
         FTenses.clear();
         const dom::Node partOfSpeech = PartOfSpeechNode(FPartOfSpeech);
         for (const dom::Node tense : partOfSpeech.child(names::kTenses).elements()) {
-            std::u16string line = tense.text();
-            for (const std::string_view attribute :
-                 {names::kId, names::kForms, names::kIndent, names::kType}) {
-                line += kTab;
-                line += IntToStr(GetIntAttribute(tense, attribute));
-            }
-            FTenses.push_back(std::move(line));
+            RecordLine line;
+            line.add(TenseLineName, tense.text())
+                .add(TenseLineId, IntToStr(GetIntAttribute(tense, names::kId)))
+                .add(TenseLineForms, IntToStr(GetIntAttribute(tense, names::kForms)))
+                .add(TenseLineIndent, IntToStr(GetIntAttribute(tense, names::kIndent)))
+                .add(TenseLineType, IntToStr(GetIntAttribute(tense, names::kType)));
+            FTenses.push_back(line.take());
         }
         if (AsciiUpperCase(GetStrAttribute(partOfSpeech, names::kHeuristic)) == u"NO")
             FHeuristic = false;
@@ -192,11 +192,12 @@ void TXMLVerb::LoadPartOfSpeech() {
 std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
     std::u16string out;
     for (const dom::Node entry : table.elements()) {
-        out += entry.text();
-        out += kTab;
-        out += TransliterationTarget(GetStrAttribute(entry, names::kValue));
-        out += kTab;
-        out += AsciiLowerCase(GetStrAttribute(entry, names::kPublished)) == names::kYes ? u'1' : u'0';
+        const bool published = AsciiLowerCase(GetStrAttribute(entry, names::kPublished)) == names::kYes;
+        RecordLine line;
+        line.add(TableEntrySource, entry.text())
+            .add(TableEntryTarget, TransliterationTarget(GetStrAttribute(entry, names::kValue)))
+            .add(TableEntryPublished, published ? u"1" : u"0");
+        out += line.take();
         out += kCrLf;
     }
     return out;
@@ -208,26 +209,19 @@ void TXMLVerb::LoadItems() {
     const dom::Node items = PartOfSpeechNode(FPartOfSpeech).child(names::kItems);
     FItems.reserve(items.elements().size());
     for (const dom::Node item : items.elements()) {
-        std::u16string line;
-        line.reserve(64);
-        line += item.text();
-        line += kTab;
-        line += IntToStr(GetIntAttribute(item, names::kType));
-        line += kTab;
         std::u16string checks = GetStrAttribute(item, names::kChecks);
         if (checks.empty() || checks.back() != u'/') checks += u'/';
-        line += checks;
-        line += kTab;
-        line += BracesToParentheses(GetStrAttribute(item, names::kImetransducer));
-        line += kTab;
-        line += GetStrAttribute(item, names::kSetvariable);
-        line += kTab;
-        line += IntToStr(GetIntAttribute(item, names::kId));
-        line += kTab;
-        line += GetStrAttribute(item, names::kContext);
-        line += kTab;
-        line += GetStrAttribute(item, names::kTensemask);
-        FItems.push_back(std::move(line));
+        RecordLine line;
+        line.add(ItemWord, item.text())
+            .add(ItemType, IntToStr(GetIntAttribute(item, names::kType)))
+            .add(ItemChecks, checks)
+            .add(ItemImeTransducer,
+                 BracesToParentheses(GetStrAttribute(item, names::kImetransducer)))
+            .add(ItemSetVariable, GetStrAttribute(item, names::kSetvariable))
+            .add(ItemId, IntToStr(GetIntAttribute(item, names::kId)))
+            .add(ItemContext, GetStrAttribute(item, names::kContext))
+            .add(ItemTenseMask, GetStrAttribute(item, names::kTensemask));
+        FItems.push_back(line.take());
     }
     // The lookup binary-searches these lines with the same comparison.
     std::sort(FItems.begin(), FItems.end(), text::TextLess{});
@@ -236,9 +230,9 @@ void TXMLVerb::LoadItems() {
 void TXMLVerb::SelectTense(std::int32_t id) {
     const std::u16string idText = IntToStr(id);
     for (const std::u16string& line : FTenses) {
-        if (WideField(1, kTab, line) == idText) {
+        if (WideField(TenseLineId, kTab, line) == idText) {
             FTenseId = id;
-            FForms = FieldInt(2, line);
+            FForms = FieldInt(TenseLineForms, line);
         }
     }
 }
@@ -248,9 +242,9 @@ std::u16string TXMLVerb::GetWordList(std::int32_t type) const {
     std::u16string out;
     bool first = true;
     for (const std::u16string& line : FItems) {
-        if (type != 0 && WideField(1, kTab, line) != typeText) continue;
+        if (type != 0 && WideField(ItemType, kTab, line) != typeText) continue;
         if (!first) out += u'\r';
-        out += WideField(0, kTab, line);
+        out += WideField(ItemWord, kTab, line);
         first = false;
     }
     return out;
@@ -262,19 +256,19 @@ std::u16string TXMLVerb::GetTenseNameList() const {
     std::u16string out;
     bool first = true;
     for (const std::u16string& line : FTenses) {
-        const std::int32_t type = FieldInt(4, line);
+        const std::int32_t type = FieldInt(TenseLineType, line);
         const std::size_t position = type < 1 ? 1 : static_cast<std::size_t>(type);
         const bool listed = type == 0 || (position <= mask.size() && mask[position - 1] == u'1');
         if (!listed) continue;
         if (!first) out += u'\r';
         first = false;
-        const std::int32_t indent = std::min(FieldInt(3, line), kMaxIndent);
+        const std::int32_t indent = std::min(FieldInt(TenseLineIndent, line), kMaxIndent);
         for (std::int32_t i = 0; i < indent; ++i) out += u"  ";
-        out += WideField(0, kTab, line);
-        const std::u16string forms = WideField(2, kTab, line);
+        out += WideField(TenseLineName, kTab, line);
+        const std::u16string forms = WideField(TenseLineForms, kTab, line);
         if (forms != u"0") {
             out += u'(';
-            out += WideField(1, kTab, line);
+            out += WideField(TenseLineId, kTab, line);
             out += u')';
         }
     }
