@@ -1,19 +1,15 @@
 #include "engine/qpm/qpm.h"
 
-#include <fcntl.h>
 #include <unicode/uchar.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
+#include "platform/files/atomic_file.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
@@ -124,33 +120,6 @@ std::optional<std::size_t> inflatedLength(const std::vector<std::uint8_t>& packe
     inflateEnd(&z);
     if (status != Z_STREAM_END) return std::nullopt;
     return length;
-}
-
-// Writes a whole file under a temporary name and renames it into place, so a reader never sees
-// half a picture and a symbolic link of that name is replaced, not followed.
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::random_device entropy;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(entropy());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw QpmError(path + ": " + std::strerror(errno));
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-    }
-    const int err = errno;
-    const bool complete = at == bytes.size() && ::close(fd) == 0;
-    if (!complete || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw QpmError(path + ": " + std::strerror(complete ? errno : err));
-    }
 }
 
 // A picture name becomes a file name in the html folder, and it comes from a page: it must name
@@ -406,7 +375,14 @@ void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) c
     } catch (const StorageError& e) {
         throw QpmError(e.what());
     }
-    writeFileAtomically(folder + text::toUtf8(name), bytes);
+    // Under a temporary name first, so a reader never sees half a picture and a symbolic link of
+    // that name is replaced, not followed.
+    const std::string path = folder + text::toUtf8(name);
+    try {
+        files::writeFileAtomically(path, bytes, files::AtomicFileOptions{.keepExistingMode = false});
+    } catch (const files::FileError& failure) {
+        throw QpmError(path + ": " + failure.reason());
+    }
 }
 
 }  // namespace parlan::qpm
