@@ -10,6 +10,7 @@
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "platform/files/atomic_file.h"
+#include "platform/text/ascii.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
@@ -31,7 +32,7 @@ std::u16string upperUnits(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) {
         if (c < 0x80) {
-            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+            c = text::asciiUpper(c);
         } else if (c < 0xD800 || c > 0xDFFF) {
             const UChar32 upper = u_toupper(c);
             if (upper <= 0xFFFF) c = static_cast<char16_t>(upper);

@@ -23,12 +23,6 @@ int hexDigit(char16_t c) {
     return -1;
 }
 
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
-char16_t lower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
 
 // strtod follows the global locale's decimal point; the evaluator always reads ".", so it
 // converts under a C locale of its own.
@@ -182,26 +176,6 @@ std::optional<std::int32_t> TextToInteger(std::u16string_view text) {
         if (value > limit) return std::nullopt;
     }
     return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-std::u16string UpperAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = upper(c);
-    return out;
-}
-
-std::u16string LowerAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = lower(c);
-    return out;
-}
-
-bool SameTextAscii(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace parlan::xml::exprtext
