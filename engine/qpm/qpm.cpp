@@ -41,23 +41,6 @@ std::u16string upperUnits(std::u16string_view text) {
     return out;
 }
 
-// An optional sign, then decimal digits, within 32 bits.
-std::optional<std::int32_t> parseInteger(std::u16string_view text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (i == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
-        value = value * 10 + (text[i] - u'0');
-        if (value > std::int64_t{1} << 31) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
-
 // The name of a Name=Value line: the text before its first "=".
 std::u16string_view nameOf(const std::u16string& line) {
     return std::u16string_view(line).substr(0, line.find(u'='));
@@ -234,7 +217,7 @@ bool Tqpm::FindWord(std::u16string_view word) const {
 
 std::int32_t Tqpm::TenseNumber(std::int32_t i) const {
     if (i < 0 || i >= static_cast<std::int32_t>(tenses_.size())) return -1;
-    return parseInteger(WideField(0, u':', tenses_[static_cast<std::size_t>(i)])).value_or(-1);
+    return TryStrToInt(WideField(0, u':', tenses_[static_cast<std::size_t>(i)])).value_or(-1);
 }
 
 std::u16string Tqpm::TenseName(std::int32_t i) const {
@@ -299,7 +282,7 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
 std::vector<std::int64_t> Tqpm::RecordedSizes(std::u16string_view key) const {
     const auto valueOf = [this](std::size_t line) -> std::int64_t {
         const std::u16string& text = sizes_[line];
-        return parseInteger(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
+        return TryStrToInt(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
     };
     const auto sameName = [&](std::size_t line) {
         return text::compareText(nameOf(sizes_[line]), key) == 0;

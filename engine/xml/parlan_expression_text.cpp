@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/common/Convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml::exprtext {
@@ -139,6 +140,9 @@ std::optional<double> TextToFloat(std::u16string_view text) {
 std::optional<std::int32_t> TextToInteger(std::u16string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == u' ') ++i;
+    // Blanks before the number and the hexadecimal forms are the cast's own; the decimal form
+    // is the one every other reader of numbers accepts.
+    const std::size_t signAt = i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
@@ -167,15 +171,7 @@ std::optional<std::int32_t> TextToInteger(std::u16string_view text) {
         if (negative) pattern = 0u - pattern;
         return static_cast<std::int32_t>(pattern);
     }
-    if (i == text.size()) return std::nullopt;
-    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (!isDigit(text[i])) return std::nullopt;
-        value = value * 10 + (text[i] - u'0');
-        if (value > limit) return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return TryStrToInt(text.substr(signAt));
 }
 
 }  // namespace parlan::xml::exprtext
