@@ -20,7 +20,8 @@ function(parlan_target_defaults target)
     endif()
 endfunction()
 
-# parlan_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# parlan_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest, linked
+# with the shared test support (scratch folders and environment).
 function(parlan_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
