@@ -20,12 +20,14 @@ function(parlan_target_defaults target)
     endif()
 endfunction()
 
-# parlan_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# parlan_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest, linked
+# with the shared test support (scratch folders and environment).
 function(parlan_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     parlan_target_defaults(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} parlan_test_support GTest::gtest GTest::gtest_main
+        GTest::gmock)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "PARLAN_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,5 +1,6 @@
 #include "engine/common/Convert.h"
 
+#include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 
 namespace parlan {
@@ -34,17 +35,11 @@ std::u16string IntToStr(std::int64_t value) {
 }
 
 std::u16string AsciiUpperCase(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return out;
+    return text::asciiUpper(text);
 }
 
 std::u16string AsciiLowerCase(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return out;
+    return text::asciiLower(text);
 }
 
 std::vector<std::u16string> TextLines(std::u16string_view text) {

@@ -1,19 +1,16 @@
 #include "engine/qpm/qpm.h"
 
-#include <fcntl.h>
 #include <unicode/uchar.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
+#include "platform/files/atomic_file.h"
+#include "platform/text/ascii.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
@@ -35,30 +32,13 @@ std::u16string upperUnits(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) {
         if (c < 0x80) {
-            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+            c = text::asciiUpper(c);
         } else if (c < 0xD800 || c > 0xDFFF) {
             const UChar32 upper = u_toupper(c);
             if (upper <= 0xFFFF) c = static_cast<char16_t>(upper);
         }
     }
     return out;
-}
-
-// An optional sign, then decimal digits, within 32 bits.
-std::optional<std::int32_t> parseInteger(std::u16string_view text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (i == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
-        value = value * 10 + (text[i] - u'0');
-        if (value > std::int64_t{1} << 31) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(value);
 }
 
 // The name of a Name=Value line: the text before its first "=".
@@ -124,33 +104,6 @@ std::optional<std::size_t> inflatedLength(const std::vector<std::uint8_t>& packe
     inflateEnd(&z);
     if (status != Z_STREAM_END) return std::nullopt;
     return length;
-}
-
-// Writes a whole file under a temporary name and renames it into place, so a reader never sees
-// half a picture and a symbolic link of that name is replaced, not followed.
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::random_device entropy;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(entropy());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw QpmError(path + ": " + std::strerror(errno));
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-    }
-    const int err = errno;
-    const bool complete = at == bytes.size() && ::close(fd) == 0;
-    if (!complete || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw QpmError(path + ": " + std::strerror(complete ? errno : err));
-    }
 }
 
 // A picture name becomes a file name in the html folder, and it comes from a page: it must name
@@ -264,7 +217,7 @@ bool Tqpm::FindWord(std::u16string_view word) const {
 
 std::int32_t Tqpm::TenseNumber(std::int32_t i) const {
     if (i < 0 || i >= static_cast<std::int32_t>(tenses_.size())) return -1;
-    return parseInteger(WideField(0, u':', tenses_[static_cast<std::size_t>(i)])).value_or(-1);
+    return TryStrToInt(WideField(0, u':', tenses_[static_cast<std::size_t>(i)])).value_or(-1);
 }
 
 std::u16string Tqpm::TenseName(std::int32_t i) const {
@@ -329,7 +282,7 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
 std::vector<std::int64_t> Tqpm::RecordedSizes(std::u16string_view key) const {
     const auto valueOf = [this](std::size_t line) -> std::int64_t {
         const std::u16string& text = sizes_[line];
-        return parseInteger(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
+        return TryStrToInt(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
     };
     const auto sameName = [&](std::size_t line) {
         return text::compareText(nameOf(sizes_[line]), key) == 0;
@@ -406,7 +359,14 @@ void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) c
     } catch (const StorageError& e) {
         throw QpmError(e.what());
     }
-    writeFileAtomically(folder + text::toUtf8(name), bytes);
+    // Under a temporary name first, so a reader never sees half a picture and a symbolic link of
+    // that name is replaced, not followed.
+    const std::string path = folder + text::toUtf8(name);
+    try {
+        files::writeFileAtomically(path, bytes, files::AtomicFileOptions{.keepExistingMode = false});
+    } catch (const files::FileError& failure) {
+        throw QpmError(path + ": " + failure.reason());
+    }
 }
 
 }  // namespace parlan::qpm

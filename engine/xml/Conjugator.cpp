@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "engine/common/Convert.h"
 #include "engine/common/Languages.h"
 #include "engine/common/parlan_strings.h"
+#include "platform/files/atomic_file.h"
 #include "platform/imaging/image.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
@@ -303,11 +304,19 @@ std::u16string TConjugator::GetLanguageHtml() {
             }
             const std::vector<uint8_t> bytes = xml::TXMLVerb::HexToBytes(image.data);
             const std::string path = text::toUtf8(GetHtmlDir() + name);
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            if (!out) throw std::runtime_error("Cannot create file \"" + path + "\"");
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            if (!out) throw std::runtime_error("Cannot write file \"" + path + "\"");
+            // Replaced whole, so a page being shown never meets half a picture.
+            std::optional<files::AtomicFile> file;
+            try {
+                file.emplace(path, files::AtomicFileOptions{.keepExistingMode = false});
+            } catch (const files::FileError&) {
+                throw std::runtime_error("Cannot create file \"" + path + "\"");
+            }
+            try {
+                file->write(bytes);
+                file->commit();
+            } catch (const files::FileError&) {
+                throw std::runtime_error("Cannot write file \"" + path + "\"");
+            }
             html += u"<p><img src=\"" + name + u"\"><br>" + image.description + u"</p>";
         }
         html += u"<hr>";

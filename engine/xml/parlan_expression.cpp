@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/common/Convert.h"
+#include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 #include "engine/xml/parlan_expression_text.h"
 
@@ -55,13 +56,10 @@ bool isIdentifierChar(char16_t c) {
 bool isHexDigit(char16_t c) {
     return isDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
 
 int hexValue(char16_t c) {
     if (isDigit(c)) return c - u'0';
-    return upper(c) - u'A' + 10;
+    return text::asciiUpper(c) - u'A' + 10;
 }
 
 bool equalsAscii(std::u16string_view text, const char* ascii) {
@@ -188,7 +186,7 @@ private:
             default:
                 break;
         }
-        if (std::u16string_view(u"ADMNOSX").find(upper(c)) == std::u16string_view::npos) {
+        if (std::u16string_view(u"ADMNOSX").find(text::asciiUpper(c)) == std::u16string_view::npos) {
             return std::nullopt;
         }
         // A word operator is a whole run of two or three identifier characters, so AND3 and
@@ -197,7 +195,7 @@ private:
         while (run < 4 && isIdentifierChar(Peek(run))) ++run;
         if (run < 2 || run > 3) return std::nullopt;
         char16_t word[3] = {};
-        for (std::size_t i = 0; i < run; ++i) word[i] = upper(Peek(i));
+        for (std::size_t i = 0; i < run; ++i) word[i] = text::asciiUpper(Peek(i));
         const std::u16string_view candidate(word, run);
         for (const WordOperator& entry : kWordOperators) {
             if (candidate == entry.word) return Token{entry.op, run};
@@ -369,7 +367,7 @@ private:
 
     Parsed Identifier() {
         std::u16string name;
-        while (isIdentifierChar(Peek())) name += upper(text_[pos_++]);
+        while (isIdentifierChar(Peek())) name += text::asciiUpper(text_[pos_++]);
         if (name == u"TRUE") return {std::make_shared<TBooleanLiteral>(true)};
         if (name == u"FALSE") return {std::make_shared<TBooleanLiteral>(false)};
         SkipBlanks();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/common/Convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml::exprtext {
@@ -23,12 +24,6 @@ int hexDigit(char16_t c) {
     return -1;
 }
 
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
-char16_t lower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
 
 // strtod follows the global locale's decimal point; the evaluator always reads ".", so it
 // converts under a C locale of its own.
@@ -145,6 +140,9 @@ std::optional<double> TextToFloat(std::u16string_view text) {
 std::optional<std::int32_t> TextToInteger(std::u16string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == u' ') ++i;
+    // Blanks before the number and the hexadecimal forms are the cast's own; the decimal form
+    // is the one every other reader of numbers accepts.
+    const std::size_t signAt = i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
@@ -173,35 +171,7 @@ std::optional<std::int32_t> TextToInteger(std::u16string_view text) {
         if (negative) pattern = 0u - pattern;
         return static_cast<std::int32_t>(pattern);
     }
-    if (i == text.size()) return std::nullopt;
-    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (!isDigit(text[i])) return std::nullopt;
-        value = value * 10 + (text[i] - u'0');
-        if (value > limit) return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-std::u16string UpperAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = upper(c);
-    return out;
-}
-
-std::u16string LowerAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = lower(c);
-    return out;
-}
-
-bool SameTextAscii(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
+    return TryStrToInt(text.substr(signAt));
 }
 
 }  // namespace parlan::xml::exprtext

@@ -33,15 +33,6 @@ std::optional<double> TextToFloat(std::u16string_view text);
 /// significant hexadecimal digits taken as a 32-bit pattern; nothing when it does not parse.
 std::optional<std::int32_t> TextToInteger(std::u16string_view text);
 
-/// `text` with ASCII a-z turned into A-Z; other code units unchanged.
-std::u16string UpperAscii(std::u16string_view text);
-
-/// `text` with ASCII A-Z turned into a-z; other code units unchanged.
-std::u16string LowerAscii(std::u16string_view text);
-
-/// Whether two texts are equal when ASCII letters are compared without regard to case.
-bool SameTextAscii(std::u16string_view a, std::u16string_view b);
-
 }  // namespace parlan::xml::exprtext
 
 #endif

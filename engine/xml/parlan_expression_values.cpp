@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/common/parlan_strings.h"
+#include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 #include "engine/xml/parlan_expression_text.h"
 
@@ -182,7 +183,7 @@ THostObject* instanceOf(const IValuePtr& value, std::u16string_view name) {
 
 TPropInfo findProperty(const THostObject& object, std::u16string_view name) {
     for (const TPropInfo& property : object.PublishedProperties()) {
-        if (exprtext::SameTextAscii(property.Name, name)) return property;
+        if (text::asciiEqualNoCase(property.Name, name)) return property;
     }
     fail(utf8(name) + " is not published property of " + utf8(object.ClassName()));
 }
@@ -679,7 +680,7 @@ bool TTypeCast::AsBoolean() const {
     if (TargetType != TExprType::Boolean) return TExpression::AsBoolean();
     switch (OperandType) {
         case TExprType::String: {
-            const std::u16string text = exprtext::UpperAscii(Param(0)->AsString());
+            const std::u16string text = text::asciiUpper(Param(0)->AsString());
             if (text == u"TRUE") return true;
             if (text == u"FALSE") return false;
             fail("Cannot convert " + utf8(text) + " to Boolean");
@@ -827,9 +828,9 @@ TExprType TStringExpression::ExprType() const {
 std::u16string TStringExpression::AsString() const {
     switch (Function) {
         case kUpper:
-            return exprtext::UpperAscii(Param(0)->AsString());
+            return text::asciiUpper(Param(0)->AsString());
         case kLower:
-            return exprtext::LowerAscii(Param(0)->AsString());
+            return text::asciiLower(Param(0)->AsString());
         case kCopy: {
             const std::u16string text = Param(0)->AsString();
             const std::int64_t index = std::max<std::int32_t>(Param(1)->AsInteger(), 1);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+
+#include "engine/common/Convert.h"
 
 namespace parlan::xml {
 
@@ -51,22 +54,12 @@ bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
     const std::size_t bang = key.find(u'!');
     if (bang == std::u16string_view::npos || bang < 2) return false;
     letter = key[bang - 1];
+    // A "+" sign or a leading zero passes here, but the key written back from the numbers then
+    // differs, so only the canonical spelling is a step key.
     auto readInt = [](std::u16string_view digits, std::int32_t& out) {
-        if (digits.empty()) return false;
-        std::int64_t v = 0;
-        std::size_t i = 0;
-        const bool negative = digits[0] == u'-';
-        if (negative) ++i;
-        if (i == digits.size()) return false;
-        for (; i < digits.size(); ++i) {
-            if (digits[i] < u'0' || digits[i] > u'9') return false;
-            v = v * 10 + (digits[i] - u'0');
-            if (v > (std::int64_t{1} << 31)) return false;
-        }
-        v = negative ? -v : v;
-        if (v < INT32_MIN || v > INT32_MAX) return false;
-        out = static_cast<std::int32_t>(v);
-        return true;
+        const std::optional<std::int32_t> value = TryStrToInt(digits);
+        if (value) out = *value;
+        return value.has_value();
     };
     if (!readInt(key.substr(0, bang - 1), tense) || !readInt(key.substr(bang + 1), number))
         return false;

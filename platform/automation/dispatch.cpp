@@ -3,21 +3,19 @@
 #include <cstring>
 
 #include "platform/automation/ole.h"
+#include "platform/text/ascii.h"
 
 namespace parlan::ole {
 
 namespace {
-
-char16_t foldAscii(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-}
 
 // Member names are ASCII; a client may write them in any case.
 bool sameName(const char* ascii, LPCOLESTR wide) {
     if (!wide) return false;
     size_t i = 0;
     for (; ascii[i]; ++i) {
-        if (!wide[i] || foldAscii(static_cast<char16_t>(ascii[i])) != foldAscii(wide[i]))
+        if (!wide[i] ||
+            text::asciiUpper(static_cast<char16_t>(ascii[i])) != text::asciiUpper(wide[i]))
             return false;
     }
     return wide[i] == 0;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -390,8 +391,7 @@ PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, US
         case VT_BOOL: {
             if (from == VT_BSTR) {
                 std::u16string s(src.bstrVal ? src.bstrVal : u"", SysStringLen(src.bstrVal));
-                for (auto& c : s)
-                    if (c < 0x80) c = static_cast<char16_t>(std::tolower(c));
+                s = parlan::text::asciiLower(s);
                 double d;
                 if (s == u"true") {
                     result.boolVal = VARIANT_TRUE;

@@ -1,12 +1,8 @@
 #include "platform/imaging/image.h"
 
 #include <bit>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "platform/files/atomic_file.h"
 #include "platform/imaging/image_limits.h"
 
 namespace parlan::imaging {
@@ -342,26 +338,10 @@ void writeBmp(const Bitmap& bitmap, const std::string& utf8Path) {
                                                        static_cast<std::size_t>(bitmap.height))
         throw ImageError("Cannot write bitmap file \"" + utf8Path + "\": inconsistent bitmap");
     const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
-    const std::string temp = utf8Path + ".tmp~";
-    {
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        if (f == nullptr) {
-            throw ImageError("Cannot write bitmap file \"" + utf8Path +
-                             "\": " + std::strerror(errno));
-        }
-        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        const int closed = std::fclose(f);
-        if (!ok || closed != 0) {
-            const int saved = errno;
-            std::remove(temp.c_str());
-            throw ImageError("Cannot write bitmap file \"" + utf8Path +
-                             "\": " + std::strerror(saved));
-        }
-    }
-    if (std::rename(temp.c_str(), utf8Path.c_str()) != 0) {
-        const int saved = errno;
-        std::remove(temp.c_str());
-        throw ImageError("Cannot write bitmap file \"" + utf8Path + "\": " + std::strerror(saved));
+    try {
+        files::writeFileAtomically(utf8Path, bytes, files::AtomicFileOptions{.keepExistingMode = false});
+    } catch (const files::FileError& failure) {
+        throw ImageError("Cannot write bitmap file \"" + utf8Path + "\": " + failure.reason());
     }
 }
 

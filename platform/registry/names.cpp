@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 
 namespace parlan::registry::detail {
@@ -77,7 +78,7 @@ std::string matchForm(std::string_view name) {
     for (std::size_t pos = 0; pos < name.size();) {
         const auto c = static_cast<unsigned char>(name[pos]);
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c));
+            out.push_back(text::asciiUpper(name[pos]));
             ++pos;
             continue;
         }

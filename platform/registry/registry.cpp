@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files/atomic_file.h"
 #include "platform/registry/text_format.h"
 
 namespace parlan::registry {
@@ -43,7 +44,6 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -92,34 +92,6 @@ Tree loadFile(const fs::path& path, Root root) {
     return parseText(*text, root, path.string());
 }
 
-void writeAll(int fd, std::string_view text, const fs::path& path) {
-    while (!text.empty()) {
-        const ssize_t put = ::write(fd, text.data(), text.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            failOn(path, "write", errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(put));
-    }
-}
-
-// Removes the temporary file unless it has been renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const fs::path& path() const { return path_; }
-    void keep() { path_.clear(); }
-
-private:
-    fs::path path_;
-};
-
 // Replaces the file in one rename, so a reader sees the whole old text or the whole new one and
 // a crash leaves at worst a stray temporary file beside an intact registry.
 void replaceFile(const fs::path& link, std::string_view text) {
@@ -129,31 +101,12 @@ void replaceFile(const fs::path& link, std::string_view text) {
         path = fs::canonical(link, error);
         if (error) failOn(link, "follow the link", error.value());
     }
-    const fs::path folder = path.parent_path();
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) failOn(pattern, "create", errno);
-    FileDescriptor file(fd);
-    TemporaryFile temporary{fs::path(pattern)};
-
     // Settings may hold secrets (a connection string), so a new file is private to its user;
     // an existing file keeps whatever mode its owner gave it.
-    struct stat info {};
-    const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600;
-    if (::fchmod(file.get(), mode) != 0) failOn(temporary.path(), "set the mode of", errno);
-
-    writeAll(file.get(), text, temporary.path());
-    if (::fsync(file.get()) != 0) failOn(temporary.path(), "flush", errno);
-    if (::close(file.release()) != 0) failOn(temporary.path(), "close", errno);
-    if (::rename(temporary.path().c_str(), path.c_str()) != 0) failOn(path, "replace", errno);
-    temporary.keep();
-
-    // Make the rename itself durable; a folder that cannot be synced is not worth failing over
-    // once the new file is in place.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    try {
+        files::writeFileAtomically(path, text, files::AtomicFileOptions{.newFileMode = 0600});
+    } catch (const files::FileError& failure) {
+        throw RegistryError(failure.what());
     }
 }
 

@@ -1,19 +1,15 @@
 #include "platform/storage/compound_file_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
+#include <span>
 #include <deque>
 #include <map>
-#include <random>
 #include <utility>
 
+#include "platform/files/atomic_file.h"
 #include "platform/storage/cfb_format.h"
 #include "platform/storage/element_name.h"
 #include "platform/text/utf.h"
@@ -82,37 +78,26 @@ private:
     std::vector<std::uint8_t>& out_;
 };
 
-class FdSink final : public Sink {
+// Buffers the layout's many small writes into large ones to the new file.
+class FileSink final : public Sink {
 public:
-    FdSink(int fd, std::string label) : fd_(fd), label_(std::move(label)) {
-        buffer_.reserve(kBufferSize);
-    }
+    explicit FileSink(files::AtomicFile& file) : file_(file) { buffer_.reserve(kBufferSize); }
     void write(const std::uint8_t* data, std::size_t n) override {
         if (buffer_.size() + n > kBufferSize) flush();
         if (n >= kBufferSize) {
-            writeAll(data, n);
+            file_.write(std::span(data, n));
         } else {
             buffer_.insert(buffer_.end(), data, data + n);
         }
     }
     void flush() {
-        writeAll(buffer_.data(), buffer_.size());
+        file_.write(buffer_);
         buffer_.clear();
     }
 
 private:
     static constexpr std::size_t kBufferSize = 1 << 20;
-    void writeAll(const std::uint8_t* data, std::size_t n) {
-        while (n > 0) {
-            const ssize_t done = ::write(fd_, data, n);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0) throw StorageError(label_, "commit", std::strerror(errno));
-            data += done;
-            n -= static_cast<std::size_t>(done);
-        }
-    }
-    int fd_;
-    std::string label_;
+    files::AtomicFile& file_;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -352,52 +337,6 @@ private:
     std::uint32_t firstMiniFatSector_ = kEndOfChain;
 };
 
-// Removes the temporary file unless the commit got as far as the rename.
-class TempFile {
-public:
-    TempFile(const std::filesystem::path& target, mode_t mode) : label_(target.string()) {
-        std::random_device entropy;
-        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-            path_ = target.string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                    std::to_string(entropy());
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        if (fd_ < 0) throw StorageError(label_, "commit", std::strerror(errno));
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlink(path_.c_str());
-    }
-    int fd() const { return fd_; }
-    void finish(const std::filesystem::path& target, std::optional<mode_t> keepMode) {
-        if (keepMode && ::fchmod(fd_, *keepMode) != 0) fail();
-        if (::fsync(fd_) != 0) fail();
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail();
-        if (::rename(path_.c_str(), target.c_str()) != 0) fail();
-        renamed_ = true;
-        // Make the rename itself durable; a failure here leaves a complete file in place.
-        const std::filesystem::path folder =
-            target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-
-private:
-    [[noreturn]] void fail() const { throw StorageError(label_, "commit", std::strerror(errno)); }
-    std::string label_;
-    std::string path_;
-    int fd_ = -1;
-    bool renamed_ = false;
-};
-
 }  // namespace
 
 StorageBuilder::StorageBuilder(std::shared_ptr<detail::WriterNode> node,
@@ -524,14 +463,15 @@ void CompoundFileWriter::commit(const std::filesystem::path& path,
                                 const WriteOptions& options) const {
     const std::string label = path.string();
     const Layout layout(*root_, options, label);
-    std::optional<mode_t> keepMode;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) keepMode = st.st_mode & 07777;
-    TempFile temp(path, 0666);
-    FdSink sink(temp.fd(), label);
-    layout.emit(sink);
-    sink.flush();
-    temp.finish(path, keepMode);
+    try {
+        files::AtomicFile file(path);
+        FileSink sink(file);
+        layout.emit(sink);
+        sink.flush();
+        file.commit();
+    } catch (const files::FileError& failure) {
+        throw StorageError(label, "commit", failure.reason());
+    }
 }
 
 }  // namespace parlan::storage

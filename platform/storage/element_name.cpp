@@ -2,12 +2,14 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/text/ascii.h"
+
 namespace parlan::storage {
 
 namespace {
 
 char16_t upperUnit(char16_t c) {
-    if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+    if (c < 0x80) return text::asciiUpper(c);
     // Surrogate halves have no case of their own; the directory compares code units, so a
     // supplementary character is left exactly as written.
     if (c >= 0xD800 && c <= 0xDFFF) return c;

@@ -12,18 +12,15 @@ int runCommand(const std::string& command) {
 }
 
 void EngineTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    scratch_ = fs::temp_directory_path() /
-               ("parlan-e2e-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(scratch_);
+    environment_.emplace("parlan-e2e");
+    scratch_ = environment_->folder().path();
     registryDir_ = scratch_ / "registry";
     fs::create_directories(registryDir_);
-    setenv("PARLAN_REGISTRY_DIR", registryDir_.c_str(), 1);
 }
 
 void EngineTest::TearDown() {
     CoFreeUnusedLibraries();
-    fs::remove_all(scratch_);
+    environment_.reset();
 }
 
 int EngineTest::registerEngines(const std::string& flags) {

@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/automation/com.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::testing {
 
@@ -29,6 +31,7 @@ protected:
     /// Runs the registration tool over both engine libraries; flags "-u" unregisters.
     int registerEngines(const std::string& flags = "");
 
+    std::optional<test::ScratchEnvironment> environment_;  ///< keeps the test out of user folders
     std::filesystem::path scratch_;      ///< a fresh folder for the test's files
     std::filesystem::path registryDir_;  ///< the registry the test's engines are registered in
 };

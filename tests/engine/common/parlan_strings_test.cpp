@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/common/Convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan {
@@ -303,6 +305,43 @@ TEST(ParlanStrings, HexToByte) {
             ADD_FAILURE() << "no overflow for " << toUtf8(t);
         } catch (const IntegerOverflowError& e) {
             EXPECT_STREQ(e.what(), "Integer overflow") << toUtf8(t);
+        }
+    }
+}
+
+// TryStrToInt is the one decimal reader of the engines; the readers with a syntax of their own
+// (the expression cast, step keys) build on it, so its edges are theirs too.
+TEST(Convert, TryStrToInt) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::optional<std::int32_t> value;
+    };
+    const Case cases[] = {
+        {"empty", u"", std::nullopt},
+        {"plus alone", u"+", std::nullopt},
+        {"minus alone", u"-", std::nullopt},
+        {"minus zero", u"-0", 0},
+        {"plus sign", u"+5", 5},
+        {"leading blank", u" 5", std::nullopt},
+        {"trailing blank", u"5 ", std::nullopt},
+        {"maximum", u"2147483647", 2147483647},
+        {"just past the maximum", u"2147483648", std::nullopt},
+        {"minimum", u"-2147483648", INT32_MIN},
+        {"just past the minimum", u"-2147483649", std::nullopt},
+        {"far past the maximum", u"99999999999999999999", std::nullopt},
+        {"0x prefix", u"0x10", std::nullopt},
+        {"$ prefix", u"$10", std::nullopt},
+        {"full-width digits", u"\uff11\uff12", std::nullopt},
+        {"leading zeros", u"007", 7},
+        {"two signs", u"+-5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TryStrToInt(c.text), c.value) << c.name;
+        if (c.value) {
+            EXPECT_EQ(StrToInt(c.text), *c.value) << c.name;
+        } else {
+            EXPECT_THROW(StrToInt(c.text), ConvertError) << c.name;
         }
     }
 }

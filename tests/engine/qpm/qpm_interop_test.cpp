@@ -8,11 +8,12 @@
 #include "engine/qpm/qpm_writer.h"
 #include "storage_test_support.h"
 #include "platform/text/utf.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::qpm {
 namespace {
 
-using storage::test::ScratchFolder;
+using test::ScratchFolder;
 
 void putFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)

@@ -17,11 +17,12 @@
 #include "storage_test_support.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::qpm {
 namespace {
 
-using storage::test::ScratchFolder;
+using test::ScratchFolder;
 
 std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -867,6 +867,19 @@ TEST(ExpressionText, TextToInteger) {
         {"blank after the sign", u"- 5", std::nullopt},
         {"TAB is no leading space", u"\t5", std::nullopt},
         {"hex digit in decimal", u"1F", std::nullopt},
+        {"empty", u"", std::nullopt},
+        {"plus alone", u"+", std::nullopt},
+        {"minus zero", u"-0", 0},
+        {"plus sign", u"+5", 5},
+        {"leading blank", u" 5", 5},
+        {"trailing blank", u"5 ", std::nullopt},
+        {"just past the maximum", u"2147483648", std::nullopt},
+        {"minimum", u"-2147483648", INT32_MIN},
+        {"0x prefix", u"0x10", 16},
+        {"$ prefix", u"$10", 16},
+        {"full-width digits", u"\uff11\uff12", std::nullopt},
+        {"leading zeros of seven", u"007", 7},
+        {"two signs", u"+-5", std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<std::int32_t> actual = exprtext::TextToInteger(c.text);

@@ -15,12 +15,13 @@
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/parlan_unicode.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::xml {
 namespace {
 
 using itest::MessageOf;
-using itest::ScratchFolder;
+using test::ScratchFolder;
 using itest::U;
 using itest::U8;
 
@@ -217,7 +218,7 @@ TEST(InterpreterConjugation, IndexedStepsAgreeWithThePlainScan) {
     for (int round = 0; round < 150; ++round) {
         const std::string xml = Generated(rng);
         auto verb = std::make_unique<TXMLVerb>();
-        verb->LoadFile(text::toUtf16(folder.Write("generated.xml", xml).string()));
+        verb->LoadFile(text::toUtf16(folder.write("generated.xml", xml).string()));
         verb->LoadLanguage(u"L", u"");
         verb->SelectPartOfSpeech(u"v");
         for (const char16_t* word : kWords) {

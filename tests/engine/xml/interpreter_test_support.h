@@ -44,36 +44,6 @@ inline std::unique_ptr<TXMLVerb> Load(const std::string& xml,
     return verb;
 }
 
-/// A folder of its own under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "parlan-interpreter-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a scratch folder");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    /// Writes `bytes` into the file `name` of the folder and answers its path.
-    std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + file.string());
-        return file;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
 /// The folder of the interpreter's fixture files in the source tree.
 inline std::filesystem::path DataFolder() {
     const char* source = std::getenv("PARLAN_TEST_SOURCE_DIR");

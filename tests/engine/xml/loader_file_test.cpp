@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/imaging/image.h"
 #include "loader_test_support.h"
 #include "engine/xml/parlan_xmlverb.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::xml {
 namespace {
@@ -221,30 +221,15 @@ TEST(LoaderFile, TodayIsWrittenWithoutLeadingZeros) {
     EXPECT_EQ(ReadDate(today, CurrentYear()), Today());
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "loadertestXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::u16string Write(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-        return text::toUtf16((path_ / name).string());
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// Writes a file into the scratch folder and answers its path as the loader takes it.
+std::u16string WriteInto(const test::ScratchFolder& folder, const std::string& name,
+                         const std::string& content) {
+    return text::toUtf16(folder.write(name, content).string());
+}
 
 TEST(LoaderFile, FailedLoadChangesNothing) {
-    TempDir dir;
-    const std::u16string good = dir.Write(
+    test::ScratchFolder dir("parlan-loader");
+    const std::u16string good = WriteInto(dir, 
         "good.xml",
         Document("<file><description>kept</description></file>" +
                  Language("A", "<code>eng</code>", "<words><verbs published='yes'/></words>")));
@@ -266,7 +251,7 @@ TEST(LoaderFile, FailedLoadChangesNothing) {
         verb.LoadFile(good);
         verb.LoadLanguage(u"A", u"");
         const std::u16string path =
-            c.content ? dir.Write(c.file, *c.content) : text::toUtf16(folder + c.file);
+            c.content ? WriteInto(dir, c.file, *c.content) : text::toUtf16(folder + c.file);
         const std::string message = MessageOf([&] { verb.LoadFile(path); });
         EXPECT_NE(message.find(c.fragment), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(verb.GetLanguageNames(), u"A") << c.name;

@@ -292,6 +292,32 @@ TEST(LoaderSteps, FindStep) {
     }
 }
 
+TEST(LoaderSteps, OnlyCanonicalKeysGiveStepNumbers) {
+    struct Case {
+        const char* name;
+        std::u16string key;
+        std::int32_t tense;
+        std::vector<std::int32_t> numbers;
+    };
+    const Case cases[] = {
+        {"canonical", u"1T!005", 1, {5}},
+        {"negative tense", u"-1T!005", -1, {5}},
+        {"smallest tense", u"-2147483648C!001", INT32_MIN, {1}},
+        {"plus sign", u"+1T!005", 1, {}},
+        {"leading zero in the tense", u"01T!005", 1, {}},
+        {"number not three digits", u"1T!5", 1, {}},
+        {"full-width digits", u"\uff11T!005", 1, {}},
+        {"blank before the number", u"1T! 05", 1, {}},
+        {"number beyond 32 bits", u"1T!2147483648", 1, {}},
+        {"tense beyond 32 bits", u"2147483648T!001", INT32_MIN, {}},
+        {"hexadecimal tense", u"$1T!001", 1, {}},
+    };
+    for (const Case& c : cases) {
+        const TStepIndex index(c.key + u"{a>b}/");
+        EXPECT_EQ(index.StepNumbers(c.tense), c.numbers) << c.name;
+    }
+}
+
 TEST(LoaderSteps, MergeInheritedStepsRaisesTheStepCount) {
     auto verb = Compiled("<t id='1' forms='1'>a</t><t id='3' forms='1'>b</t>",
                          "<s type='0' tense='1' command='add'>x</s>");

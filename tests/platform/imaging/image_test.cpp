@@ -14,6 +14,8 @@
 
 #include <jpeglib.h>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 using parlan::imaging::argb;
@@ -360,28 +362,30 @@ TEST(BmpEncode, LayoutAndRoundTrip) {
 }
 
 TEST(BmpEncode, WriteFileAtomicallyOrFailWithPath) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("imgtest" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const parlan::test::ScratchFolder dir("parlan-imaging");
     Bitmap b;
     b.width = 2;
     b.height = 1;
     b.pixels = {kRed, kBlue};
     const std::string path = (dir / "flag.bmp").string();
+    dir.write("flag.bmp", "an older picture");
     parlan::imaging::writeBmp(b, path);
     std::ifstream in(path, std::ios::binary);
     const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, parlan::imaging::encodeBmp(b));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+    EXPECT_EQ(parlan::test::entryNames(dir.path()), std::vector<std::string>{"flag.bmp"})
+        << "no temporary file is left behind";
 
     const std::string bad = (dir / "no-such-dir" / "x.bmp").string();
     try {
         parlan::imaging::writeBmp(b, bad);
         ADD_FAILURE() << "wrote into a missing folder";
     } catch (const ImageError& e) {
-        EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Cannot write bitmap file \"" + bad + "\": "),
+                  std::string::npos)
+            << e.what();
     }
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(parlan::test::entryNames(dir.path()), std::vector<std::string>{"flag.bmp"});
 }
 
 // ---- GIF ------------------------------------------------------------------------------------

@@ -2,5 +2,4 @@ parlan_test(registry_test
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/registry_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/text_format_test.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cpp
     LIBS parlan_registry)

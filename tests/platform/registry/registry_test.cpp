@@ -14,14 +14,20 @@
 #include <vector>
 
 #include "platform/registry/text_format.h"
-#include "scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::registry {
 namespace {
 
-using testing::ScratchFolderTest;
+using test::entryNames;
+using test::readFile;
+using test::writeFile;
 
-class RegistryTest : public ScratchFolderTest {};
+class RegistryTest : public ::testing::Test {
+protected:
+    test::ScratchEnvironment environment_{"parlan-registry"};
+    const std::filesystem::path scratch_ = environment_.folder().path();
+};
 
 // Every key path of a root, in the order the tree visits them, "" being the root.
 std::vector<std::string> allKeys(Root root) {
@@ -82,7 +88,7 @@ TEST_F(RegistryTest, EveryLineOfTheFileStaysOneLine) {
     for (const AwkwardText& row : kAwkwardTexts) {
         writeString(Root::CurrentUser, "Key", row.text, row.text);
     }
-    const std::string text = slurp(filePath(Root::CurrentUser));
+    const std::string text = readFile(filePath(Root::CurrentUser));
     std::size_t lines = 0;
     for (const char c : text) lines += c == '\n';
     EXPECT_EQ(lines, 3 + std::size(kAwkwardTexts));
@@ -363,7 +369,7 @@ TEST_F(RegistryTest, EditAppliesAllChangesOrNone) {
         tree.writeString("Lexmon5xml.Languages\\Clsid", "", "{GUID}");
     };
     edit(Root::ClassesRoot, registration);
-    const std::string registered = slurp(filePath(Root::ClassesRoot));
+    const std::string registered = readFile(filePath(Root::ClassesRoot));
     EXPECT_EQ(readString(Root::ClassesRoot, "lexmon5xml.languages\\clsid", ""), "{GUID}");
 
     struct Failure {};
@@ -374,7 +380,7 @@ TEST_F(RegistryTest, EditAppliesAllChangesOrNone) {
                           throw Failure{};
                       }),
                  Failure);
-    EXPECT_EQ(slurp(filePath(Root::ClassesRoot)), registered);
+    EXPECT_EQ(readFile(filePath(Root::ClassesRoot)), registered);
 
     EXPECT_THROW(edit(Root::ClassesRoot,
                       [](Tree& tree) {
@@ -383,7 +389,7 @@ TEST_F(RegistryTest, EditAppliesAllChangesOrNone) {
                       }),
                  RegistryError);
     EXPECT_FALSE(exists(Root::ClassesRoot, "Lexmon5qpm.Languages"));
-    EXPECT_EQ(entries(directory()),
+    EXPECT_EQ(entryNames(directory()),
               (std::vector<std::string>{"HKEY_CLASSES_ROOT.lock", "HKEY_CLASSES_ROOT.reg"}))
         << "no temporary file may stay behind";
 }
@@ -411,7 +417,7 @@ TEST_F(RegistryTest, FolderAndFileAppearOnFirstWrite) {
     EXPECT_TRUE(subkeyNames(Root::CurrentUser, "").empty());
     EXPECT_FALSE(std::filesystem::exists(directory())) << "reading must not create the folder";
     writeDword(Root::CurrentUser, "Software\\Parlan\\FreeParlan\\7.0", "times", 1);
-    EXPECT_EQ(entries(directory()),
+    EXPECT_EQ(entryNames(directory()),
               (std::vector<std::string>{"HKEY_CURRENT_USER.lock", "HKEY_CURRENT_USER.reg"}));
 }
 
@@ -452,9 +458,9 @@ TEST_F(RegistryTest, TheEnvironmentChoosesTheFolderOnEveryCall) {
     };
     for (const FolderCase& row : cases) {
         SCOPED_TRACE(row.name);
-        setEnv("PARLAN_REGISTRY_DIR", inScratch(row.registryDir));
-        setEnv("XDG_CONFIG_HOME", inScratch(row.configHome));
-        setEnv("HOME", inScratch(row.home));
+        environment_.set("PARLAN_REGISTRY_DIR", inScratch(row.registryDir));
+        environment_.set("XDG_CONFIG_HOME", inScratch(row.configHome));
+        environment_.set("HOME", inScratch(row.home));
         if (row.expected == nullptr) {
             EXPECT_THROW(directory(), RegistryError);
             EXPECT_THROW(writeString(Root::CurrentUser, "K", "v", row.name), RegistryError);
@@ -470,14 +476,14 @@ TEST_F(RegistryTest, TheEnvironmentChoosesTheFolderOnEveryCall) {
 TEST_F(RegistryTest, SwitchingTheFolderSwitchesTheRegistry) {
     const std::string first = (scratch_ / "first").string();
     const std::string second = (scratch_ / "second").string();
-    setEnv("PARLAN_REGISTRY_DIR", first);
+    environment_.set("PARLAN_REGISTRY_DIR", first);
     writeString(Root::CurrentUser, "K", "v", "first");
-    setEnv("PARLAN_REGISTRY_DIR", second);
+    environment_.set("PARLAN_REGISTRY_DIR", second);
     EXPECT_EQ(readString(Root::CurrentUser, "K", "v"), std::nullopt);
     writeString(Root::CurrentUser, "K", "v", "second");
-    setEnv("PARLAN_REGISTRY_DIR", first);
+    environment_.set("PARLAN_REGISTRY_DIR", first);
     EXPECT_EQ(readString(Root::CurrentUser, "K", "v"), "first");
-    setEnv("PARLAN_REGISTRY_DIR", second);
+    environment_.set("PARLAN_REGISTRY_DIR", second);
     EXPECT_EQ(readString(Root::CurrentUser, "K", "v"), "second");
 }
 
@@ -539,7 +545,7 @@ TEST_F(RegistryTest, AMalformedFileIsReportedAndNeverOverwritten) {
     for (const MalformedCase& row : cases) {
         SCOPED_TRACE(row.name);
         const std::filesystem::path file = filePath(Root::CurrentUser);
-        spit(file, row.text);
+        writeFile(file, row.text);
         const std::string where = file.string() + ":" + std::to_string(row.line) + ": ";
         std::string readError;
         try {
@@ -558,14 +564,14 @@ TEST_F(RegistryTest, AMalformedFileIsReportedAndNeverOverwritten) {
             EXPECT_EQ(error.what(), readError);
         }
         EXPECT_THROW(deleteKey(Root::CurrentUser, "K"), RegistryError);
-        EXPECT_EQ(slurp(file), row.text) << "the file was changed";
-        EXPECT_EQ(entries(directory()),
+        EXPECT_EQ(readFile(file), row.text) << "the file was changed";
+        EXPECT_EQ(entryNames(directory()),
                   (std::vector<std::string>{"HKEY_CURRENT_USER.lock", "HKEY_CURRENT_USER.reg"}));
     }
 }
 
 TEST_F(RegistryTest, OnlyTheMalformedRootIsBlocked) {
-    spit(filePath(Root::CurrentUser), "garbage\n");
+    writeFile(filePath(Root::CurrentUser), "garbage\n");
     writeString(Root::ClassesRoot, "K", "", "fine");
     EXPECT_EQ(readString(Root::ClassesRoot, "K", ""), "fine");
     EXPECT_THROW(readString(Root::CurrentUser, "K", ""), RegistryError);
@@ -587,7 +593,7 @@ TEST_F(RegistryTest, UnreadableFilesAreReportedByNameAndLeftAlone) {
          "not a regular file"},
         {"too large",
          [](const std::filesystem::path& file) {
-             spit(file, std::string(kFileHeader) + "\n" + std::string(kMaxFileSize, ';'));
+             writeFile(file, std::string(kFileHeader) + "\n" + std::string(kMaxFileSize, ';'));
          },
          "larger than"},
     };
@@ -628,8 +634,8 @@ TEST_F(RegistryTest, AFileThatIsALinkStaysALink) {
     writeString(Root::CurrentUser, "K", "v", "after");
     EXPECT_TRUE(std::filesystem::is_symlink(filePath(Root::CurrentUser)));
     EXPECT_EQ(readString(Root::CurrentUser, "K", "v"), "after");
-    EXPECT_NE(slurp(kept).find("\"after\""), std::string::npos);
-    EXPECT_EQ(entries(kept.parent_path()), std::vector<std::string>{"current-user.reg"});
+    EXPECT_NE(readFile(kept).find("\"after\""), std::string::npos);
+    EXPECT_EQ(entryNames(kept.parent_path()), std::vector<std::string>{"current-user.reg"});
 }
 
 // One writer: adds its own keys one edit at a time so that every key is a separate
@@ -757,7 +763,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothingAndReadersSeeWholeFiles) {
             }
         }
         EXPECT_GT(reads, 0u);
-        EXPECT_EQ(entries(directory()),
+        EXPECT_EQ(entryNames(directory()),
                   (std::vector<std::string>{"HKEY_CLASSES_ROOT.lock", "HKEY_CLASSES_ROOT.reg"}));
     }
 }

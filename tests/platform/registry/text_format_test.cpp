@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::registry {
 namespace {
 
-class TextFormatTest : public testing::ScratchFolderTest {};
+
+class TextFormatTest : public ::testing::Test {
+protected:
+    test::ScratchEnvironment environment_{"parlan-registry"};
+    const std::filesystem::path scratch_ = environment_.folder().path();
+};
 
 TEST_F(TextFormatTest, WritesTheDocumentedForm) {
     Tree tree;

@@ -19,7 +19,7 @@ add_library(parlan_storage_test_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/cfb_probe.cpp)
 parlan_target_defaults(parlan_storage_test_support)
 target_include_directories(parlan_storage_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(parlan_storage_test_support PUBLIC parlan_storage ZLIB::ZLIB)
+target_link_libraries(parlan_storage_test_support PUBLIC parlan_storage parlan_test_support ZLIB::ZLIB)
 
 parlan_test(storage_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/compound_file_test.cpp

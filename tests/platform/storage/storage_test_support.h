@@ -2,7 +2,7 @@
 #define PARLAN_TESTS_PLATFORM_STORAGE_STORAGE_TEST_SUPPORT_H
 
 // Helpers shared by the compound-file tests: test data, listings that independent readers can
-// produce too, scratch folders and running a peer program.
+// produce too and running a peer program.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "platform/storage/compound_file.h"
 #include "platform/storage/compound_file_writer.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::storage::test {
 
@@ -25,19 +26,7 @@ std::vector<std::string> listing(StorageBuilder root);
 /// Splits program output into sorted, non-empty lines.
 std::vector<std::string> sortedLines(const std::string& text);
 
-/// A fresh folder removed with everything in it at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using ::parlan::test::ScratchFolder;
 
 struct CommandResult {
     int status = -1;

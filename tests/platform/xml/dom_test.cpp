@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/text/utf.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -37,27 +37,11 @@ std::string utf16Bytes(std::u16string_view text, bool bigEndian) {
     return out;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "domtestXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string write(const std::string& name, const std::string& content) const {
-        const auto p = path_ / name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// Writes a file into the scratch folder and answers its path as the DOM takes it.
+std::string writeInto(const parlan::test::ScratchFolder& folder, const std::string& name,
+                      const std::string& content) {
+    return folder.write(name, content).string();
+}
 
 struct EncodingCase {
     const char* name;
@@ -133,8 +117,8 @@ TEST(DomDocument, MalformedDocumentNamesFileLineAndCause) {
 }
 
 TEST(DomDocument, OpenReadsFileAndReportsMissingOne) {
-    TempDir dir;
-    const std::string path = dir.write("odd %20 name.xml", "<root><a>x</a></root>");
+    parlan::test::ScratchFolder dir("parlan-dom");
+    const std::string path = writeInto(dir, "odd %20 name.xml", "<root><a>x</a></root>");
     EXPECT_EQ(Document::open(path).root().child("a").text(), u"x");
 
     const std::string missing = (dir.path() / "missing.xml").string();
@@ -145,7 +129,7 @@ TEST(DomDocument, OpenReadsFileAndReportsMissingOne) {
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
     }
 
-    const std::string broken = dir.write("broken.xml", "<root>\n<a></root>");
+    const std::string broken = writeInto(dir, "broken.xml", "<root>\n<a></root>");
     try {
         Document::open(broken);
         ADD_FAILURE() << "parsed a broken file";
@@ -287,9 +271,9 @@ TEST(DomNode, NodesKeepTheirDocumentAlive) {
 }
 
 TEST(DomSecurity, NothingOutsideTheDocumentIsRead) {
-    TempDir dir;
-    const std::string secret = dir.write("secret.txt", "SECRET");
-    const std::string dtd = dir.write("x.dtd", "<!ENTITY ext 'FROMDTD'><!ATTLIST r d CDATA 'DEF'>");
+    parlan::test::ScratchFolder dir("parlan-dom");
+    const std::string secret = writeInto(dir, "secret.txt", "SECRET");
+    const std::string dtd = writeInto(dir, "x.dtd", "<!ENTITY ext 'FROMDTD'><!ATTLIST r d CDATA 'DEF'>");
     struct Case {
         const char* name;
         std::string document;

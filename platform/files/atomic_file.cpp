@@ -1,0 +1,118 @@
+#include "platform/files/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+#include <utility>
+
+namespace parlan::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+// A hidden name beside the target, so a listing of the folder does not show half-written files
+// and the rename never crosses a file system.
+fs::path temporaryName(const fs::path& target, std::mt19937_64& random) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(8, '0');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    return target.parent_path() / ("." + target.filename().string() + "." + suffix);
+}
+
+}  // namespace
+
+FileError::FileError(const fs::path& path, std::string_view operation, int error)
+    : std::runtime_error("cannot " + std::string(operation) + " \"" + path.string() +
+                         "\": " + errnoText(error)),
+      path_(path),
+      error_(error) {}
+
+std::string FileError::reason() const {
+    return errnoText(error_);
+}
+
+AtomicFile::AtomicFile(fs::path target, const AtomicFileOptions& options)
+    : target_(std::move(target)), keepExistingMode_(options.keepExistingMode) {
+    if (target_.filename().empty()) throw FileError(target_, "create", EISDIR);
+    // Like mkostemp, but with the caller's permissions so that the umask applies as it would to
+    // a file opened in place.
+    std::random_device entropy;
+    std::mt19937_64 random((std::uint64_t{entropy()} << 32) ^ entropy() ^
+                           static_cast<std::uint64_t>(::getpid()));
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = temporaryName(target_, random);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     options.newFileMode);
+        if (fd_ < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+    if (fd_ < 0) throw FileError(target_, "create a temporary file for", errno);
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temporary_.c_str());
+}
+
+void AtomicFile::write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) throw FileError(target_, "write", EBADF);
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(target_, "write", errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+    }
+}
+
+void AtomicFile::write(std::string_view text) {
+    write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void AtomicFile::commit() {
+    if (fd_ < 0) throw FileError(target_, "write", EBADF);
+    if (keepExistingMode_) {
+        struct stat info {};
+        if (::stat(target_.c_str(), &info) == 0 && ::fchmod(fd_, info.st_mode & 07777) != 0)
+            throw FileError(target_, "set the mode of", errno);
+    }
+    if (::fsync(fd_) != 0) throw FileError(target_, "flush", errno);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) throw FileError(target_, "close", errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        throw FileError(target_, "replace", errno);
+    committed_ = true;
+    // Make the rename itself durable; once the new file is in place a folder that cannot be
+    // synced is not worth a failure.
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
+                         const AtomicFileOptions& options) {
+    AtomicFile file(path, options);
+    file.write(bytes);
+    file.commit();
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view text,
+                         const AtomicFileOptions& options) {
+    AtomicFile file(path, options);
+    file.write(text);
+    file.commit();
+}
+
+}  // namespace parlan::files

@@ -1,0 +1,219 @@
+#include "platform/files/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+
+namespace parlan::files {
+namespace {
+
+namespace fs = std::filesystem;
+using test::entryNames;
+using test::readFile;
+using test::ScratchFolder;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Sets the process umask for one test and puts the old one back.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(old_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t old_;
+};
+
+struct ReplaceCase {
+    const char* name;
+    std::optional<std::string> before;  // nothing: no file yet
+    std::string after;
+};
+
+TEST(AtomicFile, WritesOrReplacesTheWholeFile) {
+    const ReplaceCase cases[] = {
+        {"new file", std::nullopt, "fresh"},
+        {"longer text over shorter", "ab", std::string(100000, 'x')},
+        {"shorter text over longer", std::string(100000, 'y'), "z"},
+        {"empty text", "something", ""},
+        {"bytes that are not text", "old", std::string("\0\r\n\xff", 4)},
+    };
+    for (const ReplaceCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder("parlan-files");
+        if (row.before) folder.write("target", *row.before);
+        writeFileAtomically(folder / "target", row.after);
+        EXPECT_EQ(readFile(folder / "target"), row.after);
+        EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"target"});
+    }
+}
+
+TEST(AtomicFile, StreamedWritesReachTheFileOnlyOnCommit) {
+    ScratchFolder folder("parlan-files");
+    folder.write("target", "old");
+    {
+        AtomicFile file(folder / "target");
+        file.write(std::string_view("new "));
+        const std::string more = "and more";
+        ASSERT_EQ(::write(file.fd(), more.data(), more.size()),
+                  static_cast<ssize_t>(more.size()));
+        EXPECT_EQ(readFile(folder / "target"), "old");
+        EXPECT_EQ(entryNames(folder.path()).size(), 2u) << "the temporary sits beside the target";
+        file.commit();
+    }
+    EXPECT_EQ(readFile(folder / "target"), "new and more");
+    EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"target"});
+}
+
+TEST(AtomicFile, WithoutCommitTheTargetIsUntouchedAndNoTemporaryRemains) {
+    ScratchFolder folder("parlan-files");
+    folder.write("target", "old");
+    {
+        AtomicFile file(folder / "target");
+        file.write(std::string(70000, 'n'));
+        // An exception from the middle of a writer unwinds through here.
+    }
+    EXPECT_EQ(readFile(folder / "target"), "old");
+    EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"target"});
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<fs::path(const ScratchFolder&)> target;  // prepares the folder, names the target
+    const char* operation;                                 // the message names it
+    int error;
+};
+
+TEST(AtomicFile, AFailedWriteLeavesEverythingAsItWasAndSaysWhy) {
+    const FailureCase cases[] = {
+        {"folder does not exist", [](const ScratchFolder& f) { return f / "missing" / "target"; },
+         "create a temporary file for", ENOENT},
+        {"target is a folder",
+         [](const ScratchFolder& f) {
+             f.write("target/inside", "kept");
+             return f / "target";
+         },
+         "replace", EISDIR},
+        {"folder is a file",
+         [](const ScratchFolder& f) {
+             f.write("plain", "kept");
+             return f / "plain" / "target";
+         },
+         "create a temporary file for", ENOTDIR},
+        {"no file name", [](const ScratchFolder& f) { return f.path() / ""; },
+         "create", EISDIR},
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder("parlan-files");
+        const fs::path target = row.target(folder);
+        const std::vector<std::string> before = entryNames(folder.path());
+        try {
+            writeFileAtomically(target, std::string_view("new"));
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.error(), row.error);
+            const std::string message = error.what();
+            EXPECT_NE(message.find(row.operation), std::string::npos) << message;
+            EXPECT_NE(message.find(target.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(std::strerror(row.error)), std::string::npos) << message;
+        }
+        EXPECT_EQ(entryNames(folder.path()), before);
+        if (fs::exists(folder / "target" / "inside")) {
+            EXPECT_EQ(readFile(folder / "target" / "inside"), "kept");
+        }
+        if (fs::exists(folder / "plain")) {
+            EXPECT_EQ(readFile(folder / "plain"), "kept");
+        }
+    }
+}
+
+struct ModeCase {
+    const char* name;
+    std::optional<mode_t> existing;  // nothing: no file yet
+    AtomicFileOptions options;
+    mode_t expected;
+};
+
+TEST(AtomicFile, PermissionsOfNewAndReplacedFiles) {
+    const UmaskScope umask(022);
+    const ModeCase cases[] = {
+        {"new file, default", std::nullopt, {}, 0644},
+        {"new file, private", std::nullopt, {.newFileMode = 0600}, 0600},
+        {"existing mode kept", 0640, {.newFileMode = 0600}, 0640},
+        {"existing mode replaced", 0640, {.keepExistingMode = false}, 0644},
+    };
+    for (const ModeCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder("parlan-files");
+        if (row.existing) {
+            folder.write("target", "old");
+            ASSERT_EQ(::chmod((folder / "target").c_str(), *row.existing), 0);
+        }
+        writeFileAtomically(folder / "target", std::string_view("new"), row.options);
+        EXPECT_EQ(modeOf(folder / "target"), row.expected);
+    }
+}
+
+TEST(AtomicFile, ALinkIsReplacedAndItsTargetKept) {
+    ScratchFolder folder("parlan-files");
+    folder.write("elsewhere", "kept");
+    fs::create_symlink(folder / "elsewhere", folder / "target");
+    writeFileAtomically(folder / "target", std::string_view("new"));
+    EXPECT_FALSE(fs::is_symlink(folder / "target"));
+    EXPECT_EQ(readFile(folder / "target"), "new");
+    EXPECT_EQ(readFile(folder / "elsewhere"), "kept");
+}
+
+TEST(AtomicFile, ConcurrentWritersLeaveOneWholeFile) {
+    ScratchFolder folder("parlan-files");
+    const fs::path target = folder / "target";
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 25;
+    std::vector<std::string> versions;
+    for (int i = 0; i < kWriters; ++i) versions.emplace_back(200000 + i * 1000, char('a' + i));
+    folder.write("target", versions[0]);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string seen = readFile(target);
+            if (std::find(versions.begin(), versions.end(), seen) == versions.end()) ++torn;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            for (int round = 0; round < kRounds; ++round) writeFileAtomically(target, versions[i]);
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(torn, 0) << "a reader saw a file that no writer wrote";
+    EXPECT_NE(std::find(versions.begin(), versions.end(), readFile(target)), versions.end());
+    EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"target"});
+}
+
+}  // namespace
+}  // namespace parlan::files
