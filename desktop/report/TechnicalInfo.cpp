@@ -26,12 +26,23 @@ QString escapeHtml(const QString& text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-            case u'&': out += QLatin1String("&amp;"); break;
-            case u'<': out += QLatin1String("&lt;"); break;
-            case u'>': out += QLatin1String("&gt;"); break;
-            case u'"': out += QLatin1String("&quot;"); break;
-            case u'#': out += QLatin1String("&#35;"); break;
-            default: out += c;
+            case u'&':
+                out += QLatin1String("&amp;");
+                break;
+            case u'<':
+                out += QLatin1String("&lt;");
+                break;
+            case u'>':
+                out += QLatin1String("&gt;");
+                break;
+            case u'"':
+                out += QLatin1String("&quot;");
+                break;
+            case u'#':
+                out += QLatin1String("&#35;");
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -102,8 +113,7 @@ QString TechnicalReport(const TParlanSettings& settings, const TParlanLanguage& 
 QString WriteErrorReport(const QString& htmlFolder, const QString& message,
                          const QString& technicalReport) {
     QString report = technicalReport;
-    if (!message.isEmpty())
-        report = QStringLiteral("Error message: %1.\r\n").arg(message) + report;
+    if (!message.isEmpty()) report = QStringLiteral("Error message: %1.\r\n").arg(message) + report;
     report.replace(u'"', u'\'');
 
     // The hidden field carries the plain report; the visible paragraph the same as HTML.

@@ -99,8 +99,10 @@ TColor parseNumber(const QString& text) {
         rest.remove(0, 1);
     }
     qsizetype digits = 0;
-    if (rest.startsWith(u'$')) digits = 1;
-    else if (rest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) digits = 2;
+    if (rest.startsWith(u'$'))
+        digits = 1;
+    else if (rest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits = 2;
     if (digits > 0) {
         const QString hex = rest.mid(digits);
         bool ok = false;

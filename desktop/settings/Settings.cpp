@@ -5,11 +5,11 @@
 #include <QDateTime>
 #include <QTime>
 
-#include <optional>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -48,10 +48,10 @@ const char* const kFontNames[8] = {"font1", "font2", "font3", "font4",
                                    "font5", "font6", "font7", "font8"};
 
 const char* const kFontDefaults[8] = {
-    "\"Arial\", 10, [], [clBlack]",  "\"Arial\", 10, [Bold], [clRed]",
-    "\"Arial\", 10, [], [clBlue]",   "\"Arial\", 10, [], [clPurple]",
-    "\"Arial\", 10, [], [clGray]",   "\"Arial\", 10, [], [clGreen]",
-    "\"Arial\", 10, [], [clBlack]",  "\"Arial\", 10, [], [clBlack]",
+    "\"Arial\", 10, [], [clBlack]", "\"Arial\", 10, [Bold], [clRed]",
+    "\"Arial\", 10, [], [clBlue]",  "\"Arial\", 10, [], [clPurple]",
+    "\"Arial\", 10, [], [clGray]",  "\"Arial\", 10, [], [clGreen]",
+    "\"Arial\", 10, [], [clBlack]", "\"Arial\", 10, [], [clBlack]",
 };
 
 // A start with no date yet, or with one that is not a usable date, counts as the first.
@@ -144,8 +144,8 @@ void LoadSettings(const QString& key, TParlanSettings& settings) {
         // The counter changed only "hello" and "times", so the snapshot still holds the rest.
         s.installation = stringOr(tree, k, "installation", QStringLiteral("full"));
         s.tm.connectionString = stringOr(tree, k, "tm.connectionstring", QString());
-        s.tm.name = stringOr(tree, k, "tm.name",
-                             QCoreApplication::translate("Settings", "<Default>"));
+        s.tm.name =
+            stringOr(tree, k, "tm.name", QCoreApplication::translate("Settings", "<Default>"));
         s.checkSystemDirectory = boolOr(tree, k, "checksystemdirectory", true);
     } catch (const std::exception&) {
         // A settings file that cannot be read leaves the program on what it has.

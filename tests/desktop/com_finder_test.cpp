@@ -6,8 +6,8 @@
 #include <string>
 
 #include "desktop/report/TechnicalInfo.h"
-#include "desktop_fixture.h"
 #include "platform/registry/registry.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/e2e/engine_fixture.h"
 
 namespace parlan::desktop {
@@ -51,9 +51,9 @@ protected:
 
 TEST_F(COMFinderTest, MatchesWholeNamesInAnyCase) {
     registry::edit(Root::ClassesRoot, [](registry::Tree& t) {
-        for (const char* key : {"Lexmon5xml.Languages", "LEXMON5QPM.LANGUAGES", "lexmonXlanguages",
-                                "lexmonlanguages", "xlexmon5xml.languages",
-                                "lexmon5xml.languages.1", "Other.Thing", ".xml"})
+        for (const char* key :
+             {"Lexmon5xml.Languages", "LEXMON5QPM.LANGUAGES", "lexmonXlanguages", "lexmonlanguages",
+              "xlexmon5xml.languages", "lexmon5xml.languages.1", "Other.Thing", ".xml"})
             t.createKey(key);
     });
     TCOMFinder finder(kEnginePattern);
@@ -102,9 +102,9 @@ TEST_F(COMFinderTest, RemovedLibraryIsAFailureWithItsPath) {
     registry::writeString(Root::ClassesRoot, inproc("Lexmon5qpm.Languages"), "", gone);
     TCOMFinder finder(kEnginePattern);
     ASSERT_EQ(finder.Count(), 2);
-    EXPECT_EQ(finder.Report().toStdString(),
-              "\tLexmon5qpm.Languages; Failure.\r\n\t\t" + gone + "\r\n" +
-                  "\tLexmon5xml.Languages; OK.\r\n\t\t" + library("xml") + "\r\n");
+    EXPECT_EQ(finder.Report().toStdString(), "\tLexmon5qpm.Languages; Failure.\r\n\t\t" + gone +
+                                                 "\r\n" + "\tLexmon5xml.Languages; OK.\r\n\t\t" +
+                                                 library("xml") + "\r\n");
 }
 
 TEST_F(COMFinderTest, ClassWithoutServerKeyHasAnEmptyPath) {

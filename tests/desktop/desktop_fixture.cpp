@@ -1,4 +1,4 @@
-#include "desktop_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 
 #include <unistd.h>
 
@@ -17,8 +17,8 @@ void DesktopTest::SetUp() {
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    scratch_ = fs::temp_directory_path() /
-               ("parlan-desktop-" + std::to_string(getpid()) + "-" + name);
+    scratch_ =
+        fs::temp_directory_path() / ("parlan-desktop-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(scratch_);
     for (const char* sub : {"registry", "data", "home"}) fs::create_directories(scratch_ / sub);
     setenv("PARLAN_REGISTRY_DIR", (scratch_ / "registry").c_str(), 1);

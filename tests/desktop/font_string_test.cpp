@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop_fixture.h"
 #include "engine/common/Convert.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace parlan::desktop {
 namespace {
@@ -57,7 +57,8 @@ TEST(ColorText, RefusesWhatIsNoColour) {
             StringToColor(text);
             ADD_FAILURE() << "accepted \"" << text << "\"";
         } catch (const ConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(text) + "' is not a valid integer value");
         }
     }
 }
@@ -81,13 +82,14 @@ struct FontCase {
 TEST(FontString, ParsesAndWritesBack) {
     const FontCase cases[] = {
         {"plain", "\"Arial\", 10, [], [clBlack]", "Arial", 10, false, false, false, false, 0},
-        {"bold red", "\"Arial\", 10, [Bold], [clRed]", "Arial", 10, true, false, false, false, 0xFF},
+        {"bold red", "\"Arial\", 10, [Bold], [clRed]", "Arial", 10, true, false, false, false,
+         0xFF},
         {"face with blanks, two styles", "\"Times New Roman\", 12, [Bold|Italic], [clNavy]",
          "Times New Roman", 12, true, true, false, false, 0x800000},
         {"every style", "\"DejaVu Sans\", 8, [Bold|Italic|Underline|Strikeout], [clGreen]",
          "DejaVu Sans", 8, true, true, true, true, 0x008000},
-        {"decorations only", "\"Mono\", 14, [Underline|Strikeout], [$00123456]", "Mono", 14,
-         false, false, true, true, 0x123456},
+        {"decorations only", "\"Mono\", 14, [Underline|Strikeout], [$00123456]", "Mono", 14, false,
+         false, true, true, 0x123456},
         {"system colour", "\"Sans\", 9, [Italic], [clWindowText]", "Sans", 9, false, true, false,
          false, static_cast<TColor>(0x80000008u)},
     };

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop_fixture.h"
 #include "platform/registry/registry.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace parlan::desktop {
 namespace {
@@ -50,19 +50,26 @@ std::vector<Field> fields() {
         {"languagelist_infopane", [](auto& s) { return QVariant(s.languageListInfoPane); }, true},
         {"conjugator_morphopane", [](auto& s) { return QVariant(s.conjugatorMorphoPane); }, true},
         {"general_outlookbar", [](auto& s) { return QVariant(s.generalOutlookBar); }, true},
-        {"general_langaugeheader", [](auto& s) { return QVariant(s.generalLanguageHeader); },
-         true},
+        {"general_langaugeheader", [](auto& s) { return QVariant(s.generalLanguageHeader); }, true},
         {"warnnonexistent", [](auto& s) { return QVariant(s.warnNonExistent); }, true},
         {"showaboutbox", [](auto& s) { return QVariant(s.showAboutBox); }, true},
         {"showarchaic", [](auto& s) { return QVariant(s.showArchaic); }, false},
-        {"font1", [](auto& s) { return QVariant(s.fonts[0]); }, QString("\"Arial\", 10, [], [clBlack]")},
-        {"font2", [](auto& s) { return QVariant(s.fonts[1]); }, QString("\"Arial\", 10, [Bold], [clRed]")},
-        {"font3", [](auto& s) { return QVariant(s.fonts[2]); }, QString("\"Arial\", 10, [], [clBlue]")},
-        {"font4", [](auto& s) { return QVariant(s.fonts[3]); }, QString("\"Arial\", 10, [], [clPurple]")},
-        {"font5", [](auto& s) { return QVariant(s.fonts[4]); }, QString("\"Arial\", 10, [], [clGray]")},
-        {"font6", [](auto& s) { return QVariant(s.fonts[5]); }, QString("\"Arial\", 10, [], [clGreen]")},
-        {"font7", [](auto& s) { return QVariant(s.fonts[6]); }, QString("\"Arial\", 10, [], [clBlack]")},
-        {"font8", [](auto& s) { return QVariant(s.fonts[7]); }, QString("\"Arial\", 10, [], [clBlack]")},
+        {"font1", [](auto& s) { return QVariant(s.fonts[0]); },
+         QString("\"Arial\", 10, [], [clBlack]")},
+        {"font2", [](auto& s) { return QVariant(s.fonts[1]); },
+         QString("\"Arial\", 10, [Bold], [clRed]")},
+        {"font3", [](auto& s) { return QVariant(s.fonts[2]); },
+         QString("\"Arial\", 10, [], [clBlue]")},
+        {"font4", [](auto& s) { return QVariant(s.fonts[3]); },
+         QString("\"Arial\", 10, [], [clPurple]")},
+        {"font5", [](auto& s) { return QVariant(s.fonts[4]); },
+         QString("\"Arial\", 10, [], [clGray]")},
+        {"font6", [](auto& s) { return QVariant(s.fonts[5]); },
+         QString("\"Arial\", 10, [], [clGreen]")},
+        {"font7", [](auto& s) { return QVariant(s.fonts[6]); },
+         QString("\"Arial\", 10, [], [clBlack]")},
+        {"font8", [](auto& s) { return QVariant(s.fonts[7]); },
+         QString("\"Arial\", 10, [], [clBlack]")},
         {"FontsExpertmode", [](auto& s) { return QVariant(s.fontsExpertMode); }, false},
         {"FontsCSS", [](auto& s) { return QVariant(s.fontsCSS); }, QString(QChar(0xF6))},
         {"installation", [](auto& s) { return QVariant(s.installation); }, QString("full")},
@@ -75,17 +82,26 @@ std::vector<Field> fields() {
 // A stored value unlike every default, of the field's own kind.
 void storeOther(registry::Tree& t, const Field& f, int n) {
     switch (f.defaultValue.typeId()) {
-        case QMetaType::Bool: t.writeDword(kKey, f.name, f.defaultValue.toBool() ? 0 : 1); break;
-        case QMetaType::Int: t.writeDword(kKey, f.name, static_cast<std::uint32_t>(-100 - n)); break;
-        default: t.writeString(kKey, f.name, "text " + std::to_string(n) + " \xC3\xA9"); break;
+        case QMetaType::Bool:
+            t.writeDword(kKey, f.name, f.defaultValue.toBool() ? 0 : 1);
+            break;
+        case QMetaType::Int:
+            t.writeDword(kKey, f.name, static_cast<std::uint32_t>(-100 - n));
+            break;
+        default:
+            t.writeString(kKey, f.name, "text " + std::to_string(n) + " \xC3\xA9");
+            break;
     }
 }
 
 QVariant otherValue(const Field& f, int n) {
     switch (f.defaultValue.typeId()) {
-        case QMetaType::Bool: return !f.defaultValue.toBool();
-        case QMetaType::Int: return -100 - n;
-        default: return QString("text %1 \u00E9").arg(n);
+        case QMetaType::Bool:
+            return !f.defaultValue.toBool();
+        case QMetaType::Int:
+            return -100 - n;
+        default:
+            return QString("text %1 \u00E9").arg(n);
     }
 }
 
@@ -152,14 +168,41 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {
     const QString other = "\\Software\\Elsewhere";
     SaveSettings(other, saved, language);
 
-    const std::vector<std::string> expectedOrder = {
-        "outlookfolder", "outlookitem", "comobject", "comstring", "silcode", "window.top",
-        "window.left", "window.height", "window.width", "samecount", "onlineoptions",
-        "warnnonexistent", "showaboutbox", "showarchaic", "languagelist_filter",
-        "verbtablecustomization", "richlayout", "languagelist_toolbar", "languagelist_infopane",
-        "conjugator_morphopane", "general_outlookbar", "general_langaugeheader", "font1",
-        "font2", "font3", "font4", "font5", "font6", "font7", "font8", "FontsCSS",
-        "FontsExpertmode", "tm.connectionstring", "tm.name", "checksystemdirectory"};
+    const std::vector<std::string> expectedOrder = {"outlookfolder",
+                                                    "outlookitem",
+                                                    "comobject",
+                                                    "comstring",
+                                                    "silcode",
+                                                    "window.top",
+                                                    "window.left",
+                                                    "window.height",
+                                                    "window.width",
+                                                    "samecount",
+                                                    "onlineoptions",
+                                                    "warnnonexistent",
+                                                    "showaboutbox",
+                                                    "showarchaic",
+                                                    "languagelist_filter",
+                                                    "verbtablecustomization",
+                                                    "richlayout",
+                                                    "languagelist_toolbar",
+                                                    "languagelist_infopane",
+                                                    "conjugator_morphopane",
+                                                    "general_outlookbar",
+                                                    "general_langaugeheader",
+                                                    "font1",
+                                                    "font2",
+                                                    "font3",
+                                                    "font4",
+                                                    "font5",
+                                                    "font6",
+                                                    "font7",
+                                                    "font8",
+                                                    "FontsCSS",
+                                                    "FontsExpertmode",
+                                                    "tm.connectionstring",
+                                                    "tm.name",
+                                                    "checksystemdirectory"};
     EXPECT_EQ(registry::valueNames(Root::CurrentUser, "Software\\Elsewhere"), expectedOrder);
     EXPECT_EQ(registry::readDword(Root::CurrentUser, "Software\\Elsewhere", "onlineoptions"), 0u);
     EXPECT_EQ(registry::readDword(Root::CurrentUser, "Software\\Elsewhere", "window.top"),
@@ -169,11 +212,16 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {
     LoadSettings(other, loaded);
     for (const Field& f : all) {
         const std::string name = f.name;
-        if (name == "installation") EXPECT_EQ(f.get(loaded), QVariant(QString("full")));
-        else if (name == "comobject") EXPECT_EQ(loaded.comObject, language.progId);
-        else if (name == "comstring") EXPECT_EQ(loaded.comString, language.filePath);
-        else if (name == "silcode") EXPECT_EQ(loaded.silCode, language.silcode);
-        else EXPECT_EQ(f.get(loaded), f.get(saved)) << f.name;
+        if (name == "installation")
+            EXPECT_EQ(f.get(loaded), QVariant(QString("full")));
+        else if (name == "comobject")
+            EXPECT_EQ(loaded.comObject, language.progId);
+        else if (name == "comstring")
+            EXPECT_EQ(loaded.comString, language.filePath);
+        else if (name == "silcode")
+            EXPECT_EQ(loaded.silCode, language.silcode);
+        else
+            EXPECT_EQ(f.get(loaded), f.get(saved)) << f.name;
     }
 }
 

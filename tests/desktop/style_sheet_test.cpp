@@ -10,8 +10,8 @@
 
 #include "desktop/settings/FontString.h"
 #include "desktop/settings/Settings.h"
-#include "desktop_fixture.h"
 #include "engine/common/Convert.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace parlan::desktop {
 namespace {
@@ -36,10 +36,12 @@ protected:
 
 TEST_F(StyleSheetTest, TemplateHasTheRulesInOrder) {
     const QString text = QString::fromUtf8(templateResource());
-    const QStringList expected = {"BODY", "P", "P a", "P a:hover", "P a:visited", "a", "a:hover",
-                                  "a:visited", "h1", "h2", "h3", "h4", "hr", ".normal",
-                                  ".irregular", ".orto", ".archaic", ".notused", ".pronoun",
-                                  "table.verbtable", "td.verbtable", "th", ".mini"};
+    const QStringList expected = {"BODY",         "P",        "P a",        "P a:hover",
+                                  "P a:visited",  "a",        "a:hover",    "a:visited",
+                                  "h1",           "h2",       "h3",         "h4",
+                                  "hr",           ".normal",  ".irregular", ".orto",
+                                  ".archaic",     ".notused", ".pronoun",   "table.verbtable",
+                                  "td.verbtable", "th",       ".mini"};
     QStringList selectors;
     static const QRegularExpression rule(QStringLiteral("(?:^|\\r\\n)([^\\r\\n{]+?) \\{"));
     for (auto it = rule.globalMatch(text); it.hasNext();) selectors << it.next().captured(1);
@@ -57,11 +59,11 @@ TEST_F(StyleSheetTest, FontsReplaceThePlaceholders) {
     const QString css = QString::fromUtf8(readBytes(path));
 
     EXPECT_FALSE(css.contains("%FONT", Qt::CaseInsensitive));
-    const char* const selectors[7] = {".normal", ".irregular", ".orto", ".archaic",
-                                      ".notused", ".pronoun", "BODY"};
+    const char* const selectors[7] = {".normal",  ".irregular", ".orto", ".archaic",
+                                      ".notused", ".pronoun",   "BODY"};
     for (int i = 0; i < 7; ++i) {
-        const QString block = QString(selectors[i]) + " {\r\n" +
-                              FontStringToCSS(settings_.fonts[i]) + "\r\n}\r\n";
+        const QString block =
+            QString(selectors[i]) + " {\r\n" + FontStringToCSS(settings_.fonts[i]) + "\r\n}\r\n";
         EXPECT_TRUE(css.contains(block)) << selectors[i];
     }
     EXPECT_TRUE(css.contains("\tfont-family: Times New Roman;\r\n"));

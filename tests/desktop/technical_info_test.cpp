@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QSysInfo>
 
-#include "desktop_fixture.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace parlan::desktop {
 namespace {
@@ -91,10 +91,9 @@ struct Placed {
 Placed placed(const QString& page) {
     static const QRegularExpression field(
         QStringLiteral("<input type=\"hidden\" name=\"technicalinfo\" value=\"([^\"]*)\">"));
-    static const QRegularExpression paragraph(
-        QStringLiteral("<p class=\"style1\">(.*)</p>"),
-        QRegularExpression::DotMatchesEverythingOption |
-            QRegularExpression::InvertedGreedinessOption);
+    static const QRegularExpression paragraph(QStringLiteral("<p class=\"style1\">(.*)</p>"),
+                                              QRegularExpression::DotMatchesEverythingOption |
+                                                  QRegularExpression::InvertedGreedinessOption);
     return {field.match(page).captured(1), paragraph.match(page).captured(1)};
 }
 
@@ -130,15 +129,15 @@ TEST_F(TechnicalInfoTest, ErrorReportEscapesTheReportInBothPlaces) {
 }
 
 TEST_F(TechnicalInfoTest, ErrorReportPageHasTheForm) {
-    const QString page = QString::fromUtf8(
-        readBytes(WriteErrorReport(folder("html"), QString(), "\treport\r\n")));
+    const QString page =
+        QString::fromUtf8(readBytes(WriteErrorReport(folder("html"), QString(), "\treport\r\n")));
     for (const char* part :
          {"<title>Error report</title>", "<h1>Error report</h1>",
           "Fill in the following information and press submit button.",
           "<form name=\"form1\" method=\"post\"", "/windowsparlan/system/mailcenter.asp\"",
-          "Your name:", "<input name=\"name\" type=\"text\" size=\"60\">", "Your email:",
-          "<input name=\"email\" type=\"text\" size=\"60\">", "Error description:",
-          "<textarea name=\"message\" cols=\"60\" rows=\"5\">",
+          "Your name:", "<input name=\"name\" type=\"text\" size=\"60\">",
+          "Your email:", "<input name=\"email\" type=\"text\" size=\"60\">",
+          "Error description:", "<textarea name=\"message\" cols=\"60\" rows=\"5\">",
           "Following information will also be sent:",
           "<input type=\"submit\" name=\"Submit\" value=\"Submit\">", "<p>&nbsp;</p>"})
         EXPECT_TRUE(page.contains(part)) << part;
