@@ -1,0 +1,119 @@
+#include "desktop/settings/StyleSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+#include "desktop/settings/FontString.h"
+#include "desktop/settings/Settings.h"
+#include "engine/common/Convert.h"
+#include "tests/desktop/desktop_fixture.h"
+
+namespace parlan::desktop {
+namespace {
+
+class StyleSheetTest : public testing::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        html_ = folder("data/freeparlan/html");
+        LoadSettings(QString::fromLatin1(kSettingsKey), settings_);
+    }
+    void writeTemplate(const QByteArray& bytes) {
+        QFile file(QDir(html_).filePath("style_template.css"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray templateResource() { return readBytes(QString::fromLatin1(kStyleTemplateResource)); }
+
+    QString html_;
+    TParlanSettings settings_;
+};
+
+TEST_F(StyleSheetTest, TemplateHasTheRulesInOrder) {
+    const QString text = QString::fromUtf8(templateResource());
+    const QStringList expected = {"BODY",         "P",        "P a",        "P a:hover",
+                                  "P a:visited",  "a",        "a:hover",    "a:visited",
+                                  "h1",           "h2",       "h3",         "h4",
+                                  "hr",           ".normal",  ".irregular", ".orto",
+                                  ".archaic",     ".notused", ".pronoun",   "table.verbtable",
+                                  "td.verbtable", "th",       ".mini"};
+    QStringList selectors;
+    static const QRegularExpression rule(QStringLiteral("(?:^|\\r\\n)([^\\r\\n{]+?) \\{"));
+    for (auto it = rule.globalMatch(text); it.hasNext();) selectors << it.next().captured(1);
+    EXPECT_EQ(selectors, expected);
+    EXPECT_FALSE(text.contains(QRegularExpression("[^\\r]\\n"))) << "bare line feed";
+    EXPECT_TRUE(text.startsWith("BODY {\r\n%FONT7%\r\n}\r\n"));
+}
+
+TEST_F(StyleSheetTest, FontsReplaceThePlaceholders) {
+    writeTemplate(templateResource());
+    settings_.fonts[1] = "\"Times New Roman\", 12, [Bold|Italic], [clNavy]";
+    settings_.fonts[7] = "not used, so never parsed";
+    const QString path = WriteStyleSheet(html_, settings_);
+    EXPECT_EQ(path, QDir(html_).filePath("style.css"));
+    const QString css = QString::fromUtf8(readBytes(path));
+
+    EXPECT_FALSE(css.contains("%FONT", Qt::CaseInsensitive));
+    const char* const selectors[7] = {".normal",  ".irregular", ".orto", ".archaic",
+                                      ".notused", ".pronoun",   "BODY"};
+    for (int i = 0; i < 7; ++i) {
+        const QString block =
+            QString(selectors[i]) + " {\r\n" + FontStringToCSS(settings_.fonts[i]) + "\r\n}\r\n";
+        EXPECT_TRUE(css.contains(block)) << selectors[i];
+    }
+    EXPECT_TRUE(css.contains("\tfont-family: Times New Roman;\r\n"));
+    EXPECT_TRUE(css.endsWith(".mini { font-size: 8pt; font-weight: normal; color: #808080 }\r\n"));
+    EXPECT_FALSE(css.contains(QRegularExpression("[^\\r]\\n|\\r[^\\n]")));
+}
+
+TEST_F(StyleSheetTest, PlaceholdersMatchInAnyCaseAndLineBreaksBecomeCrLf) {
+    writeTemplate("a {\n%font1%\n}\rb {\r\n%Font2% %FONT1%\n}");
+    settings_.fonts[0] = "\"A\", 9, [], [clBlack]";
+    settings_.fonts[1] = "\"B\", 11, [Bold], [clRed]";
+    const QString css = QString::fromUtf8(readBytes(WriteStyleSheet(html_, settings_)));
+    const QString one = FontStringToCSS(settings_.fonts[0]);
+    const QString two = FontStringToCSS(settings_.fonts[1]);
+    EXPECT_EQ(css, "a {\r\n" + one + "\r\n}\r\nb {\r\n" + two + " " + one + "\r\n}\r\n");
+}
+
+TEST_F(StyleSheetTest, ExpertModeWritesTheOwnCss) {
+    struct Case {
+        const char* name;
+        QString fontsCSS;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"the default", QString(QChar(0xF6)), "\xC3\xB6\r\n"},
+        {"own rules", "body { color: red }\nP {}", "body { color: red }\r\nP {}\r\n"},
+        {"already ends with a line break", "x {}\r\n", "x {}\r\n"},
+        {"empty", "", ""},
+    };
+    settings_.fontsExpertMode = true;
+    settings_.fonts[0] = "broken";  // never read in expert mode
+    for (const Case& c : cases) {
+        settings_.fontsCSS = c.fontsCSS;
+        EXPECT_EQ(readBytes(WriteStyleSheet(html_, settings_)), c.file) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(QDir(html_).filePath("style_template.css")));
+}
+
+TEST_F(StyleSheetTest, FailuresReachTheCaller) {
+    EXPECT_THROW(WriteStyleSheet(html_, settings_), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(QDir(html_).filePath("style.css")));
+
+    writeTemplate(".normal {\r\n%FONT1%\r\n}\r\n");
+    settings_.fonts[0] = "\"Arial\", big, [], [clBlack]";
+    EXPECT_THROW(WriteStyleSheet(html_, settings_), ConvertError);
+    EXPECT_FALSE(QFile::exists(QDir(html_).filePath("style.css")));
+
+    settings_.fontsExpertMode = true;
+    EXPECT_THROW(WriteStyleSheet(QDir(html_).filePath("missing"), settings_), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace parlan::desktop
