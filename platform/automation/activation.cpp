@@ -113,17 +113,16 @@ PARLAN_OLE_API HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, voi
         return loadFailure(REGDB_E_CLASSNOTREG, "the registry could not be read");
     }
     if (!path) {
-        return loadFailure(REGDB_E_CLASSNOTREG,
-                           "no in-process server is registered under " +
-                               parlan::ole::inprocServerKey(rclsid));
+        return loadFailure(REGDB_E_CLASSNOTREG, "no in-process server is registered under " +
+                                                    parlan::ole::inprocServerKey(rclsid));
     }
     LoadedLibrary lib;
     HRESULT hr = loadLibrary(*path, lib);
     if (FAILED(hr)) return hr;
     hr = lib.getClassObject(rclsid, riid, ppv);
     if (FAILED(hr)) {
-        return loadFailure(hr, *path + ": DllGetClassObject refused class " +
-                                   parlan::ole::formatGuid(rclsid));
+        return loadFailure(
+            hr, *path + ": DllGetClassObject refused class " + parlan::ole::formatGuid(rclsid));
     }
     return hr;
 }

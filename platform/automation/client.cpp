@@ -47,7 +47,9 @@ AutomationError AutomationError::ofCreation(HRESULT code, const std::string& mes
 
 std::string AutomationError::detail() const {
     if (!member_.empty()) return "member " + member_ + ": " + what();
-    if (!progId_.empty()) return "creating " + progId_ + ": " + (reason_.empty() ? what() : reason_);
+    if (!progId_.empty()) {
+        return "creating " + progId_ + ": " + (reason_.empty() ? what() : reason_);
+    }
     return what();
 }
 
@@ -145,8 +147,8 @@ Variant Object::invoke(std::u16string_view name, WORD flags,
         ++position;
         if (!a.outOfRange().empty()) {
             failMember(DISP_E_OVERFLOW, name,
-                       "Argument " + std::to_string(position) + " of " + text::toUtf8(name) +
-                           ": " + a.outOfRange() + " is out of the 32-bit integer range");
+                       "Argument " + std::to_string(position) + " of " + text::toUtf8(name) + ": " +
+                           a.outOfRange() + " is out of the 32-bit integer range");
         }
     }
     const DISPID id = dispid(name);

@@ -24,8 +24,8 @@ public:
     /// A failure of a call to the member `member`.
     static AutomationError ofMember(HRESULT code, const std::string& message, std::string member);
     /// A failure to create an object of `progId`; `reason` is the loader's own account, if any.
-    static AutomationError ofCreation(HRESULT code, const std::string& message,
-                                      std::string progId, std::string reason);
+    static AutomationError ofCreation(HRESULT code, const std::string& message, std::string progId,
+                                      std::string reason);
 
     /// The member whose call failed; empty for other failures.
     const std::string& member() const noexcept { return member_; }

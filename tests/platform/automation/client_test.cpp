@@ -62,8 +62,8 @@ public:
         }
         return S_OK;
     }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                   EXCEPINFO* excep, UINT*) override {
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO* excep,
+                   UINT*) override {
         if (id == kFail) {
             excep->scode = E_UNEXPECTED;
             excep->bstrDescription = allocBstr(u"Nothing to echo");
@@ -148,8 +148,7 @@ TEST(Arg, BooleansDoublesAndTextKeepTheirOwnTypes) {
         VARTYPE type;
         std::function<void(const VARIANT&)> check;
     } cases[] = {
-        {"true", Arg(true), VT_BOOL,
-         [](const VARIANT& v) { EXPECT_EQ(v.boolVal, VARIANT_TRUE); }},
+        {"true", Arg(true), VT_BOOL, [](const VARIANT& v) { EXPECT_EQ(v.boolVal, VARIANT_TRUE); }},
         {"false", Arg(false), VT_BOOL,
          [](const VARIANT& v) { EXPECT_EQ(v.boolVal, VARIANT_FALSE); }},
         {"double", Arg(2.5), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 2.5); }},
