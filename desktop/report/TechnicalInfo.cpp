@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "desktop/report/COMFinder.h"
+#include "parlan_version.h"
 #include "desktop/settings/StyleSheet.h"
 
 namespace parlan::desktop {
@@ -58,7 +59,7 @@ QString readResource(const char* name) {
 }  // namespace
 
 QString ProgramVersion() {
-    return QStringLiteral(PARLAN_VERSION);
+    return QString::fromLatin1(kVersionString);
 }
 
 QString ProgramTitle() {

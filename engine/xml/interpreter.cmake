@@ -1,7 +1,6 @@
 # Word lookup, rule interpreter and form cells of the XML backend, with the homograph dialog.
 # The dialog is a Qt widget; it only ever opens inside a Qt widget application, so the library
 # works the same in processes without any user interface.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_library(lexmon_xml_interpreter STATIC
     ${CMAKE_CURRENT_LIST_DIR}/parlan_lookup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/parlan_rules.cpp

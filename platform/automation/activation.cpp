@@ -9,12 +9,10 @@
 
 #include "platform/automation/com.h"
 #include "platform/automation/ole.h"
-#include "platform/registry/registry.h"
+#include "platform/automation/registry_keys.h"
 #include "platform/text/utf.h"
 
 namespace {
-
-using parlan::registry::Root;
 
 struct LoadedLibrary {
     void* handle = nullptr;
@@ -25,12 +23,13 @@ struct LoadedLibrary {
 std::mutex gLibrariesMutex;
 std::map<std::string, LoadedLibrary> gLibraries;  // by file path
 
-std::optional<std::string> readDefault(const std::string& key) {
-    try {
-        return parlan::registry::readString(Root::ClassesRoot, key, "");
-    } catch (...) {
-        return std::nullopt;
-    }
+// The reason behind the calling thread's last failed lookup or load; the status code that goes
+// with it is all a caller gets through the platform's own API.
+thread_local std::string tLoadError;
+
+HRESULT loadFailure(HRESULT hr, std::string reason) {
+    tLoadError = std::move(reason);
+    return hr;
 }
 
 HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
@@ -38,7 +37,10 @@ HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
     auto it = gLibraries.find(path);
     if (it == gLibraries.end()) {
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return HRESULT_MOD_NOT_FOUND;
+        if (!handle) {
+            const char* reason = dlerror();
+            return loadFailure(HRESULT_MOD_NOT_FOUND, reason ? reason : path + ": cannot load");
+        }
         LoadedLibrary lib;
         lib.handle = handle;
         lib.getClassObject =
@@ -46,7 +48,7 @@ HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
         lib.canUnloadNow = reinterpret_cast<PFN_DllCanUnloadNow>(dlsym(handle, "DllCanUnloadNow"));
         if (!lib.getClassObject) {
             dlclose(handle);
-            return CO_E_ERRORINDLL;
+            return loadFailure(CO_E_ERRORINDLL, path + ": no entry point DllGetClassObject");
         }
         it = gLibraries.emplace(path, lib).first;
     }
@@ -77,28 +79,52 @@ PARLAN_OLE_API HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid) {
 PARLAN_OLE_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
     if (!lpszProgID || !lpclsid) return E_INVALIDARG;
     *lpclsid = GUID_NULL;
+    tLoadError.clear();
     const std::string progId = parlan::text::toUtf8(lpszProgID);
-    // A ProgID is a key name; one with a separator would name some other key.
-    if (progId.empty() || progId.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
-    auto text = readDefault(progId + "\\Clsid");
-    if (!text) return CO_E_CLASSSTRING;
-    auto g = parlan::ole::parseGuid(*text);
-    if (!g) return CO_E_CLASSSTRING;
-    *lpclsid = *g;
-    return S_OK;
+    try {
+        auto clsid = parlan::ole::clsidOfProgId(progId);
+        if (!clsid) {
+            return loadFailure(CO_E_CLASSSTRING,
+                               "no class is registered for ProgID \"" + progId + "\"");
+        }
+        *lpclsid = *clsid;
+        return S_OK;
+    } catch (const std::exception& e) {
+        return loadFailure(CO_E_CLASSSTRING, e.what());
+    } catch (...) {
+        return loadFailure(CO_E_CLASSSTRING, "the registry could not be read");
+    }
 }
 
 PARLAN_OLE_API HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void*, REFIID riid,
                                         void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-    auto path = readDefault("CLSID\\" + parlan::ole::formatGuid(rclsid) + "\\InprocServer32");
-    if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
+    tLoadError.clear();
+    if (!(dwClsContext & CLSCTX_INPROC_SERVER)) {
+        return loadFailure(REGDB_E_CLASSNOTREG, "only in-process servers are supported");
+    }
+    std::optional<std::string> path;
+    try {
+        path = parlan::ole::serverPathOfClsid(rclsid);
+    } catch (const std::exception& e) {
+        return loadFailure(REGDB_E_CLASSNOTREG, e.what());
+    } catch (...) {
+        return loadFailure(REGDB_E_CLASSNOTREG, "the registry could not be read");
+    }
+    if (!path) {
+        return loadFailure(REGDB_E_CLASSNOTREG, "no in-process server is registered under " +
+                                                    parlan::ole::inprocServerKey(rclsid));
+    }
     LoadedLibrary lib;
     HRESULT hr = loadLibrary(*path, lib);
     if (FAILED(hr)) return hr;
-    return lib.getClassObject(rclsid, riid, ppv);
+    hr = lib.getClassObject(rclsid, riid, ppv);
+    if (FAILED(hr)) {
+        return loadFailure(
+            hr, *path + ": DllGetClassObject refused class " + parlan::ole::formatGuid(rclsid));
+    }
+    return hr;
 }
 
 PARLAN_OLE_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
@@ -112,6 +138,10 @@ PARLAN_OLE_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DW
     hr = factory->CreateInstance(pUnkOuter, riid, ppv);
     factory->Release();
     return hr;
+}
+
+PARLAN_OLE_API const char* parlan_ole_last_load_error() {
+    return tLoadError.c_str();
 }
 
 PARLAN_OLE_API void CoFreeUnusedLibraries() {

@@ -1,6 +1,8 @@
 #include "platform/automation/client.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "platform/text/utf.h"
 
@@ -13,7 +15,43 @@ namespace {
     throw AutomationError(hr, message);
 }
 
+[[noreturn]] void failMember(HRESULT hr, std::u16string_view member, std::string message = {}) {
+    if (message.empty()) message = statusText(hr);
+    throw AutomationError::ofMember(hr, message, text::toUtf8(member));
+}
+
+// The loader's reason when it gave one; otherwise the object's constructor failed inside the
+// server, which left its message as the thread's error information.
+[[noreturn]] void failCreation(HRESULT hr, std::u16string_view progId) {
+    std::string reason = parlan_ole_last_load_error();
+    if (reason.empty()) reason = text::toUtf8(takeErrorDescription());
+    throw AutomationError::ofCreation(hr, statusText(hr), text::toUtf8(progId), std::move(reason));
+}
+
 }  // namespace
+
+AutomationError AutomationError::ofMember(HRESULT code, const std::string& message,
+                                          std::string member) {
+    AutomationError e(code, message);
+    e.member_ = std::move(member);
+    return e;
+}
+
+AutomationError AutomationError::ofCreation(HRESULT code, const std::string& message,
+                                            std::string progId, std::string reason) {
+    AutomationError e(code, message);
+    e.progId_ = std::move(progId);
+    e.reason_ = std::move(reason);
+    return e;
+}
+
+std::string AutomationError::detail() const {
+    if (!member_.empty()) return "member " + member_ + ": " + what();
+    if (!progId_.empty()) {
+        return "creating " + progId_ + ": " + (reason_.empty() ? what() : reason_);
+    }
+    return what();
+}
 
 std::string statusText(HRESULT hr) {
     switch (hr) {
@@ -55,6 +93,22 @@ std::string statusText(HRESULT hr) {
     }
 }
 
+void Arg::setInteger(long long v) {
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+        outOfRange_ = std::to_string(v);
+        return;
+    }
+    value_ = Variant(static_cast<int32_t>(v));
+}
+
+void Arg::setInteger(unsigned long long v) {
+    if (v > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max())) {
+        outOfRange_ = std::to_string(v);
+        return;
+    }
+    value_ = Variant(static_cast<int32_t>(v));
+}
+
 Arg Arg::byRef(int32_t& target) {
     Arg a;
     a.isReference_ = true;
@@ -81,12 +135,22 @@ DISPID Object::dispid(std::u16string_view name) const {
     LPOLESTR names[1] = {text.data()};
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = p_->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    if (FAILED(hr)) fail(hr);
+    if (FAILED(hr)) failMember(hr, name);
     return id;
 }
 
 Variant Object::invoke(std::u16string_view name, WORD flags,
                        std::initializer_list<Arg> args) const {
+    // A value that would be cut short must not reach the callee as some other number.
+    unsigned position = 0;
+    for (const Arg& a : args) {
+        ++position;
+        if (!a.outOfRange().empty()) {
+            failMember(DISP_E_OVERFLOW, name,
+                       "Argument " + std::to_string(position) + " of " + text::toUtf8(name) + ": " +
+                           a.outOfRange() + " is out of the 32-bit integer range");
+        }
+    }
     const DISPID id = dispid(name);
     // Invoke takes the arguments last first.
     std::vector<VARIANT> slots;
@@ -105,8 +169,9 @@ Variant Object::invoke(std::u16string_view name, WORD flags,
     Bstr description = Bstr::attach(excep.bstrDescription);
     Bstr help = Bstr::attach(excep.bstrHelpFile);
     if (FAILED(hr)) {
-        fail(hr, hr == DISP_E_EXCEPTION && description.get() ? text::toUtf8(description.view())
-                                                             : std::string());
+        failMember(hr, name,
+                   hr == DISP_E_EXCEPTION && description.get() ? text::toUtf8(description.view())
+                                                               : std::string());
     }
     return result;
 }
@@ -128,13 +193,13 @@ Object Object::getObject(std::u16string_view name, std::initializer_list<Arg> ar
 }
 
 Object createObject(std::u16string_view progId) {
-    std::u16string text(progId);
-    CLSID clsid;
-    HRESULT hr = CLSIDFromProgID(text.c_str(), &clsid);
-    if (FAILED(hr)) fail(hr);
+    const std::u16string name(progId);
+    CLSID clsid = GUID_NULL;
+    HRESULT hr = CLSIDFromProgID(name.c_str(), &clsid);
+    if (FAILED(hr)) failCreation(hr, name);
     ComPtr<IDispatch> p;
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, p.outVoid());
-    if (FAILED(hr)) fail(hr);
+    if (FAILED(hr)) failCreation(hr, name);
     return Object(std::move(p));
 }
 

@@ -4,27 +4,66 @@
 // Late-bound calls by member name, the way a scripting client drives an automation object: the
 // name is resolved through GetIDsOfNames on every call and the call goes through Invoke.
 
+#include <concepts>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/automation/ole.h"
 
 namespace parlan::ole {
 
-/// A failed late-bound call: the status, and the server's message when it gave one.
+/// A failed late-bound call or creation: the status, the system's message, and what was being
+/// done when it failed.
 class AutomationError : public OleError {
 public:
-    using OleError::OleError;
+    AutomationError(HRESULT code, const std::string& message) : OleError(code, message) {}
+
+    /// A failure of a call to the member `member`.
+    static AutomationError ofMember(HRESULT code, const std::string& message, std::string member);
+    /// A failure to create an object of `progId`; `reason` is the loader's own account, if any.
+    static AutomationError ofCreation(HRESULT code, const std::string& message, std::string progId,
+                                      std::string reason);
+
+    /// The member whose call failed; empty for other failures.
+    const std::string& member() const noexcept { return member_; }
+    /// The ProgID whose object could not be created; empty for other failures.
+    const std::string& progId() const noexcept { return progId_; }
+    /// Why the loader could not create the object (dlerror's text, a missing entry point or
+    /// registry key); empty when it gave none.
+    const std::string& reason() const noexcept { return reason_; }
+    /// The message with its context, for reports: "member Item: ..." or
+    /// "creating lexmon5xml.languages: <the loader's reason>".
+    std::string detail() const;
+
+private:
+    std::string member_;
+    std::string progId_;
+    std::string reason_;
 };
+
+/// Integer types an argument accepts; bool is not one of them, so it stays a VT_BOOL.
+template <class T>
+concept IntegerArgument = std::integral<T> && !std::same_as<std::remove_cv_t<T>, bool>;
 
 /// One argument of a late-bound call, passed by value or by reference to a caller's variable.
 class Arg {
 public:
-    Arg(int32_t v) : value_(v) {}
+    /// Any integer that fits 32 bits goes as VT_I4; a call with one that does not fails naming the
+    /// value, before anything reaches the callee.
+    template <IntegerArgument T>
+    Arg(T v) {
+        if constexpr (std::is_signed_v<T>) {
+            setInteger(static_cast<long long>(v));
+        } else {
+            setInteger(static_cast<unsigned long long>(v));
+        }
+    }
     Arg(bool v) : value_(v) {}
     Arg(double v) : value_(v) {}
+    Arg(const std::u16string& v) : value_(std::u16string_view(v)) {}
     Arg(std::u16string_view v) : value_(v) {}
     Arg(const char16_t* v) : value_(std::u16string_view(v)) {}
     Arg(Variant v) : value_(std::move(v)) {}
@@ -35,12 +74,18 @@ public:
 
     /// The VARIANTARG handed to Invoke (owned by this Arg, or pointing at the caller's value).
     VARIANT argument() const;
+    /// The decimal text of an integer that does not fit 32 bits; empty when the argument is good.
+    const std::string& outOfRange() const noexcept { return outOfRange_; }
 
 private:
     Arg() = default;
+    void setInteger(long long v);
+    void setInteger(unsigned long long v);
+
     Variant value_;
     VARIANT reference_{};
     bool isReference_ = false;
+    std::string outOfRange_;
 };
 
 /// An automation object driven by member names.
@@ -72,7 +117,8 @@ private:
     ComPtr<IDispatch> p_;
 };
 
-/// Creates an object by ProgID (any case) through the registry, as CoCreateInstance does.
+/// Creates an object by ProgID (any case) through the registry, as CoCreateInstance does; a
+/// failure names the ProgID and the loader's reason (see AutomationError::detail).
 Object createObject(std::u16string_view progId);
 
 /// The short text of a status code, for messages ("Unknown name.", "Class not registered").

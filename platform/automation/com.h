@@ -337,6 +337,10 @@ PARLAN_OLE_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DW
                                         REFIID riid, void** ppv);
 /// Unloads every server library whose DllCanUnloadNow answers S_OK.
 PARLAN_OLE_API void CoFreeUnusedLibraries();
+/// Why the calling thread's last CLSIDFromProgID or CoGetClassObject failed, in the loader's own
+/// words (dlerror's text, the missing entry point, the missing key); empty after a success. This
+/// runtime's own addition: the status codes alone cannot say which file or key was at fault.
+PARLAN_OLE_API const char* parlan_ole_last_load_error();
 
 // Entry points of an in-process server library.
 using PFN_DllGetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/automation/registry_keys.h"
 #include "platform/registry/registry.h"
 
 namespace parlan::ole {
@@ -23,9 +24,6 @@ std::string version(const ServerIdentity& id) {
     return buf;
 }
 
-std::string classKey(const ServerIdentity& id) {
-    return "CLSID\\" + formatGuid(id.clsid);
-}
 std::string typeLibKey(const ServerIdentity& id) {
     return "TypeLib\\" + formatGuid(id.libid);
 }
@@ -53,16 +51,16 @@ HRESULT registerServer(const ServerIdentity& id, const std::string& libraryPath)
         const std::string ver = version(id);
         const std::string folder = std::filesystem::path(libraryPath).parent_path().string() + "/";
         registry::edit(Root::ClassesRoot, [&](Tree& t) {
-            const std::string cls = classKey(id);
+            const std::string cls = clsidKey(id.clsid);
             t.writeString(cls, "", id.classDescription);
-            t.writeString(cls + "\\InprocServer32", "", libraryPath);
-            t.writeString(cls + "\\InprocServer32", "ThreadingModel", "Apartment");
-            t.writeString(cls + "\\ProgID", "", id.progId);
+            t.writeString(inprocServerKey(id.clsid), "", libraryPath);
+            t.writeString(inprocServerKey(id.clsid), "ThreadingModel", "Apartment");
+            t.writeString(classProgIdKey(id.clsid), "", id.progId);
             t.writeString(cls + "\\Version", "", ver);
             t.writeString(cls + "\\TypeLib", "", libid);
 
             t.writeString(id.progId, "", id.classDescription);
-            t.writeString(std::string(id.progId) + "\\Clsid", "", clsid);
+            t.writeString(progIdClsidKey(id.progId), "", clsid);
 
             const std::string lib = typeLibKey(id) + "\\" + ver;
             t.writeString(lib, "", id.libraryHelp ? id.libraryHelp : id.libraryName);
@@ -87,7 +85,7 @@ HRESULT registerServer(const ServerIdentity& id, const std::string& libraryPath)
 HRESULT unregisterServer(const ServerIdentity& id) noexcept {
     try {
         registry::edit(Root::ClassesRoot, [&](Tree& t) {
-            removeWithEmptyParents(t, classKey(id));
+            removeWithEmptyParents(t, clsidKey(id.clsid));
             removeWithEmptyParents(t, id.progId);
             removeWithEmptyParents(t, typeLibKey(id) + "\\" + version(id));
             for (const InterfaceInfo* info : id.interfaces)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include "parlan_version.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace parlan::desktop {
@@ -15,9 +16,9 @@ namespace {
 using TechnicalInfoTest = testing::DesktopTest;
 
 TEST(ProgramTitle, MajorAndMinorOfTheBuildVersion) {
-    const QStringList parts = QString(PARLAN_VERSION).split('.');
+    const QStringList parts = QString(PARLAN_VERSION_STRING).split('.');
     EXPECT_EQ(ProgramTitle(), "FreeParlan " + parts[0] + "." + parts[1]);
-    EXPECT_EQ(ProgramVersion(), PARLAN_VERSION);
+    EXPECT_EQ(ProgramVersion(), PARLAN_VERSION_STRING);
 }
 
 TEST(ProgramTitle, FileVersionHasFourNumbers) {

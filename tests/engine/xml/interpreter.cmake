@@ -11,7 +11,6 @@ parlan_test(test_engine_xml_interpreter
 target_compile_definitions(test_engine_xml_interpreter
     PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 parlan_test(test_engine_xml_interpreter_dialog
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/interpreter_dialog_test.cpp
     LIBS lexmon_xml_interpreter Qt6::Widgets Qt6::Test)

@@ -1,0 +1,3 @@
+parlan_test(client_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_test.cpp
+    LIBS parlan_ole_server parlan_registry parlan_text)
