@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/automation/client.h"
+#include "platform/automation/ole.h"
+#include "platform/automation/registry_keys.h"
 #include "platform/registry/registry.h"
 
 namespace parlan::desktop {
@@ -73,7 +75,7 @@ bool TCOMFinder::CanCreate(const QString& progId) {
 QString TCOMFinder::GetClsid(const QString& progId) {
     try {
         const auto value =
-            registry::readString(Root::ClassesRoot, progId.toStdString() + "\\clsid", "");
+            registry::readString(Root::ClassesRoot, ole::progIdClsidKey(progId.toStdString()), "");
         return value ? QString::fromStdString(*value) : QString();
     } catch (const std::exception&) {
         return QString();
@@ -84,7 +86,9 @@ QString TCOMFinder::GetServerPath(const QString& progId) {
     const QString clsid = GetClsid(progId);
     if (clsid.isEmpty()) return QString();
     try {
-        const std::string key = "clsid\\" + clsid.toStdString() + "\\InprocServer32";
+        const auto id = ole::parseGuid(clsid.toStdString());
+        if (!id) return QString();
+        const std::string key = ole::inprocServerKey(*id);
         const auto path = registry::readString(Root::ClassesRoot, key, "");
         QString result = path ? QString::fromStdString(*path) : QString();
         const auto codeBase = registry::readString(Root::ClassesRoot, key, "CodeBase");
