@@ -1,0 +1,172 @@
+#include "desktop/app/MainForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+
+#include "desktop/views/BrowserFrame.h"
+#include "desktop/views/WordFrame.h"
+
+namespace parlan::desktop {
+
+QString InstructionsFile() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/readme/index.html");
+}
+
+Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mainform"));
+    CreateActions();
+    CreateLayout();
+}
+
+void Tmainform::TntFormCreate() {
+    state_.LoadSettings();
+    const TParlanSettings& s = state_.Settings();
+    setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
+    setWindowTitle(ParlanState::StartCaption(tr("<No file>")));
+
+    // The find-infinitive pane waits for an engine that implements morphology, and the web
+    // information panel for the view's own timer.
+    WordFrame1->TntPanel1->hide();
+    WordFrame1->TntGroupBox1->hide();
+    if (QSplitterHandle* handle = WordFrame1->Splitter2->handle(1)) handle->hide();
+
+    state_.PrepareFolders();
+    WordFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("verb.html"));
+    InfoFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("info.html"));
+    Instructions->ShowFile(InstructionsFile());
+}
+
+Tmainform::~Tmainform() {
+    state_.ReleaseEngine();
+}
+
+void Tmainform::CreateActions() {
+    // Icons come from the desktop's theme; the style's own pictures stand in where it has none.
+    const auto icon = [this](const char* name, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
+    };
+    FileOpen1 = new QAction(icon("document-open", QStyle::SP_DialogOpenButton), tr("&Open..."),
+                            this);
+    FileOpen1->setShortcut(QKeySequence::Open);
+    FileOpen1->setStatusTip(tr("Opens an existing file"));
+    FileOpen1->setToolTip(tr("Open"));
+    connect(FileOpen1, &QAction::triggered, this, &Tmainform::FileOpen1Execute);
+
+    FileExit1 = new QAction(icon("application-exit", QStyle::SP_DialogCloseButton), tr("E&xit"),
+                            this);
+    FileExit1->setShortcut(QKeySequence::Quit);
+    connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+
+    ToolsOptions1 = new QAction(icon("preferences-system", QStyle::SP_FileDialogDetailedView),
+                                tr("Options..."), this);
+    connect(ToolsOptions1, &QAction::triggered, this, &Tmainform::ToolsOptions1Execute);
+
+    HelpAbout = new QAction(icon("help-about", QStyle::SP_MessageBoxInformation), tr("&About..."),
+                            this);
+    connect(HelpAbout, &QAction::triggered, this, &Tmainform::HelpAboutExecute);
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(FileOpen1);
+    file->addSeparator();
+    file->addAction(FileExit1);
+    menuBar()->addMenu(tr("&Tools"))->addAction(ToolsOptions1);
+    menuBar()->addMenu(tr("&Help"))->addAction(HelpAbout);
+}
+
+void Tmainform::CreateLayout() {
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    mainpanel = new QWidget(central);
+    auto* panelLayout = new QVBoxLayout(mainpanel);
+    panelLayout->setContentsMargins(4, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    auto* label = new QLabel(tr("&Language:"), mainpanel);
+    LanguageCombo = new QComboBox(mainpanel);
+    LanguageCombo->setEditable(false);
+    LanguageCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    label->setBuddy(LanguageCombo);
+    top->addWidget(label);
+    top->addWidget(LanguageCombo);
+    top->addStretch(1);
+    panelLayout->addLayout(top);
+    connect(LanguageCombo, &QComboBox::currentIndexChanged, this,
+            [this](int) { LanguageComboChange(); });
+
+    TntPageControl1 = new QTabWidget(mainpanel);
+    WordFrame1 = new TWordFrame(TntPageControl1);
+    InfoFrame1 = new TInfoFrame(TntPageControl1);
+    TntPageControl1->addTab(WordFrame1, tr("Conjugations"));
+    TntPageControl1->addTab(InfoFrame1,
+                            QIcon::fromTheme(QStringLiteral("dialog-information"),
+                                             style()->standardIcon(QStyle::SP_MessageBoxInformation)),
+                            tr("Info"));
+    panelLayout->addWidget(TntPageControl1, 1);
+
+    // The instructions lie over the main panel in the same place; while both are visible the
+    // instructions are what the user sees.
+    Instructions = new Tbrowserframe(central);
+    grid->addWidget(mainpanel, 0, 0);
+    grid->addWidget(Instructions, 0, 0);
+    Instructions->raise();
+    setCentralWidget(central);
+    statusBar();
+}
+
+void Tmainform::FileOpen1Execute() {
+    QFileDialog dialog(this, tr("Open"));
+    dialog.setNameFilter(tr("Any Parlan language extension (*.xml *.qpm);;"
+                            "Parlan XML language extension (*.xml);;"
+                            "Parlan Quick Paradigm Module (*.qpm)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    FileOpen1Accept(dialog.selectedFiles().constFirst());
+}
+
+void Tmainform::FileOpen1Accept(const QString& path) {
+    const QString progId = ParlanState::EngineProgId(path);
+    mainpanel->setVisible(!progId.isEmpty());
+    Instructions->setVisible(mainpanel->isHidden());
+    if (progId.isEmpty()) return;
+    if (!state_.CreateEngine(progId)) return;
+    state_.LoadFile(path);
+
+    // The selector is filled from the engine; its change signal would select a language of
+    // a file the record does not name yet.
+    const QSignalBlocker block(LanguageCombo);
+    LanguageCombo->clear();
+    const int count = state_.LanguageCount();
+    if (count == 0) return;
+    for (int i = 0; i < count; ++i) LanguageCombo->addItem(state_.LanguageName(i));
+    state_.SetOpenedFile(progId, path);
+    LanguageCombo->setCurrentIndex(0);
+    LanguageComboChange();
+}
+
+void Tmainform::LanguageComboChange() {
+    const int index = LanguageCombo->currentIndex();
+    if (index < 0) return;
+    state_.SelectLanguage(index);
+    const TParlanLanguage& language = state_.Language();
+    WordFrame1->SetLanguage(language.progId, language.filePath, language.silcode, QString());
+    InfoFrame1->SetLanguage(language.progId, language.filePath, language.silcode);
+    setWindowTitle(state_.Caption());
+}
+
+void Tmainform::ToolsOptions1Execute() {}
+
+void Tmainform::HelpAboutExecute() {}
+
+}  // namespace parlan::desktop

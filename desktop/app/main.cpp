@@ -1,0 +1,27 @@
+// freeparlan: open a language extension, pick a language and a word, read its conjugation.
+
+#include <QIcon>
+
+#include <memory>
+
+#include "desktop/app/MainForm.h"
+#include "desktop/report/TechnicalInfo.h"
+#include "gui/Application.h"
+
+int main(int argc, char** argv) {
+    // The web view shares its graphics context with the widgets; it must be said before the
+    // application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::gui::Application app(argc, argv);
+    QCoreApplication::setApplicationName(parlan::desktop::ProgramTitle());
+    QGuiApplication::setDesktopFileName(QStringLiteral("freeparlan"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/app/freeparlan.svg")));
+
+    auto window = std::make_unique<parlan::desktop::Tmainform>();
+    parlan::gui::RunGuarded([&] { window->TntFormCreate(); });
+    window->show();
+    const int result = app.exec();
+    // The web views' pages must go before their profile, which lives until the application ends.
+    window.reset();
+    return result;
+}

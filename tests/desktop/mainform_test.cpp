@@ -1,0 +1,253 @@
+#include "desktop/app/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "desktop/views/BrowserFrame.h"
+#include "desktop/views/WordFrame.h"
+#include "gui/Application.h"
+#include "tests/e2e/engine_fixture.h"
+
+namespace parlan::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFirstRunFiles[] = {"frontpage_template.html", "index_template.html",
+                                      "logobar.gif", "refresh.gif", "style_template.css",
+                                      "style.css"};
+
+QString sample(const char* name) {
+    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
+           QLatin1String(name);
+}
+
+std::string definition(const std::string& languages) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>" + languages +
+           "</languages>\n";
+}
+
+/// A main window started the way the program starts it, over registered engines.
+class MainFormTest : public parlan::testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_EQ(registerEngines(), 0);
+    }
+    void TearDown() override {
+        window_.reset();
+        EngineTest::TearDown();
+    }
+
+    Tmainform& start() {
+        window_ = std::make_unique<Tmainform>();
+        window_->TntFormCreate();
+        return *window_;
+    }
+
+    QString write(const std::string& name, const std::string& text) const {
+        const fs::path path = scratch_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return QString::fromStdString(path.string());
+    }
+
+    QString htmlFolder() const {
+        return QString::fromStdString((scratch_ / "data" / "freeparlan" / "html").string());
+    }
+
+    QStringList languageEntries() const {
+        QStringList entries;
+        for (int i = 0; i < window_->LanguageCombo->count(); ++i)
+            entries << window_->LanguageCombo->itemText(i);
+        return entries;
+    }
+
+    std::unique_ptr<Tmainform> window_;
+};
+
+TEST_F(MainFormTest, FirstStartWritesTheFirstRunFilesAndNoLaterStartDoes) {
+    Tmainform& first = start();
+    EXPECT_EQ(first.State().HtmlFolder(), htmlFolder() + "/");
+    for (const char* name : kFirstRunFiles)
+        EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/" + name)) << name;
+    QFile gif(htmlFolder() + "/refresh.gif");
+    ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(gif.readAll().startsWith("GIF89a"));
+    QFile css(htmlFolder() + "/style.css");
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(css.readAll().contains(".irregular")) << "the style sheet styles the forms";
+    EXPECT_EQ(first.WordFrame1->HTMLFile(), htmlFolder() + "/verb.html");
+    EXPECT_EQ(first.InfoFrame1->HTMLFile(), htmlFolder() + "/info.html");
+    EXPECT_EQ(first.Instructions->CurrentFile(), InstructionsFile());
+    EXPECT_TRUE(QFileInfo::exists(InstructionsFile()));
+
+    // A folder that exists is no first run, even with files missing from it.
+    ASSERT_TRUE(QFile::remove(htmlFolder() + "/style.css"));
+    ASSERT_TRUE(QFile::remove(htmlFolder() + "/logobar.gif"));
+    window_.reset();
+    start();
+    EXPECT_FALSE(QFileInfo::exists(htmlFolder() + "/style.css"));
+    EXPECT_FALSE(QFileInfo::exists(htmlFolder() + "/logobar.gif"));
+
+    // Without the html folder the next start writes everything again.
+    window_.reset();
+    ASSERT_TRUE(QDir(htmlFolder()).removeRecursively());
+    start();
+    for (const char* name : kFirstRunFiles)
+        EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/" + name)) << name;
+}
+
+TEST_F(MainFormTest, StartsWithTheStoredGeometryAndTheNoFileCaption) {
+    Tmainform& w = start();
+    EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - <No file> - ");
+    EXPECT_EQ(w.geometry().size(), QSize(800, 600));
+    EXPECT_TRUE(w.WordFrame1->TntPanel1->isHidden());
+    EXPECT_TRUE(w.WordFrame1->TntGroupBox1->isHidden());
+}
+
+TEST_F(MainFormTest, OpeningASampleCreatesItsEngineAndSelectsTheFirstLanguage) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* progId;
+        const char* caption;
+    } cases[] = {
+        {"XML", "spanish.xml", "lexmon5xml.languages", "FreeParlan 7.0 - spanish.xml - Spanish"},
+        {"Korean XML", "korean.xml", "lexmon5xml.languages", "FreeParlan 7.0 - korean.xml - Korean"},
+        {"QPM", "spanish.qpm", "lexmon5qpm.languages", "FreeParlan 7.0 - spanish.qpm - Spanish"},
+    };
+    Tmainform& w = start();
+    for (const Case& c : cases) {
+        w.FileOpen1Accept(sample(c.file));
+        const TParlanLanguage& language = w.State().Language();
+        EXPECT_EQ(language.progId, c.progId) << c.name;
+        EXPECT_EQ(language.filePath, sample(c.file)) << c.name;
+        EXPECT_TRUE(static_cast<bool>(language.languages)) << c.name;
+        EXPECT_EQ(w.LanguageCombo->count(), 1) << c.name;
+        EXPECT_EQ(w.LanguageCombo->currentIndex(), 0) << c.name;
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(language.contentLevel, 2) << c.name;
+        EXPECT_FALSE(language.silcode.isEmpty()) << c.name;
+        EXPECT_EQ(w.WordFrame1->SilCode(), language.silcode) << c.name;
+        EXPECT_EQ(w.InfoFrame1->SilCode(), language.silcode) << c.name;
+        EXPECT_FALSE(w.mainpanel->isHidden()) << c.name;
+        EXPECT_TRUE(w.Instructions->isHidden()) << c.name;
+    }
+}
+
+TEST_F(MainFormTest, OtherExtensionsSelectNoEngineAndChangeNothingElse) {
+    Tmainform& w = start();
+    w.FileOpen1Accept(sample("spanish.xml"));
+    const QString caption = w.windowTitle();
+    const IDispatch* engine = w.State().Language().languages.get();
+    for (const char* name : {"spanish.xml.bak", "notes.txt", "noextension", "archive.qpmx"}) {
+        w.FileOpen1Accept(write(name, "<languages/>"));
+        EXPECT_TRUE(w.mainpanel->isHidden()) << name;
+        EXPECT_FALSE(w.Instructions->isHidden()) << name;
+        EXPECT_EQ(w.State().Language().languages.get(), engine) << name;
+        EXPECT_EQ(languageEntries(), QStringList{"Spanish"}) << name;
+        EXPECT_EQ(w.windowTitle(), caption) << name;
+    }
+}
+
+TEST_F(MainFormTest, TheExtensionMayBeWrittenInAnyCase) {
+    Tmainform& w = start();
+    const fs::path copy = scratch_ / "Spanish.XmL";
+    fs::copy_file(sample("spanish.xml").toStdString(), copy);
+    w.FileOpen1Accept(QString::fromStdString(copy.string()));
+    EXPECT_EQ(w.State().Language().progId, "lexmon5xml.languages");
+    EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - Spanish.XmL - Spanish");
+}
+
+TEST_F(MainFormTest, ReopeningMakesANewEngineAndSelectsTheFirstLanguageAgain) {
+    Tmainform& w = start();
+    const QString file = write("two.xml", definition("<language><info><name>Uno</name></info></language>"
+                                                     "<language><info><name>Dos</name></info></language>"));
+    w.FileOpen1Accept(file);
+    EXPECT_EQ(languageEntries(), (QStringList{"Uno", "Dos"}));
+    w.LanguageCombo->setCurrentIndex(1);
+    EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - two.xml - Dos");
+    // Holding a reference keeps the old root alive, so a new one cannot reuse its address.
+    const ole::Object old = w.State().Language().languages;
+    w.FileOpen1Accept(file);
+    EXPECT_NE(w.State().Language().languages.get(), old.get());
+    EXPECT_EQ(w.LanguageCombo->currentIndex(), 0);
+    EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - two.xml - Uno");
+}
+
+TEST_F(MainFormTest, AFileWithoutLanguagesLeavesTheSelectorEmptyAndTheRecordAsItWas) {
+    Tmainform& w = start();
+    w.FileOpen1Accept(sample("spanish.qpm"));
+    const QString caption = w.windowTitle();
+    w.FileOpen1Accept(write("empty.xml", definition("")));
+    EXPECT_EQ(w.LanguageCombo->count(), 0);
+    EXPECT_EQ(w.windowTitle(), caption);
+    EXPECT_EQ(w.State().Language().progId, "lexmon5qpm.languages");
+    EXPECT_EQ(w.State().Language().filePath, sample("spanish.qpm"));
+}
+
+TEST_F(MainFormTest, ContentLevelSaysWhatALanguageHasToShow) {
+    struct Case {
+        const char* name;
+        std::string language;
+        int level;
+    } cases[] = {
+        {"nothing at all", "<language><info><name>A</name></info></language>", 0},
+        {"information only",
+         "<language><info><name>B</name><extrainfo><item name=\"History\">Old.</item>"
+         "</extrainfo></info></language>",
+         1},
+        {"words",
+         "<language><info><name>C</name></info><words><verbs published=\"yes\">"
+         "<tenses><item id=\"1\" forms=\"1\">Present</item></tenses>"
+         "<items><item type=\"1\">amar</item></items>"
+         "<rules><check><item>*</item></check></rules></verbs></words></language>",
+         2},
+    };
+    Tmainform& w = start();
+    for (const Case& c : cases) {
+        w.FileOpen1Accept(write("level.xml", definition(c.language)));
+        EXPECT_EQ(w.State().Language().contentLevel, c.level) << c.name;
+    }
+}
+
+TEST_F(MainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    window_ = std::make_unique<Tmainform>();
+    try {
+        window_->TntFormCreate();
+        FAIL() << "the start went on without a data folder";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Error in GetSpecialFolderLocation");
+    }
+    EXPECT_TRUE(window_->WordFrame1->HTMLFile().isEmpty()) << "later steps did not run";
+}
+
+TEST(DefaultHandler, AnExceptionFromAnEventIsShownAndTheLoopGoesOn) {
+    QString shown;
+    gui::Application::SetExceptionHandler([&](const QString& message) { shown = message; });
+    bool after = false;
+    QTimer::singleShot(0, [] { throw std::runtime_error("List index out of bounds (3)"); });
+    QTimer::singleShot(0, [&] { after = true; });
+    QTimer::singleShot(10, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    gui::Application::SetExceptionHandler({});
+    EXPECT_EQ(shown, "List index out of bounds (3)");
+    EXPECT_TRUE(after);
+}
+
+}  // namespace
+}  // namespace parlan::desktop
