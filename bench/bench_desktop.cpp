@@ -1,0 +1,136 @@
+// The desktop program as a user meets it: how long a cold start takes until the main window is
+// shown and how much memory the process holds then, and how long opening the Spanish sample
+// takes from the open dialog's accept to a filled language selector.
+//
+// The cold start runs in a child process of this program per iteration (the same binary with
+// --child-start), so every iteration loads the libraries and the web engine afresh. The child
+// reports through a pipe once its window is exposed; the parent stops the clock there.
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "desktop/app/MainForm.h"
+#include "gui/Application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gSelf;
+
+/// Resident memory of this process, in KiB.
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+/// A scratch home with both engines registered, so nothing touches the user's folders.
+struct Scratch {
+    Scratch() {
+        char pattern[] = "/tmp/parlan-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char* sub : {"registry", "data", "home", "cache", "config"})
+            fs::create_directories(root / sub);
+        setenv("PARLAN_REGISTRY_DIR", (root / "registry").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("HOME", (root / "home").c_str(), 1);
+        const fs::path bin = fs::path(gSelf).parent_path();
+        const std::string command = (bin / "parlanreg").string() + " " +
+                                    (bin / "lexmon5xml.so").string() + " " +
+                                    (bin / "lexmon5qpm.so").string() + " >/dev/null";
+        if (std::system(command.c_str()) != 0) std::abort();
+    }
+    ~Scratch() { fs::remove_all(root); }
+    fs::path root;
+};
+
+int childStart(int reportFd) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int argc = 1;
+    char name[] = "freeparlan";
+    char* argv[] = {name, nullptr};
+    parlan::gui::Application app(argc, argv);
+    auto window = std::make_unique<parlan::desktop::Tmainform>();
+    window->TntFormCreate();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get(), 10000)) return 2;
+    const long rss = residentKiB();
+    if (write(reportFd, &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss)) return 3;
+    window.reset();
+    return 0;
+}
+
+void BM_ColdStartToShownWindow(benchmark::State& state) {
+    Scratch scratch;
+    long rss = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execl(gSelf.c_str(), gSelf.c_str(), "--child-start", fd.c_str(), nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        if (read(fds[0], &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss)) {
+            state.SkipWithError("the child reported no shown window");
+        }
+        state.PauseTiming();
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        state.ResumeTiming();
+    }
+    state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
+}
+BENCHMARK(BM_ColdStartToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_OpenSpanishSample(benchmark::State& state) {
+    Scratch scratch;
+    parlan::desktop::Tmainform window;
+    window.TntFormCreate();
+    const QString file = QStringLiteral(PARLAN_SOURCE_DIR "/samples/spanish.xml");
+    for (auto _ : state) {
+        window.FileOpen1Accept(file);
+        if (window.LanguageCombo->count() != 1) state.SkipWithError("no language listed");
+    }
+}
+BENCHMARK(BM_OpenSpanishSample)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gSelf = fs::canonical("/proc/self/exe").string();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
+    if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+    if (argc == 3 && std::strcmp(argv[1], "--child-start") == 0)
+        return childStart(std::atoi(argv[2]));
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::gui::Application app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
