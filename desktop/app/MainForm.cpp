@@ -14,6 +14,10 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/dialogs/OptionsForm.h"
+#include "desktop/report/TechnicalInfo.h"
+#include "desktop/settings/Settings.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/WordFrame.h"
 
@@ -32,7 +36,9 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 void Tmainform::TntFormCreate() {
     state_.LoadSettings();
     const TParlanSettings& s = state_.Settings();
-    setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
+    // The options dialog stores the frame's position and the inner size.
+    move(s.windowLeft, s.windowTop);
+    resize(s.windowWidth, s.windowHeight);
     setWindowTitle(ParlanState::StartCaption(tr("<No file>")));
 
     // The find-infinitive pane waits for an engine that implements morphology, and the web
@@ -165,8 +171,17 @@ void Tmainform::LanguageComboChange() {
     setWindowTitle(state_.Caption());
 }
 
-void Tmainform::ToolsOptions1Execute() {}
+void Tmainform::ToolsOptions1Execute() {
+    TOptionsForm options(this, state_.Settings(), state_.Language(),
+                         QString::fromLatin1(kSettingsKey), state_.HtmlFolder());
+    options.exec();
+}
 
-void Tmainform::HelpAboutExecute() {}
+void Tmainform::HelpAboutExecute() {
+    ReportFacts facts;
+    facts.webEngine = Instructions->UsesWebEngine();
+    Taboutbox about(TechnicalReport(state_.Settings(), state_.Language(), facts), this);
+    about.exec();
+}
 
 }  // namespace parlan::desktop
