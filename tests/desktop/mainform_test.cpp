@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDialog>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <cstdlib>
@@ -15,9 +18,12 @@
 #include <memory>
 #include <string>
 
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/dialogs/OptionsForm.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/WordFrame.h"
 #include "gui/Application.h"
+#include "tests/desktop/dialog_fixture.h"
 #include "tests/e2e/engine_fixture.h"
 
 namespace parlan::desktop {
@@ -234,6 +240,45 @@ TEST_F(MainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
         EXPECT_STREQ(e.what(), "Error in GetSpecialFolderLocation");
     }
     EXPECT_TRUE(window_->WordFrame1->HTMLFile().isEmpty()) << "later steps did not run";
+}
+
+TEST_F(MainFormTest, OptionsOkSavesTheSettingsAndRewritesTheStyleSheet) {
+    Tmainform& w = start();
+    w.FileOpen1Accept(sample("spanish.qpm"));
+    w.move(40, 30);
+    w.resize(700, 500);
+    ASSERT_TRUE(QFile::remove(htmlFolder() + "/style.css"));
+    parlan::testing::ModalAnswerer ok([](QWidget* modal) {
+        ASSERT_NE(qobject_cast<TOptionsForm*>(modal), nullptr);
+        auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("TntBitBtn1"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    });
+    w.ToolsOptions1->trigger();
+    ASSERT_TRUE(ok.answered());
+    EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/style.css"));
+    // The next start reads what the dialog stored.
+    window_.reset();
+    Tmainform& next = start();
+    EXPECT_EQ(next.State().Settings().windowWidth, 700);
+    EXPECT_EQ(next.State().Settings().windowHeight, 500);
+    EXPECT_EQ(next.State().Settings().comString, sample("spanish.qpm"));
+    EXPECT_EQ(next.size(), QSize(700, 500));
+}
+
+TEST_F(MainFormTest, AboutShowsTheTechnicalReportOfTheOpenedFile) {
+    Tmainform& w = start();
+    w.FileOpen1Accept(sample("spanish.xml"));
+    QString shown;
+    parlan::testing::ModalAnswerer read([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<Taboutbox*>(modal), nullptr);
+        for (const auto* memo : modal->findChildren<QPlainTextEdit*>()) shown += memo->toPlainText();
+        static_cast<QDialog*>(modal)->accept();
+    });
+    w.HelpAbout->trigger();
+    ASSERT_TRUE(read.answered());
+    EXPECT_TRUE(shown.contains(sample("spanish.xml"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Lexmon5xml.Languages", Qt::CaseInsensitive)) << shown.toStdString();
 }
 
 TEST(DefaultHandler, AnExceptionFromAnEventIsShownAndTheLoopGoesOn) {
