@@ -4,7 +4,7 @@
 // Small language definitions written inline for the lookup, interpreter and cell tests, and a
 // scratch folder to load them from as files.
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -63,7 +63,7 @@ public:
 
     /// Writes `bytes` into the file `name` of the folder and answers its path.
     std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
-        const std::filesystem::path file = path_ / name;
+        std::filesystem::path file = path_ / name;
         std::ofstream out(file, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) throw std::runtime_error("cannot write " + file.string());

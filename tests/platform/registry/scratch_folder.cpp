@@ -1,6 +1,6 @@
 #include "scratch_folder.h"
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdlib>
