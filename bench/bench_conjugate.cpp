@@ -5,7 +5,7 @@
 // plain one, which scans the compiled step text for every step number and letter.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>

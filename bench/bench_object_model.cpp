@@ -42,7 +42,7 @@ std::string readFile(const fs::path& path) {
 // The Spanish sample with its verb dictionary replaced by `count` made-up regular verbs of the
 // three conjugations, so that a large definition exercises the same rules as the real one.
 fs::path generatedDefinition(int count) {
-    const fs::path path = scratch() / ("generated-" + std::to_string(count) + ".xml");
+    fs::path path = scratch() / ("generated-" + std::to_string(count) + ".xml");
     if (fs::exists(path)) return path;
     std::string xml = readFile(sourceDir() / "samples/spanish.xml");
     const size_t open = xml.find("<items>");

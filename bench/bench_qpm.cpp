@@ -1,7 +1,7 @@
 // Reading a large QPM file: creating the reader (the five root streams, the index sorted) and
 // reading random pages, each of which opens the compound file anew.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <map>
@@ -71,6 +71,7 @@ private:
         QpmWriter writer;
         std::vector<std::u16string> index;
         std::vector<std::u16string> tenses;
+        tenses.reserve(kTenses);
         for (int t = 0; t < kTenses; ++t)
             tenses.push_back(u16(std::to_string(t)) + u":Tense " + u16(std::to_string(t)));
         for (int w = 0; w < words; ++w) {
@@ -80,7 +81,7 @@ private:
                 writer.WriteStream(word, u16(std::to_string(t)), {page(word, t)}, true);
         }
         writer.WriteRootStreams({u"NAME=Bench", u"SIL=bch"}, tenses, index);
-        const std::string path = (folder_ / ("words" + std::to_string(words) + ".qpm")).string();
+        std::string path = (folder_ / ("words" + std::to_string(words) + ".qpm")).string();
         writer.Commit(path);
         return path;
     }
@@ -106,6 +107,7 @@ void BM_QpmReadRandomPages(benchmark::State& state) {
     std::uniform_int_distribution<std::int32_t> anyWord(0, qpm.WordCount() - 1);
     std::uniform_int_distribution<std::int32_t> anyTense(0, kTenses - 1);
     std::vector<std::pair<std::u16string, std::int32_t>> picks;
+    picks.reserve(kPagesPerRound);
     for (int i = 0; i < kPagesPerRound; ++i)
         picks.emplace_back(qpm.WordAt(anyWord(random)), qpm.TenseNumber(anyTense(random)));
     std::size_t bytes = 0;

@@ -2,9 +2,9 @@
 // size and number of rule steps. Reports the process's peak resident memory after each run.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything from scratch and runs every test suite, then gives
-# each fuzz target a short run. PARLAN_FUZZ_SECONDS sets that run's length (0 skips it).
+# Installs what is missing, builds everything from scratch, runs every test suite and the style
+# checks, then gives each fuzz target a short run. PARLAN_FUZZ_SECONDS sets that run's length
+# (0 skips it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -15,6 +16,8 @@ export PARLAN_REGISTRY_DIR
 PARLAN_REGISTRY_DIR=$(mktemp -d)
 trap 'rm -rf "$PARLAN_REGISTRY_DIR"' EXIT
 ctest --test-dir build --output-on-failure -j "$jobs"
+# Format and clang-tidy over the whole tree; any finding fails the run.
+bash scripts/check-style.sh --build build --jobs "$jobs"
 
 fuzz_seconds=${PARLAN_FUZZ_SECONDS:-15}
 if [[ "$fuzz_seconds" != 0 ]]; then

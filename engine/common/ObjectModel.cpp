@@ -153,7 +153,7 @@ HRESULT TCountry::get_Name(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetCountry(index_)); });
 }
 
-Tbooks::Tbooks(std::u16string references) : lines_(TextLines(references)) {}
+Tbooks::Tbooks(const std::u16string& references) : lines_(TextLines(references)) {}
 int32_t Tbooks::itemCount() { return static_cast<int32_t>(lines_.size()); }
 IBook* Tbooks::createItem(int32_t index) {
     const bool inside = index >= 0 && index < itemCount();

@@ -130,7 +130,7 @@ private:
 /// The books of a language, over a copy of the references text; it needs no engine.
 class Tbooks final : public ole::CollectionObject<IBooks, IBook> {
 public:
-    explicit Tbooks(std::u16string references);
+    explicit Tbooks(const std::u16string& references);
 
 protected:
     int32_t itemCount() override;

@@ -11,7 +11,7 @@ namespace parlan::lexmon {
 namespace {
 
 // ASCII letters only, as the engine compares codes.
-std::u16string unlessUnknown(std::u16string value) {
+std::u16string unlessUnknown(const std::u16string& value) {
     return value == u"?" ? std::u16string() : value;
 }
 
@@ -55,7 +55,7 @@ std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
     return cachedPage_;
 }
 
-TConjugator::TConjugator(std::u16string dataFolder)
+TConjugator::TConjugator(const std::u16string& dataFolder)
     : TBaseConjugator(dataFolder, std::make_unique<TMyVerb>(dataFolder)) {
     verb_->SetConjugator(this);
 }
@@ -72,7 +72,7 @@ void TConjugator::LoadLanguageFile(const std::u16string& path) {
     myVerb().SetReader(std::make_unique<qpm::Tqpm>(std::string()));
     languageIndex_ = -1;
     auto loaded = std::make_unique<qpm::Tqpm>(file);
-    if (loaded->HasHeader()) languages_.push_back(u"0");
+    if (loaded->HasHeader()) languages_.emplace_back(u"0");
     myVerb().SetReader(std::move(loaded));
 }
 

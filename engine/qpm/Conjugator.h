@@ -31,7 +31,7 @@ private:
 /// The engine facade of the QPM build: one language, one part of speech, the file's words.
 class TConjugator : public TBaseConjugator {
 public:
-    explicit TConjugator(std::u16string dataFolder);
+    explicit TConjugator(const std::u16string& dataFolder);
     ~TConjugator() override;
 
     void LoadLanguageFile(const std::u16string& path) override;

@@ -138,7 +138,7 @@ std::u16string TMyVerb::GetTenseHtml(int32_t tenseId) {
 
 // ---------------------------------------------------------------- conjugator
 
-TConjugator::TConjugator(std::u16string dataFolder)
+TConjugator::TConjugator(const std::u16string& dataFolder)
     : TBaseConjugator(dataFolder, std::make_unique<TMyVerb>(dataFolder)),
       document_(std::make_unique<xml::TXMLVerb>()) {
     verb_->SetConjugator(this);

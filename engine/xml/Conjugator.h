@@ -33,7 +33,7 @@ private:
 /// The engine facade of the XML build over one language-definition document.
 class TConjugator : public TBaseConjugator {
 public:
-    explicit TConjugator(std::u16string dataFolder);
+    explicit TConjugator(const std::u16string& dataFolder);
     ~TConjugator() override;
 
     void LoadLanguageFile(const std::u16string& path) override;

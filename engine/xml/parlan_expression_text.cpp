@@ -1,6 +1,5 @@
 #include "engine/xml/parlan_expression_text.h"
 
-#include <locale.h>
 #include <cerrno>
 #include <charconv>
 #include <clocale>

@@ -112,7 +112,7 @@ private:
 // A form selected by the mask: an empty mask selects them all, a short one only its own.
 bool Selected(const std::u16string& mask, std::int32_t form) {
     if (mask.empty()) return true;
-    const std::size_t k = static_cast<std::size_t>(form);
+    const auto k = static_cast<std::size_t>(form);
     return k <= mask.size() && mask[k - 1] == u'1';
 }
 

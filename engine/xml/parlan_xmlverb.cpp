@@ -17,7 +17,7 @@ namespace {
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2 ? 1 : 0;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const auto yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
@@ -37,6 +37,21 @@ std::tm localNow() {
     std::tm local{};
     localtime_r(&now, &local);
     return local;
+}
+
+// A creator that leaves out a field keeps it empty rather than failing the whole file.
+void ReadCreator(const dom::Node& creator, TFileInfo& info) {
+    for (const dom::Node person : creator.elements()) {
+        if (person.hasName(names::kFirstname)) {
+            info.firstname = person.text();
+        } else if (person.hasName(names::kLastname)) {
+            info.lastname = person.text();
+        } else if (person.hasName(names::kEmail)) {
+            info.email = person.text();
+        } else if (person.hasName(names::kWeb)) {
+            info.web = person.text();
+        }
+    }
 }
 
 }  // namespace
@@ -166,19 +181,7 @@ void TXMLVerb::TakeDocument(dom::Document document) {
                 } else if (field.hasName(names::kModified)) {
                     FFileInfo.modified = field.text();
                 } else if (field.hasName(names::kCreator)) {
-                    // A creator that leaves out a field keeps it empty rather than failing
-                    // the whole file.
-                    for (const dom::Node person : field.elements()) {
-                        if (person.hasName(names::kFirstname)) {
-                            FFileInfo.firstname = person.text();
-                        } else if (person.hasName(names::kLastname)) {
-                            FFileInfo.lastname = person.text();
-                        } else if (person.hasName(names::kEmail)) {
-                            FFileInfo.email = person.text();
-                        } else if (person.hasName(names::kWeb)) {
-                            FFileInfo.web = person.text();
-                        }
-                    }
+                    ReadCreator(field, FFileInfo);
                 }
             }
         }

@@ -87,12 +87,10 @@ void TXMLVerb::LoadPartsOfSpeech(std::u16string_view defaultName) {
         line.text += GetStrAttribute(child, names::kDescription);
         lines.push_back(std::move(line));
     }
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (it->published && it->name == defaultName) {
-            FPartOfSpeech = it->name;
-            break;
-        }
-    }
+    const auto chosen = std::find_if(lines.rbegin(), lines.rend(), [&](const auto& line) {
+        return line.published && line.name == defaultName;
+    });
+    if (chosen != lines.rend()) FPartOfSpeech = chosen->name;
     FInfo.AllPartsOfSpeech.clear();
     FInfo.PublishedPartsOfSpeech.clear();
     int published = 0;

@@ -78,7 +78,7 @@ Bitmap decodeGif(std::span<const std::uint8_t> data) {
         detail::checkDimensions("GIF", desc.Width, desc.Height);
         // One LZW code of at least two bits stands for at most 4096 pixels, so the data left
         // bounds the frame; a header that claims more is refused before any allocation.
-        const std::int64_t left = static_cast<std::int64_t>(data.size() - reader.pos);
+        const auto left = static_cast<std::int64_t>(data.size() - reader.pos);
         if (std::int64_t{desc.Width} * desc.Height > left * 4 * 4096) {
             throw ImageError("Invalid GIF image: too little data for a frame of " +
                              std::to_string(desc.Width) + " x " + std::to_string(desc.Height));

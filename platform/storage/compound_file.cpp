@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -634,7 +635,7 @@ void CompoundFile::walk(
             }
         }
         // Reversed so that the stack hands the storages out in directory order.
-        for (auto it = inner.rbegin(); it != inner.rend(); ++it) pending.push_back(std::move(*it));
+        std::move(inner.rbegin(), inner.rend(), std::back_inserter(pending));
     }
 }
 

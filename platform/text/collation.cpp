@@ -56,7 +56,7 @@ std::unique_ptr<icu::Collator> createCollator(const std::string& name) {
 std::unique_ptr<icu::Collator> withAsciiCaseFolding(std::unique_ptr<icu::Collator> collator) {
     icu::UnicodeString extra;
     for (char16_t small = u'a'; small <= u'z'; ++small) {
-        const char16_t capital = static_cast<char16_t>(small - u'a' + u'A');
+        const auto capital = static_cast<char16_t>(small - u'a' + u'A');
         UErrorCode status = U_ZERO_ERROR;
         if (collator->compare(&small, 1, &capital, 1, status) != UCOL_EQUAL) {
             extra.append(u'&').append(small).append(u"<<<", 3).append(capital);
@@ -89,7 +89,7 @@ Collation::~Collation() = default;
 
 int Collation::compareField(std::u16string_view a, std::u16string_view b) const {
     if (a == b) return 0;
-    constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+    constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
     if (a.size() > kMax || b.size() > kMax) throw std::length_error("Text too long to compare");
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result = impl_->collator->compare(

@@ -15,9 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using parlan::ole::Arg;
-using parlan::ole::AutomationError;
-using parlan::ole::Object;
 using parlan::ole::createObject;
+using parlan::ole::Object;
 using parlan::text::toUtf8;
 
 const std::vector<uint8_t> kPicture = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3};

@@ -7,6 +7,7 @@
 // "## <name>" a tense; each line after a tense is one row of its table, the cells (ITense.Col)
 // separated by TAB.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -95,6 +96,7 @@ std::vector<Entry> tenseTables(const Object& activeWord) {
             const int32_t columns = tense.get(u"ColCount").toInt();
             for (int32_t row = 1; row <= rows; ++row) {
                 std::vector<std::u16string> cells;
+                cells.reserve(static_cast<std::size_t>(std::max(columns, 0)));
                 for (int32_t column = 0; column < columns; ++column) {
                     cells.push_back(tense.get(u"Col", {Arg(row), Arg(column)}).toString());
                 }
@@ -323,6 +325,7 @@ TEST_F(SampleLanguages, EveryWordOfEverySampleConjugates) {
         const int32_t count = words.get(u"Count").toInt();
         EXPECT_GE(count, s.minimumWords) << s.name;
         std::vector<std::u16string> names;
+        names.reserve(static_cast<std::size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i) {
             names.push_back(words.getObject(u"Item", {Arg(i)}).get(u"Name").toString());
         }

@@ -192,6 +192,7 @@ TEST_F(XmlObjectModel, ThreeLanguagesAreListedInOrder) {
                       language("Gamma", "<code>gam</code>")));
     ASSERT_EQ(root.get(u"count").toInt(), 3);
     std::vector<std::u16string> names;
+    names.reserve(3);
     for (int32_t i = 0; i < 3; ++i) {
         names.push_back(root.getObject(u"item", {Arg::byRef(i)}).get(u"name").toString());
     }

@@ -57,7 +57,7 @@ QpmContent standardContent() {
 
 std::string writeQpm(const ScratchFolder& folder, const QpmContent& content,
                      const std::string& name = "lang.qpm") {
-    const std::string path = (folder / name).string();
+    std::string path = (folder / name).string();
     WriteQpmFile(path, content);
     return path;
 }
@@ -261,7 +261,7 @@ TEST(Tqpm, SizeLinesInAnyOrder) {
         {"lines without a name mixed in",
          [](std::vector<std::u16string> l) {
              l.insert(l.begin() + 2, u"no equals sign");
-             l.push_back(u"");
+             l.emplace_back(u"");
              return l;
          }},
         {"later duplicate ignored, sorted", [=](auto l) { return withDecoy(l, false); }},
@@ -625,14 +625,14 @@ TEST(Tqpm, DamagedFiles) {
         {"page size not a number",
          [=](QpmWriter& w) {
              std::vector<std::u16string> lines = sizesWithout(w, u"go;");
-             lines.push_back(u"go;0=many");
+             lines.emplace_back(u"go;0=many");
              replace(w, u"", u".sizes", EncodeTextStream(lines));
          },
          false, false},
         {"page size absurd",
          [=](QpmWriter& w) {
              std::vector<std::u16string> lines = sizesWithout(w, u"go;");
-             lines.push_back(u"go;0=2000000000");
+             lines.emplace_back(u"go;0=2000000000");
              replace(w, u"", u".sizes", EncodeTextStream(lines));
          },
          false, false},

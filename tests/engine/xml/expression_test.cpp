@@ -1358,7 +1358,7 @@ TEST(ExpressionDepth, DeepestAcceptedFitsASmallStack) {
         for (const DeepCase& c : j->cases) {
             try {
                 const IValuePtr value = ParseExpression(c.text);
-                if (value->AsInteger() != c.value) j->failures.push_back(c.name);
+                if (value->AsInteger() != c.value) j->failures.emplace_back(c.name);
                 value->AsString();
                 value->AsFloat();
             } catch (const std::exception& e) {

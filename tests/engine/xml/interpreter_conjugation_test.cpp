@@ -240,7 +240,7 @@ TEST(InterpreterConjugation, IndexedStepsAgreeWithThePlainScan) {
                 ASSERT_EQ(U8(indexed), U8(plain)) << "round " << round << "\n" << xml;
                 ++compared;
                 if (indexedError != "(no exception)") ++failures;
-                if (plain.find_first_not_of(u"/") != std::u16string::npos) ++conjugated;
+                if (plain.find_first_not_of(u'/') != std::u16string::npos) ++conjugated;
             }
         }
     }

@@ -22,7 +22,8 @@ std::u16string Key(std::int32_t tense, char16_t letter, std::int32_t number) {
     return text::asciiToUtf16(buffer);
 }
 
-std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to) {
+std::u16string ReplaceAll(const std::u16string& text, std::u16string_view from,
+                          std::u16string_view to) {
     std::u16string out;
     std::size_t done = 0;
     for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, done)) {

@@ -4,7 +4,7 @@
 // Small language definitions written inline for the lookup, interpreter and cell tests, and a
 // scratch folder to load them from as files.
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Document, file header, language list, language information and pictures of TXMLVerb.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cmath>
 #include <filesystem>
@@ -526,7 +526,7 @@ std::vector<std::uint8_t> BmpOf(int width, int height, std::uint32_t colour) {
     imaging::Bitmap b;
     b.width = width;
     b.height = height;
-    b.pixels.assign(static_cast<std::size_t>(width * height), colour);
+    b.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colour);
     return imaging::encodeBmp(b);
 }
 

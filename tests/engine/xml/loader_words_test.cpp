@@ -187,6 +187,7 @@ TEST(LoaderItems, SortedWithTheSharedComparisonAndListed) {
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), text::TextLess{}));
     // Case variants of one word sit next to each other.
     std::vector<std::u16string> words;
+    words.reserve(items.size());
     for (const auto& line : items) words.push_back(line.substr(0, line.find(u'\t')));
     EXPECT_EQ(words.back(), u"gamma");
 

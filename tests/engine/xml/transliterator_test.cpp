@@ -385,12 +385,11 @@ TEST(Transliterator, AgreesWithPlainReference) {
             } else {
                 ASSERT_EQ(show(transliterator.Transliterate(input)), show(expected)) << row;
             }
-            for (std::size_t i = 0; i < sources.size(); ++i) {
+            for (const auto& source : sources) {
                 for (const std::u16string context : {u"", u"{x}", u"{e}", u"{E}"}) {
-                    ASSERT_EQ(transliterator.ContextHolds(sources[i], input, context),
-                              reference.contextHolds(sources[i], input, context))
-                        << row << " source " << toUtf8(sources[i]) << " context "
-                        << toUtf8(context);
+                    ASSERT_EQ(transliterator.ContextHolds(source, input, context),
+                              reference.contextHolds(source, input, context))
+                        << row << " source " << toUtf8(source) << " context " << toUtf8(context);
                 }
             }
         }

@@ -548,8 +548,7 @@ Bytes makeJpeg(int width, int height, int components, J_COLOR_SPACE space,
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row =
-            const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * width * components);
+        auto row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * width * components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -631,7 +630,8 @@ TEST(JpegDecode, MalformedFilesFailClearlyWithoutExiting) {
         {"empty", {}, "Invalid JPEG image: no data"},
         {"not a jpeg", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "Not a JPEG file"},
         {"only the start marker", {0xFF, 0xD8}, "Invalid JPEG image"},
-        {"cut in the middle of the scan", Bytes(good.begin(), good.begin() + good.size() / 2),
+        {"cut in the middle of the scan",
+         Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)),
          "Premature end of JPEG file"},
         {"lying frame size", lying, "exceeds"},
         {"corrupt huffman table", corruptTables, "Invalid JPEG image"},

@@ -52,7 +52,7 @@ void manyEntries(StorageBuilder root) {
     for (int i = 0; i < 50; ++i) {
         StorageBuilder inner = root.openOrCreateStorage(numbered(u"word", i));
         for (int t = 0; t < 3; ++t)
-            inner.writeStream(numbered(u"", t), patternBytes(static_cast<std::size_t>(t * 700), i));
+            inner.writeStream(numbered(u"", t), patternBytes(static_cast<std::size_t>(t) * 700, i));
     }
 }
 
@@ -541,7 +541,7 @@ std::vector<DamageCase> damageCases() {
          "directory"},
         {"unused entry linked",
          [=](B& b, const CfbProbe& p) {
-             const std::uint32_t unused = static_cast<std::uint32_t>(p.entryCount() - 1);
+             const auto unused = static_cast<std::uint32_t>(p.entryCount() - 1);
              put32At(b, entryField(p, id(p, u"inner"), 0x44), unused);
          },
          "directory tree"},

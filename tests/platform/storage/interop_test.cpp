@@ -52,12 +52,12 @@ const std::vector<WrittenCase>& writtenCases() {
          [](StorageBuilder r) {
              for (int i = 0; i < 300; ++i)
                  r.writeStream(numbered(u"Stream", i),
-                               patternBytes(static_cast<std::size_t>(i * 7), i));
+                               patternBytes(static_cast<std::size_t>(i) * 7, i));
              for (int i = 0; i < 40; ++i) {
                  StorageBuilder w = r.openOrCreateStorage(numbered(u"word", i));
                  for (int t = 0; t < 4; ++t)
                      w.writeStream(numbered(u"", t),
-                                   patternBytes(static_cast<std::size_t>(300 * t), i));
+                                   patternBytes(300 * static_cast<std::size_t>(t), i));
              }
          }},
         {"version 4",
@@ -124,13 +124,13 @@ Tree sampleTree() {
     Tree t;
     int seed = 0;
     for (const std::size_t size : {0, 1, 63, 64, 65, 4095, 4096, 5000, 100000})
-        t.files.push_back({"s" + std::to_string(size), patternBytes(size, ++seed)});
+        t.files.emplace_back("s" + std::to_string(size), patternBytes(size, ++seed));
     t.folders = {"Words", "Words/Inner", "Empty", "\xc3\x84rger"};
     for (int i = 0; i < 150; ++i)
-        t.files.push_back(
-            {"Words/w" + std::to_string(i), patternBytes(static_cast<std::size_t>(i * 11), i)});
-    t.files.push_back({"Words/Inner/deep", patternBytes(3000, 99)});
-    t.files.push_back({"\xc3\x84rger/page", patternBytes(10, 98)});
+        t.files.emplace_back("Words/w" + std::to_string(i),
+                             patternBytes(static_cast<std::size_t>(i) * 11, i));
+    t.files.emplace_back("Words/Inner/deep", patternBytes(3000, 99));
+    t.files.emplace_back("\xc3\x84rger/page", patternBytes(10, 98));
     return t;
 }
 

@@ -94,6 +94,7 @@ CommandResult runProgram(const std::vector<std::string>& argv) {
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execvp(args[0], args.data());
@@ -117,7 +118,7 @@ CommandResult runProgram(const std::vector<std::string>& argv) {
 std::string pythonWithOlefile() {
     // The distribution's interpreter carries the packaged olefile; a user-level python earlier on
     // PATH may not.
-    for (const std::string candidate : {"/usr/bin/python3", "python3"}) {
+    for (std::string candidate : {"/usr/bin/python3", "python3"}) {
         if (runProgram({candidate, "-c", "import olefile"}).status == 0) return candidate;
     }
     return {};

@@ -105,6 +105,7 @@ TEST(Collation, PrefixFirstAndStrictWeakOrder) {
                 << locale << ": \"" << toUtf8(base) << "\" vs \"" << toUtf8(longer) << "\"";
         }
         std::vector<std::u16string> texts;
+        texts.reserve(60);
         for (int i = 0; i < 60; ++i) texts.push_back(randomText(5));
         for (const auto& a : texts) {
             for (const auto& b : texts) {
@@ -226,6 +227,7 @@ TEST(Collation, TextLessSortsAndSearches) {
 
 TEST(Collation, SharedCollationIsSafeAcrossThreads) {
     std::vector<std::u16string> words;
+    words.reserve(500);
     for (int i = 0; i < 500; ++i) {
         words.push_back(u"w" + toUtf16(std::to_string((i * 7919) % 1000)) + (i % 2 ? u"A" : u"a"));
     }
@@ -233,6 +235,7 @@ TEST(Collation, SharedCollationIsSafeAcrossThreads) {
     std::stable_sort(expected.begin(), expected.end(), TextLess());
     std::vector<std::vector<std::u16string>> results(8, words);
     std::vector<std::thread> threads;
+    threads.reserve(results.size());
     for (auto& result : results) {
         threads.emplace_back(
             [&result] { std::stable_sort(result.begin(), result.end(), TextLess()); });

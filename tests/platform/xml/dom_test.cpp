@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
@@ -313,6 +313,7 @@ TEST(DomSecurity, EntityAmplificationIsRefused) {
 
 TEST(DomDocument, ParsesConcurrentlyWithSeparateErrors) {
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::vector<int> ok(8, 0);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t, &ok] {
