@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "interpreter_reference.h"
-#include "platform/text/utf.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/parlan_unicode.h"
 #include "engine/xml/parlan_xmlverb.h"
+#include "interpreter_reference.h"
+#include "platform/text/utf.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/common/Languages.h"
 #include "platform/automation/client.h"
 #include "platform/automation/object.h"
-#include "engine/common/Languages.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 using parlan::ole::Arg;
 using parlan::ole::Object;
 
-fs::path sourceDir() { return fs::path(PARLAN_SOURCE_DIR); }
+fs::path sourceDir() {
+    return fs::path(PARLAN_SOURCE_DIR);
+}
 
 fs::path scratch() {
     static const fs::path folder = [] {
@@ -63,7 +65,8 @@ fs::path generatedDefinition(int count) {
 
 Object openRoot(const fs::path& file) {
     auto languages = parlan::ole::makeObject<parlan::lexmon::TLanguages>();
-    Object root(parlan::ole::ComPtr<IDispatch>(static_cast<parlan::lexmon::ILanguages*>(languages.get())));
+    Object root(
+        parlan::ole::ComPtr<IDispatch>(static_cast<parlan::lexmon::ILanguages*>(languages.get())));
     root.put(u"htmldir", Arg(parlan::text::toUtf16((scratch() / "html").string() + "/")));
     root.put(u"stringdata", Arg(parlan::text::toUtf16(file.string())));
     return root;
@@ -72,7 +75,8 @@ Object openRoot(const fs::path& file) {
 // Conjugates every word of the first part of speech; answers the number of words and adds the
 // length of the tables read to `characters`.
 int64_t conjugateEverything(const Object& language, int64_t& characters) {
-    const Object words = language.getObject(u"PartsOfSpeech").getObject(u"Item", {0}).getObject(u"Words");
+    const Object words =
+        language.getObject(u"PartsOfSpeech").getObject(u"Item", {0}).getObject(u"Words");
     const Object active = language.getObject(u"ActiveWord");
     active.put(u"partofspeechid", Arg(0));
     const int32_t count = words.get(u"Count").toInt();
@@ -83,14 +87,16 @@ int64_t conjugateEverything(const Object& language, int64_t& characters) {
         for (int32_t e = 0; e < n; ++e) {
             const Object tenses = entries.getObject(u"Item", {e}).getObject(u"Tenses");
             for (int32_t t = 0; t < tenses.get(u"Count").toInt(); ++t)
-                characters += static_cast<int64_t>(tenses.getObject(u"Item", {t}).get(u"HTML").toString().size());
+                characters += static_cast<int64_t>(
+                    tenses.getObject(u"Item", {t}).get(u"HTML").toString().size());
         }
     }
     return count;
 }
 
 fs::path definitionFor(const benchmark::State& state) {
-    return state.range(0) == 0 ? sourceDir() / "samples/spanish.xml" : generatedDefinition(static_cast<int>(state.range(0)));
+    return state.range(0) == 0 ? sourceDir() / "samples/spanish.xml"
+                               : generatedDefinition(static_cast<int>(state.range(0)));
 }
 
 // Creating the root, loading the file and selecting its language, as opening a file does.
@@ -111,9 +117,11 @@ void BM_ConjugateAllWords(benchmark::State& state) {
         Object root = openRoot(file);
         words += conjugateEverything(root.getObject(u"Item", {0}), characters);
     }
-    state.counters["verbs/s"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
+    state.counters["verbs/s"] =
+        benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
     // A table read as empty would make the rate meaningless; the average size shows it.
-    state.counters["html/verb"] = words ? static_cast<double>(characters) / static_cast<double>(words) : 0;
+    state.counters["html/verb"] =
+        words ? static_cast<double>(characters) / static_cast<double>(words) : 0;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "platform/text/utf.h"
 #include "engine/xml/parlan_xmlverb.h"
+#include "platform/text/utf.h"
 
 namespace {
 

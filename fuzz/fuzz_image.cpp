@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 512 * 1024) return 0;
     using parlan::imaging::ImageFormat;
-    static constexpr ImageFormat kFormats[] = {ImageFormat::Gif, ImageFormat::Jpeg, ImageFormat::Bmp};
+    static constexpr ImageFormat kFormats[] = {ImageFormat::Gif, ImageFormat::Jpeg,
+                                               ImageFormat::Bmp};
     const std::span<const uint8_t> picture(data + 1, size - 1);
     try {
         const auto bitmap = parlan::imaging::decode(kFormats[data[0] % 3], picture);

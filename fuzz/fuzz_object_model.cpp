@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/automation/object.h"
 #include "engine/common/Languages.h"
 #include "object_model_walk.h"
+#include "platform/automation/object.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -21,7 +21,8 @@ constexpr size_t kMaxInput = 256 * 1024;
 
 const std::filesystem::path& scratch() {
     static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / ("parlan-fuzz-om-" + std::to_string(getpid()));
+        auto f =
+            std::filesystem::temp_directory_path() / ("parlan-fuzz-om-" + std::to_string(getpid()));
         std::filesystem::create_directories(f / "html");
         return f;
     }();
@@ -42,10 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     auto languages = parlan::ole::makeObject<parlan::lexmon::TLanguages>();
-    parlan::ole::Object root(parlan::ole::ComPtr<IDispatch>(static_cast<parlan::lexmon::ILanguages*>(languages.get())));
+    parlan::ole::Object root(
+        parlan::ole::ComPtr<IDispatch>(static_cast<parlan::lexmon::ILanguages*>(languages.get())));
     languages.reset();
     parlan::fuzzing::tolerate([&] {
-        root.put(u"htmldir", parlan::ole::Arg(parlan::text::toUtf16((scratch() / "html").string() + "/")));
+        root.put(u"htmldir",
+                 parlan::ole::Arg(parlan::text::toUtf16((scratch() / "html").string() + "/")));
         root.put(u"stringdata", parlan::ole::Arg(parlan::text::toUtf16(file.string())));
     });
     parlan::fuzzing::walkObjectModel(root);

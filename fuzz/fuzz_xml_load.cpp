@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "platform/text/utf.h"
 #include "engine/xml/parlan_xmlverb.h"
+#include "platform/text/utf.h"
 
 namespace {
 

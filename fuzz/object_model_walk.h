@@ -52,7 +52,8 @@ inline void walkObjectModel(const ole::Object& root, const WalkLimits& limits = 
             tolerate([&] {
                 const ole::Object countries = language.getObject(u"Wherespoken");
                 const int32_t n = std::min(countries.get(u"Count").toInt(), 8);
-                for (int32_t c = 0; c < n; ++c) readAll(countries.getObject(u"Item", {c}), {u"Name"});
+                for (int32_t c = 0; c < n; ++c)
+                    readAll(countries.getObject(u"Item", {c}), {u"Name"});
             });
             const ole::Object parts = language.getObject(u"PartsOfSpeech");
             const int32_t partCount = std::min(parts.get(u"Count").toInt(), limits.partsOfSpeech);
@@ -69,9 +70,11 @@ inline void walkObjectModel(const ole::Object& root, const WalkLimits& limits = 
                             const ole::Object word = words.getObject(u"Item", {w});
                             readAll(word, {u"Name", u"NameW", u"ty", u"IsCommon"});
                             active.put(u"Name", ole::Arg(word.get(u"Name").toString()));
-                            readAll(active, {u"typeid", u"VerbExists", u"TensesRaw", u"NameW", u"extrainfo"});
+                            readAll(active, {u"typeid", u"VerbExists", u"TensesRaw", u"NameW",
+                                             u"extrainfo"});
                             const ole::Object list = active.getObject(u"TenseNames");
-                            const int32_t entries = std::min(list.get(u"Count").toInt(), limits.tenses);
+                            const int32_t entries =
+                                std::min(list.get(u"Count").toInt(), limits.tenses);
                             for (int32_t e = 0; e < entries; ++e) {
                                 tolerate([&] {
                                     const ole::Object entry = list.getObject(u"Item", {e});
@@ -80,7 +83,8 @@ inline void walkObjectModel(const ole::Object& root, const WalkLimits& limits = 
                                     const int32_t n = std::min(tenses.get(u"Count").toInt(), 4);
                                     for (int32_t t = 0; t < n; ++t) {
                                         tolerate([&] {
-                                            const ole::Object tense = tenses.getObject(u"Item", {t});
+                                            const ole::Object tense =
+                                                tenses.getObject(u"Item", {t});
                                             readAll(tense, {u"HTML", u"Count", u"ColCount"});
                                             tolerate([&] { tense.get(u"Col", {1, 1}); });
                                             tolerate([&] { tense.get(u"ColHTML", {1, 1}); });

@@ -41,8 +41,7 @@ void Application::ShowException(const QString& message) {
         handler()(message);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
-                          message);
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
 }
 
 bool RunGuarded(const std::function<void()>& work) {

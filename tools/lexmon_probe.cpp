@@ -22,7 +22,8 @@ void probe(const char16_t* progId, const std::string& file) {
                     parlan::text::toUtf8(root.get(u"filter").toString()).c_str(), count);
         for (int32_t i = 0; i < count; ++i) {
             const auto language = root.getObject(u"item", {i});
-            std::printf("  %d: %s\n", i, parlan::text::toUtf8(language.get(u"name").toString()).c_str());
+            std::printf("  %d: %s\n", i,
+                        parlan::text::toUtf8(language.get(u"name").toString()).c_str());
         }
     } catch (const std::exception& e) {
         std::printf("%s: %s\n", name.c_str(), e.what());

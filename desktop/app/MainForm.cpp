@@ -62,15 +62,15 @@ void Tmainform::CreateActions() {
     const auto icon = [this](const char* name, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
     };
-    FileOpen1 = new QAction(icon("document-open", QStyle::SP_DialogOpenButton), tr("&Open..."),
-                            this);
+    FileOpen1 =
+        new QAction(icon("document-open", QStyle::SP_DialogOpenButton), tr("&Open..."), this);
     FileOpen1->setShortcut(QKeySequence::Open);
     FileOpen1->setStatusTip(tr("Opens an existing file"));
     FileOpen1->setToolTip(tr("Open"));
     connect(FileOpen1, &QAction::triggered, this, &Tmainform::FileOpen1Execute);
 
-    FileExit1 = new QAction(icon("application-exit", QStyle::SP_DialogCloseButton), tr("E&xit"),
-                            this);
+    FileExit1 =
+        new QAction(icon("application-exit", QStyle::SP_DialogCloseButton), tr("E&xit"), this);
     FileExit1->setShortcut(QKeySequence::Quit);
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
 
@@ -78,8 +78,8 @@ void Tmainform::CreateActions() {
                                 tr("Options..."), this);
     connect(ToolsOptions1, &QAction::triggered, this, &Tmainform::ToolsOptions1Execute);
 
-    HelpAbout = new QAction(icon("help-about", QStyle::SP_MessageBoxInformation), tr("&About..."),
-                            this);
+    HelpAbout =
+        new QAction(icon("help-about", QStyle::SP_MessageBoxInformation), tr("&About..."), this);
     connect(HelpAbout, &QAction::triggered, this, &Tmainform::HelpAboutExecute);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -115,10 +115,11 @@ void Tmainform::CreateLayout() {
     WordFrame1 = new TWordFrame(TntPageControl1);
     InfoFrame1 = new TInfoFrame(TntPageControl1);
     TntPageControl1->addTab(WordFrame1, tr("Conjugations"));
-    TntPageControl1->addTab(InfoFrame1,
-                            QIcon::fromTheme(QStringLiteral("dialog-information"),
-                                             style()->standardIcon(QStyle::SP_MessageBoxInformation)),
-                            tr("Info"));
+    TntPageControl1->addTab(
+        InfoFrame1,
+        QIcon::fromTheme(QStringLiteral("dialog-information"),
+                         style()->standardIcon(QStyle::SP_MessageBoxInformation)),
+        tr("Info"));
     panelLayout->addWidget(TntPageControl1, 1);
 
     // The instructions lie over the main panel in the same place; while both are visible the
@@ -133,9 +134,10 @@ void Tmainform::CreateLayout() {
 
 void Tmainform::FileOpen1Execute() {
     QFileDialog dialog(this, tr("Open"));
-    dialog.setNameFilter(tr("Any Parlan language extension (*.xml *.qpm);;"
-                            "Parlan XML language extension (*.xml);;"
-                            "Parlan Quick Paradigm Module (*.qpm)"));
+    dialog.setNameFilter(
+        tr("Any Parlan language extension (*.xml *.qpm);;"
+           "Parlan XML language extension (*.xml);;"
+           "Parlan Quick Paradigm Module (*.qpm)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     FileOpen1Accept(dialog.selectedFiles().constFirst());

@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
+
+#include "gui/Files.h"
 
 namespace parlan::desktop {
 
@@ -26,11 +27,7 @@ void SaveResourceToFile(const QString& name, const QString& path) {
     QFile resource(name);
     if (!resource.open(QIODevice::ReadOnly))
         throw std::runtime_error("Resource not found: " + name.toStdString());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(resource.readAll()) < 0 || !file.commit()) {
-        throw std::runtime_error("Cannot write \"" + path.toStdString() +
-                                 "\": " + file.errorString().toStdString());
-    }
+    gui::WriteFileAtomically(path, resource.readAll());
 }
 
 }  // namespace parlan::desktop

@@ -50,14 +50,13 @@ constexpr int kTableFonts = 7;
 }  // namespace
 
 TOptionsForm::TOptionsForm(QWidget* owner, TParlanSettings& settings,
-                           const TParlanLanguage& language, const QString& settingsKey,
-                           const QString& htmlFolder)
+                           const TParlanLanguage& language, QString settingsKey, QString htmlFolder)
     : QDialog(owner),
       owner_(owner),
       settings_(settings),
       language_(language),
-      settingsKey_(settingsKey),
-      htmlFolder_(htmlFolder),
+      settingsKey_(std::move(settingsKey)),
+      htmlFolder_(std::move(htmlFolder)),
       fontChooser_(&TOptionsForm::ChooseFontWithDialog) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(tr("Options"));

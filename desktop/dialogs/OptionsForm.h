@@ -36,7 +36,7 @@ public:
 
     /// A dialog over `settings`, centred on `owner` (the main window, whose geometry OK reads).
     TOptionsForm(QWidget* owner, TParlanSettings& settings, const TParlanLanguage& language,
-                 const QString& settingsKey, const QString& htmlFolder);
+                 QString settingsKey, QString htmlFolder);
 
     /// Replaces the font dialog that the "..." buttons and "Set all fonts..." run.
     void setFontChooser(FontChooser chooser);

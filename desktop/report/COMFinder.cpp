@@ -22,7 +22,7 @@ bool inRange(int i, const QStringList& list) {
 
 }  // namespace
 
-TCOMFinder::TCOMFinder(const QString& pattern) : pattern_(pattern) {
+TCOMFinder::TCOMFinder(QString pattern) : pattern_(std::move(pattern)) {
     Scan();
 }
 

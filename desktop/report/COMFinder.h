@@ -13,7 +13,7 @@ namespace parlan::desktop {
 class TCOMFinder {
 public:
     /// Scans the registry for ProgIDs matching `pattern` (anchored at both ends unless given).
-    explicit TCOMFinder(const QString& pattern);
+    explicit TCOMFinder(QString pattern);
 
     /// Fills the list anew from the registry, in the registry's enumeration order.
     void Scan();

@@ -5,14 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <stdexcept>
 
 #include "desktop/report/COMFinder.h"
-#include "parlan_version.h"
 #include "desktop/settings/StyleSheet.h"
+#include "gui/Files.h"
+#include "parlan_version.h"
 
 namespace parlan::desktop {
 
@@ -136,14 +136,14 @@ QString WriteErrorReport(const QString& htmlFolder, const QString& message,
     }
     out += page.mid(from);
 
-    const QString path = QDir(htmlFolder).filePath(QStringLiteral("errorreport.html"));
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) written = file.write(NormalizeLineBreaks(out).toUtf8()) >= 0 && file.commit();
-    if (!written)
+    QString path = QDir(htmlFolder).filePath(QStringLiteral("errorreport.html"));
+    try {
+        gui::WriteFileAtomically(path, NormalizeLineBreaks(out).toUtf8());
+    } catch (const std::exception& e) {
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(path, file.errorString())
+                                     .arg(path, QString::fromUtf8(e.what()))
                                      .toStdString());
+    }
     return path;
 }
 

@@ -129,15 +129,13 @@ QString copy(const QString& text, qsizetype index, qsizetype count) {
 
 QString ColorToString(TColor color) {
     for (const auto& entry : kColorNames)
-        if (entry.value == color) return QString::fromLatin1(entry.name.data(), entry.name.size());
+        if (entry.value == color) return QString::fromLatin1(entry.name);
     return QString::asprintf("$%.8X", static_cast<unsigned>(color));
 }
 
 TColor StringToColor(const QString& text) {
     for (const auto& entry : kColorNames)
-        if (text.compare(QLatin1String(entry.name.data(), entry.name.size()),
-                         Qt::CaseInsensitive) == 0)
-            return entry.value;
+        if (text.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) return entry.value;
     return parseNumber(text);
 }
 

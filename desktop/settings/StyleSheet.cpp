@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
 #include "desktop/settings/FontString.h"
+#include "gui/Files.h"
 
 namespace parlan::desktop {
 
@@ -52,11 +52,8 @@ QString WriteStyleSheet(const QString& htmlFolder, const TParlanSettings& settin
                         Qt::CaseInsensitive);
         }
     }
-    const QString path = folder.filePath(QStringLiteral("style.css"));
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) throw fileError(path, target);
-    target.write(NormalizeLineBreaks(css).toUtf8());
-    if (!target.commit()) throw fileError(path, target);
+    QString path = folder.filePath(QStringLiteral("style.css"));
+    gui::WriteFileAtomically(path, NormalizeLineBreaks(css).toUtf8());
     return path;
 }
 

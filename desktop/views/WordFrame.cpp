@@ -23,8 +23,8 @@ TWordFrame::TWordFrame(QWidget* parent) : QWidget(parent) {
     layout->addWidget(TntPanel1);
 }
 
-void TWordFrame::SetLanguage(const QString& progId, const QString& filePath,
-                             const QString& silcode, const QString&) {
+void TWordFrame::SetLanguage(const QString& progId, const QString& filePath, const QString& silcode,
+                             const QString&) {
     progId_ = progId;
     filePath_ = filePath;
     silcode_ = silcode;

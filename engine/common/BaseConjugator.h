@@ -91,21 +91,32 @@ public:
 
 /// Fields of a book line of the references text (`GetReferences`), one book a line.
 enum BookField : int32_t {
-    BookAuthor, BookName, BookPublisher, BookEdition, BookPrintplace, BookPrintYear,
-    BookLanguage, BookSerie, BookIsbn
+    kBookAuthor,
+    kBookName,
+    kBookPublisher,
+    kBookEdition,
+    kBookPrintplace,
+    kBookPrintYear,
+    kBookLanguage,
+    kBookSerie,
+    kBookIsbn
 };
 
 /// Fields of a line of the verb object's tense list (`GetTensesRaw`).
-enum TenseListField : int32_t { TenseListIndent, TenseListName, TenseListCount, TenseListIds };
+enum TenseListField : int32_t { kTenseListIndent, kTenseListName, kTenseListCount, kTenseListIds };
 
 /// Fields of a related-word line: the kind ("+", "-" or a target language), the word and its
 /// meaning, each also in the language's own script.
 enum RelatedWordField : int32_t {
-    RelatedKind, RelatedName, RelatedNameW, RelatedMeaning, RelatedMeaningW
+    kRelatedKind,
+    kRelatedName,
+    kRelatedNameW,
+    kRelatedMeaning,
+    kRelatedMeaningW
 };
 
 /// Fields of a same-type line.
-enum SameTypeField : int32_t { SameTypeName, SameTypeNameW };
+enum SameTypeField : int32_t { kSameTypeName, kSameTypeNameW };
 
 /// One line of the active word's tense list as the object model reports it.
 struct TenseListEntry {
@@ -206,7 +217,7 @@ protected:
 };
 
 /// The build's engine facade over dataFolder; each backend defines it.
-std::shared_ptr<TBaseConjugator> CreateConjugator(std::u16string dataFolder);
+std::shared_ptr<TBaseConjugator> CreateConjugator(const std::u16string& dataFolder);
 
 /// "List index out of bounds (%d)", the failure of every index outside its list.
 [[noreturn]] void ListIndexError(int32_t index);

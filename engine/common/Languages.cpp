@@ -44,7 +44,7 @@ HRESULT TLanguages::put_htmldir(BSTR Value) {
 }
 
 HRESULT TLanguages::get_filter(BSTR* Value) {
-    return guard([&] { *Value = ole::allocBstr(FileFilter); });
+    return guard([&] { *Value = ole::allocBstr(kFileFilter); });
 }
 
 HRESULT TLanguages::get_Copyright(BSTR* Value) {

@@ -14,7 +14,7 @@ namespace parlan::lexmon {
 /// The process-wide list colour of this build, in the layout 0x00BBGGRR; the backend defines it.
 extern const int32_t ListColor;
 /// The file-dialog filter of this build's files ("description|*.ext"); the backend defines it.
-extern const std::u16string_view FileFilter;
+extern const std::u16string_view kFileFilter;
 
 /// The root of the object model: the languages of one loaded extension. It owns the engine state
 /// that every object handed out from it shares.
@@ -29,7 +29,6 @@ public:
     HRESULT put_htmldir(BSTR Value) override;
     HRESULT get_filter(BSTR* Value) override;
     HRESULT get_Copyright(BSTR* Value) override;
-
 
 protected:
     int32_t itemCount() override;

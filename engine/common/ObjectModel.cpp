@@ -12,9 +12,13 @@ namespace {
 
 using ole::allocBstr;
 
-VARIANT_BOOL toBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+VARIANT_BOOL toBool(bool b) {
+    return b ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
-std::u16string tabField(int32_t n, std::u16string_view line) { return WideField(n, u'\t', line); }
+std::u16string tabField(int32_t n, std::u16string_view line) {
+    return WideField(n, u'\t', line);
+}
 
 }  // namespace
 
@@ -103,8 +107,12 @@ ILanguage* NewLanguage(const std::shared_ptr<TBaseConjugator>& conjugator, int32
 
 // ---------------------------------------------------------------- Parts of speech and words
 
-int32_t TPartsOfSpeech::itemCount() { return engine()->GetPartOfSpeechCount(); }
-IPartOfSpeech* TPartsOfSpeech::createItem(int32_t index) { return new TPartOfSpeech(link(), index); }
+int32_t TPartsOfSpeech::itemCount() {
+    return engine()->GetPartOfSpeechCount();
+}
+IPartOfSpeech* TPartsOfSpeech::createItem(int32_t index) {
+    return new TPartOfSpeech(link(), index);
+}
 
 HRESULT TPartOfSpeech::get_Name(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetPartOfSpeechName(index_)); });
@@ -116,8 +124,12 @@ HRESULT TPartOfSpeech::get_Words(IWords** Value) {
     return guard([&] { *Value = new Twords(link(), index_); });
 }
 
-int32_t Twords::itemCount() { return engine()->GetWordCount(partOfSpeech_); }
-IWord* Twords::createItem(int32_t index) { return new Tword(link(), partOfSpeech_, index); }
+int32_t Twords::itemCount() {
+    return engine()->GetWordCount(partOfSpeech_);
+}
+IWord* Twords::createItem(int32_t index) {
+    return new Tword(link(), partOfSpeech_, index);
+}
 
 HRESULT Tword::get_Name(BSTR* Value) {
     return guard([&] {
@@ -146,15 +158,21 @@ HRESULT Tword::get_IsCommon(VARIANT_BOOL* Value) {
 
 // ---------------------------------------------------------------- Countries and books
 
-int32_t TCountries::itemCount() { return engine()->GetCountryCount(); }
-ICountry* TCountries::createItem(int32_t index) { return new TCountry(link(), index); }
+int32_t TCountries::itemCount() {
+    return engine()->GetCountryCount();
+}
+ICountry* TCountries::createItem(int32_t index) {
+    return new TCountry(link(), index);
+}
 
 HRESULT TCountry::get_Name(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetCountry(index_)); });
 }
 
 Tbooks::Tbooks(const std::u16string& references) : lines_(TextLines(references)) {}
-int32_t Tbooks::itemCount() { return static_cast<int32_t>(lines_.size()); }
+int32_t Tbooks::itemCount() {
+    return static_cast<int32_t>(lines_.size());
+}
 IBook* Tbooks::createItem(int32_t index) {
     const bool inside = index >= 0 && index < itemCount();
     return new Tbook(inside ? lines_[static_cast<size_t>(index)] : std::u16string(), index);
@@ -169,15 +187,33 @@ HRESULT Tbook::number(int32_t n, int32_t* Value) {
         *Value = text.empty() ? 0 : StrToInt(text);
     });
 }
-HRESULT Tbook::get_Author(BSTR* Value) { return field(BookAuthor, Value); }
-HRESULT Tbook::get_Name(BSTR* Value) { return field(BookName, Value); }
-HRESULT Tbook::get_Publisher(BSTR* Value) { return field(BookPublisher, Value); }
-HRESULT Tbook::get_Edition(int32_t* Value) { return number(BookEdition, Value); }
-HRESULT Tbook::get_Printplace(BSTR* Value) { return field(BookPrintplace, Value); }
-HRESULT Tbook::get_PrintYear(int32_t* Value) { return number(BookPrintYear, Value); }
-HRESULT Tbook::get_Booklanguage(BSTR* Value) { return field(BookLanguage, Value); }
-HRESULT Tbook::get_Serie(BSTR* Value) { return field(BookSerie, Value); }
-HRESULT Tbook::get_ISBN(BSTR* Value) { return field(BookIsbn, Value); }
+HRESULT Tbook::get_Author(BSTR* Value) {
+    return field(kBookAuthor, Value);
+}
+HRESULT Tbook::get_Name(BSTR* Value) {
+    return field(kBookName, Value);
+}
+HRESULT Tbook::get_Publisher(BSTR* Value) {
+    return field(kBookPublisher, Value);
+}
+HRESULT Tbook::get_Edition(int32_t* Value) {
+    return number(kBookEdition, Value);
+}
+HRESULT Tbook::get_Printplace(BSTR* Value) {
+    return field(kBookPrintplace, Value);
+}
+HRESULT Tbook::get_PrintYear(int32_t* Value) {
+    return number(kBookPrintYear, Value);
+}
+HRESULT Tbook::get_Booklanguage(BSTR* Value) {
+    return field(kBookLanguage, Value);
+}
+HRESULT Tbook::get_Serie(BSTR* Value) {
+    return field(kBookSerie, Value);
+}
+HRESULT Tbook::get_ISBN(BSTR* Value) {
+    return field(kBookIsbn, Value);
+}
 
 // ---------------------------------------------------------------- Same-type and related words
 
@@ -185,39 +221,61 @@ TSameTypes::TSameTypes(std::weak_ptr<TBaseConjugator> conjugator, int32_t)
     : EngineLink(std::move(conjugator)) {
     engine()->verb().ClearSameTypes();
 }
-int32_t TSameTypes::itemCount() { return engine()->verb().GetSameTypeCount(); }
-ISameType* TSameTypes::createItem(int32_t index) { return new TSameType(link(), index); }
+int32_t TSameTypes::itemCount() {
+    return engine()->verb().GetSameTypeCount();
+}
+ISameType* TSameTypes::createItem(int32_t index) {
+    return new TSameType(link(), index);
+}
 
 HRESULT TSameType::get_Name(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(tabField(SameTypeName, engine()->verb().GetSameTypeLine(index_))); });
+    return guard([&] {
+        *Value = allocBstr(tabField(kSameTypeName, engine()->verb().GetSameTypeLine(index_)));
+    });
 }
 HRESULT TSameType::get_NameW(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(tabField(SameTypeNameW, engine()->verb().GetSameTypeLine(index_))); });
+    return guard([&] {
+        *Value = allocBstr(tabField(kSameTypeNameW, engine()->verb().GetSameTypeLine(index_)));
+    });
 }
 
-int32_t Trelatedwords::itemCount() { return engine()->verb().GetRelatedCount(); }
-IRelatedWord* Trelatedwords::createItem(int32_t index) { return new Trelatedword(link(), index); }
+int32_t Trelatedwords::itemCount() {
+    return engine()->verb().GetRelatedCount();
+}
+IRelatedWord* Trelatedwords::createItem(int32_t index) {
+    return new Trelatedword(link(), index);
+}
 
-std::u16string Trelatedword::line() const { return engine()->verb().GetRelatedLine(index_); }
+std::u16string Trelatedword::line() const {
+    return engine()->verb().GetRelatedLine(index_);
+}
 HRESULT Trelatedword::field(int32_t n, BSTR* Value) {
     return guard([&] { *Value = allocBstr(tabField(n, line())); });
 }
 HRESULT Trelatedword::get_WordType(int32_t* Value) {
     return guard([&] {
-        const std::u16string kind = tabField(RelatedKind, line());
+        const std::u16string kind = tabField(kRelatedKind, line());
         *Value = kind == u"+" ? 1 : kind == u"-" ? -1 : 0;
     });
 }
 HRESULT Trelatedword::get_TargetLanguage(BSTR* Value) {
     return guard([&] {
-        const std::u16string kind = tabField(RelatedKind, line());
+        const std::u16string kind = tabField(kRelatedKind, line());
         *Value = allocBstr(kind == u"+" || kind == u"-" ? std::u16string() : kind);
     });
 }
-HRESULT Trelatedword::get_Name(BSTR* Value) { return field(RelatedName, Value); }
-HRESULT Trelatedword::get_NameW(BSTR* Value) { return field(RelatedNameW, Value); }
-HRESULT Trelatedword::get_Meaning(BSTR* Value) { return field(RelatedMeaning, Value); }
-HRESULT Trelatedword::get_MeaningW(BSTR* Value) { return field(RelatedMeaningW, Value); }
+HRESULT Trelatedword::get_Name(BSTR* Value) {
+    return field(kRelatedName, Value);
+}
+HRESULT Trelatedword::get_NameW(BSTR* Value) {
+    return field(kRelatedNameW, Value);
+}
+HRESULT Trelatedword::get_Meaning(BSTR* Value) {
+    return field(kRelatedMeaning, Value);
+}
+HRESULT Trelatedword::get_MeaningW(BSTR* Value) {
+    return field(kRelatedMeaningW, Value);
+}
 
 // ---------------------------------------------------------------- Active word
 
@@ -263,8 +321,12 @@ HRESULT Tactiveword::get_NameW(BSTR* Value) {
 
 // ---------------------------------------------------------------- Inflections and tenses
 
-int32_t Tinflections::itemCount() { return engine()->verb().GetTenseListCount(); }
-IInflection* Tinflections::createItem(int32_t index) { return new Tinflection(link(), index); }
+int32_t Tinflections::itemCount() {
+    return engine()->verb().GetTenseListCount();
+}
+IInflection* Tinflections::createItem(int32_t index) {
+    return new Tinflection(link(), index);
+}
 
 Tinflection::Tinflection(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
     : EngineLink(std::move(conjugator)), index_(index) {
@@ -301,10 +363,12 @@ HRESULT Ttense::get_Count(int32_t* Value) {
     return guard([&] { *Value = engine()->verb().GetTenseRowCount(tenseId_); });
 }
 HRESULT Ttense::get_Col(int32_t Index, int32_t column, BSTR* Value) {
-    return guard([&] { *Value = allocBstr(engine()->verb().GetTenseCell(tenseId_, Index, column)); });
+    return guard(
+        [&] { *Value = allocBstr(engine()->verb().GetTenseCell(tenseId_, Index, column)); });
 }
 HRESULT Ttense::get_ColHTML(int32_t Index, int32_t column, BSTR* Value) {
-    return guard([&] { *Value = allocBstr(engine()->verb().GetTenseCellHtml(tenseId_, Index, column)); });
+    return guard(
+        [&] { *Value = allocBstr(engine()->verb().GetTenseCellHtml(tenseId_, Index, column)); });
 }
 HRESULT Ttense::get_ColCount(int32_t* Value) {
     return guard([&] { *Value = engine()->verb().GetTenseColCount(tenseId_); });
@@ -352,7 +416,8 @@ IGuess* Tguesses::createItem(int32_t index) {
     const auto lines = TextLines(engine()->Morpho().GetGuessesText());
     const int64_t line = int64_t{index} + 1;
     std::u16string text;
-    if (line >= 1 && line < static_cast<int64_t>(lines.size())) text = lines[static_cast<size_t>(line)];
+    if (line >= 1 && line < static_cast<int64_t>(lines.size()))
+        text = lines[static_cast<size_t>(line)];
     return new Tguess(link(), index, std::move(text));
 }
 

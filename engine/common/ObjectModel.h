@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "engine/common/BaseConjugator.h"
-#include "platform/automation/object.h"
 #include "engine/common/LexmonTypeLib.h"
+#include "platform/automation/object.h"
 
 namespace parlan::lexmon {
 
@@ -60,7 +60,8 @@ public:
     HRESULT get_Summary(BSTR* Value) override;
 };
 
-class TPartsOfSpeech final : public ole::CollectionObject<IPartsOfSpeech, IPartOfSpeech>, EngineLink {
+class TPartsOfSpeech final : public ole::CollectionObject<IPartsOfSpeech, IPartOfSpeech>,
+                             EngineLink {
 public:
     using EngineLink::EngineLink;
 

@@ -18,7 +18,7 @@ class RecordLine {
 public:
     /// Appends field (which must be the next one) with its text.
     template <class Field>
-    RecordLine& add(Field field, std::u16string_view value) {
+    RecordLine& add([[maybe_unused]] Field field, std::u16string_view value) {
         assert(static_cast<std::int32_t>(field) == next_ && "fields go in enum order");
         if (next_++ > 0) line_ += u'\t';
         line_ += value;

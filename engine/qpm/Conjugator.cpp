@@ -18,10 +18,10 @@ std::u16string unlessUnknown(const std::u16string& value) {
 }  // namespace
 
 const int32_t ListColor = 0xCC0099;
-const std::u16string_view FileFilter = u"Parlan quick paradigm module|*.qpm";
+const std::u16string_view kFileFilter = u"Parlan quick paradigm module|*.qpm";
 
-std::shared_ptr<TBaseConjugator> CreateConjugator(std::u16string dataFolder) {
-    return std::make_shared<TConjugator>(std::move(dataFolder));
+std::shared_ptr<TBaseConjugator> CreateConjugator(const std::u16string& dataFolder) {
+    return std::make_shared<TConjugator>(dataFolder);
 }
 
 TMyVerb::TMyVerb(std::u16string dataFolder)
@@ -89,7 +89,7 @@ std::u16string TConjugator::GetSummary() {
     return unlessUnknown(reader().HeaderValue(u"SUMMARY"));
 }
 std::u16string TConjugator::GetLanguageHtml() {
-    const std::u16string html = reader().HeaderValue(u"DESCRIPTION");
+    std::u16string html = reader().HeaderValue(u"DESCRIPTION");
     ExtractPictures(html);
     return html;
 }

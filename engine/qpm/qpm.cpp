@@ -10,8 +10,8 @@
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "platform/files/atomic_file.h"
-#include "platform/text/ascii.h"
 #include "platform/storage/compound_file.h"
+#include "platform/text/ascii.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
 
@@ -363,7 +363,8 @@ void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) c
     // that name is replaced, not followed.
     const std::string path = folder + text::toUtf8(name);
     try {
-        files::writeFileAtomically(path, bytes, files::AtomicFileOptions{.keepExistingMode = false});
+        files::writeFileAtomically(path, bytes,
+                                   files::AtomicFileOptions{.keepExistingMode = false});
     } catch (const files::FileError& failure) {
         throw QpmError(path + ": " + failure.reason());
     }

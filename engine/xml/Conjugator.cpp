@@ -9,13 +9,13 @@
 #include "engine/common/Convert.h"
 #include "engine/common/Languages.h"
 #include "engine/common/parlan_strings.h"
+#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/parlan_rules.h"
+#include "engine/xml/parlan_unicode.h"
 #include "platform/files/atomic_file.h"
 #include "platform/imaging/image.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
-#include "engine/xml/parlan_lookup.h"
-#include "engine/xml/parlan_rules.h"
-#include "engine/xml/parlan_unicode.h"
 
 namespace parlan::lexmon {
 
@@ -41,10 +41,10 @@ int32_t nextFlagNumber() {
 }  // namespace
 
 const int32_t ListColor = 0x669900;
-const std::u16string_view FileFilter = u"Parlan XML language extension|*.xml";
+const std::u16string_view kFileFilter = u"Parlan XML language extension|*.xml";
 
-std::shared_ptr<TBaseConjugator> CreateConjugator(std::u16string dataFolder) {
-    return std::make_shared<TConjugator>(std::move(dataFolder));
+std::shared_ptr<TBaseConjugator> CreateConjugator(const std::u16string& dataFolder) {
+    return std::make_shared<TConjugator>(dataFolder);
 }
 
 // ---------------------------------------------------------------- verb object
@@ -68,12 +68,12 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
         const std::u16string name = Field(0, u"(", rest);
         std::u16string id = Field(1, u"(", rest);
         RecordLine entry;
-        entry.add(TenseListIndent, indent).add(TenseListName, name);
+        entry.add(kTenseListIndent, indent).add(kTenseListName, name);
         if (!id.empty()) {
             std::replace(id.begin(), id.end(), u')', u'|');
-            entry.add(TenseListCount, u"1").add(TenseListIds, id);
+            entry.add(kTenseListCount, u"1").add(kTenseListIds, id);
         } else {
-            entry.add(TenseListCount, u"0");
+            entry.add(kTenseListCount, u"0");
         }
         tenseList_.push_back(entry.take());
     }
@@ -220,15 +220,15 @@ std::u16string TConjugator::GetReferences() {
     for (const auto& book : document_->Info().books) {
         // The format has no book language; the object model's line reads it as 0.
         RecordLine line;
-        line.add(BookAuthor, tab(xml::InfoBookAuthor, book))
-            .add(BookName, tab(xml::InfoBookName, book))
-            .add(BookPublisher, tab(xml::InfoBookPublisher, book))
-            .add(BookEdition, tab(xml::InfoBookEdition, book))
-            .add(BookPrintplace, tab(xml::InfoBookPrintplace, book))
-            .add(BookPrintYear, tab(xml::InfoBookPrintyear, book))
-            .add(BookLanguage, u"0")
-            .add(BookSerie, tab(xml::InfoBookSerie, book))
-            .add(BookIsbn, tab(xml::InfoBookId, book));
+        line.add(kBookAuthor, tab(xml::kInfoBookAuthor, book))
+            .add(kBookName, tab(xml::kInfoBookName, book))
+            .add(kBookPublisher, tab(xml::kInfoBookPublisher, book))
+            .add(kBookEdition, tab(xml::kInfoBookEdition, book))
+            .add(kBookPrintplace, tab(xml::kInfoBookPrintplace, book))
+            .add(kBookPrintYear, tab(xml::kInfoBookPrintyear, book))
+            .add(kBookLanguage, u"0")
+            .add(kBookSerie, tab(xml::kInfoBookSerie, book))
+            .add(kBookIsbn, tab(xml::kInfoBookId, book));
         text += line.take() + u"\r\n";
     }
     return text;
@@ -388,10 +388,10 @@ TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
     if (index >= 0 && index < static_cast<int32_t>(lines.size()))
         line = lines[static_cast<size_t>(index)];
     TenseListEntry entry;
-    entry.indent = TryStrToInt(tab(TenseListIndent, line)).value_or(-1);
-    entry.name = tab(TenseListName, line);
-    entry.tenseCount = TryStrToInt(tab(TenseListCount, line)).value_or(-1);
-    if (entry.tenseCount >= 1) entry.tenseIds = tab(TenseListIds, line);
+    entry.indent = TryStrToInt(tab(kTenseListIndent, line)).value_or(-1);
+    entry.name = tab(kTenseListName, line);
+    entry.tenseCount = TryStrToInt(tab(kTenseListCount, line)).value_or(-1);
+    if (entry.tenseCount >= 1) entry.tenseIds = tab(kTenseListIds, line);
     return entry;
 }
 

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "engine/common/Convert.h"
+#include "engine/xml/parlan_expression_text.h"
 #include "platform/text/ascii.h"
 #include "platform/text/utf.h"
-#include "engine/xml/parlan_expression_text.h"
 
 namespace parlan::xml {
 namespace {
@@ -186,7 +186,8 @@ private:
             default:
                 break;
         }
-        if (std::u16string_view(u"ADMNOSX").find(text::asciiUpper(c)) == std::u16string_view::npos) {
+        if (std::u16string_view(u"ADMNOSX").find(text::asciiUpper(c)) ==
+            std::u16string_view::npos) {
             return std::nullopt;
         }
         // A word operator is a whole run of two or three identifier characters, so AND3 and

@@ -23,7 +23,6 @@ int hexDigit(char16_t c) {
     return -1;
 }
 
-
 // strtod follows the global locale's decimal point; the evaluator always reads ".", so it
 // converts under a C locale of its own.
 locale_t cLocale() {

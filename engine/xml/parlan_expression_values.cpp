@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "engine/common/parlan_strings.h"
+#include "engine/xml/parlan_expression_text.h"
 #include "platform/text/ascii.h"
 #include "platform/text/utf.h"
-#include "engine/xml/parlan_expression_text.h"
 
 namespace parlan::xml {
 namespace {

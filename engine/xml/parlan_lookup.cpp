@@ -8,10 +8,10 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
+#include "engine/xml/xml_names.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
 #include "platform/xml/dom.h"
-#include "engine/xml/xml_names.h"
 
 namespace parlan::xml {
 
@@ -147,7 +147,7 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
         for (std::size_t i = start; i < start + n; ++i) {
             std::u16string entry(FirstField(items[i]));
             entry += kTab;
-            entry += WideField(ItemContext, kTab, items[i]);
+            entry += WideField(kItemContext, kTab, items[i]);
             entries.push_back(std::move(entry));
         }
         k = choose ? choose(entries) : ChooseHomograph(entries);
@@ -169,11 +169,11 @@ void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= items.size())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     const std::u16string& line = items[static_cast<std::size_t>(index)];
-    record.checks = WideField(ItemChecks, kTab, line);
-    record.itemTransducer = WideField(ItemImeTransducer, kTab, line);
-    record.variableAssignments = WideField(ItemSetVariable, kTab, line);
-    record.verbType = FieldInt(ItemType, line);
-    record.tenseMask = WideField(ItemTenseMask, kTab, line);
+    record.checks = WideField(kItemChecks, kTab, line);
+    record.itemTransducer = WideField(kItemImeTransducer, kTab, line);
+    record.variableAssignments = WideField(kItemSetVariable, kTab, line);
+    record.verbType = FieldInt(kItemType, line);
+    record.tenseMask = WideField(kItemTenseMask, kTab, line);
 }
 
 bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
@@ -187,12 +187,12 @@ bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
     if (!groupNode || groupNode.elements().empty()) return false;
     for (const dom::Node rule : groupNode.elements()) {
         RecordLine line;
-        line.add(RulePattern, BracesToParentheses(rule.text()))
-            .add(RuleResultType, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kResulttype)))
-            .add(RuleReplace, TXMLVerb::GetStrAttribute(rule, names::kReplace))
-            .add(RuleSetVariable, TXMLVerb::GetStrAttribute(rule, names::kSetvariable))
-            .add(RuleId, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kId)))
-            .add(RulePrivate, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kPrivate)));
+        line.add(kRulePattern, BracesToParentheses(rule.text()))
+            .add(kRuleResultType, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kResulttype)))
+            .add(kRuleReplace, TXMLVerb::GetStrAttribute(rule, names::kReplace))
+            .add(kRuleSetVariable, TXMLVerb::GetStrAttribute(rule, names::kSetvariable))
+            .add(kRuleId, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kId)))
+            .add(kRulePrivate, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kPrivate)));
         rules.push_back(line.take());
     }
     return true;
@@ -208,17 +208,17 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
         const std::int32_t i = FindRule(record, kCheckGroup, rules);
         if (i >= 0) {
             const std::u16string& rule = rules[static_cast<std::size_t>(i)];
-            if (verb.Transducer().Apply(WideField(RulePattern, kTab, rule), record.root, output))
+            if (verb.Transducer().Apply(WideField(kRulePattern, kTab, rule), record.root, output))
                 ApplyRuleResult(verb, record, rule, output);
         }
         return true;
     }
 
     for (const std::u16string& rule : rules) {
-        if (FieldInt(RulePrivate, rule) != 0) continue;
-        if (!verb.Transducer().Apply(WideField(RulePattern, kTab, rule), record.root, output))
+        if (FieldInt(kRulePrivate, rule) != 0) continue;
+        if (!verb.Transducer().Apply(WideField(kRulePattern, kTab, rule), record.root, output))
             continue;
-        const std::int32_t resultType = FieldInt(RuleResultType, rule);
+        const std::int32_t resultType = FieldInt(kRuleResultType, rule);
         if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
         if (ApplyRuleResult(verb, record, rule, output)) break;
     }
@@ -241,7 +241,7 @@ std::int32_t FindRule(const TVerb& record, std::u16string_view name,
         rest.remove_prefix(slash + 1);
     }
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (WideField(RuleId, kTab, rules[i]) == value) return static_cast<std::int32_t>(i);
+        if (WideField(kRuleId, kTab, rules[i]) == value) return static_cast<std::int32_t>(i);
     }
     return -1;
 }
@@ -249,12 +249,12 @@ std::int32_t FindRule(const TVerb& record, std::u16string_view name,
 bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,
                      std::u16string_view output) {
     bool gaveType = false;
-    if (const std::int32_t resultType = FieldInt(RuleResultType, rule); resultType > 0) {
+    if (const std::int32_t resultType = FieldInt(kRuleResultType, rule); resultType > 0) {
         record.verbType = resultType;
         gaveType = true;
     }
-    if (WideField(RuleReplace, kTab, rule) == u"1") record.root = output;
-    if (const std::u16string assignments = WideField(RuleSetVariable, kTab, rule);
+    if (WideField(kRuleReplace, kTab, rule) == u"1") record.root = output;
+    if (const std::u16string assignments = WideField(kRuleSetVariable, kTab, rule);
         !assignments.empty())
         SetVariables(verb, assignments);
     return gaveType;

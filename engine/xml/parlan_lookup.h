@@ -46,9 +46,13 @@ void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index);
 
 /// Fields of a rule line (`LoadRules`).
 enum RuleField : std::int32_t {
-    RulePattern, RuleResultType, RuleReplace, RuleSetVariable, RuleId, RulePrivate
+    kRulePattern,
+    kRuleResultType,
+    kRuleReplace,
+    kRuleSetVariable,
+    kRuleId,
+    kRulePrivate
 };
-
 
 /// Fills `rules` with one rule line per child of words/<part of speech>/rules/<group>; false
 /// when the group is missing or empty. A part of speech without rules fails the call.

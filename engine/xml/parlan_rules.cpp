@@ -5,10 +5,10 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
-#include "platform/text/utf.h"
 #include "engine/xml/parlan_expression.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/step_index.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 

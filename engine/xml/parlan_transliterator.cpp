@@ -153,9 +153,9 @@ void TTransliterator::SetTable(std::u16string_view table, std::u16string_view pr
         const std::u16string_view line = table.substr(at, end == npos ? npos : end - at);
         if (line.find(u'\t') != npos) {
             Entry entry;
-            entry.source = WideField(TableEntrySource, u'\t', line);
-            entry.target = WideField(TableEntryTarget, u'\t', line);
-            entry.published = WideField(TableEntryPublished, u'\t', line);
+            entry.source = WideField(kTableEntrySource, u'\t', line);
+            entry.target = WideField(kTableEntryTarget, u'\t', line);
+            entry.published = WideField(kTableEntryPublished, u'\t', line);
             // A "{" after the first character starts the context; a lone leading "{" belongs
             // to a source that consumes a marker put back by an earlier entry.
             const std::size_t brace = entry.source.rfind(u'{');

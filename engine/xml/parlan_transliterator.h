@@ -13,7 +13,9 @@ namespace parlan::xml {
 /// Fields of a line of a transliteration table: the source (with its context), the target as
 /// "\\u" groups, and "1" when the entry is published.
 enum TransliterationField : std::int32_t {
-    TableEntrySource, TableEntryTarget, TableEntryPublished
+    kTableEntrySource,
+    kTableEntryTarget,
+    kTableEntryPublished
 };
 
 /// Turns rule-engine text into display text (UTF-16) through an ordered table of entries.

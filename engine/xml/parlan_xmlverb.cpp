@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine/common/parlan_strings.h"
-#include "platform/text/utf.h"
 #include "engine/xml/xml_names.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 

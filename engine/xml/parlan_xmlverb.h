@@ -20,11 +20,11 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/RecordLine.h"
-#include "platform/imaging/image.h"
 #include "engine/xml/Parlan_transducer.h"
-#include "platform/xml/dom.h"
 #include "engine/xml/parlan_transliterator.h"
 #include "engine/xml/step_index.h"
+#include "platform/imaging/image.h"
+#include "platform/xml/dom.h"
 
 namespace parlan::xml {
 
@@ -50,19 +50,35 @@ std::u16string TodayText();
 
 /// Fields of a dictionary item line (`Items`); the lines are sorted by the word.
 enum ItemField : std::int32_t {
-    ItemWord, ItemType, ItemChecks, ItemImeTransducer, ItemSetVariable, ItemId, ItemContext,
-    ItemTenseMask
+    kItemWord,
+    kItemType,
+    kItemChecks,
+    kItemImeTransducer,
+    kItemSetVariable,
+    kItemId,
+    kItemContext,
+    kItemTenseMask
 };
 
 /// Fields of a tense line of the current part of speech (`Tenses`).
 enum TenseField : std::int32_t {
-    TenseLineName, TenseLineId, TenseLineForms, TenseLineIndent, TenseLineType
+    kTenseLineName,
+    kTenseLineId,
+    kTenseLineForms,
+    kTenseLineIndent,
+    kTenseLineType
 };
 
 /// Fields of a book line of the language information, in the order the format gives them.
 enum InfoBookField : std::int32_t {
-    InfoBookAuthor, InfoBookName, InfoBookPublisher, InfoBookEdition, InfoBookPrintplace,
-    InfoBookPrintyear, InfoBookSerie, InfoBookId
+    kInfoBookAuthor,
+    kInfoBookName,
+    kInfoBookPublisher,
+    kInfoBookEdition,
+    kInfoBookPrintplace,
+    kInfoBookPrintyear,
+    kInfoBookSerie,
+    kInfoBookId
 };
 
 /// A parser version: major, minor, sub and its text.

@@ -3,8 +3,8 @@
 #include "engine/xml/parlan_xmlverb.h"
 
 #include "engine/common/parlan_strings.h"
-#include "platform/text/utf.h"
 #include "engine/xml/xml_names.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 
@@ -124,14 +124,14 @@ void TXMLVerb::ParseInfo(std::u16string_view partOfSpeech) {
         if (FInfo.HasBooks) {
             for (const dom::Node book : info.child(names::kBooks).elements()) {
                 RecordLine line;
-                line.add(InfoBookAuthor, GetStrAttribute(book, names::kAuthor))
-                    .add(InfoBookName, book.text())
-                    .add(InfoBookPublisher, GetStrAttribute(book, names::kPublisher))
-                    .add(InfoBookEdition, GetStrAttribute(book, names::kEdition))
-                    .add(InfoBookPrintplace, GetStrAttribute(book, names::kPrintplace))
-                    .add(InfoBookPrintyear, GetStrAttribute(book, names::kPrintyear))
-                    .add(InfoBookSerie, GetStrAttribute(book, names::kSerie))
-                    .add(InfoBookId, GetStrAttribute(book, names::kId));
+                line.add(kInfoBookAuthor, GetStrAttribute(book, names::kAuthor))
+                    .add(kInfoBookName, book.text())
+                    .add(kInfoBookPublisher, GetStrAttribute(book, names::kPublisher))
+                    .add(kInfoBookEdition, GetStrAttribute(book, names::kEdition))
+                    .add(kInfoBookPrintplace, GetStrAttribute(book, names::kPrintplace))
+                    .add(kInfoBookPrintyear, GetStrAttribute(book, names::kPrintyear))
+                    .add(kInfoBookSerie, GetStrAttribute(book, names::kSerie))
+                    .add(kInfoBookId, GetStrAttribute(book, names::kId));
                 FInfo.books.push_back(line.take());
             }
         }

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "engine/common/parlan_strings.h"
-#include "platform/text/utf.h"
 #include "engine/xml/xml_names.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 
@@ -91,7 +91,7 @@ void TXMLVerb::CompileCode(const dom::Node& code) {
     std::vector<std::int32_t> tenseIds;
     tenseIds.reserve(FTenses.size());
     for (const std::u16string& line : FTenses)
-        tenseIds.push_back(StrToInt(WideField(TenseLineId, u'\t', line)));
+        tenseIds.push_back(StrToInt(WideField(kTenseLineId, u'\t', line)));
 
     for (const auto& [type, declaration] : inheritance) {
         const auto [letter, inherited] = declaration;
@@ -110,7 +110,7 @@ std::u16string TXMLVerb::MergeInheritedSteps(std::u16string_view inherited, std:
     std::vector<std::int32_t> tenseIds;
     tenseIds.reserve(FTenses.size());
     for (const std::u16string& line : FTenses)
-        tenseIds.push_back(StrToInt(WideField(TenseLineId, u'\t', line)));
+        tenseIds.push_back(StrToInt(WideField(kTenseLineId, u'\t', line)));
     return MergeSteps(TStepIndex(std::u16string(inherited)), TStepIndex(std::u16string(own)), mode,
                       tenseIds, FMaxStep);
 }

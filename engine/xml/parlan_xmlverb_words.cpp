@@ -12,9 +12,9 @@
 #include <new>
 
 #include "engine/common/parlan_strings.h"
+#include "engine/xml/xml_names.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
-#include "engine/xml/xml_names.h"
 
 namespace parlan::xml {
 
@@ -122,11 +122,11 @@ void TXMLVerb::LoadPartOfSpeech() {
         const dom::Node partOfSpeech = PartOfSpeechNode(FPartOfSpeech);
         for (const dom::Node tense : partOfSpeech.child(names::kTenses).elements()) {
             RecordLine line;
-            line.add(TenseLineName, tense.text())
-                .add(TenseLineId, IntToStr(GetIntAttribute(tense, names::kId)))
-                .add(TenseLineForms, IntToStr(GetIntAttribute(tense, names::kForms)))
-                .add(TenseLineIndent, IntToStr(GetIntAttribute(tense, names::kIndent)))
-                .add(TenseLineType, IntToStr(GetIntAttribute(tense, names::kType)));
+            line.add(kTenseLineName, tense.text())
+                .add(kTenseLineId, IntToStr(GetIntAttribute(tense, names::kId)))
+                .add(kTenseLineForms, IntToStr(GetIntAttribute(tense, names::kForms)))
+                .add(kTenseLineIndent, IntToStr(GetIntAttribute(tense, names::kIndent)))
+                .add(kTenseLineType, IntToStr(GetIntAttribute(tense, names::kType)));
             FTenses.push_back(line.take());
         }
         if (AsciiUpperCase(GetStrAttribute(partOfSpeech, names::kHeuristic)) == u"NO")
@@ -190,11 +190,12 @@ void TXMLVerb::LoadPartOfSpeech() {
 std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
     std::u16string out;
     for (const dom::Node entry : table.elements()) {
-        const bool published = AsciiLowerCase(GetStrAttribute(entry, names::kPublished)) == names::kYes;
+        const bool published =
+            AsciiLowerCase(GetStrAttribute(entry, names::kPublished)) == names::kYes;
         RecordLine line;
-        line.add(TableEntrySource, entry.text())
-            .add(TableEntryTarget, TransliterationTarget(GetStrAttribute(entry, names::kValue)))
-            .add(TableEntryPublished, published ? u"1" : u"0");
+        line.add(kTableEntrySource, entry.text())
+            .add(kTableEntryTarget, TransliterationTarget(GetStrAttribute(entry, names::kValue)))
+            .add(kTableEntryPublished, published ? u"1" : u"0");
         out += line.take();
         out += kCrLf;
     }
@@ -210,15 +211,15 @@ void TXMLVerb::LoadItems() {
         std::u16string checks = GetStrAttribute(item, names::kChecks);
         if (checks.empty() || checks.back() != u'/') checks += u'/';
         RecordLine line;
-        line.add(ItemWord, item.text())
-            .add(ItemType, IntToStr(GetIntAttribute(item, names::kType)))
-            .add(ItemChecks, checks)
-            .add(ItemImeTransducer,
+        line.add(kItemWord, item.text())
+            .add(kItemType, IntToStr(GetIntAttribute(item, names::kType)))
+            .add(kItemChecks, checks)
+            .add(kItemImeTransducer,
                  BracesToParentheses(GetStrAttribute(item, names::kImetransducer)))
-            .add(ItemSetVariable, GetStrAttribute(item, names::kSetvariable))
-            .add(ItemId, IntToStr(GetIntAttribute(item, names::kId)))
-            .add(ItemContext, GetStrAttribute(item, names::kContext))
-            .add(ItemTenseMask, GetStrAttribute(item, names::kTensemask));
+            .add(kItemSetVariable, GetStrAttribute(item, names::kSetvariable))
+            .add(kItemId, IntToStr(GetIntAttribute(item, names::kId)))
+            .add(kItemContext, GetStrAttribute(item, names::kContext))
+            .add(kItemTenseMask, GetStrAttribute(item, names::kTensemask));
         FItems.push_back(line.take());
     }
     // The lookup binary-searches these lines with the same comparison.
@@ -228,9 +229,9 @@ void TXMLVerb::LoadItems() {
 void TXMLVerb::SelectTense(std::int32_t id) {
     const std::u16string idText = IntToStr(id);
     for (const std::u16string& line : FTenses) {
-        if (WideField(TenseLineId, kTab, line) == idText) {
+        if (WideField(kTenseLineId, kTab, line) == idText) {
             FTenseId = id;
-            FForms = FieldInt(TenseLineForms, line);
+            FForms = FieldInt(kTenseLineForms, line);
         }
     }
 }
@@ -240,9 +241,9 @@ std::u16string TXMLVerb::GetWordList(std::int32_t type) const {
     std::u16string out;
     bool first = true;
     for (const std::u16string& line : FItems) {
-        if (type != 0 && WideField(ItemType, kTab, line) != typeText) continue;
+        if (type != 0 && WideField(kItemType, kTab, line) != typeText) continue;
         if (!first) out += u'\r';
-        out += WideField(ItemWord, kTab, line);
+        out += WideField(kItemWord, kTab, line);
         first = false;
     }
     return out;
@@ -254,19 +255,19 @@ std::u16string TXMLVerb::GetTenseNameList() const {
     std::u16string out;
     bool first = true;
     for (const std::u16string& line : FTenses) {
-        const std::int32_t type = FieldInt(TenseLineType, line);
+        const std::int32_t type = FieldInt(kTenseLineType, line);
         const std::size_t position = type < 1 ? 1 : static_cast<std::size_t>(type);
         const bool listed = type == 0 || (position <= mask.size() && mask[position - 1] == u'1');
         if (!listed) continue;
         if (!first) out += u'\r';
         first = false;
-        const std::int32_t indent = std::min(FieldInt(TenseLineIndent, line), kMaxIndent);
+        const std::int32_t indent = std::min(FieldInt(kTenseLineIndent, line), kMaxIndent);
         for (std::int32_t i = 0; i < indent; ++i) out += u"  ";
-        out += WideField(TenseLineName, kTab, line);
-        const std::u16string forms = WideField(TenseLineForms, kTab, line);
+        out += WideField(kTenseLineName, kTab, line);
+        const std::u16string forms = WideField(kTenseLineForms, kTab, line);
         if (forms != u"0") {
             out += u'(';
-            out += WideField(TenseLineId, kTab, line);
+            out += WideField(kTenseLineId, kTab, line);
             out += u')';
         }
     }

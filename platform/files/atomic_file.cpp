@@ -22,7 +22,8 @@ std::string errnoText(int error) {
 // A hidden name beside the target, so a listing of the folder does not show half-written files
 // and the rename never crosses a file system.
 fs::path temporaryName(const fs::path& target, std::mt19937_64& random) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix(8, '0');
     for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
     return target.parent_path() / ("." + target.filename().string() + "." + suffix);

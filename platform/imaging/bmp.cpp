@@ -339,7 +339,8 @@ void writeBmp(const Bitmap& bitmap, const std::string& utf8Path) {
         throw ImageError("Cannot write bitmap file \"" + utf8Path + "\": inconsistent bitmap");
     const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
     try {
-        files::writeFileAtomically(utf8Path, bytes, files::AtomicFileOptions{.keepExistingMode = false});
+        files::writeFileAtomically(utf8Path, bytes,
+                                   files::AtomicFileOptions{.keepExistingMode = false});
     } catch (const files::FileError& failure) {
         throw ImageError("Cannot write bitmap file \"" + utf8Path + "\": " + failure.reason());
     }

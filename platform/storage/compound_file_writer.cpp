@@ -4,9 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <span>
 #include <deque>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "platform/files/atomic_file.h"

@@ -14,7 +14,6 @@ namespace parlan::desktop {
 namespace {
 
 using registry::Root;
-namespace fs = std::filesystem;
 
 TEST(COMFinderPattern, AnchorsBothEnds) {
     struct Case {

@@ -4,10 +4,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDialog>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -31,8 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFirstRunFiles[] = {"frontpage_template.html", "index_template.html",
-                                      "logobar.gif", "refresh.gif", "style_template.css",
+const char* const kFirstRunFiles[] = {"frontpage_template.html",
+                                      "index_template.html",
+                                      "logobar.gif",
+                                      "refresh.gif",
+                                      "style_template.css",
                                       "style.css"};
 
 QString sample(const char* name) {
@@ -41,8 +44,7 @@ QString sample(const char* name) {
 }
 
 std::string definition(const std::string& languages) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>" + languages +
-           "</languages>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>" + languages + "</languages>\n";
 }
 
 /// A main window started the way the program starts it, over registered engines.
@@ -131,7 +133,8 @@ TEST_F(MainFormTest, OpeningASampleCreatesItsEngineAndSelectsTheFirstLanguage) {
         const char* caption;
     } cases[] = {
         {"XML", "spanish.xml", "lexmon5xml.languages", "FreeParlan 7.0 - spanish.xml - Spanish"},
-        {"Korean XML", "korean.xml", "lexmon5xml.languages", "FreeParlan 7.0 - korean.xml - Korean"},
+        {"Korean XML", "korean.xml", "lexmon5xml.languages",
+         "FreeParlan 7.0 - korean.xml - Korean"},
         {"QPM", "spanish.qpm", "lexmon5qpm.languages", "FreeParlan 7.0 - spanish.qpm - Spanish"},
     };
     Tmainform& w = start();
@@ -179,8 +182,9 @@ TEST_F(MainFormTest, TheExtensionMayBeWrittenInAnyCase) {
 
 TEST_F(MainFormTest, ReopeningMakesANewEngineAndSelectsTheFirstLanguageAgain) {
     Tmainform& w = start();
-    const QString file = write("two.xml", definition("<language><info><name>Uno</name></info></language>"
-                                                     "<language><info><name>Dos</name></info></language>"));
+    const QString file =
+        write("two.xml", definition("<language><info><name>Uno</name></info></language>"
+                                    "<language><info><name>Dos</name></info></language>"));
     w.FileOpen1Accept(file);
     EXPECT_EQ(languageEntries(), (QStringList{"Uno", "Dos"}));
     w.LanguageCombo->setCurrentIndex(1);
@@ -272,7 +276,8 @@ TEST_F(MainFormTest, AboutShowsTheTechnicalReportOfTheOpenedFile) {
     QString shown;
     parlan::testing::ModalAnswerer read([&](QWidget* modal) {
         ASSERT_NE(qobject_cast<Taboutbox*>(modal), nullptr);
-        for (const auto* memo : modal->findChildren<QPlainTextEdit*>()) shown += memo->toPlainText();
+        for (const auto* memo : modal->findChildren<QPlainTextEdit*>())
+            shown += memo->toPlainText();
         static_cast<QDialog*>(modal)->accept();
     });
     w.HelpAbout->trigger();

@@ -60,8 +60,22 @@ typedef struct {
 
 /* Slots: IUnknown 0-2, IDispatch 3-6, then the dual interface's members in order. */
 enum {
-    QUERYINTERFACE, ADDREF, RELEASE, GETTYPEINFOCOUNT, GETTYPEINFO, GETIDSOFNAMES, INVOKE,
-    L_COUNT, L_ITEM, L_NEWENUM, L_GETINDEX, L_STRINGDATA, L_LISTCOLOR, L_HTMLDIR, L_FILTER, L_COPYRIGHT
+    QUERYINTERFACE,
+    ADDREF,
+    RELEASE,
+    GETTYPEINFOCOUNT,
+    GETTYPEINFO,
+    GETIDSOFNAMES,
+    INVOKE,
+    L_COUNT,
+    L_ITEM,
+    L_NEWENUM,
+    L_GETINDEX,
+    L_STRINGDATA,
+    L_LISTCOLOR,
+    L_HTMLDIR,
+    L_FILTER,
+    L_COPYRIGHT
 };
 enum { EI_GETDESCRIPTION = 5 };
 enum { ENUM_NEXT = 3, ENUM_SKIP, ENUM_RESET, ENUM_CLONE };
@@ -81,7 +95,8 @@ enum { ENUM_NEXT = 3, ENUM_SKIP, ENUM_RESET, ENUM_CLONE };
 
 /* The runtime's entry points, declared here from the contract. */
 extern HRESULT CLSIDFromProgID(const OLECHAR* progId, GUID* clsid);
-extern HRESULT CoCreateInstance(const GUID* clsid, void* outer, uint32_t ctx, const GUID* iid, void** ppv);
+extern HRESULT CoCreateInstance(const GUID* clsid, void* outer, uint32_t ctx, const GUID* iid,
+                                void** ppv);
 extern HRESULT GetErrorInfo(uint32_t reserved, Object** info);
 extern void SysFreeString(BSTR b);
 
@@ -215,8 +230,9 @@ static void driveEngine(const char* progId, const char* build, int32_t color, co
     memset(&excep, 0, sizeof excep);
     hr = ((Inv)root->vtbl[INVOKE])(root, 0, NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &one,
                                    &result, &excep, NULL);
-    check(hr == DISP_E_EXCEPTION && bstrEquals(excep.bstrDescription, "List index out of bounds (0)"),
-          build, "Invoke Item(0) carries the message");
+    check(
+        hr == DISP_E_EXCEPTION && bstrEquals(excep.bstrDescription, "List index out of bounds (0)"),
+        build, "Invoke Item(0) carries the message");
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrHelpFile);
@@ -228,25 +244,26 @@ static void driveEngine(const char* progId, const char* build, int32_t color, co
     byRefPath.u.byref = &path;
     int32_t putId = DISPID_PROPERTYPUT;
     DISPPARAMS put = {&byRefPath, &putId, 1, 1};
-    hr = ((Inv)root->vtbl[INVOKE])(root, dispidOf(root, "stringdata"), NULL, 0, DISPATCH_PROPERTYPUT,
-                                   &put, NULL, NULL, NULL);
+    hr = ((Inv)root->vtbl[INVOKE])(root, dispidOf(root, "stringdata"), NULL, 0,
+                                   DISPATCH_PROPERTYPUT, &put, NULL, NULL, NULL);
     check(hr == S_OK, build, "stringdata by reference");
     free(block);
 
     /* The root is its own enumerator. */
     Object* unknown = NULL;
-    check(((GetUnknown)root->vtbl[L_NEWENUM])(root, &unknown) == S_OK && unknown, build, "_NewEnum");
+    check(((GetUnknown)root->vtbl[L_NEWENUM])(root, &unknown) == S_OK && unknown, build,
+          "_NewEnum");
     Object* e = NULL;
     if (unknown) {
-        check(((QI)unknown->vtbl[QUERYINTERFACE])(unknown, &IID_IEnumVARIANT, (void**)&e) == S_OK, build,
-              "IEnumVARIANT");
+        check(((QI)unknown->vtbl[QUERYINTERFACE])(unknown, &IID_IEnumVARIANT, (void**)&e) == S_OK,
+              build, "IEnumVARIANT");
         ((Rel)unknown->vtbl[RELEASE])(unknown);
     }
     if (e) {
         VARIANT slot;
         uint32_t fetched = 9;
-        check(((EnumNext)e->vtbl[ENUM_NEXT])(e, 1, &slot, &fetched) == S_FALSE && fetched == 0, build,
-              "Next on no languages");
+        check(((EnumNext)e->vtbl[ENUM_NEXT])(e, 1, &slot, &fetched) == S_FALSE && fetched == 0,
+              build, "Next on no languages");
         check(((EnumSkip)e->vtbl[ENUM_SKIP])(e, 1) == S_FALSE, build, "Skip past the end");
         check(((EnumReset)e->vtbl[ENUM_RESET])(e) == S_OK, build, "Reset");
         ((Rel)e->vtbl[RELEASE])(e);

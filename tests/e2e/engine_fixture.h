@@ -32,7 +32,7 @@ protected:
     int registerEngines(const std::string& flags = "");
 
     std::optional<test::ScratchEnvironment> environment_;  ///< keeps the test out of user folders
-    std::filesystem::path scratch_;      ///< a fresh folder for the test's files
+    std::filesystem::path scratch_;                        ///< a fresh folder for the test's files
     std::filesystem::path registryDir_;  ///< the registry the test's engines are registered in
 };
 

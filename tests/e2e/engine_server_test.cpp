@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/automation/client.h"
 #include "engine_fixture.h"
+#include "platform/automation/client.h"
 #include "platform/registry/registry.h"
 #include "platform/text/utf.h"
 
@@ -29,7 +29,9 @@ namespace {
 
 using parlan::testing::binDir;
 
-int run(const std::string& command) { return parlan::testing::runCommand(command); }
+int run(const std::string& command) {
+    return parlan::testing::runCommand(command);
+}
 
 std::string registryText() {
     const fs::path file = parlan::registry::filePath(Root::ClassesRoot);

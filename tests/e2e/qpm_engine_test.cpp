@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/automation/client.h"
-#include "engine_fixture.h"
 #include "engine/qpm/qpm_writer.h"
+#include "engine_fixture.h"
+#include "platform/automation/client.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -116,7 +116,8 @@ TEST_F(QpmEngine, ServesTheWholeObjectModel) {
         EXPECT_EQ(entry.get(u"indent").toInt(), 0);
         Object tense = Object(entry.get(u"tenses", {0}).toDispatch());
         const std::u16string html = tense.get(u"html").toString();
-        EXPECT_NE(html.find(std::u16string(u"esti - ") + names[i]), std::u16string::npos) << toUtf8(html);
+        EXPECT_NE(html.find(std::u16string(u"esti - ") + names[i]), std::u16string::npos)
+            << toUtf8(html);
         EXPECT_EQ(html.substr(html.size() - 2), u"\r\n") << "stored pages end with CR LF";
         EXPECT_EQ(tense.get(u"count").toInt(), 1);
         EXPECT_EQ(tense.get(u"colcount").toInt(), 0);
@@ -137,7 +138,8 @@ TEST_F(QpmEngine, WordsAndPagesTheFileLacks) {
     Object language = root.getObject(u"item", {0});
     Object active = language.getObject(u"ActiveWord");
     active.put(u"Name", Arg(u"havi"));
-    Object past = Object(Object(active.get(u"TenseNames", {1}).toDispatch()).get(u"Tenses", {0}).toDispatch());
+    Object past = Object(
+        Object(active.get(u"TenseNames", {1}).toDispatch()).get(u"Tenses", {0}).toDispatch());
     EXPECT_EQ(past.get(u"HTML").toString(), u"") << "a tense without a page is empty";
 
     active.put(u"Name", Arg(u"kuri"));
@@ -152,14 +154,16 @@ TEST_F(QpmEngine, ReadOnlyFileReadsFully) {
     ASSERT_EQ(root.get(u"count").toInt(), 1);
     Object active = root.getObject(u"item", {0}).getObject(u"ActiveWord");
     active.put(u"Name", Arg(u"vidi"));
-    Object first = Object(Object(active.get(u"TenseNames", {0}).toDispatch()).get(u"Tenses", {0}).toDispatch());
+    Object first = Object(
+        Object(active.get(u"TenseNames", {0}).toDispatch()).get(u"Tenses", {0}).toDispatch());
     EXPECT_NE(first.get(u"HTML").toString().find(u"vidi - Present"), std::u16string::npos);
 }
 
 TEST_F(QpmEngine, LanguagePageExtractsItsPictures) {
     Object root = open();
     Object language = root.getObject(u"item", {0});
-    EXPECT_EQ(language.get(u"HTML").toString(), u"<html><body>About <img src=\"lexmon5qpm0.gif\"></body></html>");
+    EXPECT_EQ(language.get(u"HTML").toString(),
+              u"<html><body>About <img src=\"lexmon5qpm0.gif\"></body></html>");
     EXPECT_TRUE(fs::exists(html_ / "lexmon5qpm0.gif"));
 }
 
@@ -180,7 +184,8 @@ namespace {
 TEST_F(QpmEngine, ShippedSampleOpens) {
     Object root = createObject(u"lexmon5qpm.languages");
     root.put(u"htmldir", Arg(parlan::text::toUtf16(html_.string() + "/")));
-    root.put(u"stringdata", Arg(parlan::text::toUtf16(std::string(PARLAN_SOURCE_DIR) + "/samples/spanish.qpm")));
+    root.put(u"stringdata",
+             Arg(parlan::text::toUtf16(std::string(PARLAN_SOURCE_DIR) + "/samples/spanish.qpm")));
     ASSERT_EQ(root.get(u"count").toInt(), 1);
     Object language = root.getObject(u"item", {0});
     EXPECT_EQ(language.get(u"name").toString(), u"Spanish");
@@ -188,7 +193,8 @@ TEST_F(QpmEngine, ShippedSampleOpens) {
     EXPECT_GT(words.get(u"count").toInt(), 30);
     Object active = language.getObject(u"ActiveWord");
     active.put(u"Name", Arg(u"hablar"));
-    Object present = Object(Object(active.get(u"TenseNames", {0}).toDispatch()).get(u"Tenses", {0}).toDispatch());
+    Object present = Object(
+        Object(active.get(u"TenseNames", {0}).toDispatch()).get(u"Tenses", {0}).toDispatch());
     const std::u16string html = present.get(u"HTML").toString();
     EXPECT_NE(html.find(u"hablo"), std::u16string::npos) << toUtf8(html);
     EXPECT_NE(html.find(u"style.css"), std::u16string::npos);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/client.h"
 #include "engine_fixture.h"
+#include "platform/automation/client.h"
 #include "platform/text/utf.h"
 
 namespace {

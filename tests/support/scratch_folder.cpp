@@ -1,6 +1,6 @@
 #include "tests/support/scratch_folder.h"
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +41,7 @@ ScratchFolder::~ScratchFolder() {
 
 std::filesystem::path ScratchFolder::write(const std::filesystem::path& name,
                                            std::string_view bytes) const {
-    const std::filesystem::path file = path_ / name;
+    std::filesystem::path file = path_ / name;
     writeFile(file, bytes);
     return file;
 }
@@ -58,7 +58,7 @@ ScratchEnvironment::ScratchEnvironment(std::string_view prefix) : folder_(prefix
 
 ScratchEnvironment::~ScratchEnvironment() {
     // Backwards, so a variable set twice ends with the value it had before the first change.
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) setVariable(it->first.c_str(), it->second);
+    for (size_t i = saved_.size(); i-- > 0;) setVariable(saved_[i].first.c_str(), saved_[i].second);
 }
 
 void ScratchEnvironment::set(const char* name, const std::optional<std::string>& value) {

@@ -22,7 +22,9 @@ public:
     /// The folder's path.
     const std::filesystem::path& path() const { return path_; }
     /// A path inside the folder.
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
     /// Writes a file of exactly these bytes inside the folder (folders created as needed).
     std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes) const;
 

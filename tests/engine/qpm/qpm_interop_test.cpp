@@ -6,8 +6,8 @@
 
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
-#include "storage_test_support.h"
 #include "platform/text/utf.h"
+#include "storage_test_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace parlan::qpm {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "platform/text/utf.h"
 #include "engine/xml/parlan_expression_text.h"
 #include "engine/xml/parlan_expression_values.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 namespace {

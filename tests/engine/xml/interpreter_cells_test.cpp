@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "interpreter_test_support.h"
 #include "engine/xml/parlan_unicode.h"
+#include "interpreter_test_support.h"
 
 namespace parlan::xml {
 namespace {

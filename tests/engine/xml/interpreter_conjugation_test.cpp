@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "interpreter_reference.h"
-#include "interpreter_test_support.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/parlan_unicode.h"
+#include "interpreter_reference.h"
+#include "interpreter_test_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace parlan::xml {
 namespace {
 
 using itest::MessageOf;
-using test::ScratchFolder;
 using itest::U;
 using itest::U8;
+using test::ScratchFolder;
 
 std::unique_ptr<TXMLVerb> Mini() {
     auto verb = std::make_unique<TXMLVerb>();

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "interpreter_test_support.h"
 #include "engine/xml/MultipleVerb.h"
 #include "engine/xml/parlan_lookup.h"
+#include "interpreter_test_support.h"
 
 namespace parlan::xml {
 namespace {

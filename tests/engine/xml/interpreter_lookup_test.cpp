@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interpreter_test_support.h"
 #include "engine/xml/parlan_lookup.h"
+#include "interpreter_test_support.h"
 
 namespace parlan::xml {
 namespace {

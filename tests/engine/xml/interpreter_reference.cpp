@@ -6,11 +6,11 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
-#include "platform/text/utf.h"
 #include "engine/xml/Parlan_transducer.h"
 #include "engine/xml/parlan_expression.h"
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/xml_names.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml::reference {
 

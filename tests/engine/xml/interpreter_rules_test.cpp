@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "interpreter_reference.h"
-#include "interpreter_test_support.h"
 #include "engine/xml/parlan_expression.h"
 #include "engine/xml/parlan_rules.h"
+#include "interpreter_reference.h"
+#include "interpreter_test_support.h"
 
 namespace parlan::xml {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/xml/parlan_xmlverb.h"
 #include "loader_test_support.h"
 #include "platform/text/utf.h"
-#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml::itest {
 

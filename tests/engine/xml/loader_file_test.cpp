@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/imaging/image.h"
-#include "loader_test_support.h"
 #include "engine/xml/parlan_xmlverb.h"
+#include "loader_test_support.h"
+#include "platform/imaging/image.h"
 #include "tests/support/scratch_folder.h"
 
 namespace parlan::xml {
@@ -229,8 +229,8 @@ std::u16string WriteInto(const test::ScratchFolder& folder, const std::string& n
 
 TEST(LoaderFile, FailedLoadChangesNothing) {
     test::ScratchFolder dir("parlan-loader");
-    const std::u16string good = WriteInto(dir, 
-        "good.xml",
+    const std::u16string good = WriteInto(
+        dir, "good.xml",
         Document("<file><description>kept</description></file>" +
                  Language("A", "<code>eng</code>", "<words><verbs published='yes'/></words>")));
     struct Case {

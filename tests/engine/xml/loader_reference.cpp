@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/text/utf.h"
 #include "engine/xml/parlan_xmlverb.h"
 #include "engine/xml/xml_names.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml::reference {
 

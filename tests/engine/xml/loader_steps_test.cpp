@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/step_index.h"
 #include "loader_reference.h"
 #include "loader_test_support.h"
 #include "platform/text/utf.h"
-#include "engine/xml/parlan_xmlverb.h"
-#include "engine/xml/step_index.h"
 
 namespace parlan::xml {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/utf.h"
 #include "engine/xml/parlan_xmlverb.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml::testing {
 

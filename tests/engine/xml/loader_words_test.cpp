@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/xml/parlan_xmlverb.h"
 #include "loader_test_support.h"
 #include "platform/text/collation.h"
-#include "engine/xml/parlan_xmlverb.h"
 
 namespace parlan::xml {
 namespace {

@@ -2,7 +2,7 @@
 // becomes, what a failure says about where it happened, and how a ProgID leads to its library.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cstddef>
 #include <cstdint>

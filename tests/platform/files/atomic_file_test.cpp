@@ -73,8 +73,7 @@ TEST(AtomicFile, StreamedWritesReachTheFileOnlyOnCommit) {
         AtomicFile file(folder / "target");
         file.write(std::string_view("new "));
         const std::string more = "and more";
-        ASSERT_EQ(::write(file.fd(), more.data(), more.size()),
-                  static_cast<ssize_t>(more.size()));
+        ASSERT_EQ(::write(file.fd(), more.data(), more.size()), static_cast<ssize_t>(more.size()));
         EXPECT_EQ(readFile(folder / "target"), "old");
         EXPECT_EQ(entryNames(folder.path()).size(), 2u) << "the temporary sits beside the target";
         file.commit();
@@ -118,8 +117,7 @@ TEST(AtomicFile, AFailedWriteLeavesEverythingAsItWasAndSaysWhy) {
              return f / "plain" / "target";
          },
          "create a temporary file for", ENOTDIR},
-        {"no file name", [](const ScratchFolder& f) { return f.path() / ""; },
-         "create", EISDIR},
+        {"no file name", [](const ScratchFolder& f) { return f.path() / ""; }, "create", EISDIR},
     };
     for (const FailureCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -189,6 +187,7 @@ TEST(AtomicFile, ConcurrentWritersLeaveOneWholeFile) {
     constexpr int kWriters = 4;
     constexpr int kRounds = 25;
     std::vector<std::string> versions;
+    versions.reserve(kWriters);
     for (int i = 0; i < kWriters; ++i) versions.emplace_back(200000 + i * 1000, char('a' + i));
     folder.write("target", versions[0]);
 
@@ -201,6 +200,7 @@ TEST(AtomicFile, ConcurrentWritersLeaveOneWholeFile) {
         }
     });
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int i = 0; i < kWriters; ++i) {
         writers.emplace_back([&, i] {
             for (int round = 0; round < kRounds; ++round) writeFileAtomically(target, versions[i]);

@@ -12,7 +12,6 @@
 namespace parlan::registry {
 namespace {
 
-
 class TextFormatTest : public ::testing::Test {
 protected:
     test::ScratchEnvironment environment_{"parlan-registry"};

@@ -8,8 +8,8 @@
 
 #include "platform/storage/compound_file.h"
 #include "platform/storage/compound_file_writer.h"
-#include "storage_test_support.h"
 #include "platform/text/utf.h"
+#include "storage_test_support.h"
 
 namespace parlan::storage::test {
 namespace {

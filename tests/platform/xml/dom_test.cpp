@@ -273,7 +273,8 @@ TEST(DomNode, NodesKeepTheirDocumentAlive) {
 TEST(DomSecurity, NothingOutsideTheDocumentIsRead) {
     parlan::test::ScratchFolder dir("parlan-dom");
     const std::string secret = writeInto(dir, "secret.txt", "SECRET");
-    const std::string dtd = writeInto(dir, "x.dtd", "<!ENTITY ext 'FROMDTD'><!ATTLIST r d CDATA 'DEF'>");
+    const std::string dtd =
+        writeInto(dir, "x.dtd", "<!ENTITY ext 'FROMDTD'><!ATTLIST r d CDATA 'DEF'>");
     struct Case {
         const char* name;
         std::string document;
