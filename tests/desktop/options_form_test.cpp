@@ -243,44 +243,13 @@ TEST_F(OptionsFormTest, OkWithoutChangeWritesEverySettingAndTheStyleSheet) {
     click(*form, "TntBitBtn1");
     EXPECT_EQ(form->result(), QDialog::Accepted);
 
-    // Every value a save writes, whatever the dialog itself touched.
-    const char* written[] = {"outlookfolder",
-                             "outlookitem",
-                             "comobject",
-                             "comstring",
-                             "silcode",
-                             "window.top",
-                             "window.left",
-                             "window.height",
-                             "window.width",
-                             "samecount",
-                             "onlineoptions",
-                             "warnnonexistent",
-                             "showaboutbox",
-                             "showarchaic",
-                             "languagelist_filter",
-                             "verbtablecustomization",
-                             "richlayout",
-                             "languagelist_toolbar",
-                             "languagelist_infopane",
-                             "conjugator_morphopane",
-                             "general_outlookbar",
-                             "general_langaugeheader",
-                             "font1",
-                             "font2",
-                             "font3",
-                             "font4",
-                             "font5",
-                             "font6",
-                             "font7",
-                             "font8",
-                             "FontsCSS",
-                             "FontsExpertmode",
-                             "tm.connectionstring",
-                             "tm.name",
-                             "checksystemdirectory"};
+    // Every value a save writes, whatever the dialog itself touched: the same names as a save
+    // of the same record into a key of its own.
+    SaveSettings(QStringLiteral("\\Software\\Reference"), settings_, language_);
+    const auto reference = registry::valueNames(Root::CurrentUser, "Software\\Reference");
+    ASSERT_FALSE(reference.empty());
     const auto names = registry::valueNames(Root::CurrentUser, kKey);
-    for (const char* name : written)
+    for (const std::string& name : reference)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 
     for (const Row& row : kRows)
