@@ -1,29 +1,35 @@
-// Fonts need a GUI application; the offscreen platform gives one without a display. The whole
-// process runs with a scratch home so nothing Qt or a test does lands in the user's folders.
+// The desktop tests run real widgets, the web view included, on the offscreen platform unless
+// the caller names another. Qt's own files (caches, runtime) and the registry, data folder and
+// home go into one scratch folder for the whole run; tests add their own on top. Chromium
+// refuses to run as root with its sandbox, so the tests switch it off; the program never does.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
+
+#include "gui/Application.h"
+#include "tests/support/scratch_folder.h"
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    const fs::path home =
-        fs::temp_directory_path() / ("parlan-desktop-home-" + std::to_string(getpid()));
-    fs::create_directories(home / "registry");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("PARLAN_REGISTRY_DIR", (home / "registry").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    fs::remove_all(home);
+    parlan::test::ScratchEnvironment environment("parlan-desktop-run");
+    const auto& folder = environment.folder();
+    for (const char* sub : {"registry", "config", "data", "home", "cache", "runtime"})
+        std::filesystem::create_directories(folder / sub);
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    environment.set("XDG_CACHE_HOME", (folder / "cache").string());
+    environment.set("XDG_RUNTIME_DIR", (folder / "runtime").string());
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) environment.set("QT_QPA_PLATFORM", "offscreen");
+    environment.set("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int result = 0;
+    {
+        parlan::gui::Application app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
     return result;
 }
