@@ -1,5 +1,7 @@
 #include "desktop/views/BrowserFrame.h"
 
+#include <unistd.h>
+
 #include <QStackedLayout>
 #include <QTextBrowser>
 #include <QUrl>
@@ -8,9 +10,20 @@
 
 namespace parlan::desktop {
 
+bool WebEngineUsable() {
+    if (geteuid() != 0) return true;
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return true;
+    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+        .contains(QLatin1String("--no-sandbox"));
+}
+
 Tbrowserframe::Tbrowserframe(QWidget* parent) : QWidget(parent) {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
+    if (!WebEngineUsable()) {
+        UseTextBrowser();
+        return;
+    }
     web_ = new QWebEngineView(this);
     web_->setContextMenuPolicy(Qt::NoContextMenu);
     web_->setAccessibleName(tr("Page"));
@@ -37,12 +50,16 @@ void Tbrowserframe::FallBackToTextBrowser() {
     if (!web_) return;
     web_->deleteLater();
     web_ = nullptr;
+    UseTextBrowser();
+    if (!file_.isEmpty()) ShowFile(file_);
+}
+
+void Tbrowserframe::UseTextBrowser() {
     text_ = new QTextBrowser(this);
     text_->setOpenLinks(false);
     text_->setAccessibleName(tr("Page"));
     stack_->addWidget(text_);
     stack_->setCurrentWidget(text_);
-    if (!file_.isEmpty()) ShowFile(file_);
 }
 
 }  // namespace parlan::desktop

@@ -13,6 +13,10 @@ class QWebEngineView;
 
 namespace parlan::desktop {
 
+/// Whether Qt WebEngine can run in this process. Chromium ends the whole process when it is
+/// started as root with its sandbox on, so there the text browser shows the pages.
+bool WebEngineUsable();
+
 /// Shows one HTML file of the html folder at a time.
 class Tbrowserframe : public QWidget {
     Q_OBJECT
@@ -32,6 +36,7 @@ signals:
 
 private:
     void FallBackToTextBrowser();
+    void UseTextBrowser();
 
     QStackedLayout* stack_ = nullptr;
     QWebEngineView* web_ = nullptr;

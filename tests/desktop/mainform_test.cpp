@@ -12,10 +12,13 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/dialogs/AboutBox.h"
@@ -284,6 +287,34 @@ TEST_F(MainFormTest, AboutShowsTheTechnicalReportOfTheOpenedFile) {
     ASSERT_TRUE(read.answered());
     EXPECT_TRUE(shown.contains(sample("spanish.xml"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Lexmon5xml.Languages", Qt::CaseInsensitive)) << shown.toStdString();
+}
+
+TEST(PageViewer, ChromiumAsRootWithItsSandboxFallsBackToTheTextBrowser) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root makes Chromium refuse to start";
+    struct Case {
+        const char* name;
+        const char* flags;
+        const char* disable;
+        bool web;
+    } cases[] = {
+        {"sandbox on", nullptr, nullptr, false},
+        {"other flags only", "--disable-gpu", nullptr, false},
+        {"sandbox off by flag", "--disable-gpu --no-sandbox", nullptr, true},
+        {"sandbox off by variable", nullptr, "1", true},
+    };
+    for (const Case& c : cases) {
+        parlan::test::ScratchEnvironment environment("parlan-viewer");
+        environment.set("QTWEBENGINE_CHROMIUM_FLAGS",
+                        c.flags ? std::optional<std::string>(c.flags) : std::nullopt);
+        environment.set("QTWEBENGINE_DISABLE_SANDBOX",
+                        c.disable ? std::optional<std::string>(c.disable) : std::nullopt);
+        EXPECT_EQ(WebEngineUsable(), c.web) << c.name;
+        if (c.web) continue;
+        Tbrowserframe frame;
+        EXPECT_FALSE(frame.UsesWebEngine()) << c.name;
+        frame.ShowFile(InstructionsFile());
+        EXPECT_EQ(frame.CurrentFile(), InstructionsFile()) << c.name;
+    }
 }
 
 TEST(DefaultHandler, AnExceptionFromAnEventIsShownAndTheLoopGoesOn) {
