@@ -1,3 +1,6 @@
+if(NOT PARLAN_BUILD_PROGRAMS)
+    return()
+endif()
 # The desktop program: cold start to the shown window, and opening a sample.
 add_executable(bench_desktop ${CMAKE_CURRENT_LIST_DIR}/bench_desktop.cpp)
 parlan_target_defaults(bench_desktop)

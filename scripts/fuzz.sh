@@ -10,7 +10,7 @@ shift || true
 fuzz_build=${PARLAN_FUZZ_BUILD:-build-fuzz}
 cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DPARLAN_FUZZ=ON -DPARLAN_BUILD_TESTS=OFF -DPARLAN_BUILD_BENCH=OFF >/dev/null
+    -DPARLAN_FUZZ=ON -DPARLAN_BUILD_TESTS=OFF -DPARLAN_BUILD_BENCH=OFF -DPARLAN_BUILD_PROGRAMS=OFF >/dev/null
 cmake --build "$fuzz_build" -j "$(nproc)"
 
 targets=("$@")
