@@ -60,12 +60,15 @@ public:
 
     /// Entries above the tense lines in the tense selector: 2, or 3 with "Page layout".
     std::int32_t SpecialEntries() const { return specialEntries_; }
+    /// Set by the conjugation view each time it fills the tense selector.
     void SetSpecialEntries(std::int32_t count) { specialEntries_ = count; }
     /// Whether the language reads right to left.
     bool RightToLeft() const { return rightToLeft_; }
+    /// Set by the conjugation view from the language's reading order.
     void SetRightToLeft(bool value) { rightToLeft_ = value; }
     /// Whether the four word lists are up to date for the word.
     bool ListsBuilt() const { return listsBuilt_; }
+    /// Cleared by the conjugation view for each new word, so the lists are read again once.
     void SetListsBuilt(bool value) { listsBuilt_ = value; }
 
     /// The word as typed.
