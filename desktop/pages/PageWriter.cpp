@@ -1,0 +1,289 @@
+#include "desktop/pages/PageWriter.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <cstdint>
+
+#include "desktop/pages/WideToHtml.h"
+#include "gui/Files.h"
+#include "gui/ole_bridge.h"
+#include "platform/files/atomic_file.h"
+
+namespace parlan::desktop {
+
+namespace {
+
+using ole::Arg;
+
+constexpr std::int32_t kSynonym = 1;
+constexpr std::int32_t kAntonym = -1;
+
+const QString kPageHead = QStringLiteral(
+    "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+    "<link rel=\"stylesheet\" href=\"style.css\">");
+
+const QString kSelectWordPage =
+    kPageHead +
+    QStringLiteral(
+        "<title>Select word</title></head>\r\n"
+        "<body><p>Select the word to conjugate from the list, or write it in the box above the "
+        "list.</p></body></html>");
+
+const QString kNoInflectionsPage =
+    kPageHead +
+    QStringLiteral(
+        "<title>Select word</title></head>\r\n"
+        "<body><h1>This language doesn't support inflections.</h1><p><b>Related help topic:</b> "
+        "<a href=\"help:2001\">How to filter language list</a></p></body></html>");
+
+QString textOf(const ole::Variant& value) {
+    return gui::toQString(std::u16string_view(value.toString()));
+}
+
+// A word as a link the conjugation view takes back as the word to conjugate.
+QString wordLink(const ole::Object& item) {
+    return QStringLiteral("<a href=\"") + textOf(item.get(u"Name")) + QStringLiteral("\">") +
+           textOf(item.get(u"NameW")) + QStringLiteral("</a>");
+}
+
+// Lines the way a string list reads a text: a break is CR, LF or CR LF, and a break at the end
+// starts no further line.
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text[end] != u'\r' && text[end] != u'\n') ++end;
+        lines.append(text.mid(start, end - start));
+        if (end < size && text[end] == u'\r') ++end;
+        if (end < size && text[end] == u'\n') ++end;
+        start = end;
+    }
+    return lines;
+}
+
+void appendLine(QByteArray& page, const QByteArray& bytes) {
+    page += bytes;
+    page += "\r\n";
+}
+
+void appendEncoded(QByteArray& page, const QString& line) {
+    appendLine(page, WideToHtml(line));
+}
+
+}  // namespace
+
+TPageWriter::TPageWriter(const TParlanSettings& settings) : settings_(settings) {}
+
+// Every read starts again from the language object, the way the page has always asked the
+// engine: no object of the active word is kept across a read.
+ole::Object TPageWriter::activeWord() const {
+    return language_.getObject(u"Activeword");
+}
+
+void TPageWriter::SetWord(const QString& word, const ole::Object& language) {
+    word_ = word;
+    language_ = language;
+    try {
+        extraInfo_ = textOf(activeWord().get(u"extrainfo"));
+    } catch (const ole::OleError&) {
+        extraInfo_.clear();
+    }
+}
+
+void TPageWriter::BuildTranslations() {
+    translationLines_.clear();
+}
+
+void TPageWriter::BuildSynonyms() {
+    buildRelatedWords(synonymLines_, kSynonym);
+}
+
+void TPageWriter::BuildAntonyms() {
+    buildRelatedWords(antonymLines_, kAntonym);
+}
+
+void TPageWriter::buildRelatedWords(QStringList& lines, std::int32_t wordType) const {
+    lines.clear();
+    std::int32_t count = 0;
+    try {
+        count = activeWord().getObject(u"relatedword").get(u"count").toInt();
+    } catch (const ole::OleError&) {
+        return;  // an engine without related words shows no section
+    }
+    QString meaning;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto item = [&] {
+            return activeWord().getObject(u"relatedword").getObject(u"item", {Arg(i)});
+        };
+        if (item().get(u"WordType").toInt() != wordType) continue;
+        const QString itemMeaning = textOf(item().get(u"meaningW"));
+        if (itemMeaning != meaning) {
+            meaning = itemMeaning;
+            if (!lines.isEmpty()) lines.last() += u'.';
+            lines.append(QStringLiteral(" <b>") + meaning + QStringLiteral("</b>: "));
+        } else if (!lines.isEmpty()) {
+            // A first word without a meaning has no line before it to take the comma.
+            lines.last() += u',';
+        }
+        lines.append(wordLink(item()));
+    }
+}
+
+void TPageWriter::BuildSameTypes() {
+    sameTypeLines_.clear();
+    std::int32_t count = 0;
+    try {
+        count = activeWord().getObject(u"sametype").get(u"count").toInt();
+    } catch (const ole::OleError&) {
+        return;
+    }
+    const std::int32_t limit = settings_.sameCount;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const bool last = i == count - 1;
+        sameTypeLines_.append(
+            wordLink(activeWord().getObject(u"sametype").getObject(u"Item", {Arg(i)})) +
+            (last ? QStringLiteral(".") : QStringLiteral(", ")));
+        if (limit > 0 && i == limit - 1 && !last) {
+            sameTypeLines_.append(
+                QStringLiteral("<b>%1 first words shown as defined in Parlan options.</b>")
+                    .arg(limit));
+            return;
+        }
+    }
+}
+
+void TPageWriter::BuildWordLists() {
+    listsBuilt_ = true;
+    BuildTranslations();
+    BuildSynonyms();
+    BuildAntonyms();
+    BuildSameTypes();
+}
+
+void TPageWriter::SelectTenses(std::int32_t selectedIndex, std::int32_t entryCount) {
+    body_.clear();
+    selectedIndex_ = selectedIndex;
+    if (selectedIndex == -1) return;
+    if (selectedIndex < specialEntries_) {
+        for (std::int32_t group = 0; group < entryCount - specialEntries_; ++group) {
+            AddTenseGroup(group);
+        }
+    } else {
+        AddTenseGroup(selectedIndex - specialEntries_);
+    }
+}
+
+void TPageWriter::AddPageLayout(const QString& page) {
+    selectedIndex_ = 0;
+    body_ = splitLines(page);
+}
+
+void TPageWriter::AddTenseGroup(std::int32_t group) {
+    // The group index goes by reference and a tense index by value, as the engines have always
+    // been called; the group's members are read anew for each value.
+    const auto tenseGroup = [&] {
+        return activeWord().getObject(u"tensenames", {Arg::byRef(group)});
+    };
+    if (group > activeWord().getObject(u"tensenames").get(u"count").toInt() - 1) return;
+    const std::int32_t tenseCount = tenseGroup().getObject(u"tenses").get(u"count").toInt();
+    const std::int64_t level = std::int64_t{tenseGroup().get(u"indent").toInt()} + 2;
+    const QString name = textOf(tenseGroup().get(u"name"));
+    body_.append(QStringLiteral("<h%1>%2</h%1>").arg(QString::number(level), name));
+    if (tenseCount <= 0) return;  // a heading line of the tense list
+
+    const std::int32_t columns = tenseCount <= 2 ? 2 : 4;
+    QString line = tenseCount > 1 ? QStringLiteral("<table width=100%>") : QString();
+    for (std::int32_t i = 0; i < tenseCount; ++i) {
+        const auto tense = [&] { return tenseGroup().getObject(u"tenses", {Arg(i)}); };
+        line += i % columns == 0 ? QStringLiteral("<tr><td width=25% valign=top>")
+                                 : QStringLiteral("<td width=25% valign=top>");
+        if (tense().get(u"count").toInt() > 0) line += textOf(tense().get(u"HTML"));
+        line += i % columns == columns - 1 ? QStringLiteral("</td></tr>") : QStringLiteral("</td>");
+    }
+    if (tenseCount > 1) {
+        if (tenseCount % columns != 0) {
+            for (std::int32_t k = 0; k < columns - tenseCount % columns; ++k) {
+                line += QStringLiteral("<td></td>");
+            }
+            line += QStringLiteral("</tr>");
+        }
+        line += QStringLiteral("</table>");
+    }
+    body_.append(line);
+    body_.append(QStringLiteral("<hr size=1>"));
+}
+
+// "<Complete info>" and "Page layout" carry the word's information below the tables.
+bool TPageWriter::showsInformation() const {
+    return (specialEntries_ == 3 && (selectedIndex_ == 0 || selectedIndex_ == 1)) ||
+           (specialEntries_ == 2 && selectedIndex_ == 0);
+}
+
+QString TPageWriter::WritePage(const QString& path) {
+    pageFile_ = path;
+    if (!language_) {
+        gui::WriteFileAtomically(path, QByteArray());
+        return {};
+    }
+    // The page is composed whole before the file is touched, so an engine failure part way
+    // leaves the previous page in place.
+    QByteArray page;
+    appendLine(page, rightToLeft_ ? QByteArray("<html  dir=rtl>") : QByteArray("<html>"));
+    appendEncoded(page, kPageHead +
+                            QStringLiteral("<title>%1: %2: %3</title>")
+                                .arg(languageName_, partOfSpeechName_, word_) +
+                            QStringLiteral("</head><body>"));
+    appendEncoded(page, QStringLiteral("<h1>") + textOf(activeWord().get(u"nameW")) +
+                            QStringLiteral("</h1>"));
+    for (const QString& line : body_) appendEncoded(page, line);
+    if (showsInformation()) {
+        if (!listsBuilt_) BuildWordLists();
+        if (!extraInfo_.isEmpty()) {
+            appendEncoded(page, QStringLiteral("<h2>Info</h2>"));
+            appendEncoded(page, extraInfo_);
+        }
+        const struct {
+            const char* heading;
+            const QStringList& lines;
+        } sections[] = {
+            {"<h2>Words inflected in the same way</h2>", sameTypeLines_},
+            {"<h2>Translations</h2>", translationLines_},
+            {"<h2>Synonyms</h2>", synonymLines_},
+            {"<h2>Antonyms</h2>", antonymLines_},
+        };
+        for (const auto& section : sections) {
+            if (section.lines.isEmpty()) continue;
+            appendEncoded(page, QString::fromLatin1(section.heading));
+            appendEncoded(page, QStringLiteral("<p>"));
+            for (const QString& line : section.lines) appendEncoded(page, line);
+            appendEncoded(page, QStringLiteral("</p>"));
+            appendEncoded(page, QStringLiteral("<hr size=1>"));
+        }
+    }
+    appendEncoded(page, QStringLiteral("</body></html>"));
+    try {
+        gui::WriteFileAtomically(path, page);
+    } catch (const files::FileError&) {
+        return QCoreApplication::translate("TPageWriter", "Can't write file %1").arg(path);
+    }
+    return {};
+}
+
+void TPageWriter::WriteSelectWordPage(const QString& path) {
+    pageFile_ = path;
+    QByteArray page;
+    appendEncoded(page, QStringLiteral("<html>") + kSelectWordPage);
+    gui::WriteFileAtomically(path, page);
+}
+
+void TPageWriter::WriteNoInflectionsPage(const QString& path) {
+    pageFile_ = path;
+    QByteArray page;
+    appendEncoded(page, QStringLiteral("<html>") + kNoInflectionsPage);
+    gui::WriteFileAtomically(path, page);
+}
+
+}  // namespace parlan::desktop

@@ -1,0 +1,11 @@
+# The verb page writer: WideToHtml, the writer over object models of the test's own, and one
+# page written through the real XML engine.
+parlan_test(freeparlan_pages_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/desktop_test_main.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.h
+        ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/wide_to_html_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/page_writer_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/page_writer_engine_test.cpp
+    LIBS freeparlan_pages parlan_engine_fixture parlan_text parlan_files)
