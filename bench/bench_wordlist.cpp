@@ -1,8 +1,9 @@
 // The word list over the real XML engine, in process, with a generated part of speech whose
 // number of words is the benchmark's argument: filling the list up to the first painted rows of
-// a list view offscreen, the first keystroke (which reads every word and makes the sort keys),
-// every later keystroke up to the search result on the main thread, and sorting a list that the
-// engine does not keep sorted. Each reports the process's resident memory with the list open.
+// a list view offscreen (with the engine reading its count, and with the count known), the first
+// keystroke (which reads every word and makes the sort keys), every later keystroke up to the
+// search result on the main thread, and sorting a list that the engine does not keep sorted. Each
+// reports the process's resident memory with the list open.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/views/WordList.h"
@@ -69,13 +72,20 @@ fs::path generatedDefinition(int count) {
     return path;
 }
 
-Object openLanguage(int count) {
+// The root and its first language; the language holds only a weak link to its root.
+struct OpenLanguage {
+    Object root;
+    Object language;
+};
+
+OpenLanguage openLanguage(int count) {
     auto languages = parlan::ole::makeObject<parlan::lexmon::TLanguages>();
     Object root(
         parlan::ole::ComPtr<IDispatch>(static_cast<parlan::lexmon::ILanguages*>(languages.get())));
     root.put(u"htmldir", Arg(parlan::text::toUtf16((scratch() / "html").string() + "/")));
     root.put(u"stringdata", Arg(parlan::text::toUtf16(generatedDefinition(count).string())));
-    return root.getObject(u"Item", {0});
+    Object language = root.getObject(u"Item", {0});
+    return {std::move(root), std::move(language)};
 }
 
 double residentMiB() {
@@ -97,7 +107,8 @@ void awaitResult(TWordListModel& model) {
 
 // A part of speech opened in a list view: fill, then the view paints its first rows.
 void BM_FillToFirstPaint(benchmark::State& state) {
-    const Object language = openLanguage(static_cast<int>(state.range(0)));
+    const OpenLanguage opened = openLanguage(static_cast<int>(state.range(0)));
+    const Object& language = opened.language;
     QListView view;
     view.setUniformItemSizes(true);
     view.resize(160, 480);
@@ -113,9 +124,29 @@ void BM_FillToFirstPaint(benchmark::State& state) {
     state.counters["rss_MiB"] = residentMiB();
 }
 
+// The same with the count already known: the list's own share of the time, without the
+// engine's reload of the part of speech that every read of its word count makes.
+void BM_GivenCountToFirstPaint(benchmark::State& state) {
+    const OpenLanguage opened = openLanguage(static_cast<int>(state.range(0)));
+    const std::int32_t count = EngineWordSource(opened.language, 0).count();
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.resize(160, 480);
+    TWordListModel model;
+    view.setModel(&model);
+    view.show();
+    for (auto _ : state) {
+        model.FillWordList(std::make_shared<EngineWordSource>(opened.language, 0), 0, count);
+        view.grab();
+    }
+    state.counters["rows"] = model.rowCount();
+    state.counters["rss_MiB"] = residentMiB();
+}
+
 // The first keystroke after a fill: every word is read on the main thread and keyed.
 void BM_FirstKeystroke(benchmark::State& state) {
-    const Object language = openLanguage(static_cast<int>(state.range(0)));
+    const OpenLanguage opened = openLanguage(static_cast<int>(state.range(0)));
+    const Object& language = opened.language;
     TWordListModel model;
     for (auto _ : state) {
         state.PauseTiming();
@@ -130,7 +161,8 @@ void BM_FirstKeystroke(benchmark::State& state) {
 // Every later keystroke: from the word box's change to the result on the main thread. The texts
 // are prefixes of words spread over the whole list.
 void BM_Keystroke(benchmark::State& state) {
-    const Object language = openLanguage(static_cast<int>(state.range(0)));
+    const OpenLanguage opened = openLanguage(static_cast<int>(state.range(0)));
+    const Object& language = opened.language;
     TWordListModel model;
     model.FillWordList(std::make_shared<EngineWordSource>(language, 0), 0);
     model.StartSearch(QStringLiteral("b"));
@@ -153,7 +185,8 @@ void BM_Keystroke(benchmark::State& state) {
 
 // A list that the engine does not keep sorted is read whole and sorted before it is shown.
 void BM_ReadAndSort(benchmark::State& state) {
-    const Object language = openLanguage(static_cast<int>(state.range(0)));
+    const OpenLanguage opened = openLanguage(static_cast<int>(state.range(0)));
+    const Object& language = opened.language;
     TWordListModel model;
     for (auto _ : state) {
         model.FillWordList(std::make_shared<EngineWordSource>(language, 0), 0);
@@ -165,6 +198,7 @@ void BM_ReadAndSort(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FillToFirstPaint)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GivenCountToFirstPaint)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Keystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndSort)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
