@@ -30,6 +30,11 @@ public:
     /// Negative, zero or positive as `a` sorts before, equal to or after `b`.
     int compare(std::u16string_view a, std::u16string_view b) const;
 
+    /// A byte string whose order (memcmp, shorter first on a common prefix) equals compare's.
+    ///
+    /// Searches that compare one text with many precompute these once and compare bytes.
+    std::string sortKey(std::u16string_view text) const;
+
     /// The ICU locale name the collation was built for, e.g. "de_DE", or "" for the root order.
     const std::string& locale() const { return locale_; }
 

@@ -1,0 +1,383 @@
+#include "desktop/views/WordList.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <utility>
+
+#include "gui/ole_bridge.h"
+
+namespace parlan::desktop {
+
+// ---------------------------------------------------------------------------------------------
+// Engine source
+
+EngineWordSource::EngineWordSource(ole::Object language, std::int32_t partOfSpeechIndex)
+    : language_(std::move(language)), partOfSpeechIndex_(partOfSpeechIndex) {}
+
+ole::Object EngineWordSource::words() const {
+    // The engine receives the part-of-speech index by reference, as the program always passed it.
+    std::int32_t partOfSpeech = partOfSpeechIndex_;
+    return language_.getObject(u"partsofspeech")
+        .getObject(u"item", {ole::Arg::byRef(partOfSpeech)})
+        .getObject(u"words");
+}
+
+std::int32_t EngineWordSource::count() {
+    return gui::getInt(words(), u"count");
+}
+
+void EngineWordSource::read(std::int32_t index, TWordRecord& record) {
+    std::int32_t wordIndex = index;
+    const ole::Object word = words().getObject(u"item", {ole::Arg::byRef(wordIndex)});
+    record.index = index;
+    record.name = gui::getString(word, u"name");
+    record.displayName = gui::getString(word, u"nameW");
+    record.type = gui::getInt(word, u"ty");
+    record.common = gui::toBool(word.get(u"IsCommon"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comparison locale
+
+namespace {
+
+// Windows language identifiers of the languages users conjugate most, and their ICU locales.
+// A sub-language not listed falls back to its primary language's entry (sub-language 0).
+const std::map<std::uint32_t, const char*>& localeTable() {
+    static const std::map<std::uint32_t, const char*> table = {
+        {0x01, "ar"},      {0x0401, "ar_SA"}, {0x04, "zh"},      {0x0404, "zh_TW"},
+        {0x0804, "zh_CN"}, {0x0c04, "zh_HK"}, {0x1004, "zh_SG"}, {0x05, "cs"},
+        {0x0405, "cs_CZ"}, {0x06, "da"},      {0x0406, "da_DK"}, {0x07, "de"},
+        {0x0407, "de_DE"}, {0x0807, "de_CH"}, {0x0c07, "de_AT"}, {0x08, "el"},
+        {0x0408, "el_GR"}, {0x09, "en"},      {0x0409, "en_US"}, {0x0809, "en_GB"},
+        {0x0c09, "en_AU"}, {0x1009, "en_CA"}, {0x0a, "es"},      {0x040a, "es_ES"},
+        {0x080a, "es_MX"}, {0x0c0a, "es_ES"}, {0x2c0a, "es_AR"}, {0x0b, "fi"},
+        {0x040b, "fi_FI"}, {0x0c, "fr"},      {0x040c, "fr_FR"}, {0x080c, "fr_BE"},
+        {0x0c0c, "fr_CA"}, {0x100c, "fr_CH"}, {0x0d, "he"},      {0x040d, "he_IL"},
+        {0x10, "it"},      {0x0410, "it_IT"}, {0x0810, "it_CH"}, {0x11, "ja"},
+        {0x0411, "ja_JP"}, {0x12, "ko"},      {0x0412, "ko_KR"}, {0x13, "nl"},
+        {0x0413, "nl_NL"}, {0x0813, "nl_BE"}, {0x14, "nb"},      {0x0414, "nb_NO"},
+        {0x0814, "nn_NO"}, {0x15, "pl"},      {0x0415, "pl_PL"}, {0x16, "pt"},
+        {0x0416, "pt_BR"}, {0x0816, "pt_PT"}, {0x19, "ru"},      {0x0419, "ru_RU"},
+        {0x1d, "sv"},      {0x041d, "sv_SE"}, {0x081d, "sv_FI"}, {0x1f, "tr"},
+        {0x041f, "tr_TR"},
+    };
+    return table;
+}
+
+std::shared_ptr<const text::Collation> userCollation() {
+    // The shared collation lives as long as the process; the pointer only borrows it.
+    return {&text::sharedCollation(), [](const text::Collation*) {}};
+}
+
+std::mutex& comparisonMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const text::Collation>& comparisonSlot() {
+    static std::shared_ptr<const text::Collation> slot;
+    return slot;
+}
+
+}  // namespace
+
+std::string LocaleOfLcid(std::uint32_t lcid) {
+    // The sort identifier (bits 16 and up) picks an alternative order of a few languages that
+    // the shared collation does not offer; the language's default order stands in for it.
+    const std::uint32_t langId = lcid & 0xFFFFU;
+    const std::uint32_t primary = langId & 0x3FFU;
+    if (primary == 0) return {};
+    const auto& table = localeTable();
+    if (auto found = table.find(langId); found != table.end()) return found->second;
+    if (auto found = table.find(primary); found != table.end()) return found->second;
+    return {};
+}
+
+std::shared_ptr<const text::Collation> CollationOfLcid(std::uint32_t lcid) {
+    const std::string locale = LocaleOfLcid(lcid);
+    if (locale.empty()) return userCollation();
+    // Building a collator costs milliseconds (more with tailored rules), and a language is
+    // selected again and again, so each locale's collation is made once.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const text::Collation>> cache;
+    const std::lock_guard lock(mutex);
+    auto& slot = cache[locale];
+    if (!slot) slot = std::make_shared<const text::Collation>(locale);
+    return slot;
+}
+
+void SetComparisonLocale(std::uint32_t lcid) {
+    auto collation = CollationOfLcid(lcid);
+    const std::lock_guard lock(comparisonMutex());
+    comparisonSlot() = std::move(collation);
+}
+
+std::shared_ptr<const text::Collation> ComparisonCollation() {
+    const std::lock_guard lock(comparisonMutex());
+    return comparisonSlot() ? comparisonSlot() : userCollation();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search index and search
+
+WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collation,
+                                 const std::vector<QString>& displayNames)
+    : collation_(std::move(collation)) {
+    offsets_.reserve(displayNames.size() + 1);
+    offsets_.push_back(0);
+    for (const QString& name : displayNames) {
+        bytes_ +=
+            collation_->sortKey(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
+                                                    static_cast<std::size_t>(name.size())));
+        offsets_.push_back(bytes_.size());
+    }
+}
+
+WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collation,
+                                 const std::vector<std::string>& keys)
+    : collation_(std::move(collation)) {
+    offsets_.reserve(keys.size() + 1);
+    offsets_.push_back(0);
+    for (const std::string& key : keys) {
+        bytes_ += key;
+        offsets_.push_back(bytes_.size());
+    }
+}
+
+std::string_view WordSearchIndex::key(std::size_t row) const {
+    return std::string_view(bytes_).substr(offsets_[row], offsets_[row + 1] - offsets_[row]);
+}
+
+SearchResult FindFirstNotLess(const WordSearchIndex& index, const QString& text,
+                              const std::function<bool()>& stop) {
+    const std::string key = index.collation().sortKey(std::u16string_view(
+        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+    constexpr std::size_t kPollEvery = 512;
+    for (std::size_t row = 0; row < index.size(); ++row) {
+        const int order = index.key(row).compare(key);
+        if (order == 0) return {static_cast<int>(row), true};
+        if (order > 0) return {static_cast<int>(row), false};
+        if (stop && row % kPollEvery == kPollEvery - 1 && stop()) return {};
+    }
+    return {};
+}
+
+void TMyThread::SetSearch(std::shared_ptr<const WordSearchIndex> index, const QString& text) {
+    index_ = std::move(index);
+    text_ = text;
+}
+
+void TMyThread::run() {
+    result_ = {};
+    if (!index_) return;
+    result_ = FindFirstNotLess(*index_, text_, [this] { return isInterruptionRequested(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model
+
+TWordListModel::TWordListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+TWordListModel::~TWordListModel() {
+    if (search_) {
+        search_->requestInterruption();
+        search_->wait();
+    }
+}
+
+bool TWordListModel::FillWordList(std::shared_ptr<WordSource> source,
+                                  std::int32_t partOfSpeechIndex) {
+    EndSearch();
+    std::int32_t count = 0;
+    try {
+        count = source->count();
+    } catch (...) {
+        // The caller reports it; the list stays empty.
+        Clear();
+        return false;
+    }
+    FillWordList(std::move(source), partOfSpeechIndex, count);
+    return true;
+}
+
+void TWordListModel::FillWordList(std::shared_ptr<WordSource> source,
+                                  std::int32_t partOfSpeechIndex, std::int32_t count) {
+    EndSearch();
+    beginResetModel();
+    source_ = std::move(source);
+    partOfSpeechIndex_ = partOfSpeechIndex;
+    collation_ = ComparisonCollation();
+    index_.reset();
+    rows_.clear();
+    rows_.resize(static_cast<std::size_t>(std::max(count, 0)));
+    endResetModel();
+}
+
+void TWordListModel::Clear() {
+    EndSearch();
+    beginResetModel();
+    source_.reset();
+    index_.reset();
+    rows_.clear();
+    endResetModel();
+}
+
+void TWordListModel::SetLanguageCheck(std::function<LanguageIdentity()> frame,
+                                      std::function<LanguageIdentity()> active) {
+    frameLanguage_ = std::move(frame);
+    activeLanguage_ = std::move(active);
+}
+
+void TWordListModel::Initialise(int row) const {
+    Row& entry = rows_.at(static_cast<std::size_t>(row));
+    if (entry.read) return;
+    entry.read = true;
+    TWordRecord& record = entry.record;
+    if (!wordListError_ && frameLanguage_ && activeLanguage_) {
+        const LanguageIdentity frame = frameLanguage_();
+        const LanguageIdentity active = activeLanguage_();
+        const bool differs[] = {active.code != frame.code, active.progId != frame.progId,
+                                active.filePath != frame.filePath};
+        if (differs[0] || differs[1] || differs[2]) {
+            // The list outlived its language (a switch between filling and showing); the row
+            // says so once instead of reading words of another language.
+            wordListError_ = true;
+            record.name = QStringLiteral("Error: ");
+            for (const bool d : differs) record.name += d ? QLatin1Char('1') : QLatin1Char('0');
+            record.name += QString::asprintf(" part of speech (%d)", partOfSpeechIndex_);
+            record.displayName = QStringLiteral("<Error>");
+            return;
+        }
+    }
+    if (!source_) return;
+    try {
+        source_->read(row, record);
+    } catch (...) {
+        // A word the engine cannot give stays as far as it was read; the list goes on.
+    }
+}
+
+void TWordListModel::ReadAll() const {
+    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) Initialise(row);
+}
+
+const TWordRecord& TWordListModel::Record(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
+    Initialise(row);
+    return rows_[static_cast<std::size_t>(row)].record;
+}
+
+bool TWordListModel::IsRead(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) &&
+           rows_[static_cast<std::size_t>(row)].read;
+}
+
+int TWordListModel::WordListCompareNodes(int first, int second) const {
+    const QString& a = Record(first).displayName;
+    const QString& b = Record(second).displayName;
+    const auto view = [](const QString& s) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
+                                   static_cast<std::size_t>(s.size()));
+    };
+    const int order =
+        (collation_ ? *collation_ : text::sharedCollation()).compare(view(a), view(b));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+std::shared_ptr<const WordSearchIndex> TWordListModel::SearchIndex() {
+    if (!index_) {
+        // Every row is read here, on the main thread, so the worker never needs the engine.
+        ReadAll();
+        std::vector<QString> names;
+        names.reserve(rows_.size());
+        for (const Row& row : rows_) names.push_back(row.record.displayName);
+        index_ = std::make_shared<const WordSearchIndex>(collation_ ? collation_ : userCollation(),
+                                                         names);
+    }
+    return index_;
+}
+
+void TWordListModel::Sort() {
+    EndSearch();
+    const auto index = SearchIndex();
+    std::vector<std::size_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Keys order exactly as the comparison does; a stable sort keeps equal words in the
+    // engine's order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return index->key(a) < index->key(b); });
+    std::vector<Row> sorted;
+    std::vector<std::string> keys;
+    sorted.reserve(rows_.size());
+    keys.reserve(rows_.size());
+    for (const std::size_t from : order) {
+        sorted.push_back(std::move(rows_[from]));
+        keys.emplace_back(index->key(from));
+    }
+    beginResetModel();
+    rows_ = std::move(sorted);
+    index_ = std::make_shared<const WordSearchIndex>(index->collationPtr(), keys);
+    endResetModel();
+}
+
+void TWordListModel::StartSearch(const QString& text) {
+    if (text.isEmpty()) return;
+    EndSearch();
+    auto index = SearchIndex();
+    emit searchStarted();
+    search_ = std::make_unique<TMyThread>();
+    search_->SetSearch(std::move(index), text);
+    const std::uint64_t generation = ++generation_;
+    // The completion reaches the main thread through the event loop; one that arrives after
+    // the search was ended by hand (and finished there) is recognised by its generation.
+    connect(
+        search_.get(), &QThread::finished, this,
+        [this, generation] {
+            if (generation == generation_ && search_) FinishSearch();
+        },
+        Qt::QueuedConnection);
+    search_->start();
+}
+
+void TWordListModel::EndSearch() {
+    if (!search_) return;
+    search_->requestInterruption();
+    FinishSearch();
+}
+
+void TWordListModel::FinishSearch() {
+    search_->wait();
+    const SearchResult result = search_->GetResult();
+    search_.reset();
+    ++generation_;
+    emit searchFinished(result.row, result.exact);
+}
+
+int TWordListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant TWordListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return Record(index.row()).displayName;
+        case NameRole:
+            return Record(index.row()).name;
+        case WordIndexRole:
+            return Record(index.row()).index;
+        case TypeRole:
+            return Record(index.row()).type;
+        case CommonRole:
+            return Record(index.row()).common;
+        default:
+            return {};
+    }
+}
+
+}  // namespace parlan::desktop

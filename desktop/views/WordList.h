@@ -1,0 +1,222 @@
+#ifndef PARLAN_DESKTOP_VIEWS_WORDLIST_H
+#define PARLAN_DESKTOP_VIEWS_WORDLIST_H
+
+// The word list of the conjugation view: the words of one part of speech, read from the engine
+// only when a row is first needed, sorted with the language's comparison where the engine does
+// not keep them sorted, and searched by a worker thread on every keystroke. Engine objects are
+// called from the main thread only: the worker compares precomputed sort keys of the display
+// names and never touches the rows, and no change of the list happens while it runs.
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation/client.h"
+#include "platform/text/collation.h"
+
+namespace parlan::desktop {
+
+/// One word of the list, as the engine describes it.
+struct TWordRecord {
+    QString name;            ///< `name`: what a pick puts into the word box
+    QString displayName;     ///< `nameW`: what the list shows, sorts by and searches
+    std::int32_t index = 0;  ///< the engine's word index
+    std::int32_t type = 0;   ///< `ty`
+    bool common = false;     ///< `IsCommon`
+};
+
+/// Where the list's words come from: a count and the record of word i.
+class WordSource {
+public:
+    virtual ~WordSource() = default;
+    /// The number of words; throws when it cannot be read.
+    virtual std::int32_t count() = 0;
+    /// Fills `record` with word `index`, field by field; throws where a read fails, leaving the
+    /// fields read before it.
+    virtual void read(std::int32_t index, TWordRecord& record) = 0;
+};
+
+/// The words of one part of speech of an engine's language object, read late-bound.
+class EngineWordSource : public WordSource {
+public:
+    EngineWordSource(ole::Object language, std::int32_t partOfSpeechIndex);
+    std::int32_t count() override;
+    void read(std::int32_t index, TWordRecord& record) override;
+
+private:
+    ole::Object words() const;
+
+    ole::Object language_;
+    std::int32_t partOfSpeechIndex_;
+};
+
+/// MAKELANGID: the primary language OR the sub-language shifted left by 10, unmasked.
+constexpr std::uint32_t MakeLangID(std::uint32_t primary, std::uint32_t sub) {
+    return primary | (sub << 10U);
+}
+/// MAKELCID: the language identifier OR the sort identifier shifted left by 16, unmasked.
+constexpr std::uint32_t MakeLCID(std::uint32_t langId, std::uint32_t sortId) {
+    return langId | (sortId << 16U);
+}
+
+/// The ICU locale a Windows locale identifier names, or "" when it names none we know.
+std::string LocaleOfLcid(std::uint32_t lcid);
+
+/// The collation of a locale identifier: its language's where one is known, else the user's.
+std::shared_ptr<const text::Collation> CollationOfLcid(std::uint32_t lcid);
+
+/// Sets the program-wide comparison locale of the word list (applies from the next fill).
+void SetComparisonLocale(std::uint32_t lcid);
+/// The program-wide comparison of the word list.
+std::shared_ptr<const text::Collation> ComparisonCollation();
+
+/// What the list's consistency check compares: the code, ProgID and file path of a language.
+struct LanguageIdentity {
+    QString code;
+    QString progId;
+    QString filePath;
+};
+
+/// The sort keys of a list's display names in row order; immutable once built.
+class WordSearchIndex {
+public:
+    WordSearchIndex(std::shared_ptr<const text::Collation> collation,
+                    const std::vector<QString>& displayNames);
+    /// An index of keys already made by `collation`, in row order.
+    WordSearchIndex(std::shared_ptr<const text::Collation> collation,
+                    const std::vector<std::string>& keys);
+    const text::Collation& collation() const { return *collation_; }
+    /// The collation the keys were made by, shared.
+    std::shared_ptr<const text::Collation> collationPtr() const { return collation_; }
+    std::size_t size() const { return offsets_.size() - 1; }
+    /// The sort key of row i.
+    std::string_view key(std::size_t row) const;
+
+private:
+    std::shared_ptr<const text::Collation> collation_;
+    std::string bytes_;
+    std::vector<std::size_t> offsets_;
+};
+
+/// What a search found: the first row not less than the text (-1 for none) and whether equal.
+struct SearchResult {
+    int row = -1;
+    bool exact = false;
+    bool operator==(const SearchResult&) const = default;
+};
+
+/// The first row, in row order, whose key is not less than the text's, and whether it is
+/// equal; `stop` is polled between rows and ends the search without a result.
+SearchResult FindFirstNotLess(const WordSearchIndex& index, const QString& text,
+                              const std::function<bool()>& stop = {});
+
+/// One incremental search, run in a thread of its own over a finished index.
+class TMyThread : public QThread {
+    Q_OBJECT
+public:
+    explicit TMyThread(QObject* parent = nullptr) : QThread(parent) {}
+    /// Gives the search its index and text; call before start().
+    void SetSearch(std::shared_ptr<const WordSearchIndex> index, const QString& text);
+    /// The result; valid once the thread has finished.
+    SearchResult GetResult() const { return result_; }
+
+protected:
+    void run() override;
+
+private:
+    std::shared_ptr<const WordSearchIndex> index_;
+    QString text_;
+    SearchResult result_;
+};
+
+/// Custom roles of the model besides Qt::DisplayRole (the display name).
+enum WordRole : int {
+    NameRole = Qt::UserRole + 1,
+    WordIndexRole,
+    TypeRole,
+    CommonRole,
+};
+
+/// The word list's model: rows told by count, each read from its source when first needed.
+///
+/// Views should ask for visible rows only (QListView::setUniformItemSizes(true) or
+/// QTreeView::setUniformRowHeights(true)), or every word is read at once.
+class TWordListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TWordListModel(QObject* parent = nullptr);
+    ~TWordListModel() override;
+
+    /// Ends any search, clears the list and makes one row per word of `source`; false (and an
+    /// empty list) when the count cannot be read.
+    bool FillWordList(std::shared_ptr<WordSource> source, std::int32_t partOfSpeechIndex);
+    /// As above with a count the caller already knows.
+    void FillWordList(std::shared_ptr<WordSource> source, std::int32_t partOfSpeechIndex,
+                      std::int32_t count);
+    /// Ends any search and empties the list.
+    void Clear();
+    /// Reads every row and sorts the list ascending by the comparison of the display names.
+    void Sort();
+
+    /// Sets what the consistency check compares when a row is read: the frame's language and
+    /// the active-language record's; without them no check is made.
+    void SetLanguageCheck(std::function<LanguageIdentity()> frame,
+                          std::function<LanguageIdentity()> active);
+    /// Whether a consistency check has failed; it stays set.
+    bool WordListError() const { return wordListError_; }
+
+    /// The record of a row, read from the source first if needed.
+    const TWordRecord& Record(int row) const;
+    /// Whether a row has been read.
+    bool IsRead(int row) const;
+    /// Compares two rows' display names with the list's comparison: -1, 0 or 1.
+    int WordListCompareNodes(int first, int second) const;
+
+    /// Ends the running search, if any, and starts one for `text`; an empty text starts none.
+    void StartSearch(const QString& text);
+    /// Asks the running search to stop and waits for it; its finished signal is sent now.
+    void EndSearch();
+    /// Whether a search is running.
+    bool Searching() const { return search_ != nullptr; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    /// A search has started (the view tints the list).
+    void searchStarted();
+    /// A search has ended with its result (the view restores the colour, scrolls, selects).
+    void searchFinished(int row, bool exact);
+
+private:
+    void Initialise(int row) const;
+    void ReadAll() const;
+    void FinishSearch();
+    std::shared_ptr<const WordSearchIndex> SearchIndex();
+
+    struct Row {
+        TWordRecord record;
+        bool read = false;
+    };
+
+    std::shared_ptr<WordSource> source_;
+    std::shared_ptr<const text::Collation> collation_;
+    std::int32_t partOfSpeechIndex_ = -1;
+    mutable std::vector<Row> rows_;
+    mutable bool wordListError_ = false;
+    std::function<LanguageIdentity()> frameLanguage_;
+    std::function<LanguageIdentity()> activeLanguage_;
+    std::shared_ptr<const WordSearchIndex> index_;
+    std::unique_ptr<TMyThread> search_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace parlan::desktop
+
+#endif
