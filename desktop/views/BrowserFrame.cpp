@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTextBrowser>
@@ -67,6 +68,15 @@ public:
     }
 };
 
+// Qt's HTML reader loads a linked style sheet only when the link names its type, which the
+// program's pages leave out as browsers allow.
+QString TypeStyleSheetLinks(QString page) {
+    static const QRegularExpression kUntypedSheet(
+        QStringLiteral("<link\\b(?![^>]*\\btype\\s*=)(?=[^>]*\\brel\\s*=\\s*[\"']?stylesheet)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return page.replace(kUntypedSheet, QStringLiteral("<link type=\"text/css\""));
+}
+
 QIcon ThemeIcon(const QWidget* widget, const char* name, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(QLatin1String(name), widget->style()->standardIcon(fallback));
 }
@@ -112,7 +122,7 @@ void Tbrowserframe::CreateToolBar() {
     };
     BackBtn = add(tr("Back"), ThemeIcon(this, "go-previous", QStyle::SP_ArrowBack));
     ForwardBtn = add(tr("Forward"), ThemeIcon(this, "go-next", QStyle::SP_ArrowForward));
-    ToolBar1->addSeparator();
+    navigationEnd_ = ToolBar1->addSeparator();
     ToolButton4 = add(tr("Refresh"), ThemeIcon(this, "view-refresh", QStyle::SP_BrowserReload));
     ToolBar1->addSeparator();
     ToolButton1 = add(tr("Print preview"),
@@ -160,6 +170,7 @@ bool Tbrowserframe::SelectProducer() {
     // The frame shows one page and no history: back and forward stay hidden.
     BackBtn->setVisible(false);
     ForwardBtn->setVisible(false);
+    navigationEnd_->setVisible(false);
     return ok;
 }
 
@@ -212,7 +223,7 @@ void Tbrowserframe::ShowInViewer() {
         const int error = errno != 0 ? errno : ENOENT;
         throw files::FileError(file_.toStdString(), "open", error);
     }
-    const QString page = LimitLinkLines(QString::fromUtf8(file.readAll()));
+    const QString page = TypeStyleSheetLinks(LimitLinkLines(QString::fromUtf8(file.readAll())));
     // Relative references (pictures, the style sheet) are the page's folder's files.
     viewer_->setSearchPaths({FolderOf(file_)});
     viewer_->document()->setBaseUrl(QUrl::fromLocalFile(file_));

@@ -95,6 +95,8 @@ private:
     QWebEngineView* web_ = nullptr;
     QTextBrowser* viewer_ = nullptr;
     QString file_;
+    // The separator after back and forward, hidden with them.
+    QAction* navigationEnd_ = nullptr;
     // The web view prints asynchronously; the printer lives until it reports the end.
     std::unique_ptr<QPrinter> printer_;
 };

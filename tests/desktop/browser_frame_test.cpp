@@ -260,6 +260,23 @@ TEST_F(BrowserFrameTest, TheTextBrowserShowsAHundredLinksAndTheRestAsText) {
     EXPECT_TRUE(text.contains("w149, ")) << text.toStdString();
 }
 
+TEST_F(BrowserFrameTest, TheTextBrowserUsesThePagesStyleSheetAndPictures) {
+    write("style.css", "h1 { color: #a00000; }");
+    QFile::copy(QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) +
+                    "/desktop/app/firstrun/logobar.gif",
+                QDir(html_).filePath("logobar.gif"));
+    auto frame = show(write("verb.html",
+                            "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                            "<body><img src=\"logobar.gif\"><h1>gehen</h1></body></html>"));
+    if (frame->UsesWebEngine()) crashRenderer(*frame);
+    QTextDocument* document = frame->Viewer()->document();
+    const QTextCursor heading = document->find("gehen");
+    ASSERT_FALSE(heading.isNull());
+    EXPECT_EQ(heading.charFormat().foreground().color(), QColor(0xa0, 0, 0));
+    const QVariant picture = document->resource(QTextDocument::ImageResource, QUrl("logobar.gif"));
+    EXPECT_TRUE(picture.isValid()) << "the picture beside the page is not found";
+}
+
 TEST_F(BrowserFrameTest, TheTextBrowserRaisesAMissingFile) {
     auto frame = show(write("verb.html", kPage));
     if (frame->UsesWebEngine()) crashRenderer(*frame);
