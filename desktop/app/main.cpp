@@ -6,12 +6,14 @@
 
 #include "desktop/app/MainForm.h"
 #include "desktop/report/TechnicalInfo.h"
+#include "desktop/views/BrowserFrame.h"
 #include "gui/Application.h"
 
 int main(int argc, char** argv) {
     // The web view shares its graphics context with the widgets; it must be said before the
     // application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::desktop::RegisterPageSchemes();
     parlan::gui::Application app(argc, argv);
     QCoreApplication::setApplicationName(parlan::desktop::ProgramTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral("freeparlan"));

@@ -2,13 +2,93 @@
 
 #include <unistd.h>
 
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QPalette>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <cerrno>
+#include <functional>
+#include <utility>
+
+#include "desktop/views/LinkProtocol.h"
+#include "platform/files/atomic_file.h"
+
 namespace parlan::desktop {
+
+namespace {
+
+constexpr const char* kHelpScheme = "help";
+
+// The web view's page: every navigation, the frame's own loads included, asks the link
+// protocol first.
+class TPage : public QWebEnginePage {
+public:
+    using Decide = std::function<bool(const QUrl& url)>;
+
+    TPage(Decide decide, QObject* parent) : QWebEnginePage(parent), decide_(std::move(decide)) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
+                                 bool /*isMainFrame*/) override {
+        return decide_(url);
+    }
+
+private:
+    Decide decide_;
+};
+
+// The engine starts a navigation to a registered scheme only when someone serves it. Help links
+// never load (the link protocol refuses them first), so the server has nothing to give.
+class THelpSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+};
+
+// Qt's HTML reader loads a linked style sheet only when the link names its type, which the
+// program's pages leave out as browsers allow.
+QString TypeStyleSheetLinks(QString page) {
+    static const QRegularExpression kUntypedSheet(
+        QStringLiteral("<link\\b(?![^>]*\\btype\\s*=)(?=[^>]*\\brel\\s*=\\s*[\"']?stylesheet)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return page.replace(kUntypedSheet, QStringLiteral("<link type=\"text/css\""));
+}
+
+QIcon ThemeIcon(const QWidget* widget, const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QLatin1String(name), widget->style()->standardIcon(fallback));
+}
+
+}  // namespace
+
+void RegisterPageSchemes() {
+    QWebEngineUrlScheme help(kHelpScheme);
+    help.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    help.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(help);
+}
 
 bool WebEngineUsable() {
     if (geteuid() != 0) return true;
@@ -18,19 +98,111 @@ bool WebEngineUsable() {
 }
 
 Tbrowserframe::Tbrowserframe(QWidget* parent) : QWidget(parent) {
-    stack_ = new QStackedLayout(this);
-    stack_->setContentsMargins(0, 0, 0, 0);
-    if (!WebEngineUsable()) {
-        UseTextBrowser();
-        return;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateToolBar();
+    layout->addWidget(ToolBar1);
+    stack_ = new QStackedLayout;
+    layout->addLayout(stack_, 1);
+    producer_ = WebEngineUsable() ? WebViewProducer : TextBrowserProducer;
+    SelectProducer();
+}
+
+Tbrowserframe::~Tbrowserframe() = default;
+
+void Tbrowserframe::CreateToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setIconSize(QSize(16, 16));
+    const auto add = [this](const QString& hint, const QIcon& icon) {
+        QAction* action = ToolBar1->addAction(icon, hint);
+        action->setToolTip(hint);
+        ToolBar1->widgetForAction(action)->setAccessibleName(hint);
+        return action;
+    };
+    BackBtn = add(tr("Back"), ThemeIcon(this, "go-previous", QStyle::SP_ArrowBack));
+    ForwardBtn = add(tr("Forward"), ThemeIcon(this, "go-next", QStyle::SP_ArrowForward));
+    navigationEnd_ = ToolBar1->addSeparator();
+    ToolButton4 = add(tr("Refresh"), ThemeIcon(this, "view-refresh", QStyle::SP_BrowserReload));
+    ToolBar1->addSeparator();
+    ToolButton1 = add(tr("Print preview"),
+                      ThemeIcon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
+    ToolButton2 = add(tr("Print"), ThemeIcon(this, "document-print", QStyle::SP_FileIcon));
+    connect(ToolButton4, &QAction::triggered, this, &Tbrowserframe::RefreshPage);
+    connect(ToolButton1, &QAction::triggered, this, &Tbrowserframe::PrintPreview);
+    connect(ToolButton2, &QAction::triggered, this, &Tbrowserframe::PrintPage);
+    connect(BackBtn, &QAction::triggered, this, [this] {
+        if (web_) web_->back();
+    });
+    connect(ForwardBtn, &QAction::triggered, this, [this] {
+        if (web_) web_->forward();
+    });
+}
+
+bool Tbrowserframe::SelectProducer() {
+    if (viewer_) {
+        delete viewer_;
+        viewer_ = nullptr;
     }
+    bool ok = true;
+    if (producer_ == WebViewProducer) {
+        if (!web_) CreateWebView();
+        ok = web_ != nullptr;
+        if (ok) stack_->setCurrentWidget(web_);
+    } else {
+        if (web_) {
+            // A crashed view may still be inside one of its own signals.
+            web_->hide();
+            web_->deleteLater();
+            web_ = nullptr;
+        }
+        viewer_ = new QTextBrowser(this);
+        viewer_->setOpenLinks(false);
+        viewer_->setAccessibleName(tr("Page"));
+        QPalette palette = viewer_->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        viewer_->setPalette(palette);
+        connect(viewer_, &QTextBrowser::anchorClicked, this,
+                [this](const QUrl& link) { Carry(HotSpotAction(link.toString())); });
+        stack_->addWidget(viewer_);
+        stack_->setCurrentWidget(viewer_);
+    }
+    // The frame shows one page and no history: back and forward stay hidden.
+    BackBtn->setVisible(false);
+    ForwardBtn->setVisible(false);
+    navigationEnd_->setVisible(false);
+    return ok;
+}
+
+void Tbrowserframe::CreateWebView() {
     web_ = new QWebEngineView(this);
     web_->setContextMenuPolicy(Qt::NoContextMenu);
     web_->setAccessibleName(tr("Page"));
+    auto* page = new TPage(
+        [this](const QUrl& url) {
+            const LinkAction action = NavigationAction(url.toString(QUrl::FullyEncoded), file_);
+            if (action.kind == LinkKind::Follow) return true;
+            // The owner may show another page in answer; that must not happen inside the
+            // engine's own navigation call.
+            QMetaObject::invokeMethod(
+                this, [this, action] { Carry(action); }, Qt::QueuedConnection);
+            return false;
+        },
+        web_);
+    web_->setPage(page);
+    QWebEngineProfile* profile = page->profile();
+    if (profile->urlSchemeHandler(kHelpScheme) == nullptr)
+        profile->installUrlSchemeHandler(kHelpScheme, new THelpSchemeHandler(profile));
     stack_->addWidget(web_);
     connect(web_, &QWebEngineView::loadFinished, this, &Tbrowserframe::PageShown);
+    connect(web_, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
+    connect(page->action(QWebEnginePage::Back), &QAction::changed, this,
+            [this, page] { BackBtn->setEnabled(page->action(QWebEnginePage::Back)->isEnabled()); });
+    connect(page->action(QWebEnginePage::Forward), &QAction::changed, this, [this, page] {
+        ForwardBtn->setEnabled(page->action(QWebEnginePage::Forward)->isEnabled());
+    });
     // A render process that dies leaves a blank view; the text browser can still show the page.
-    connect(web_->page(), &QWebEnginePage::renderProcessTerminated, this,
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status != QWebEnginePage::NormalTerminationStatus) FallBackToTextBrowser();
             });
@@ -42,24 +214,98 @@ void Tbrowserframe::ShowFile(const QString& path) {
         web_->load(QUrl::fromLocalFile(path));
         return;
     }
-    text_->setSource(QUrl::fromLocalFile(path));
+    ShowInViewer();
+}
+
+void Tbrowserframe::ShowInViewer() {
+    QFile file(file_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno != 0 ? errno : ENOENT;
+        throw files::FileError(file_.toStdString(), "open", error);
+    }
+    const QString page = TypeStyleSheetLinks(LimitLinkLines(QString::fromUtf8(file.readAll())));
+    // Relative references (pictures, the style sheet) are the page's folder's files.
+    viewer_->setSearchPaths({FolderOf(file_)});
+    viewer_->document()->setBaseUrl(QUrl::fromLocalFile(file_));
+    viewer_->setHtml(page);
     emit PageShown(true);
 }
 
 void Tbrowserframe::FallBackToTextBrowser() {
-    if (!web_) return;
-    web_->deleteLater();
-    web_ = nullptr;
-    UseTextBrowser();
-    if (!file_.isEmpty()) ShowFile(file_);
+    if (producer_ == TextBrowserProducer) return;
+    producer_ = TextBrowserProducer;
+    SelectProducer();
+    if (!file_.isEmpty()) ShowInViewer();
 }
 
-void Tbrowserframe::UseTextBrowser() {
-    text_ = new QTextBrowser(this);
-    text_->setOpenLinks(false);
-    text_->setAccessibleName(tr("Page"));
-    stack_->addWidget(text_);
-    stack_->setCurrentWidget(text_);
+void Tbrowserframe::RefreshPage() {
+    if (web_) {
+        if (!web_->url().isEmpty()) web_->reload();
+        return;
+    }
+    if (!file_.isEmpty()) ShowInViewer();
+}
+
+void Tbrowserframe::PrintPage() {
+    if (printer_) return;  // the web view is still printing the last page
+    if (web_ && web_->url().isEmpty()) return;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), this);
+    dialog.setWindowTitle(tr("Print"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (web_) {
+        printer_ = std::move(printer);
+        web_->print(printer_.get());
+        return;
+    }
+    viewer_->document()->print(printer.get());
+}
+
+void Tbrowserframe::PrintPreview() {
+    if (printer_) return;
+    if (web_ && web_->url().isEmpty()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(tr("Print preview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        if (!web_) {
+            viewer_->document()->print(target);
+            return;
+        }
+        // The preview paints synchronously; the web view prints in its own time.
+        QEventLoop wait;
+        connect(web_, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
+        connect(web_, &QObject::destroyed, &wait, &QEventLoop::quit);
+        web_->print(target);
+        wait.exec();
+    });
+    preview.exec();
+}
+
+bool Tbrowserframe::OpenExternalLink(const QString& link) {
+    if (!IsExternalLink(link)) return false;
+    QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+    return true;
+}
+
+void Tbrowserframe::ShowHelpTopic(const QString& link) {
+    if (const auto context = HelpContext(link)) emit HelpRequested(*context);
+}
+
+void Tbrowserframe::Carry(const LinkAction& action) {
+    switch (action.kind) {
+        case LinkKind::Follow:
+            break;
+        case LinkKind::OpenExternal:
+            OpenExternalLink(action.text);
+            break;
+        case LinkKind::Help:
+            ShowHelpTopic(action.text);
+            break;
+        case LinkKind::LinkEvent:
+            emit LinkClicked(action.text);
+            break;
+    }
 }
 
 }  // namespace parlan::desktop

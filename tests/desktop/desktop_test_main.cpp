@@ -11,6 +11,9 @@
 #include <filesystem>
 
 #include "gui/Application.h"
+#ifdef PARLAN_PAGE_SCHEMES
+#include "desktop/views/BrowserFrame.h"
+#endif
 #include "tests/support/scratch_folder.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) environment.set("QT_QPA_PLATFORM", "offscreen");
     environment.set("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef PARLAN_PAGE_SCHEMES
+    parlan::desktop::RegisterPageSchemes();
+#endif
     int result = 0;
     {
         parlan::gui::Application app(argc, argv);
