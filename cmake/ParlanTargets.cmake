@@ -29,7 +29,7 @@ function(parlan_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} parlan_test_support GTest::gtest GTest::gtest_main
         GTest::gmock)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "PARLAN_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        PROPERTIES TIMEOUT 300 ENVIRONMENT "PARLAN_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # parlan_bench(name SOURCES ... LIBS ...): one Google Benchmark program.

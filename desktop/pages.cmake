@@ -6,3 +6,4 @@ add_library(freeparlan_pages STATIC
 parlan_target_defaults(freeparlan_pages)
 target_include_directories(freeparlan_pages PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(freeparlan_pages PUBLIC Qt6::Core parlan_gui freeparlan_core PRIVATE parlan_files)
+target_link_libraries(freeparlan_app PUBLIC freeparlan_pages)

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <utility>
 
 namespace parlan::gui {
 
@@ -32,8 +33,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void Application::SetExceptionHandler(ExceptionHandler h) {
-    handler() = std::move(h);
+Application::ExceptionHandler Application::SetExceptionHandler(ExceptionHandler h) {
+    return std::exchange(handler(), std::move(h));
 }
 
 void Application::ShowException(const QString& message) {

@@ -23,8 +23,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    /// Replaces the handler (an empty one restores the message box).
-    static void SetExceptionHandler(ExceptionHandler handler);
+    /// Replaces the handler (an empty one restores the message box) and answers the one before.
+    static ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
     /// Shows message the way an exception that reached the event loop is shown.
     static void ShowException(const QString& message);
 };

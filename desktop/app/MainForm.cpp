@@ -112,7 +112,7 @@ void Tmainform::CreateLayout() {
             [this](int) { LanguageComboChange(); });
 
     TntPageControl1 = new QTabWidget(mainpanel);
-    WordFrame1 = new TWordFrame(TntPageControl1);
+    WordFrame1 = new TWordFrame(state_, TntPageControl1);
     InfoFrame1 = new TInfoFrame(TntPageControl1);
     TntPageControl1->addTab(WordFrame1, tr("Conjugations"));
     TntPageControl1->addTab(

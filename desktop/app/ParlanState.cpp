@@ -73,7 +73,7 @@ QString ParlanState::EngineProgId(const QString& path) {
 bool ParlanState::CreateEngine(const QString& progId) {
     ReleaseEngine();
     try {
-        language_.languages = gui::createObject(progId);
+        AdoptEngine(gui::createObject(progId));
     } catch (const std::exception&) {
         return false;
     }

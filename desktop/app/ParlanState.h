@@ -43,6 +43,8 @@ public:
     /// Replaces the engine by a new one of progId. Either step failing leaves no engine and
     /// answers false without a message, as a file no engine can open is no error.
     bool CreateEngine(const QString& progId);
+    /// Makes root the engine of the file about to be opened (CreateEngine's second step).
+    void AdoptEngine(ole::Object root) { language_.languages = std::move(root); }
     /// Hands the engine the html folder and loads the file; engine failures propagate.
     void LoadFile(const QString& path);
     /// The number of languages the engine's file holds.
@@ -53,6 +55,8 @@ public:
     void SetOpenedFile(const QString& progId, const QString& path);
     /// Makes language index the active language: its code, name and content level.
     void SelectLanguage(int index);
+    /// The conjugation view's part of speech, as the record keeps it for the other views.
+    void SetPartOfSpeechText(const QString& text) { language_.partOfSpeech = text; }
     /// Releases the engine; the record holds none afterwards.
     void ReleaseEngine();
 

@@ -1,33 +1,466 @@
 #include "desktop/views/WordFrame.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QSplitter>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/app/ParlanState.h"
+#include "desktop/dialogs/FatalError.h"
+#include "desktop/pages/PageWriter.h"
+#include "desktop/report/TechnicalInfo.h"
 #include "desktop/views/BrowserFrame.h"
+#include "desktop/views/WordList.h"
+#include "gui/ole_bridge.h"
 
 namespace parlan::desktop {
 
-TWordFrame::TWordFrame(QWidget* parent) : QWidget(parent) {
+namespace {
+
+/// The icons of the tense selector's entries.
+enum TenseIcon : int { kNoIcon = -1, kAllIcon = 0, kInfoIcon = 3, kLineIcon = 5 };
+
+/// The entries' indent, kept beside the caption so the closed selector shows the caption alone.
+constexpr int kIndentRole = Qt::UserRole + 1;
+
+/// The hourglass for the time of a scope, restored on every way out.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+/// Draws the tense selector's entries moved right by their indent.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem moved(option);
+        moved.rect.adjust(index.data(kIndentRole).toInt() * 12, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, moved, index);
+    }
+};
+
+QIcon tenseIcon(const QStyle* style, int icon) {
+    switch (icon) {
+        case kAllIcon:
+            return style->standardIcon(QStyle::SP_FileDialogListView);
+        case kInfoIcon:
+            return style->standardIcon(QStyle::SP_FileDialogInfoView);
+        case kLineIcon:
+            return style->standardIcon(QStyle::SP_FileIcon);
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+TWordFrame::TWordFrame(ParlanState& state, QWidget* parent)
+    : QWidget(parent), state_(state), pageWriter_(std::make_unique<TPageWriter>(state.Settings())) {
+    CreateLayout();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TWordFrame::Timer1Timer);
+    Timer1->start();
+}
+
+TWordFrame::~TWordFrame() {
+    words_->EndSearch();
+    fvLanguage_.reset();
+    root_.reset();
+}
+
+void TWordFrame::CreateLayout() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Splitter2 = new QSplitter(Qt::Horizontal, this);
-    TntGroupBox1 = new QGroupBox(tr("Find infinitive"), Splitter2);
-    Browser = new Tbrowserframe(Splitter2);
+    auto* splitter1 = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(splitter1, 1);
+
+    // Left: the word box and the word list over the find-infinitive group.
+    Panel2 = new QWidget(splitter1);
+    auto* left = new QVBoxLayout(Panel2);
+    left->setContentsMargins(0, 0, 0, 0);
+    Splitter2 = new QSplitter(Qt::Vertical, Panel2);
+    left->addWidget(Splitter2);
+    TntGroupBox2 = new QGroupBox(tr("Enter infinitive:"), Splitter2);
+    auto* wordBox = new QVBoxLayout(TntGroupBox2);
+    auto* panel5 = new QHBoxLayout;
+    WordEdit = new QLineEdit(TntGroupBox2);
+    WordEdit->setAccessibleName(tr("Word"));
+    BitBtn1 = new QToolButton(TntGroupBox2);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    BitBtn1->setToolTip(tr("Conjugate"));
+    BitBtn1->setAccessibleName(tr("Conjugate"));
+    panel5->addWidget(WordEdit, 1);
+    panel5->addWidget(BitBtn1);
+    wordBox->addLayout(panel5);
+    WordList = new QListView(TntGroupBox2);
+    WordList->setAccessibleName(tr("Words"));
+    WordList->setUniformItemSizes(true);
+    WordList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    WordList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    words_ = new TWordListModel(this);
+    WordList->setModel(words_);
+    wordBox->addWidget(WordList, 1);
+    TntGroupBox1 = new QGroupBox(tr("Find infinitive:"), Splitter2);
+    Splitter2->addWidget(TntGroupBox2);
     Splitter2->addWidget(TntGroupBox1);
-    Splitter2->addWidget(Browser);
-    Splitter2->setStretchFactor(1, 1);
-    layout->addWidget(Splitter2, 1);
-    TntPanel1 = new QWidget(this);
+    Splitter2->setStretchFactor(0, 1);
+
+    connect(BitBtn1, &QToolButton::clicked, this, [this] { Button1Click(); });
+    connect(WordEdit, &QLineEdit::returnPressed, this, [this] { Button1Click(); });
+    connect(WordEdit, &QLineEdit::textChanged, this, [this] { WordEditChange(); });
+    connect(WordList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!selectingFound_ && current.isValid()) WordListFocusChanged(current.row());
+            });
+    connect(words_, &TWordListModel::searchStarted, this, [this] {
+        QPalette tinted = WordList->palette();
+        tinted.setColor(QPalette::Base, tinted.color(QPalette::ToolTipBase));
+        WordList->setPalette(tinted);
+    });
+    connect(words_, &TWordListModel::searchFinished, this, &TWordFrame::SearchDone);
+
+    // Right: the selectors above the page, the web information panel below it.
+    auto* panel3 = new QWidget(splitter1);
+    auto* right = new QVBoxLayout(panel3);
+    right->setContentsMargins(0, 0, 0, 0);
+    Panel4 = new QWidget(panel3);
+    auto* bar = new QHBoxLayout(Panel4);
+    bar->setContentsMargins(2, 2, 2, 2);
+    PartOfSpeechPanel = new QWidget(Panel4);
+    auto* partOfSpeech = new QHBoxLayout(PartOfSpeechPanel);
+    partOfSpeech->setContentsMargins(0, 0, 0, 0);
+    PartOfSpeechList = new QComboBox(PartOfSpeechPanel);
+    PartOfSpeechList->setAccessibleName(tr("Part of speech"));
+    partOfSpeech->addWidget(PartOfSpeechList);
+    bar->addWidget(PartOfSpeechPanel);
+    TenseCombo = new QComboBox(Panel4);
+    TenseCombo->setAccessibleName(tr("Tenses"));
+    TenseCombo->setMaxVisibleItems(8);
+    TenseCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    TenseCombo->setItemDelegate(new IndentDelegate(TenseCombo));
+    bar->addWidget(TenseCombo);
+    ToolButton2 = new QToolButton(Panel4);
+    ToolButton2->setToolTip(tr("Customize verbtable templates"));
+    ToolButton2->setAccessibleName(tr("Customize verbtable templates"));
+    ToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ToolButton2->setPopupMode(QToolButton::InstantPopup);
+    auto* popup = new QMenu(ToolButton2);
+    Addtemplate1 = popup->addAction(tr("Add template..."));
+    Deletetemplate1 = popup->addAction(tr("Delete template"));
+    popup->addSeparator();
+    Gettenselist1 = popup->addAction(tr("Get tense list"));
+    // The entries act on the user's template list, which is attached separately.
+    for (QAction* action : {Addtemplate1, Deletetemplate1, Gettenselist1})
+        action->setEnabled(false);
+    ToolButton2->setMenu(popup);
+    ToolButton2->setEnabled(false);
+    bar->addWidget(ToolButton2);
+    bar->addStretch(1);
+    right->addWidget(Panel4);
+    connect(PartOfSpeechList, &QComboBox::activated, this,
+            [this](int) { PartOfSpeechListChange(); });
+    connect(TenseCombo, &QComboBox::activated, this, [this](int) { TenseComboChange(); });
+
+    browserframe1 = new Tbrowserframe(panel3);
+    right->addWidget(browserframe1, 1);
+    connect(browserframe1, &Tbrowserframe::LinkClicked, this, &TWordFrame::LinkClicked);
+    TntPanel1 = new QWidget(panel3);
     TntPanel1->setAccessibleName(tr("More information on the web"));
-    layout->addWidget(TntPanel1);
+    right->addWidget(TntPanel1);
+
+    splitter1->addWidget(Panel2);
+    splitter1->addWidget(panel3);
+    splitter1->setStretchFactor(1, 1);
+    splitter1->setSizes({180, 620});
+}
+
+void TWordFrame::ShowPage() {
+    browserframe1->ShowFile(htmlFile_);
+}
+
+ole::Object TWordFrame::ActiveWord() const {
+    return fvLanguage_.getObject(u"activeword");
+}
+
+void TWordFrame::ReportFatalError(const QString& message) {
+    ReportFacts facts;
+    facts.webEngine = browserframe1->UsesWebEngine();
+    FatalError(this, message, state_.HtmlFolder(),
+               TechnicalReport(state_.Settings(), state_.Language(), facts));
 }
 
 void TWordFrame::SetLanguage(const QString& progId, const QString& filePath, const QString& silcode,
-                             const QString&) {
+                             const QString& word) {
+    const TParlanLanguage& record = state_.Language();
+    if (silcode == silcode_ && progId == progId_ && filePath == filePath_) return;
+    silcode_ = silcode;
     progId_ = progId;
     filePath_ = filePath;
-    silcode_ = silcode;
+    if (record.contentLevel < 2) {
+        pageWriter_->WriteNoInflectionsPage(htmlFile_);
+        ShowPage();
+        Panel4->hide();
+        Panel2->hide();
+        return;
+    }
+    Panel2->show();
+    Panel4->show();
+    languageIndex_ = record.selectedIndex;
+    if (languageIndex_ == -1) return;
+
+    try {
+        std::int32_t index = languageIndex_;
+        fvLanguage_ = ole::Object(
+            record.languages.getProperty(u"item", {ole::Arg::byRef(index)}).toDispatch());
+        root_ = record.languages;
+    } catch (const std::exception&) {
+        ReportFatalError(tr("Error in setting fvLanguage in WordFrame"));
+    }
+    bool rightToLeft = false;
+    try {
+        rightToLeft = gui::toBool(fvLanguage_.get(u"isRTL"));
+    } catch (const std::exception&) {
+        rightToLeft = false;  // the QPM engine has no such member
+    }
+    TntGroupBox2->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    SetComparisonLocale(MakeLCID(MakeLangID(gui::getInt(fvLanguage_, u"NLSlangid"),
+                                            gui::getInt(fvLanguage_, u"NLSsublangid")),
+                                 gui::getInt(fvLanguage_, u"NLSsortid")));
+    partOfSpeechCount_ = gui::getInt(fvLanguage_.getObject(u"PartsOfSpeech"), u"Count");
+    partOfSpeechIndex_ = -1;
+    PartOfSpeechList->clear();
+    for (int i = 0; i < partOfSpeechCount_; ++i) {
+        PartOfSpeechList->addItem(gui::getString(
+            fvLanguage_.getObject(u"PartsOfSpeech").getObject(u"Item", {i}), u"Name"));
+    }
+    PartOfSpeechPanel->setVisible(partOfSpeechCount_ > 1);
+    SetPartOfSpeechIndex(0);
+    pageWriter_->SetLanguageName(record.name);
+    pageWriter_->SetRightToLeft(rightToLeft);
+
+    WordEdit->setText(word);
+    if (!word.isEmpty()) {
+        Button1Click();
+        return;
+    }
+    FillTenseCombo();
+    pageWriter_->WriteSelectWordPage(htmlFile_);
+    ShowPage();
+}
+
+void TWordFrame::SetPartOfSpeechIndex(int index) {
+    if (index == partOfSpeechIndex_) return;
+    partOfSpeechIndex_ = index;
+    PartOfSpeechList->setCurrentIndex(index);
+    const QString name = PartOfSpeechList->currentText();
+    state_.SetPartOfSpeechText(name);
+    pageWriter_->SetPartOfSpeechName(name);
+    std::int32_t byReference = partOfSpeechIndex_;
+    ActiveWord().put(u"partofspeechid", ole::Arg::byRef(byReference));
+    FillWordList();
+    TenseCombo->setCurrentIndex(-1);
+    TenseCombo->clear();
+    if (!gui::toBool(fvLanguage_.get(u"isSorted"))) words_->Sort();
+    WordEdit->clear();
+}
+
+void TWordFrame::FillWordList() {
+    words_->SetLanguageCheck(
+        [this] {
+            return LanguageIdentity{silcode_, progId_, filePath_};
+        },
+        [this] {
+            const TParlanLanguage& record = state_.Language();
+            return LanguageIdentity{record.silcode, record.progId, record.filePath};
+        });
+    if (!words_->FillWordList(std::make_shared<EngineWordSource>(fvLanguage_, partOfSpeechIndex_),
+                              partOfSpeechIndex_)) {
+        ReportFatalError(
+            tr("Could not read "
+               "fvlanguage.partsofspeech.item[fpartofspeechindex].words.count in "
+               "WordFrame"));
+    }
+}
+
+void TWordFrame::PartOfSpeechListChange() {
+    SetPartOfSpeechIndex(PartOfSpeechList->currentIndex());
+    state_.SetPartOfSpeechText(PartOfSpeechList->currentText());
+    pageWriter_->WriteSelectWordPage(htmlFile_);
+    ShowPage();
+}
+
+void TWordFrame::WordEditChange() {
+    if (WordEdit->text().isEmpty()) return;
+    const BusyCursor busy;
+    words_->StartSearch(WordEdit->text());
+}
+
+void TWordFrame::SearchDone(int row, bool exact) {
+    if (row >= 0) {
+        const QModelIndex found = words_->index(row);
+        WordList->scrollTo(found, QAbstractItemView::EnsureVisible);
+        if (exact) {
+            selectingFound_ = true;
+            WordList->setCurrentIndex(found);
+            selectingFound_ = false;
+        }
+    }
+    WordList->setPalette(QPalette());
+}
+
+void TWordFrame::WordListFocusChanged(int row) {
+    WordEdit->setText(words_->Record(row).name);
+    Button1Click();
+}
+
+void TWordFrame::Button1Click() {
+    const QString word = WordEdit->text();
+    if (IsInternetConnected() && LookupWord) {
+        try {
+            LookupWord(silcode_, word);
+        } catch (const std::exception&) {
+            // The web box is an extra; the conjugation goes on without it.
+        }
+    }
+    ActiveWord().put(u"name", gui::arg(word));
+    const QString engineForm = gui::getString(ActiveWord(), u"name");
+    if (engineForm != word) {
+        const QString question =
+            tr("You did not enter a verb correctly.\rDid you try to conjugate: %1?\rThe accents "
+               "are an essecial part of the letters\rand should not be forgotten!\rPress 'yes' "
+               "to conjugate %1.")
+                .arg(engineForm);
+        if (QMessageBox::information(this, QApplication::applicationName(), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            WordEdit->setText(engineForm);
+            ActiveWord().put(u"name", gui::arg(WordEdit->text()));
+        }
+    }
+    if (gui::getInt(ActiveWord(), u"typeid") <= 0) {
+        QMessageBox::information(this, QApplication::applicationName(),
+                                 tr("Can't conjugate '%1' ").arg(engineForm), QMessageBox::Ok);
+        return;
+    }
+    if (!gui::toBool(ActiveWord().get(u"verbexists")) && state_.Settings().warnNonExistent) {
+        const QString question =
+            tr("%1 is an unknown word for Parlan.\rConjugate anyway?").arg(WordEdit->text());
+        if (QMessageBox::warning(this, QApplication::applicationName(), question,
+                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    {
+        const BusyCursor busy;
+        pageWriter_->SetWord(WordEdit->text(), fvLanguage_);
+        pageWriter_->SetListsBuilt(false);
+    }
+    FillTenseCombo();
+    TenseComboChange();
+}
+
+void TWordFrame::AddTenseEntry(const QString& caption, int icon, int indent) {
+    TenseCombo->addItem(tenseIcon(style(), icon), caption);
+    TenseCombo->setItemData(TenseCombo->count() - 1, indent, kIndentRole);
+}
+
+void TWordFrame::FillTenseCombo() {
+    const int remembered = TenseCombo->currentIndex();
+    TenseCombo->setCurrentIndex(-1);
+    TenseCombo->clear();
+    const int n = gui::getInt(ActiveWord().getObject(u"tensenames"), u"count");
+    ToolButton2->setEnabled(n > 0);
+    if (n == 0) return;
+    const auto selectRemembered = [&](int otherwise) {
+        TenseCombo->setCurrentIndex(
+            remembered > -1 && remembered < TenseCombo->count() ? remembered : otherwise);
+    };
+    if (state_.Settings().verbTableCustomization) {
+        // Template mode: the entries are the user's templates for this context.
+        int templates = 0;
+        if (Templates) {
+            Templates->SelectContext(progId_, filePath_, silcode_, partOfSpeechIndex_);
+            templates = Templates->TemplateCount();
+        }
+        Deletetemplate1->setEnabled(templates > 0);
+        for (int i = 0; i < templates; ++i)
+            AddTenseEntry(Templates->TemplateDescription(i), kAllIcon, 0);
+        if (templates > 0) selectRemembered(0);
+        return;
+    }
+    pageWriter_->SetSpecialEntries(2);
+    try {
+        if (gui::toBool(ActiveWord().get(u"pageexist"))) {
+            pageWriter_->SetSpecialEntries(3);
+            AddTenseEntry(tr("Page layout"), kInfoIcon, 0);
+        }
+    } catch (const std::exception&) {
+        // Neither engine has page layouts: no entry for them.
+    }
+    AddTenseEntry(tr("<Complete info>"), kInfoIcon, 0);
+    AddTenseEntry(tr("<All inflections>"), kAllIcon, 0);
+    for (int i = 0; i < n; ++i) {
+        // Each value is read anew through the active word, the index applied to tensenames.
+        const auto line = [&] { return ActiveWord().getObject(u"tensenames", {i}); };
+        const QString caption = gui::getString(line(), u"name");
+        const int indent = gui::getInt(line(), u"indent");
+        const bool hasTenses = gui::getInt(line().getObject(u"tenses"), u"count") != 0;
+        AddTenseEntry(caption, hasTenses ? kLineIcon : kNoIcon, indent);
+    }
+    selectRemembered(pageWriter_->SpecialEntries() - 1);
+}
+
+void TWordFrame::TenseComboChange() {
+    const int selected = TenseCombo->currentIndex();
+    if (selected < 0) return;
+    const BusyCursor busy;
+    if (state_.Settings().verbTableCustomization && Templates && Templates->TemplateCount() > 0) {
+        Templates->FillTemplate(selected, htmlFile_);
+        ShowPage();
+        return;
+    }
+    if (pageWriter_->SpecialEntries() == 3 && selected == 0) {
+        pageWriter_->AddPageLayout(gui::getString(ActiveWord(), u"page"));
+    } else {
+        pageWriter_->SelectTenses(selected, TenseCombo->count());
+    }
+    const QString failure = pageWriter_->WritePage(htmlFile_);
+    if (!failure.isEmpty()) {
+        QMessageBox::information(this, QApplication::applicationName(), failure);
+        return;
+    }
+    ShowPage();
+}
+
+void TWordFrame::LinkClicked(const QString& link) {
+    if (link.startsWith(u'$')) {
+        if (OnForeignWordLink)
+            OnForeignWordLink(link.section(u'$', 1, 1), link.section(u'$', 2, 2));
+        return;
+    }
+    WordEdit->setText(link);
+    Button1Click();
+}
+
+void TWordFrame::Timer1Timer() {
+    TntPanel1->setVisible(IsInternetConnected() && state_.Settings().onlineOptions);
 }
 
 TInfoFrame::TInfoFrame(QWidget* parent) : QWidget(parent) {

@@ -1,48 +1,143 @@
 #ifndef PARLAN_DESKTOP_VIEWS_WORDFRAME_H
 #define PARLAN_DESKTOP_VIEWS_WORDFRAME_H
 
-// The conjugation view's frame on the "Conjugations" tab: the page viewer for "verb.html", the
-// find-infinitive group and the web information panel. The word box, word list and page
-// writing grow into it with the conjugation view.
+// The conjugation view on the "Conjugations" tab: the word box and word list on the left, the
+// part-of-speech and tense selectors above the page on the right. It keeps the selected
+// language's engine object, turns a word into a conjugation page through the engine's active
+// word and has the page writer write "verb.html", which its page viewer shows.
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+#include "platform/automation/client.h"
+
+class QAction;
+class QComboBox;
 class QGroupBox;
+class QLineEdit;
+class QListView;
 class QSplitter;
+class QTimer;
+class QToolButton;
 
 namespace parlan::desktop {
 
+class ParlanState;
 class Tbrowserframe;
+class TPageWriter;
+class TWordListModel;
+
+/// The user's page templates of one context, as the tense selector lists them in template mode.
+class TTemplateList {
+public:
+    virtual ~TTemplateList() = default;
+    /// Chooses the context (engine, file, language code, part of speech) the list speaks of.
+    virtual void SelectContext(const QString& progId, const QString& filePath, const QString& code,
+                               int partOfSpeech) = 0;
+    virtual int TemplateCount() const = 0;
+    virtual QString TemplateDescription(int index) const = 0;
+    /// Fills template index for the active word into the page file.
+    virtual void FillTemplate(int index, const QString& pageFile) = 0;
+};
 
 /// The conjugation view of the main window.
 class TWordFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit TWordFrame(QWidget* parent = nullptr);
+    /// The view reads the settings and the active-language record of state.
+    explicit TWordFrame(ParlanState& state, QWidget* parent = nullptr);
+    ~TWordFrame() override;
 
     /// The file the view writes its pages into.
     void SetHTMLFile(const QString& path) { htmlFile_ = path; }
     QString HTMLFile() const { return htmlFile_; }
-    /// Tells the view which language of which engine and file it shows.
+    /// Shows the language that the active-language record names, and conjugates word when it
+    /// is not empty.
     void SetLanguage(const QString& progId, const QString& filePath, const QString& silcode,
                      const QString& word);
+    /// Selects the part of speech with that index.
+    void SetPartOfSpeechIndex(int index);
+    /// The conjugate action: the word in the word box.
+    void Button1Click();
+    /// Refills the tense selector for the active word.
+    void FillTenseCombo();
+    /// Writes and shows the page for the selected tense selector entry.
+    void TenseComboChange();
+    /// A link of a page that the page viewer did not handle itself.
+    void LinkClicked(const QString& link);
+    /// The user picked another part of speech.
+    void PartOfSpeechListChange();
+
+    /// Whether the machine is online, for the web information box; nothing reports a
+    /// connection until the web lookup is attached.
+    std::function<bool()> IsInternetConnected = [] { return false; };
+    /// Looks a word up on the web (language code, word); none is attached by default.
+    std::function<void(const QString& code, const QString& word)> LookupWord;
+    /// Receives the two fields of a "$code$word" link; none is attached by default.
+    std::function<void(const QString& code, const QString& word)> OnForeignWordLink;
+    /// The user's templates for template mode; without a list, template mode lists none.
+    TTemplateList* Templates = nullptr;
+
     QString ProgId() const { return progId_; }
     QString FilePath() const { return filePath_; }
     QString SilCode() const { return silcode_; }
+    int PartOfSpeechIndex() const { return partOfSpeechIndex_; }
+    const ole::Object& Language() const { return fvLanguage_; }
+    TWordListModel* WordListModel() const { return words_; }
 
+    QGroupBox* TntGroupBox2 = nullptr;
+    QLineEdit* WordEdit = nullptr;
+    QToolButton* BitBtn1 = nullptr;
+    QListView* WordList = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* PartOfSpeechPanel = nullptr;
+    QComboBox* PartOfSpeechList = nullptr;
+    QComboBox* TenseCombo = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QAction* Addtemplate1 = nullptr;
+    QAction* Deletetemplate1 = nullptr;
+    QAction* Gettenselist1 = nullptr;
     /// The web information panel, shown only by the view's own timer.
     QWidget* TntPanel1 = nullptr;
     /// The find-infinitive group and its splitter; hidden for good at start.
     QGroupBox* TntGroupBox1 = nullptr;
     QSplitter* Splitter2 = nullptr;
-    Tbrowserframe* Browser = nullptr;
+    Tbrowserframe* browserframe1 = nullptr;
+    QTimer* Timer1 = nullptr;
 
 private:
+    void CreateLayout();
+    void ShowPage();
+    void FillWordList();
+    void WordEditChange();
+    void WordListFocusChanged(int row);
+    void SearchDone(int row, bool exact);
+    void AddTenseEntry(const QString& caption, int icon, int indent);
+    void ReportFatalError(const QString& message);
+    void Timer1Timer();
+    ole::Object ActiveWord() const;
+
+    ParlanState& state_;
     QString htmlFile_;
+    QString silcode_;
     QString progId_;
     QString filePath_;
-    QString silcode_;
+    /// The root object the language object came from, kept alive while the view uses it: the
+    /// main window lets go of its root when it opens a file, and the objects below a root stop
+    /// working when it goes.
+    ole::Object root_;
+    int languageIndex_ = 0;
+    int partOfSpeechCount_ = 0;
+    int partOfSpeechIndex_ = -1;
+    std::unique_ptr<TPageWriter> pageWriter_;
+    TWordListModel* words_ = nullptr;
+    ole::Object fvLanguage_;
+    /// Set while a search result moves the list's selection, which is no pick.
+    bool selectingFound_ = false;
 };
 
 /// The language information page on the "Info" tab.

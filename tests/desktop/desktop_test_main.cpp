@@ -34,6 +34,12 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         parlan::gui::Application app(argc, argv);
+        // An exception that reaches the event loop would open a message box nobody answers;
+        // a test that expects one installs a handler of its own.
+        parlan::gui::Application::SetExceptionHandler([](const QString& message) {
+            ADD_FAILURE() << "unhandled exception reached the event loop: "
+                          << message.toStdString();
+        });
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }

@@ -319,13 +319,14 @@ TEST(PageViewer, ChromiumAsRootWithItsSandboxFallsBackToTheTextBrowser) {
 
 TEST(DefaultHandler, AnExceptionFromAnEventIsShownAndTheLoopGoesOn) {
     QString shown;
-    gui::Application::SetExceptionHandler([&](const QString& message) { shown = message; });
+    auto previous =
+        gui::Application::SetExceptionHandler([&](const QString& message) { shown = message; });
     bool after = false;
     QTimer::singleShot(0, [] { throw std::runtime_error("List index out of bounds (3)"); });
     QTimer::singleShot(0, [&] { after = true; });
     QTimer::singleShot(10, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
-    gui::Application::SetExceptionHandler({});
+    gui::Application::SetExceptionHandler(std::move(previous));
     EXPECT_EQ(shown, "List index out of bounds (3)");
     EXPECT_TRUE(after);
 }

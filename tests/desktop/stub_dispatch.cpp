@@ -51,6 +51,12 @@ StubObject& StubObject::set(std::u16string_view member, ole::Variant value) {
     return *this;
 }
 
+StubObject& StubObject::fix(std::u16string_view member, std::u16string_view value) {
+    set(member, value);
+    members_[lower(member)].fixed = true;
+    return *this;
+}
+
 StubObject& StubObject::set(std::u16string_view member, std::int32_t value) {
     return set(member, ole::Variant(value));
 }
@@ -191,6 +197,7 @@ HRESULT StubObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* para
 
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         if (arguments.size() != 1) return DISP_E_BADPARAMCOUNT;
+        if (Member* m = find(key); m && m->fixed) return S_OK;
         set(spelling, arguments[0]);
         return S_OK;
     }

@@ -51,6 +51,8 @@ public:
     StubObject& set(std::u16string_view member, std::int32_t value);
     /// The member answers the text `value`.
     StubObject& set(std::u16string_view member, std::u16string_view value);
+    /// The member answers the text `value` whatever is written to it.
+    StubObject& fix(std::u16string_view member, std::u16string_view value);
     /// The member fails the way an engine member does, with `message` as its error text.
     StubObject& fail(std::u16string_view member, std::u16string_view message);
     /// The member answers a child object (made on first use); arguments of a call to the member
@@ -86,6 +88,7 @@ private:
         ole::ComPtr<StubObject> child;
         std::u16string failure;
         bool fails = false;
+        bool fixed = false;  ///< writes are logged but change nothing
     };
 
     Member* find(std::u16string_view lowerName);

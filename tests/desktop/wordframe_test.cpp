@@ -1,0 +1,268 @@
+#include "desktop/views/WordFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "desktop/app/MainForm.h"
+#include "desktop/pages/WideToHtml.h"
+#include "desktop/views/BrowserFrame.h"
+#include "desktop/views/WordList.h"
+#include "tests/desktop/dialog_fixture.h"
+#include "tests/desktop/stub_dispatch.h"
+#include "tests/e2e/engine_fixture.h"
+
+namespace parlan::desktop {
+namespace {
+
+QString sample(const char* name) {
+    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
+           QLatin1String(name);
+}
+
+/// The conjugation view of a started main window, over registered engines and a sample.
+class WordFrameTest : public parlan::testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_EQ(registerEngines(), 0);
+        window_ = std::make_unique<Tmainform>();
+        window_->TntFormCreate();
+    }
+    void TearDown() override {
+        window_.reset();
+        EngineTest::TearDown();
+    }
+
+    TWordFrame& open(const char* file) {
+        window_->FileOpen1Accept(sample(file));
+        return *window_->WordFrame1;
+    }
+
+    /// Types a word into the word box and presses Enter, as a user does.
+    void enter(TWordFrame& frame, const QString& word) {
+        frame.WordEdit->setText(word);
+        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+    }
+
+    QByteArray page() const {
+        QFile file(window_->WordFrame1->HTMLFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList tenseEntries(const TWordFrame& frame) const {
+        QStringList entries;
+        for (int i = 0; i < frame.TenseCombo->count(); ++i)
+            entries << frame.TenseCombo->itemText(i);
+        return entries;
+    }
+
+    /// Waits for the running word search, if any, to report its result.
+    void waitForSearch(TWordFrame& frame) {
+        TWordListModel* model = frame.WordListModel();
+        if (!model->Searching()) return;
+        QSignalSpy finished(model, &TWordListModel::searchFinished);
+        if (finished.count() == 0) ASSERT_TRUE(finished.wait(10000));
+    }
+
+    std::unique_ptr<Tmainform> window_;
+};
+
+TEST_F(WordFrameTest, EnterConjugatesAndWritesEveryTenseOfTheWord) {
+    TWordFrame& frame = open("spanish.xml");
+    EXPECT_TRUE(frame.Panel2->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.PartOfSpeechPanel->isVisibleTo(&frame)) << "one part of speech only";
+    EXPECT_GT(frame.WordListModel()->rowCount(), 200);
+
+    enter(frame, "hablar");
+    const QStringList entries = tenseEntries(frame);
+    ASSERT_GE(entries.size(), 4);
+    EXPECT_EQ(entries[0], "<Complete info>");
+    EXPECT_EQ(entries[1], "<All inflections>");
+    EXPECT_EQ(entries[2], "Indicativo");
+    EXPECT_EQ(frame.TenseCombo->currentIndex(), 1) << "<All inflections> is shown first";
+    const QByteArray html = page();
+    for (const char* form :
+         {"hablo", "habl\xc3\xa1is", "hablaba", "habl\xc3\xa9", "hablar\xc3\xa1n"})
+        EXPECT_TRUE(html.contains(WideToHtml(QString::fromUtf8(form)))) << form;
+    for (const char c : html) ASSERT_GT(static_cast<unsigned char>(c), 0) << "7-bit page";
+    EXPECT_EQ(frame.browserframe1->CurrentFile(), frame.HTMLFile());
+
+    // One tense group alone: its forms, not the others'.
+    frame.TenseCombo->setCurrentIndex(entries.indexOf("Indicativo") + 1);
+    frame.TenseComboChange();
+    EXPECT_TRUE(page().contains("hablo"));
+}
+
+TEST_F(WordFrameTest, KoreanVerbsConjugateThroughTheirOwnScript) {
+    TWordFrame& frame = open("korean.xml");
+    enter(frame, QString::fromUtf8("\xed\x95\x98\xeb\x8b\xa4"));  // 하다
+    const QByteArray html = page();
+    for (const char* form :
+         {"\xed\x95\xa9\xeb\x8b\x88\xeb\x8b\xa4", "\xed\x96\x88\xec\x96\xb4\xec\x9a\x94"})
+        EXPECT_TRUE(html.contains(WideToHtml(QString::fromUtf8(form)))) << form;  // 합니다, 했어요
+}
+
+// Neither engine ever writes a word differently from how it was typed, so a language of a
+// stub object model does: its active word answers "hablar" whatever it is given.
+TEST_F(WordFrameTest, AWordTheEngineWritesDifferentlyAsksFirst) {
+    auto log = std::make_shared<parlan::test::StubLog>();
+    auto root = parlan::test::StubObject::create("root", log);
+    parlan::test::StubObject& language = root->collection(u"item").addItem();
+    language.set(u"silcode", u"XX").set(u"name", u"Stub").fail(u"isRTL", u"no such member");
+    language.set(u"NLSlangid", 0).set(u"NLSsublangid", 0).set(u"NLSsortid", 0);
+    language.set(u"isSorted", ole::Variant(true));
+    parlan::test::StubObject& verbs = language.collection(u"partsofspeech").addItem();
+    verbs.set(u"name", u"Verbs");
+    verbs.collection(u"words").addItem().set(u"name", u"hablar");
+    parlan::test::StubObject& active = language.child(u"activeword");
+    active.fix(u"name", u"hablar").set(u"typeid", 1).set(u"verbexists", ole::Variant(true));
+    active.set(u"partofspeechid", 0).set(u"extrainfo", u"");
+    active.collection(u"tensenames");
+
+    ParlanState& state = window_->State();
+    state.AdoptEngine(root->object());
+    state.SetOpenedFile("stub.languages", "/stub.xml");
+    state.SelectLanguage(0);
+    ASSERT_EQ(state.Language().contentLevel, 2);
+    TWordFrame& frame = *window_->WordFrame1;
+    frame.SetLanguage("stub.languages", "/stub.xml", "XX", QString());
+
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        const char* box;
+    } cases[] = {
+        {"yes takes the engine's form", QMessageBox::Yes, "hablar"},
+        {"no keeps the typed text", QMessageBox::No, "HABLAR"},
+    };
+    for (const Case& c : cases) {
+        QString question;
+        parlan::testing::ModalAnswerer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr) << c.name;
+            question = box->text();
+            ASSERT_NE(box->button(c.answer), nullptr) << c.name;
+            box->button(c.answer)->click();
+        });
+        enter(frame, "HABLAR");
+        EXPECT_TRUE(answer.answered()) << c.name;
+        EXPECT_EQ(question.toStdString(),
+                  "You did not enter a verb correctly.\rDid you try to conjugate: hablar?\rThe "
+                  "accents are an essecial part of the letters\rand should not be forgotten!\r"
+                  "Press 'yes' to conjugate hablar.")
+            << c.name;
+        EXPECT_EQ(frame.WordEdit->text(), c.box) << c.name;
+    }
+}
+
+TEST_F(WordFrameTest, AWordWithoutTypeIsRefusedAndThePageStays) {
+    TWordFrame& frame = open("spanish.xml");
+    enter(frame, "comer");
+    const QByteArray before = page();
+    QString message;
+    parlan::testing::ModalAnswerer ok([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        message = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    enter(frame, "xyz");
+    EXPECT_TRUE(ok.answered());
+    EXPECT_EQ(message, "Can't conjugate 'xyz' ");
+    EXPECT_EQ(page(), before);
+}
+
+TEST_F(WordFrameTest, PickingAWordFromTheListConjugatesIt) {
+    TWordFrame& frame = open("spanish.xml");
+    TWordListModel* model = frame.WordListModel();
+    int vivir = -1;
+    for (int row = 0; row < model->rowCount() && vivir < 0; ++row)
+        if (model->Record(row).name == "vivir") vivir = row;
+    ASSERT_GE(vivir, 0);
+    frame.WordList->setCurrentIndex(model->index(vivir));
+    EXPECT_EQ(frame.WordEdit->text(), "vivir");
+    EXPECT_TRUE(page().contains("vivimos"));
+}
+
+TEST_F(WordFrameTest, LinksInAPageConjugateWordsAndIgnoreOtherLanguages) {
+    TWordFrame& frame = open("spanish.xml");
+    enter(frame, "hablar");
+    const QByteArray before = page();
+    frame.LinkClicked("$ES$comer");
+    EXPECT_EQ(frame.WordEdit->text(), "hablar") << "a word of another language does nothing";
+    EXPECT_EQ(page(), before);
+    frame.LinkClicked("comer");
+    EXPECT_EQ(frame.WordEdit->text(), "comer");
+    EXPECT_TRUE(page().contains("comemos"));
+}
+
+TEST_F(WordFrameTest, TypingSearchesTheListAndSelectsOnlyAnExactWord) {
+    TWordFrame& frame = open("spanish.xml");
+    TWordListModel* model = frame.WordListModel();
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* found;  // nullptr: no row
+        bool selected;
+    } cases[] = {
+        {"exact word in other case", "VIVIR", "vivir", true},
+        {"a prefix", "habl", "hablar", false},
+        {"after every word", "zzzzzz", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        frame.WordList->clearSelection();
+        frame.WordList->setCurrentIndex({});
+        QSignalSpy finished(model, &TWordListModel::searchFinished);
+        // Typing starts the search without conjugating; set the text as a keystroke does.
+        frame.WordEdit->setText(QString::fromUtf8(c.text));
+        if (finished.count() == 0) ASSERT_TRUE(finished.wait(10000)) << c.name;
+        const int row = finished.last().at(0).toInt();
+        if (c.found == nullptr) {
+            EXPECT_EQ(row, -1) << c.name;
+        } else {
+            ASSERT_GE(row, 0) << c.name;
+            EXPECT_EQ(model->Record(row).name, c.found) << c.name;
+        }
+        EXPECT_EQ(frame.WordList->currentIndex().isValid(), c.selected) << c.name;
+        EXPECT_EQ(frame.WordList->palette().color(QPalette::Base), QPalette().color(QPalette::Base))
+            << c.name << ": the tint is gone";
+    }
+}
+
+TEST_F(WordFrameTest, TheQpmEngineServesItsStoredPages) {
+    TWordFrame& frame = open("spanish.qpm");
+    enter(frame, "hablar");
+    EXPECT_TRUE(page().contains("hablamos"));
+    EXPECT_EQ(frame.TenseCombo->currentIndex(), 1);
+}
+
+TEST_F(WordFrameTest, SelectingTheSameLanguageAgainDoesNothing) {
+    TWordFrame& frame = open("spanish.xml");
+    enter(frame, "comer");
+    const QByteArray before = page();
+    frame.SetLanguage(frame.ProgId(), frame.FilePath(), frame.SilCode(), QString());
+    EXPECT_EQ(frame.WordEdit->text(), "comer");
+    EXPECT_EQ(page(), before);
+}
+
+TEST_F(WordFrameTest, ReopeningTheFileGivesAWorkingView) {
+    TWordFrame& frame = open("spanish.xml");
+    enter(frame, "comer");
+    open("spanish.xml");
+    enter(frame, "vivir");
+    EXPECT_TRUE(page().contains("vivimos"));
+}
+
+}  // namespace
+}  // namespace parlan::desktop
