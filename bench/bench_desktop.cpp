@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QTest>
 
 #include <chrono>
@@ -23,6 +25,8 @@
 #include <string>
 
 #include "desktop/app/MainForm.h"
+#include "desktop/views/BrowserFrame.h"
+#include "desktop/views/WordFrame.h"
 #include "gui/Application.h"
 
 namespace {
@@ -64,6 +68,7 @@ struct Scratch {
 
 int childStart(int reportFd) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::desktop::RegisterPageSchemes();
     int argc = 1;
     char name[] = "freeparlan";
     char* argv[] = {name, nullptr};
@@ -117,6 +122,58 @@ void BM_OpenSpanishSample(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSpanishSample)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// A main window with the Spanish sample open and its language selected.
+struct OpenSpanish {
+    OpenSpanish() {
+        window.TntFormCreate();
+        window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/spanish.xml"));
+    }
+    parlan::desktop::Tmainform window;
+};
+
+// From Enter in the word box to "verb.html" written for "<All inflections>": the engine's
+// conjugation and the page writer, without the web view's work.
+void BM_EnterToVerbPage(benchmark::State& state) {
+    Scratch scratch;
+    OpenSpanish open;
+    parlan::desktop::TWordFrame& frame = *open.window.WordFrame1;
+    const QString words[] = {QStringLiteral("hablar"), QStringLiteral("tener")};
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame.WordEdit->setText(words[i++ % 2]);
+        state.ResumeTiming();
+        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+    }
+    if (frame.TenseCombo->currentText() != QLatin1String("<All inflections>"))
+        state.SkipWithError("the page is not the one of every tense");
+}
+BENCHMARK(BM_EnterToVerbPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From Enter to the page loaded and painted by the web view.
+void BM_EnterToPaintedPage(benchmark::State& state) {
+    Scratch scratch;
+    OpenSpanish open;
+    parlan::desktop::TWordFrame& frame = *open.window.WordFrame1;
+    open.window.show();
+    if (!QTest::qWaitForWindowExposed(&open.window, 10000)) state.SkipWithError("no window");
+    const QString words[] = {QStringLiteral("hablar"), QStringLiteral("tener")};
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame.WordEdit->setText(words[i++ % 2]);
+        QEventLoop loop;
+        QObject::connect(frame.browserframe1, &parlan::desktop::Tbrowserframe::PageShown, &loop,
+                         [&](bool) { loop.quit(); });
+        state.ResumeTiming();
+        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+        loop.exec();
+        // One more frame so the loaded page is on the screen.
+        frame.browserframe1->repaint();
+    }
+}
+BENCHMARK(BM_EnterToPaintedPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +185,7 @@ int main(int argc, char** argv) {
         return childStart(std::atoi(argv[2]));
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::desktop::RegisterPageSchemes();
     parlan::gui::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
