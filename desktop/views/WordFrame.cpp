@@ -57,19 +57,6 @@ public:
     }
 };
 
-QIcon tenseIcon(const QStyle* style, int icon) {
-    switch (icon) {
-        case kAllIcon:
-            return style->standardIcon(QStyle::SP_FileDialogListView);
-        case kInfoIcon:
-            return style->standardIcon(QStyle::SP_FileDialogInfoView);
-        case kLineIcon:
-            return style->standardIcon(QStyle::SP_FileIcon);
-        default:
-            return {};
-    }
-}
-
 }  // namespace
 
 TWordFrame::TWordFrame(ParlanState& state, QWidget* parent)
@@ -377,7 +364,15 @@ void TWordFrame::Button1Click() {
 }
 
 void TWordFrame::AddTenseEntry(const QString& caption, int icon, int indent) {
-    TenseCombo->addItem(tenseIcon(style(), icon), caption);
+    // The icons are made once: every refill adds an entry per tense-list line, and making a
+    // standard icon decodes its picture again.
+    if (tenseIcons_.empty()) {
+        tenseIcons_[kAllIcon] = style()->standardIcon(QStyle::SP_FileDialogListView);
+        tenseIcons_[kInfoIcon] = style()->standardIcon(QStyle::SP_FileDialogInfoView);
+        tenseIcons_[kLineIcon] = style()->standardIcon(QStyle::SP_FileIcon);
+    }
+    const auto found = tenseIcons_.find(icon);
+    TenseCombo->addItem(found == tenseIcons_.end() ? QIcon() : found->second, caption);
     TenseCombo->setItemData(TenseCombo->count() - 1, indent, kIndentRole);
 }
 

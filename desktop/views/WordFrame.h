@@ -6,10 +6,12 @@
 // language's engine object, turns a word into a conjugation page through the engine's active
 // word and has the page writer write "verb.html", which its page viewer shows.
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/automation/client.h"
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<TPageWriter> pageWriter_;
     TWordListModel* words_ = nullptr;
     ole::Object fvLanguage_;
+    std::map<int, QIcon> tenseIcons_;
     /// Set while a search result moves the list's selection, which is no pick.
     bool selectingFound_ = false;
 };
