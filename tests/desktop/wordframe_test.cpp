@@ -99,7 +99,7 @@ TEST_F(WordFrameTest, EnterConjugatesAndWritesEveryTenseOfTheWord) {
     EXPECT_EQ(frame.browserframe1->CurrentFile(), frame.HTMLFile());
 
     // One tense group alone: its forms, not the others'.
-    frame.TenseCombo->setCurrentIndex(entries.indexOf("Indicativo") + 1);
+    frame.TenseCombo->setCurrentIndex(static_cast<int>(entries.indexOf("Indicativo")) + 1);
     frame.TenseComboChange();
     EXPECT_TRUE(page().contains("hablo"));
 }
