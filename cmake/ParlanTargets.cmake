@@ -1,7 +1,9 @@
 # Shared compile settings: every target of the project calls parlan_target_defaults on itself.
 
 if(PARLAN_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    # Any report ends the test that caused it, so a green run means a clean one.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(PARLAN_FUZZ)

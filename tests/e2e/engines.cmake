@@ -3,6 +3,10 @@ enable_language(C)
 add_executable(conformance_client ${CMAKE_CURRENT_LIST_DIR}/conformance_client.c)
 target_compile_options(conformance_client PRIVATE -Wall -Wextra)
 target_link_libraries(conformance_client PRIVATE parlan_oleaut)
+# The runtime library it links is C++; a sanitized build needs the sanitizers' C++ runtime too.
+if(PARLAN_SANITIZE)
+    set_target_properties(conformance_client PROPERTIES LINKER_LANGUAGE CXX)
+endif()
 
 add_library(parlan_engine_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/engine_fixture.cpp)
 parlan_target_defaults(parlan_engine_fixture)
