@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/automation/com.h"
+#include "platform/automation/ole.h"
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -32,10 +34,14 @@ int run(const char* path, bool unregister) {
         return 1;
     }
     const HRESULT hr = fn();
+    // The server leaves its reason (the registry file and line at fault, say) as the thread's
+    // error information; the status alone cannot tell the user what to repair.
+    const std::string reason =
+        FAILED(hr) ? parlan::text::toUtf8(parlan::ole::takeErrorDescription()) : std::string();
     dlclose(handle);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "parlanreg: %s in %s failed with status %08X\n", entry, path,
-                     static_cast<unsigned>(hr));
+        std::fprintf(stderr, "parlanreg: %s in %s failed with status %08X%s%s\n", entry, path,
+                     static_cast<unsigned>(hr), reason.empty() ? "" : ": ", reason.c_str());
         return 1;
     }
     std::printf("%s in %s succeeded.\n", entry, path);

@@ -11,8 +11,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <type_traits>
 
-#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/homograph_dialog.h"
 
 namespace parlan::xml {
 
@@ -125,15 +128,27 @@ void TMultipleVerb::ListBox1DblClick() {
     accept();
 }
 
-std::int32_t ChooseHomograph(const std::vector<std::u16string>& entries) {
+}  // namespace parlan::xml
+
+// The dialog library's entry point (see homograph_dialog.h); the engine looks it up by name.
+extern "C" __attribute__((visibility("default"))) std::int32_t lexmon_xml_choose_homograph(
+    const char16_t* const* lines, const std::size_t* lengths, std::size_t count) {
     // Outside a widget application, or off its GUI thread, no window can be shown: take the
     // first entry, as the engine does where it has no user interface.
     const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (application == nullptr || QThread::currentThread() != application->thread()) return 1;
-    TMultipleVerb dialog;
-    for (const std::u16string& entry : entries) dialog.AddEntry(entry);
-    dialog.exec();
-    return dialog.ChosenNumber();
+    // No exception may cross into the engine through a C entry point; a dialog that cannot be
+    // built leaves the first entry.
+    try {
+        parlan::xml::TMultipleVerb dialog;
+        for (std::size_t i = 0; i < count; ++i)
+            dialog.AddEntry(std::u16string(lines[i], lengths[i]));
+        dialog.exec();
+        return dialog.ChosenNumber();
+    } catch (...) {
+        return 1;
+    }
 }
 
-}  // namespace parlan::xml
+static_assert(
+    std::is_same_v<decltype(&lexmon_xml_choose_homograph), parlan::xml::HomographDialogEntry>);

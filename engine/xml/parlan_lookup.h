@@ -20,8 +20,9 @@ namespace parlan::xml {
 /// "context", in dictionary order, it answers the 1-based number of the entry (0 for none).
 using THomographChooser = std::function<std::int32_t(const std::vector<std::u16string>& entries)>;
 
-/// The engine's own choice: the modal dialog `TMultipleVerb` when a Qt widget application runs
-/// in the process and this is its GUI thread, else the first entry (as a console build does).
+/// The engine's own choice: the modal dialog `TMultipleVerb` (loaded from the dialog library
+/// beside the engine) when a Qt widget application runs in the process and this is its GUI
+/// thread, else the first entry (as a console build does).
 std::int32_t ChooseHomograph(const std::vector<std::u16string>& entries);
 
 /// Looks `word` up ("n@word" names the n-th homograph; `index` >= 0 takes that dictionary

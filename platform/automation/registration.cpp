@@ -5,6 +5,7 @@
 
 #include "platform/automation/registry_keys.h"
 #include "platform/registry/registry.h"
+#include "platform/text/utf.h"
 
 namespace parlan::ole {
 
@@ -42,6 +43,17 @@ void removeWithEmptyParents(Tree& t, std::string path) {
     }
 }
 
+// The status alone cannot say which file or line of the registry is at fault; the registry's
+// own message goes to the thread's error information, where the registration tool reads it.
+HRESULT registrationFailure(const std::exception& failure) noexcept {
+    try {
+        setErrorInfo(GUID_NULL, text::toUtf16(failure.what()));
+    } catch (...) {
+        // Out of memory while reporting: the status still tells that it failed.
+    }
+    return SELFREG_E_CLASS;
+}
+
 }  // namespace
 
 HRESULT registerServer(const ServerIdentity& id, const std::string& libraryPath) noexcept {
@@ -77,6 +89,8 @@ HRESULT registerServer(const ServerIdentity& id, const std::string& libraryPath)
             }
         });
         return S_OK;
+    } catch (const std::exception& failure) {
+        return registrationFailure(failure);
     } catch (...) {
         return SELFREG_E_CLASS;
     }
@@ -92,6 +106,8 @@ HRESULT unregisterServer(const ServerIdentity& id) noexcept {
                 removeWithEmptyParents(t, interfaceKey(info));
         });
         return S_OK;
+    } catch (const std::exception& failure) {
+        return registrationFailure(failure);
     } catch (...) {
         return SELFREG_E_CLASS;
     }

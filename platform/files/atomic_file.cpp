@@ -21,12 +21,24 @@ std::string errnoText(int error) {
 
 // A hidden name beside the target, so a listing of the folder does not show half-written files
 // and the rename never crosses a file system.
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 8;
+
+std::string temporaryPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".";
+}
+
 fs::path temporaryName(const fs::path& target, std::mt19937_64& random) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(8, '0');
-    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix);
+    std::string suffix(kSuffixLength, '0');
+    for (char& c : suffix) c = kLetters[random() % kLetters.size()];
+    return target.parent_path() / (temporaryPrefix(target) + suffix);
+}
+
+bool isTemporaryOf(const fs::path& target, const std::string& name) {
+    const std::string prefix = temporaryPrefix(target);
+    return name.size() == prefix.size() + kSuffixLength && name.starts_with(prefix) &&
+           name.find_first_not_of(kLetters, prefix.size()) == std::string::npos;
 }
 
 }  // namespace
@@ -99,6 +111,16 @@ void AtomicFile::commit() {
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+}
+
+void removeLeftoverTemporaries(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!isTemporaryOf(target, it->path().filename().string())) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
     }
 }
 

@@ -69,6 +69,12 @@ private:
     bool committed_ = false;
 };
 
+/// Removes the temporaries of target that writers killed before their commit left behind.
+///
+/// A live writer's temporary looks the same, so the caller must hold whatever keeps every other
+/// writer of target away (the registry's lock). Files that cannot be removed are left.
+void removeLeftoverTemporaries(const std::filesystem::path& target);
+
 /// Replaces the file at path with bytes in one step (see AtomicFile).
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          const AtomicFileOptions& options = {});

@@ -93,7 +93,8 @@ Tree loadFile(const fs::path& path, Root root) {
 }
 
 // Replaces the file in one rename, so a reader sees the whole old text or the whole new one and
-// a crash leaves at worst a stray temporary file beside an intact registry.
+// a crash leaves at worst a stray temporary file beside an intact registry. Called under the
+// root's lock.
 void replaceFile(const fs::path& link, std::string_view text) {
     fs::path path = link;
     std::error_code error;
@@ -103,11 +104,23 @@ void replaceFile(const fs::path& link, std::string_view text) {
     }
     // Settings may hold secrets (a connection string), so a new file is private to its user;
     // an existing file keeps whatever mode its owner gave it.
+    // A text the reader would refuse must never replace a file it accepts: every later read,
+    // and so every later write, of the root would fail until someone edited the file by hand.
+    if (text.size() > kMaxFileSize) {
+        throw RegistryError("cannot write \"" + path.string() + "\": the registry would grow to " +
+                            std::to_string(text.size()) + " bytes, more than the " +
+                            std::to_string(kMaxFileSize) +
+                            " bytes a registry file may hold; nothing was changed");
+    }
     try {
         files::writeFileAtomically(path, text, files::AtomicFileOptions{.newFileMode = 0600});
     } catch (const files::FileError& failure) {
         throw RegistryError(failure.what());
     }
+    // A writer killed between creating its temporary and renaming it leaves the temporary
+    // behind. Every temporary of this file is made by a writer holding the root's lock, which
+    // the caller holds now, so none of them belongs to a live writer and all can go.
+    files::removeLeftoverTemporaries(path);
 }
 
 // Holds the exclusive lock of one root. flock locks belong to the open file, so writers in

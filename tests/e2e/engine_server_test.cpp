@@ -16,6 +16,8 @@
 #include "platform/automation/client.h"
 #include "platform/registry/registry.h"
 #include "platform/text/utf.h"
+#include "tests/support/damaged_registry.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using parlan::ole::Arg;
@@ -192,6 +194,28 @@ TEST_F(EngineServer, RegisteringAFileThatIsNoServerWritesNothing) {
     EXPECT_NE(run((binDir() / "parlanreg").string() + " " + notALibrary.string() + " 2>/dev/null"),
               0);
     EXPECT_EQ(registryText(), before);
+}
+
+TEST_F(EngineServer, TheRegistrationToolTellsWhatIsWrongWithTheRegistry) {
+    const fs::path file = parlan::registry::filePath(Root::ClassesRoot);
+    const fs::path said = scratch_ / "said.txt";
+    for (const parlan::test::DamagedRegistry& row : parlan::test::damagedClassesRoots()) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file.parent_path());
+        row.make(file);
+        const std::string where =
+            row.line > 0 ? file.string() + ":" + std::to_string(row.line) + ": " : file.string();
+        for (const char* flags : {"", "-u "}) {
+            SCOPED_TRACE(flags);
+            EXPECT_EQ(run((binDir() / "parlanreg").string() + " " + flags +
+                          (binDir() / "lexmon5qpm.so").string() + " >/dev/null 2>" + said.string()),
+                      1);
+            const std::string message = parlan::test::readFile(said);
+            EXPECT_NE(message.find("failed"), std::string::npos) << message;
+            EXPECT_NE(message.find(where), std::string::npos) << message;
+            EXPECT_NE(message.find(row.says), std::string::npos) << message;
+        }
+    }
 }
 
 TEST_F(EngineServer, ConformanceClientDrivesTheBinaryContract) {

@@ -7,12 +7,12 @@ parlan_test(test_engine_xml_interpreter
         ${CMAKE_CURRENT_LIST_DIR}/interpreter_cells_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/interpreter_conjugation_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/interpreter_reference.cpp
-    LIBS lexmon_xml_interpreter)
+    LIBS lexmon_xml_interpreter ${CMAKE_DL_LIBS})
 target_compile_definitions(test_engine_xml_interpreter
     PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 parlan_test(test_engine_xml_interpreter_dialog
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/interpreter_dialog_test.cpp
-    LIBS lexmon_xml_interpreter Qt6::Widgets Qt6::Test)
+    LIBS lexmon_xml_interpreter Qt6::Widgets Qt6::Test ${CMAKE_DL_LIBS})
 target_compile_definitions(test_engine_xml_interpreter_dialog
     PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

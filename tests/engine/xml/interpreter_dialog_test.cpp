@@ -1,9 +1,12 @@
 // The homograph dialog, shown for real inside a widget application (offscreen platform): the
-// lookup of a word with two entries opens it, and how it is closed decides the entry.
+// lookup of a word with two entries opens it from the dialog library, and how it is closed
+// decides the entry.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -12,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/xml/MultipleVerb.h"
+#include "engine/xml/homograph_dialog.h"
 #include "engine/xml/parlan_lookup.h"
 #include "interpreter_test_support.h"
 
@@ -52,17 +55,26 @@ struct Seen {
     bool staysOnTop = false;
     bool modal = false;
     bool owned = true;
+    bool fromTheDialogLibrary = false;
     QStringList lines;
 };
 
+// The dialog's list of entries.
+QListWidget* ListBox1(QDialog& dialog) {
+    return dialog.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+}
+
 // Runs `lookup` while a timer waits for the dialog, records it and applies `action` to it.
-void WithDialog(const std::function<void(TMultipleVerb&)>& action,
-                const std::function<void()>& lookup, Seen& seen) {
+void WithDialog(const std::function<void(QDialog&)>& action, const std::function<void()>& lookup,
+                Seen& seen) {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TMultipleVerb*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() ||
+            !dialog->inherits("parlan::xml::TMultipleVerb")) {
+            return;
+        }
         poll.stop();
         seen.shown = true;
         seen.title = dialog->windowTitle();
@@ -71,8 +83,15 @@ void WithDialog(const std::function<void(TMultipleVerb&)>& action,
         seen.staysOnTop = (dialog->windowFlags() & Qt::WindowStaysOnTopHint) != 0;
         seen.modal = dialog->isModal();
         seen.owned = dialog->parentWidget() != nullptr;
-        for (int i = 0; i < dialog->ListBox1()->count(); ++i)
-            seen.lines << dialog->ListBox1()->item(i)->text();
+        // The dialog's code is the dialog library's, which the engine loaded to show it.
+        Dl_info where{};
+        seen.fromTheDialogLibrary =
+            ::dladdr(reinterpret_cast<const void*>(dialog->metaObject()), &where) != 0 &&
+            where.dli_fname != nullptr &&
+            std::string(where.dli_fname).ends_with(std::string("/") + kHomographDialogLibrary);
+        QListWidget* list = ListBox1(*dialog);
+        for (int i = 0; list != nullptr && i < list->count(); ++i)
+            seen.lines << list->item(i)->text();
         action(*dialog);
     });
     poll.start();
@@ -87,29 +106,27 @@ void DoubleClickAt(QListWidget* list, QPoint at) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-void DoubleClickLine(TMultipleVerb& dialog, int line) {
-    QListWidget* list = dialog.ListBox1();
+void DoubleClickLine(QDialog& dialog, int line) {
+    QListWidget* list = ListBox1(dialog);
     DoubleClickAt(list, list->visualItemRect(list->item(line)).center());
 }
 
 TEST_F(InterpreterDialog, TheChoiceDecidesTheEntry) {
     struct Case {
         const char* name;
-        std::function<void(TMultipleVerb&)> action;
+        std::function<void(QDialog&)> action;
         std::int32_t type;
         bool found;
     };
     const Case cases[] = {
-        {"a double-click on the second line", [](TMultipleVerb& d) { DoubleClickLine(d, 1); }, 2,
+        {"a double-click on the second line", [](QDialog& d) { DoubleClickLine(d, 1); }, 2, true},
+        {"a double-click on the first line", [](QDialog& d) { DoubleClickLine(d, 0); }, 1, true},
+        {"the close button keeps the first entry", [](QDialog& d) { d.close(); }, 1, true},
+        {"Escape keeps the first entry", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1,
          true},
-        {"a double-click on the first line", [](TMultipleVerb& d) { DoubleClickLine(d, 0); }, 1,
-         true},
-        {"the close button keeps the first entry", [](TMultipleVerb& d) { d.close(); }, 1, true},
-        {"Escape keeps the first entry",
-         [](TMultipleVerb& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1, true},
         {"a double-click below the lines with none selected finds nothing",
-         [](TMultipleVerb& d) {
-             QListWidget* list = d.ListBox1();
+         [](QDialog& d) {
+             QListWidget* list = ListBox1(d);
              list->clearSelection();
              const QRect last = list->visualItemRect(list->item(1));
              DoubleClickAt(list, QPoint(last.center().x(), last.bottom() + 20));
@@ -124,6 +141,7 @@ TEST_F(InterpreterDialog, TheChoiceDecidesTheEntry) {
         WithDialog(
             c.action, [&] { type = FindVerb(*verb, u"mar", -1, found); }, seen);
         ASSERT_TRUE(seen.shown) << c.name;
+        EXPECT_TRUE(seen.fromTheDialogLibrary) << c.name;
         EXPECT_EQ(type, c.type) << c.name;
         EXPECT_EQ(found, c.found) << c.name;
         EXPECT_EQ(seen.title, QStringLiteral("Parlan: Choose Verb")) << c.name;
@@ -143,8 +161,7 @@ TEST_F(InterpreterDialog, NoDialogWithoutHomographsOrWithANumber) {
         auto verb = Load(kTwoEntries);
         Seen seen;
         bool found = false;
-        WithDialog([](TMultipleVerb& d) { d.close(); }, [&] { FindVerb(*verb, word, -1, found); },
-                   seen);
+        WithDialog([](QDialog& d) { d.close(); }, [&] { FindVerb(*verb, word, -1, found); }, seen);
         EXPECT_FALSE(seen.shown) << itest::U8(word);
         EXPECT_TRUE(found) << itest::U8(word);
     }

@@ -1,11 +1,13 @@
 // Word lookup: the homograph prefix, preprocessing, the dictionary search with its run of exact
 // matches and the homograph choice, the check rules and the variables they set.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/xml/homograph_dialog.h"
 #include "engine/xml/parlan_lookup.h"
 #include "interpreter_test_support.h"
 
@@ -368,6 +370,23 @@ TEST(InterpreterRules, LoadRules) {
     EXPECT_FALSE(LoadRules(*verb, u"none", rules));
     EXPECT_TRUE(rules.empty());
     EXPECT_FALSE(LoadRules(*verb, u"Check", rules));
+}
+
+// Whether a library of that soname or file name is loaded in this process.
+bool IsLoaded(const char* name) {
+    void* handle = ::dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr) ::dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST(InterpreterFindVerb, AConsoleClientTakesTheFirstHomographWithoutLoadingAnyWidget) {
+    auto verb = Load(Definition("<r>*</r>"));
+    bool found = false;
+    EXPECT_EQ(FindVerb(*verb, u"mar", -1, found), 1);
+    EXPECT_TRUE(found);
+    // Neither the dialog library nor Qt's widgets come into a process that shows no window.
+    EXPECT_FALSE(IsLoaded(kHomographDialogLibrary));
+    EXPECT_FALSE(IsLoaded(kQtWidgetsLibrary));
 }
 
 }  // namespace

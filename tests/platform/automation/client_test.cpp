@@ -19,6 +19,8 @@
 #include "platform/automation/server.h"
 #include "platform/registry/registry.h"
 #include "platform/text/utf.h"
+#include "tests/support/damaged_registry.h"
+#include "tests/support/scratch_folder.h"
 
 namespace parlan::ole {
 namespace {
@@ -343,6 +345,72 @@ TEST_F(ScratchRegistry, CreationFailureNamesTheProgIdAndTheLoadersReason) {
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(u"No.Server", &clsid), S_OK);
     EXPECT_STREQ(parlan_ole_last_load_error(), "");
+}
+
+// The class of a server that the registration tests register.
+ServerIdentity sampleIdentity() {
+    ServerIdentity identity{};
+    identity.libraryName = "Sample";
+    identity.libid = *parseGuid("{22222222-2222-3333-4444-555555555555}");
+    identity.versionMajor = 1;
+    identity.clsid = *parseGuid("{11111111-2222-3333-4444-555555555555}");
+    identity.progId = "Sample.Thing";
+    identity.classDescription = "A sample class";
+    return identity;
+}
+
+TEST_F(ScratchRegistry, ADamagedRegistryReachesCreationAndRegistrationInTheReadersWords) {
+    const fs::path file = registry::filePath(Root::ClassesRoot);
+    for (const test::DamagedRegistry& row : test::damagedClassesRoots()) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file.parent_path());
+        row.make(file);
+        const auto type = fs::symlink_status(file).type();
+        const std::string before = fs::is_regular_file(file) ? test::readFile(file) : "";
+        const std::string where =
+            row.line > 0 ? file.string() + ":" + std::to_string(row.line) + ": " : file.string();
+
+        try {
+            createObject(u"Any.Thing");
+            ADD_FAILURE() << "created";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.code(), CO_E_CLASSSTRING);
+            EXPECT_NE(e.reason().find(where), std::string::npos) << e.reason();
+            EXPECT_NE(e.reason().find(row.says), std::string::npos) << e.reason();
+            EXPECT_EQ(e.detail(), "creating Any.Thing: " + e.reason());
+        }
+
+        for (const bool unregister : {false, true}) {
+            SCOPED_TRACE(unregister ? "unregistering" : "registering");
+            takeErrorDescription();
+            const HRESULT hr = unregister ? unregisterServer(sampleIdentity())
+                                          : registerServer(sampleIdentity(), "/opt/libsample.so");
+            EXPECT_TRUE(FAILED(hr));
+            const std::string said = text::toUtf8(takeErrorDescription());
+            EXPECT_NE(said.find(where), std::string::npos) << said;
+            EXPECT_NE(said.find(row.says), std::string::npos) << said;
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), type);
+        if (fs::is_regular_file(file)) {
+            EXPECT_TRUE(test::readFile(file) == before) << "the file was changed";
+        }
+    }
+}
+
+TEST_F(ScratchRegistry, ARegistrationThatWouldOutgrowTheRegistryFailsAndSaysWhy) {
+    // Just under the size limit, so that the keys of one more class no longer fit.
+    registry::writeString(Root::ClassesRoot, "Filler", "",
+                          std::string(registry::kMaxFileSize - 1000, 'x'));
+    const fs::path file = registry::filePath(Root::ClassesRoot);
+    const std::string before = test::readFile(file);
+    takeErrorDescription();
+    EXPECT_TRUE(FAILED(registerServer(sampleIdentity(), "/opt/libsample.so")));
+    const std::string said = text::toUtf8(takeErrorDescription());
+    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+    EXPECT_NE(said.find(std::to_string(registry::kMaxFileSize) + " bytes"), std::string::npos)
+        << said;
+    EXPECT_TRUE(test::readFile(file) == before) << "the file was changed";
+    EXPECT_EQ(serverPathOfProgId(u"Sample.Thing"), std::nullopt);
 }
 
 }  // namespace

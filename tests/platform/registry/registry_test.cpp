@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -621,6 +622,52 @@ TEST_F(RegistryTest, UnreadableFilesAreReportedByNameAndLeftAlone) {
             EXPECT_EQ(std::filesystem::file_size(file), size);
         }
     }
+}
+
+TEST_F(RegistryTest, AWriteThatWouldOutgrowTheReadLimitFailsAndLeavesTheFile) {
+    // A file just under the limit: one long value, then a write that pushes the text past it.
+    const std::string key = "Software\\Parlan";
+    writeString(Root::CurrentUser, key, "big", std::string(kMaxFileSize - 200, 'x'));
+    const std::filesystem::path file = filePath(Root::CurrentUser);
+    const std::string before = readFile(file);
+    ASSERT_LE(before.size(), kMaxFileSize);
+    std::string error;
+    try {
+        writeString(Root::CurrentUser, key, "more", std::string(400, 'y'));
+        ADD_FAILURE() << "the write went through";
+    } catch (const RegistryError& failure) {
+        error = failure.what();
+    }
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(std::to_string(kMaxFileSize)), std::string::npos) << error;
+    EXPECT_TRUE(readFile(file) == before) << "the file was changed";
+    EXPECT_EQ(entryNames(directory()),
+              (std::vector<std::string>{"HKEY_CURRENT_USER.lock", "HKEY_CURRENT_USER.reg"}));
+    // The registry keeps working: it reads, and a write that fits still goes through.
+    EXPECT_EQ(readString(Root::CurrentUser, key, "more"), std::nullopt);
+    writeDword(Root::CurrentUser, key, "small", 7);
+    EXPECT_EQ(readDword(Root::CurrentUser, key, "small"), 7u);
+}
+
+TEST_F(RegistryTest, AWriteRemovesTemporariesThatAKilledWriterLeft) {
+    writeString(Root::CurrentUser, "K", "a", "1");
+    const std::filesystem::path file = filePath(Root::CurrentUser);
+    // What a writer killed between creating its temporary and renaming it leaves behind, next
+    // to files that only look alike and must stay.
+    writeFile(directory() / ".HKEY_CURRENT_USER.reg.Ab3dE6gH", "half a registry");
+    writeFile(directory() / ".HKEY_CURRENT_USER.reg.0000000z", "");
+    const std::vector<std::string> kept = {".HKEY_CLASSES_ROOT.reg.Ab3dE6gH",
+                                           ".HKEY_CURRENT_USER.reg.short", "HKEY_CURRENT_USER.reg~",
+                                           ".HKEY_CURRENT_USER.reg.Ab3dE6gH.x"};
+    for (const std::string& name : kept) writeFile(directory() / name, "not ours");
+    writeString(Root::CurrentUser, "K", "b", "2");
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"HKEY_CURRENT_USER.lock", "HKEY_CURRENT_USER.reg"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entryNames(directory()), expected);
+    EXPECT_EQ(readString(Root::CurrentUser, "K", "b"), "2");
+    EXPECT_EQ(readFile(directory() / kept.front()), "not ours");
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
 TEST_F(RegistryTest, AFileThatIsALinkStaysALink) {
