@@ -12,12 +12,11 @@ namespace {
 
 using parlan::test::ScratchFolder;
 using test::QpmBomb;
-using test::RepeatedText;
 
 const std::u16string kRunPage = u"<HTML><BODY>run</BODY></HTML>\r\n";
 
 std::string writeBomb(const ScratchFolder& folder, const QpmBomb& bomb) {
-    const std::string path = (folder / "bomb.qpm").string();
+    std::string path = (folder / "bomb.qpm").string();
     test::WriteQpmBomb(path, bomb);
     return path;
 }
