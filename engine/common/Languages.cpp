@@ -1,6 +1,7 @@
 #include "engine/common/Languages.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/automation/module.h"
 #include "platform/text/utf.h"
@@ -32,7 +33,14 @@ HRESULT TLanguages::get_GetIndex(BSTR silcode, int32_t* Value) {
 }
 
 HRESULT TLanguages::put_stringdata(BSTR Value) {
-    return guard([&] { conjugator_->LoadLanguageFile(std::u16string(ole::bstrView(Value))); });
+    return guard([&] {
+        const std::u16string path(ole::bstrView(Value));
+        // The file system stops a path at its first NUL: loading that shorter path would load a
+        // file the caller did not name.
+        if (path.find(u'\0') != std::u16string::npos)
+            throw std::invalid_argument("The language file path contains a NUL character");
+        conjugator_->LoadLanguageFile(path);
+    });
 }
 
 HRESULT TLanguages::get_ListColor(int32_t* Value) {

@@ -23,10 +23,6 @@ using storage::CompoundFile;
 using storage::EntryKind;
 using storage::StorageError;
 
-// No page or list comes near this; a larger claim is damage, and refusing it keeps a small
-// file from making the reader allocate gigabytes.
-constexpr std::size_t kMaxTextStreamBytes = std::size_t{256} << 20;
-
 // Upper-cases unit by unit so positions in the result are positions in the original.
 std::u16string upperUnits(std::u16string_view text) {
     std::u16string out(text);
@@ -52,13 +48,91 @@ std::u16string joinLines(const std::vector<std::u16string>& lines) {
     return out;
 }
 
+std::string budgetText(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The text of a stream's bytes by its byte-order mark, before it is split into lines.
+std::u16string decodeText(const std::vector<std::uint8_t>& bytes) {
+    std::u16string text;
+    const std::size_t n = bytes.size();
+    const bool little = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (little || (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)) {
+        text.resize((n - 2) / 2);
+        const int high = little ? 1 : 0;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            text[k] =
+                static_cast<char16_t>((bytes[2 + 2 * k + high] << 8) | bytes[2 + 2 * k + 1 - high]);
+    } else {
+        const std::size_t skip =
+            n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+        text = text::toUtf16(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, n - skip));
+    }
+    return text;
+}
+
+bool isLineBreak(char16_t c) {
+    return c == u'\r' || c == u'\n' || c == 0x2028;
+}
+
+// The number of lines SplitTextLines makes of the text, counted without making them.
+std::size_t countLines(std::u16string_view text) {
+    text = text.substr(0, text.find(u'\0'));
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text[i])) continue;
+        ++lines;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    return lines + (start < text.size() ? 1 : 0);
+}
+
+// Walks n units as SplitTextLines and joinLines would, handing each unit of the joined text to
+// emit: every line followed by CR LF, the text ending at its first NUL.
+template <class Unit, class Emit>
+void walkJoined(std::size_t n, Unit unit, Emit emit) {
+    bool open = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const char16_t c = unit(k);
+        if (c == u'\0') break;
+        if (!isLineBreak(c)) {
+            emit(c);
+            open = true;
+            continue;
+        }
+        emit(u'\r');
+        emit(u'\n');
+        open = false;
+        if (c == u'\r' && k + 1 < n && unit(k + 1) == u'\n') ++k;
+    }
+    if (open) {
+        emit(u'\r');
+        emit(u'\n');
+    }
+}
+
+// The joined text in one allocation of its exact size: a first walk counts, a second writes.
+template <class Unit>
+std::u16string joinedText(std::size_t n, Unit unit) {
+    std::size_t length = 0;
+    walkJoined(n, unit, [&length](char16_t) { ++length; });
+    std::u16string out(length, u'\0');
+    std::size_t at = 0;
+    walkJoined(n, unit, [&out, &at](char16_t c) { out[at++] = c; });
+    return out;
+}
+
 // Inflates the zlib stream until exactly `size` bytes are out; the rest of the stream, its
 // checksum included, is not looked at.
 std::vector<std::uint8_t> inflateExactly(const std::vector<std::uint8_t>& packed, std::int64_t size,
-                                         const std::string& what) {
+                                         std::size_t limit, const std::string& what) {
     if (size <= 0) throw QpmError(what + ": no usable size in \".sizes\"");
-    if (static_cast<std::uint64_t>(size) > kMaxTextStreamBytes)
-        throw QpmError(what + ": recorded size is too large");
+    if (static_cast<std::uint64_t>(size) > limit)
+        throw QpmError(what + ": recorded size " + std::to_string(size) + " is past the limit of " +
+                       budgetText(limit));
     const auto wanted = static_cast<std::size_t>(size);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw QpmError(what + ": cannot start decompression");
@@ -87,15 +161,17 @@ std::vector<std::uint8_t> inflateExactly(const std::vector<std::uint8_t>& packed
     return out;
 }
 
-// The length of the whole text a zlib stream holds, or nothing when it is damaged or too long.
-std::optional<std::size_t> inflatedLength(const std::vector<std::uint8_t>& packed) {
+// The length of the whole text a zlib stream holds, or nothing when it is damaged or longer
+// than limit.
+std::optional<std::size_t> inflatedLength(const std::vector<std::uint8_t>& packed,
+                                          std::size_t limit) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return std::nullopt;
     std::vector<std::uint8_t> scratch(std::size_t{1} << 16);
     z.next_in = const_cast<Bytef*>(packed.data());
     z.avail_in = static_cast<uInt>(packed.size());
     int status = Z_OK;
-    while (status == Z_OK && z.total_out <= kMaxTextStreamBytes) {
+    while (status == Z_OK && z.total_out <= limit) {
         z.next_out = scratch.data();
         z.avail_out = static_cast<uInt>(scratch.size());
         status = inflate(&z, Z_NO_FLUSH);
@@ -136,22 +212,22 @@ std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
 }
 
 std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes) {
-    std::u16string text;
+    return SplitTextLines(decodeText(bytes));
+}
+
+std::u16string DecodeTextStreamJoined(const std::vector<std::uint8_t>& bytes) {
     const std::size_t n = bytes.size();
     const bool little = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
     if (little || (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)) {
-        text.resize((n - 2) / 2);
-        const int high = little ? 1 : 0;
-        for (std::size_t k = 0; k < text.size(); ++k)
-            text[k] =
-                static_cast<char16_t>((bytes[2 + 2 * k + high] << 8) | bytes[2 + 2 * k + 1 - high]);
-    } else {
-        const std::size_t skip =
-            n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-        text = text::toUtf16(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, n - skip));
+        // Pages are UTF-16: decode straight from the bytes, no text in between.
+        const std::size_t high = little ? 1 : 0;
+        return joinedText((n - 2) / 2, [&bytes, high](std::size_t k) {
+            return static_cast<char16_t>((bytes[2 + 2 * k + high] << 8) |
+                                         bytes[2 + 2 * k + 1 - high]);
+        });
     }
-    return SplitTextLines(text);
+    const std::u16string text = decodeText(bytes);
+    return joinedText(text.size(), [&text](std::size_t k) { return text[k]; });
 }
 
 std::u16string SrcValue(std::u16string_view tag) {
@@ -228,15 +304,16 @@ std::u16string Tqpm::TenseName(std::int32_t i) const {
     return colon == std::u16string::npos ? line : line.substr(colon + 1);
 }
 
-void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
-                      std::vector<std::u16string>& list) const {
+std::optional<std::vector<std::uint8_t>> Tqpm::ReadStreamBytes(std::u16string_view storage,
+                                                               std::u16string_view stream) const {
     const std::string what = "\"" + fileName_ + "\", stream \"" + text::toUtf8(storage) + ";" +
                              text::toUtf8(stream) + "\"";
+    const std::size_t limit = storage.empty() ? kMaxRootStreamBytes : kMaxPageBytes;
     std::optional<CompoundFile> file;
     try {
         file.emplace(CompoundFile::open(fileName_));
     } catch (const StorageError&) {
-        return;  // not there, not readable or not a compound file: nothing to read
+        return std::nullopt;  // not there, not readable or not a compound file: nothing to read
     }
     std::vector<std::uint8_t> bytes;
     try {
@@ -246,9 +323,9 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
             try {
                 found = root.find(stream);
             } catch (const StorageError&) {
-                return;
+                return std::nullopt;
             }
-            if (!found || found->kind != EntryKind::Stream) return;
+            if (!found || found->kind != EntryKind::Stream) return std::nullopt;
             bytes = root.readStream(stream);
         } else {
             bytes = root.storage(storage).readStream(stream);
@@ -259,22 +336,34 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
     if (compressed_) {
         const std::u16string key = std::u16string(storage) + u";" + std::u16string(stream);
         const std::vector<std::int64_t> sizes = RecordedSizes(key);
-        if (bytes.size() > kMaxTextStreamBytes) throw QpmError(what + ": stream is too large");
         // Words equal but for case share one storage, so one page stream can have several size
         // lines, one per spelling, while it holds the page written last. The line whose size is
         // the stream's whole text is the right one; without such a line, the first counts.
         std::int64_t size = sizes.empty() ? 0 : sizes.front();
         if (sizes.size() > 1) {
-            const std::optional<std::size_t> whole = inflatedLength(bytes);
+            const std::optional<std::size_t> whole = inflatedLength(bytes, limit);
             if (whole && std::find(sizes.begin(), sizes.end(), static_cast<std::int64_t>(*whole)) !=
                              sizes.end())
                 size = static_cast<std::int64_t>(*whole);
         }
-        bytes = inflateExactly(bytes, size, what);
-    } else if (bytes.size() > kMaxTextStreamBytes) {
-        throw QpmError(what + ": stream is too large");
+        bytes = inflateExactly(bytes, size, limit, what);
+    } else if (bytes.size() > limit) {
+        throw QpmError(what + ": stream is past the limit of " + budgetText(limit));
     }
-    list = DecodeTextStream(bytes);
+    return bytes;
+}
+
+void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
+                      std::vector<std::u16string>& list) const {
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadStreamBytes(storage, stream);
+    if (!bytes) return;
+    const std::u16string text = decodeText(*bytes);
+    // Counted before the lines are made: a list of millions of short lines costs far more
+    // than its text.
+    if (storage.empty() && countLines(text) > kMaxListLines)
+        throw QpmError("\"" + fileName_ + "\", stream \"" + text::toUtf8(stream) +
+                       "\": more than " + std::to_string(kMaxListLines) + " lines");
+    list = SplitTextLines(text);
 }
 
 // The values of the ".sizes" lines whose name equals key without regard to case, in line order;
@@ -309,9 +398,9 @@ std::u16string Tqpm::ReadText(std::u16string_view storage, std::u16string_view s
 
 std::u16string Tqpm::ReadNumberedText(std::u16string_view word, std::int32_t number) const {
     try {
-        std::vector<std::u16string> lines;
-        ReadStream(word, IntToStr(number), lines);
-        return joinLines(lines);
+        const std::optional<std::vector<std::uint8_t>> bytes =
+            ReadStreamBytes(word, IntToStr(number));
+        return bytes ? DecodeTextStreamJoined(*bytes) : std::u16string();
     } catch (const std::exception&) {
         return {};
     }

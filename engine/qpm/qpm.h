@@ -5,7 +5,9 @@
 // per word and tense, a stored HTML page, most streams zlib-compressed. Tqpm reads it for the
 // QPM engine and for the constructor's check of a file it has just written.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +21,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Budgets of the reader. Past one, a root stream fails the load with a QpmError and a page reads
+// as empty text, so a small crafted file cannot make the reader spend gigabytes or minutes.
+
+/// Lines in one root list (".index", ".tenses", ".sizes", ".header"): the biggest real extension
+/// has 20,000 words of 20 tenses, 400,000 ".sizes" lines; more than twice that is no language.
+inline constexpr std::size_t kMaxListLines = 1'000'000;
+/// Decoded bytes of one root stream: a million UTF-16 lines of up to 30 characters.
+inline constexpr std::size_t kMaxRootStreamBytes = std::size_t{64} << 20;
+/// Decoded bytes of one page: a real page is a few KB, the longest a few hundred.
+inline constexpr std::size_t kMaxPageBytes = std::size_t{16} << 20;
+
 /// Splits text into lines as the reader decodes streams: CR LF, CR, LF and U+2028 end a line, a
 /// final break adds no empty line, and a NUL ends the text.
 std::vector<std::u16string> SplitTextLines(std::u16string_view text);
@@ -26,6 +39,10 @@ std::vector<std::u16string> SplitTextLines(std::u16string_view text);
 /// Decodes the bytes of a text stream by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8; none:
 /// UTF-8, the system's 8-bit encoding here) and splits it into lines.
 std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes);
+
+/// Decodes a text stream as DecodeTextStream does and gives every line followed by CR LF, in
+/// one pass into the result, without a list of lines.
+std::u16string DecodeTextStreamJoined(const std::vector<std::uint8_t>& bytes);
 
 /// The value of the first SRC="..." attribute of a piece of HTML; empty when there is none.
 std::u16string SrcValue(std::u16string_view tag);
@@ -57,7 +74,7 @@ public:
 
     /// Fills list with the lines of a text stream of the root (empty storage) or of a storage.
     /// A file or root stream that cannot be opened leaves list as it was; anything else that
-    /// fails throws QpmError.
+    /// fails, a stream past its budget included, throws QpmError.
     void ReadStream(std::u16string_view storage, std::u16string_view stream,
                     std::vector<std::u16string>& list) const;
     /// The stream's text: its one line, or every line followed by CR LF.
@@ -82,6 +99,8 @@ public:
     const std::vector<std::u16string>& Tenses() const { return tenses_; }
 
 private:
+    std::optional<std::vector<std::uint8_t>> ReadStreamBytes(std::u16string_view storage,
+                                                             std::u16string_view stream) const;
     std::vector<std::int64_t> RecordedSizes(std::u16string_view key) const;
 
     std::string fileName_;

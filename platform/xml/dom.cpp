@@ -5,10 +5,16 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/utf.h"
@@ -18,9 +24,9 @@ namespace parlan::dom {
 namespace {
 
 // Entity references are expanded when text is read (an author may write &name; for a
-// declared internal entity). libxml2 already refuses runaway amplification while parsing;
-// this cap is the second fence for the expansion done here.
-constexpr std::size_t kMaxTextBytes = std::size_t{256} << 20;
+// declared internal entity). A loaded document's expansion is within kMaxExpandedTextBytes, so
+// no text can be longer than this; the cap is the second fence for the expansion done here.
+constexpr std::size_t kMaxTextBytes = kMaxDocumentBytes + kMaxExpandedTextBytes;
 constexpr int kMaxEntityDepth = 40;
 
 // Language definitions are always self-contained: nothing outside the file is ever fetched.
@@ -183,26 +189,106 @@ struct CtxtDeleter {
     void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
 
+std::string budgetText(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+struct FdCloser {
+    explicit FdCloser(int descriptor) : fd(descriptor) {}
+    ~FdCloser() { ::close(fd); }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int fd;
+};
+
+// The size is checked before anything is read, and the text is read into one buffer of that
+// size, so an oversized or sparse file costs nothing.
 std::string readWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) throw Error("Cannot open file \"" + path + "\": " + std::strerror(errno));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, std::fclose);
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
-        if (got > 0) {
-            if (data.size() + got > kMaxDocumentBytes)
-                throw Error("File \"" + path + "\" is too large for an XML document");
-            data.append(buffer, got);
-        }
-        if (got < sizeof buffer) {
-            if (std::ferror(f) != 0)
-                throw Error("Cannot read file \"" + path + "\": " + std::strerror(errno));
-            break;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    const FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Error("Cannot read file \"" + path + "\": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw Error("File \"" + path + "\" is not a regular file");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMaxDocumentBytes)
+        throw Error("File \"" + path + "\" is " + std::to_string(size) +
+                    " bytes, past the limit of " + budgetText(kMaxDocumentBytes) +
+                    " for an XML document");
+    std::string data(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error("Cannot read file \"" + path + "\": " + std::strerror(errno));
+        if (got == 0) break;  // the file shrank since fstat: parse what is there
+        done += static_cast<std::size_t>(got);
+    }
+    data.resize(done);
+    return data;
+}
+
+// Sums the text that entity references add to a document when it is read, the way appendText
+// expands them, each entity measured once. The sum stops growing past the budget, so neither
+// the walk nor the arithmetic can run away.
+class ExpansionMeter {
+public:
+    // The expanded text of every reference in the element's attributes and content.
+    void addElement(const xmlNode* element) {
+        for (const xmlAttr* a = element->properties; a != nullptr && !over(); a = a->next)
+            addReferences(a->children);
+        addReferences(element->children);
+    }
+    bool over() const { return total_ > kMaxExpandedTextBytes; }
+
+private:
+    void addReferences(const xmlNode* first) {
+        for (const xmlNode* n = first; n != nullptr && !over(); n = n->next) {
+            if (n->type == XML_ELEMENT_NODE) addElement(n);
+            if (n->type == XML_ENTITY_REF_NODE) add(entitySize(n->children, 1));
         }
     }
-    return data;
+
+    void add(std::size_t bytes) { total_ = std::min(total_ + bytes, kMaxExpandedTextBytes + 1); }
+
+    std::size_t entitySize(const xmlNode* decl, int depth) {
+        if (decl == nullptr || decl->type != XML_ENTITY_DECL || depth > kMaxEntityDepth) return 0;
+        const auto known = sizes_.find(decl);
+        if (known != sizes_.end()) return known->second;
+        const std::size_t size = listSize(decl->children, depth);
+        sizes_.emplace(decl, size);
+        return size;
+    }
+
+    std::size_t listSize(const xmlNode* first, int depth) {
+        std::size_t size = 0;
+        for (const xmlNode* n = first; n != nullptr && size <= kMaxExpandedTextBytes; n = n->next) {
+            switch (n->type) {
+                case XML_TEXT_NODE:
+                case XML_CDATA_SECTION_NODE:
+                    if (n->content != nullptr) size += std::strlen(cstr(n->content));
+                    break;
+                case XML_ELEMENT_NODE:
+                    size += listSize(n->children, depth);
+                    break;
+                case XML_ENTITY_REF_NODE:
+                    size += entitySize(n->children, depth + 1);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return std::min(size, kMaxExpandedTextBytes + 1);
+    }
+
+    std::unordered_map<const xmlNode*, std::size_t> sizes_;
+    std::size_t total_ = 0;
+};
+
+// Only a document that declares entities of its own can hold references to expand.
+bool declaresEntities(const xmlDoc* doc) {
+    return doc->intSubset != nullptr && doc->intSubset->entities != nullptr;
 }
 
 }  // namespace
@@ -326,7 +412,9 @@ Document Document::open(const std::string& utf8Path) {
 Document Document::parse(std::string_view bytes, const std::string& name) {
     initOnce();
     if (bytes.size() > kMaxDocumentBytes)
-        throw Error("File \"" + name + "\" is too large for an XML document");
+        throw Error("File \"" + name + "\" is " + std::to_string(bytes.size()) +
+                    " bytes, past the limit of " + budgetText(kMaxDocumentBytes) +
+                    " for an XML document");
 
     ErrorCollector errors;
     errors.name = name;
@@ -354,8 +442,15 @@ Document Document::parse(std::string_view bytes, const std::string& name) {
         throw Error(msg);
     }
     std::shared_ptr<_xmlDoc> owner(doc, xmlFreeDoc);
-    if (xmlDocGetRootElement(doc) == nullptr)
-        throw Error(name + ": the document has no root element");
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr) throw Error(name + ": the document has no root element");
+    if (declaresEntities(doc)) {
+        ExpansionMeter meter;
+        meter.addElement(root);
+        if (meter.over())
+            throw Error(name + ": entity references expand to more than " +
+                        budgetText(kMaxExpandedTextBytes) + " of text");
+    }
     return Document(std::move(owner));
 }
 

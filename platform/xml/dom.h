@@ -157,8 +157,13 @@ private:
     std::shared_ptr<_xmlDoc> doc_;
 };
 
-/// Maximum document size in bytes that `open` and `parse` accept.
-inline constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
+/// Maximum document size in bytes that `open` and `parse` accept: the largest real language
+/// definition is a few MB, and a file past this is refused before any of it is read.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+/// Maximum text that entity references add to a document when expanded, summed over every
+/// reference: real definitions use entities for short repeated pieces, and a document past this
+/// is refused at load, before any reader copies the expansion.
+inline constexpr std::size_t kMaxExpandedTextBytes = std::size_t{64} << 20;
 
 }  // namespace parlan::dom
 

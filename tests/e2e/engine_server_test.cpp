@@ -105,6 +105,27 @@ TEST_F(EngineServer, RootAnswersAsAnEmptyEngine) {
     }
 }
 
+// A path is a C string to the file system: a NUL inside it would silently load a shorter path.
+TEST_F(EngineServer, StringdataWithAnEmbeddedNulIsRefused) {
+    ASSERT_EQ(registerEngines(), 0);
+    for (const auto& b : kBuilds) {
+        SCOPED_TRACE(b.name);
+        Object root = createObject(b.progId);
+        ASSERT_TRUE(root);
+        const std::u16string path(u"/nonexistent/language.file\0.hidden", 34);
+        try {
+            root.put(u"stringdata", Arg(path));
+            ADD_FAILURE() << "a path with a NUL was taken";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.code(), DISP_E_EXCEPTION);
+            EXPECT_NE(std::string(e.what()).find("NUL"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(root.get(u"count").toInt(), 0);
+        root.put(u"stringdata", Arg(u"/nonexistent/language.file"));
+        EXPECT_EQ(root.get(u"count").toInt(), 0) << "the root goes on working";
+    }
+}
+
 TEST_F(EngineServer, EveryCaseOfTheProgIdCreatesTheRoot) {
     ASSERT_EQ(registerEngines(), 0);
     for (const char16_t* progId :
