@@ -135,8 +135,7 @@ void fill(Bytes& in, Storage& s, IProbe* probe) {
         s.objects[i] = (in.byte() & 1) ? static_cast<IUnknown*>(probe) : nullptr;
         for (auto& b : s.raw[i]) b = in.byte();
     }
-    for (std::size_t i = 0; i < kPool; ++i) {
-        VARIANT& v = s.pool[i];
+    for (VARIANT& v : s.pool) {
         VariantInit(&v);
         v.vt = in.word();
         const VARTYPE base = v.vt & VT_TYPEMASK;
