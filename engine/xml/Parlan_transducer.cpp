@@ -30,16 +30,32 @@ bool startsConstruct(char16_t c) {
 
 }  // namespace
 
+bool TWorkBudget::Spend(std::size_t units) {
+    if (exhausted_) return false;
+    if (units > static_cast<std::uint64_t>(left_)) {
+        used_ += left_;
+        left_ = 0;
+        exhausted_ = true;
+        return false;
+    }
+    left_ -= static_cast<std::int64_t>(units);
+    used_ += static_cast<std::int64_t>(units);
+    return true;
+}
+
 // Shared by every frame of one match: the remaining work and the nesting of choice points. Once
-// exhausted, every frame fails at once, so the caller sees a plain non-match.
+// exhausted, every frame fails at once, so the caller sees a plain non-match. A caller's own
+// budget, when there is one, is spent alongside, so a match also stops when that runs dry.
 struct TTransducer::Search {
     std::int64_t budget = kWorkBudget;
     int depth = 0;
     bool exhausted = false;
+    TWorkBudget* shared = nullptr;
 
     bool spend(std::size_t units) {
         if (exhausted) return false;
-        if (units >= static_cast<std::uint64_t>(budget)) {
+        if (units >= static_cast<std::uint64_t>(budget) ||
+            (shared != nullptr && !shared->Spend(units))) {
             budget = 0;
             exhausted = true;
             return false;
@@ -212,6 +228,14 @@ bool TTransducer::Apply(std::u16string_view pattern, std::u16string_view input,
                         std::u16string& output) const {
     output.clear();
     return Match(pattern, input, output, 0);
+}
+
+bool TTransducer::Apply(std::u16string_view pattern, std::u16string_view input,
+                        std::u16string& output, TWorkBudget& shared) const {
+    output.clear();
+    Search search;
+    search.shared = &shared;
+    return run(pattern, input, output, 0, search);
 }
 
 bool TTransducer::ApplyAlternatives(std::u16string_view patterns, std::u16string_view input,

@@ -1,12 +1,35 @@
 #ifndef PARLAN_ENGINE_XML_PARLAN_TRANSDUCER_H
 #define PARLAN_ENGINE_XML_PARLAN_TRANSDUCER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace parlan::xml {
+
+/// Work units shared by several matches, so that a caller trying many patterns on one input is
+/// bounded as a whole and not only pattern by pattern.
+class TWorkBudget {
+public:
+    /// A budget of `units` work units.
+    explicit TWorkBudget(std::int64_t units) : left_(units) {}
+
+    /// True once a match ran out of units; every later match fails at once.
+    bool Exhausted() const { return exhausted_; }
+
+    /// Units spent so far.
+    std::int64_t Used() const { return used_; }
+
+    /// Takes `units`; false, and exhausted from then on, when fewer are left.
+    bool Spend(std::size_t units);
+
+private:
+    std::int64_t left_;
+    std::int64_t used_ = 0;
+    bool exhausted_ = false;
+};
 
 /// Matches word shapes against patterns and rewrites them while matching.
 ///
@@ -46,6 +69,10 @@ public:
     /// Clears `output` and matches `pattern` against `input` with no characters to skip.
     bool Apply(std::u16string_view pattern, std::u16string_view input,
                std::u16string& output) const;
+
+    /// `Apply` that also spends from `shared`; fails once `shared` is exhausted.
+    bool Apply(std::u16string_view pattern, std::u16string_view input, std::u16string& output,
+               TWorkBudget& shared) const;
 
     /// Tries the "|"-separated patterns in order; an empty one ends the list after a failure.
     bool ApplyAlternatives(std::u16string_view patterns, std::u16string_view input,

@@ -214,10 +214,22 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
         return true;
     }
 
+    // Past the lookup's budget the word is answered as one that no rule matches, so what the
+    // rules applied so far did is undone.
+    TWorkBudget budget(kLookupWorkBudget);
+    const std::u16string root = record.root;
+    const std::int32_t verbType = record.verbType;
+    const std::vector<std::u16string> variables = verb.Variables();
     for (const std::u16string& rule : rules) {
         if (FieldInt(kRulePrivate, rule) != 0) continue;
-        if (!verb.Transducer().Apply(WideField(kRulePattern, kTab, rule), record.root, output))
-            continue;
+        if (!verb.Transducer().Apply(WideField(kRulePattern, kTab, rule), record.root, output,
+                                     budget)) {
+            if (!budget.Exhausted()) continue;
+            record.root = root;
+            record.verbType = verbType;
+            verb.Variables() = variables;
+            break;
+        }
         const std::int32_t resultType = FieldInt(kRuleResultType, rule);
         if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
         if (ApplyRuleResult(verb, record, rule, output)) break;

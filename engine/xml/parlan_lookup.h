@@ -16,6 +16,14 @@
 
 namespace parlan::xml {
 
+/// Work units (see `TTransducer`) that the check rules of one lookup may spend together. One
+/// runaway rule stops at the transducer's per-match limit, but ten thousand of them would still
+/// take minutes; past this sum the remaining rules are not tried and the lookup answers as for a
+/// word that no rule matches. The samples and the generated benchmark definitions spend at most a
+/// few thousand units on a lookup, so sixteen million (sixteen runaway rules, a fraction of a
+/// second) is far above any real definition.
+inline constexpr std::int64_t kLookupWorkBudget = 16'000'000;
+
 /// Picks one of several dictionary entries of one word: given one line per entry, "word" TAB
 /// "context", in dictionary order, it answers the 1-based number of the entry (0 for none).
 using THomographChooser = std::function<std::int32_t(const std::vector<std::u16string>& entries)>;

@@ -32,8 +32,14 @@ struct ArgSlots {
     }
 };
 
+// A reference to a reference is a malformed argument, not a value of the wrong type, so it is
+// named as such; every other failure is a mismatch unless the value is out of range.
 HRESULT convertArg(const VARIANT& src, ValueType type, VARIANT& out) {
-    return VariantChangeType(&out, &src, 0, variantTypeOf(type));
+    if (src.vt == (VT_BYREF | VT_VARIANT) && src.pvarVal && (src.pvarVal->vt & VT_BYREF))
+        return DISP_E_BADVARTYPE;
+    const HRESULT hr = VariantChangeType(&out, &src, 0, variantTypeOf(type));
+    if (SUCCEEDED(hr) || hr == DISP_E_OVERFLOW) return hr;
+    return DISP_E_TYPEMISMATCH;
 }
 
 HRESULT memberFailed(HRESULT hr, EXCEPINFO* excepInfo) {
@@ -113,7 +119,7 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
         HRESULT hr = convertArg(params->rgvarg[valueIndex], m->type, slots.v[0]);
         if (FAILED(hr)) {
             if (argErr) *argErr = static_cast<UINT>(valueIndex);
-            return hr == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+            return hr;
         }
         hr = m->thunk(self, slots.v, nullptr);
         return FAILED(hr) ? memberFailed(hr, excepInfo) : S_OK;
@@ -138,7 +144,7 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
             HRESULT hr = convertArg(params->rgvarg[slot], m->params[i].type, slots.v[i]);
             if (FAILED(hr)) {
                 if (argErr) *argErr = slot;
-                return hr == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+                return hr;
             }
         }
     }

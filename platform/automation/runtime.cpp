@@ -142,6 +142,9 @@ int64_t integerOf(const VARIANT& v) {
 }
 
 // Copies the value a by-reference variant points at into a plain variant (no new references).
+// A reference to a VARIANT may name a plain value only: one level, as clients write it. Following
+// a reference to a reference would let a variant that points at itself, or a chain as long as the
+// caller cares to build, hold the call for ever.
 bool dereference(const VARIANT& src, VARIANT& out) {
     VariantInit(&out);
     if (!(src.vt & VT_BYREF)) {
@@ -150,7 +153,11 @@ bool dereference(const VARIANT& src, VARIANT& out) {
     }
     if (!src.byref) return false;
     const VARTYPE base = src.vt & VT_TYPEMASK;
-    if (base == VT_VARIANT) return dereference(*src.pvarVal, out);
+    if (base == VT_VARIANT) {
+        if (src.pvarVal->vt & VT_BYREF) return false;
+        out = *src.pvarVal;
+        return true;
+    }
     out.vt = base;
     switch (base) {
         case VT_I1:

@@ -149,8 +149,16 @@ struct ErrorCollector {
     void take(const xmlError* err) {
         if (err == nullptr || err->level < XML_ERR_ERROR) return;
         std::string msg = err->message != nullptr ? err->message : "unknown XML error";
-        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' '))
+        // The parser's own limits end with advice to pass it an option, which nobody reading a
+        // definition can act on: the advice goes, and the depth limit is named in plain words.
+        if (const std::size_t advice = msg.find("use XML_PARSE_HUGE"); advice != std::string::npos)
+            msg.erase(advice);
+        while (!msg.empty() &&
+               (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ' || msg.back() == ','))
             msg.pop_back();
+        if (constexpr std::string_view depth = "Excessive depth in document: ";
+            msg.starts_with(depth))
+            msg = "Elements nest deeper than the limit of " + msg.substr(depth.size()) + " levels";
         std::string text = (err->file != nullptr ? std::string(err->file) : name);
         if (err->line > 0) text += ":" + std::to_string(err->line);
         text += ": " + msg;

@@ -233,6 +233,68 @@ TEST(InterpreterFindVerb, FailedChecks) {
     }
 }
 
+// Every rule's match spends from one work budget per lookup. Rules that backtrack without end
+// cost at most the per-match limit each; once their sum passes the lookup's budget the remaining
+// rules are not tried, and the lookup answers as for a word that no rule matches, without the
+// variables or root of the rules applied before. A later lookup starts afresh.
+TEST(InterpreterFindVerb, CheckRulesShareOneWorkBudget) {
+    // Each of these spends the whole per-match limit on a word of "a"s and fails.
+    std::string runaway = "<r resulttype='8'>";
+    for (int i = 0; i < 20; ++i) runaway += "*a";
+    runaway += "b</r>";
+    const auto runaways = [&](std::int64_t count) {
+        std::string rules;
+        for (std::int64_t i = 0; i < count; ++i) rules += runaway;
+        return rules;
+    };
+    const std::int64_t perLookup = kLookupWorkBudget / TTransducer::kWorkBudget;
+    const std::u16string word(61, u'a');
+    struct Case {
+        const char* name;
+        std::string checks;
+        std::u16string word;
+        std::int32_t result;
+        std::u16string root;
+        std::vector<std::u16string> variables;
+        std::int32_t next;  // what the next lookup, of "zzb", answers
+    };
+    const std::string early = "<r resulttype='0' replace='1' setvariable='#seen&gt;1'>(a:e)*</r>";
+    const std::string typed = "<r resulttype='7' setvariable='#late&gt;1'>*</r>";
+    const Case cases[] = {
+        {"runaway rules within the budget",
+         early + runaways(perLookup / 2) + typed,
+         word,
+         7,
+         u"e" + word.substr(1),
+         {u"#late>1", u"#seen>1"},
+         7},
+        {"runaway rules past the budget",
+         early + runaways(perLookup + 4) + typed,
+         word,
+         0,
+         word,
+         {},
+         7},
+        {"a rule before them gives the type",
+         "<r resulttype='3'>zz*</r>" + runaways(perLookup + 4) + typed,
+         u"zzb",
+         3,
+         u"zzb",
+         {},
+         3},
+    };
+    for (const Case& c : cases) {
+        auto verb = Load(Definition(c.checks));
+        bool found = true;
+        EXPECT_EQ(FindVerb(*verb, c.word, -1, found), c.result) << c.name;
+        EXPECT_FALSE(found) << c.name;
+        EXPECT_EQ(U8(verb->Verb().root), U8(c.root)) << c.name;
+        EXPECT_EQ(verb->Variables(), c.variables) << c.name;
+        // The budget belongs to one lookup: the next one runs its rules in full.
+        EXPECT_EQ(FindVerb(*verb, u"zzb", -1, found), c.next) << c.name;
+    }
+}
+
 TEST(InterpreterFindVerb, MalformedRulesFailTheLookup) {
     auto verb = Load(Definition("<r resulttype='x'>*</r>"));
     bool found = false;

@@ -201,6 +201,40 @@ TEST(Transducer, RunawayPatternsFailPromptly) {
     }
 }
 
+// A budget shared by several matches bounds them together: each match spends from it, a match
+// that runs it dry fails, and every later one fails at once, even one that would match.
+TEST(Transducer, SharedBudgetBoundsSeveralMatches) {
+    TTransducer transducer;
+    std::u16string output;
+    TWorkBudget ample(1'000);
+    EXPECT_TRUE(transducer.Apply(u"ab*", u"abcd", output, ample));
+    EXPECT_EQ(output, u"abcd");
+    EXPECT_FALSE(ample.Exhausted());
+    const std::int64_t one = ample.Used();
+    EXPECT_GT(one, 0);
+    EXPECT_TRUE(transducer.Apply(u"ab*", u"abcd", output, ample));
+    EXPECT_EQ(ample.Used(), 2 * one) << "the same match costs the same again";
+
+    // Enough for one match of this kind, not for two.
+    TWorkBudget tight(one + one / 2);
+    EXPECT_TRUE(transducer.Apply(u"ab*", u"abcd", output, tight));
+    EXPECT_FALSE(transducer.Apply(u"ab*", u"abcd", output, tight));
+    EXPECT_EQ(output, u"");
+    EXPECT_TRUE(tight.Exhausted());
+    EXPECT_FALSE(transducer.Apply(u"a", u"a", output, tight)) << "nothing left after exhaustion";
+
+    // A runaway pattern stops at the per-match limit, so it costs the shared budget at most that.
+    const std::u16string longWord(200, u'a');
+    TWorkBudget lookup(3 * TTransducer::kWorkBudget);
+    EXPECT_FALSE(transducer.Apply(std::u16string(40, u'*') + u"b", longWord, output, lookup));
+    EXPECT_FALSE(lookup.Exhausted());
+    EXPECT_LE(lookup.Used(), TTransducer::kWorkBudget);
+    EXPECT_FALSE(transducer.Apply(std::u16string(40, u'*') + u"b", longWord, output, lookup));
+    EXPECT_FALSE(transducer.Apply(std::u16string(40, u'*') + u"b", longWord, output, lookup));
+    EXPECT_FALSE(transducer.Apply(u"a*", longWord, output, lookup)) << "the lookup's work is spent";
+    EXPECT_TRUE(lookup.Exhausted());
+}
+
 // The budget is far above what real recursion through groups needs.
 TEST(Transducer, RecursiveGroupsWithinBudget) {
     TTransducer transducer;
@@ -261,6 +295,11 @@ TEST(Transducer, AgreesWithPlainReference) {
         transducer.SetGroups(groups);
         std::u16string output;
         const bool matched = transducer.Apply(pattern, input, output);
+        // A shared budget that is not run dry changes nothing.
+        TWorkBudget shared(TTransducer::kWorkBudget);
+        std::u16string sharedOutput;
+        ASSERT_EQ(transducer.Apply(pattern, input, sharedOutput, shared), matched);
+        ASSERT_EQ(sharedOutput, output);
         const std::string row = "pattern \"" + toUtf8(pattern) + "\" on \"" + toUtf8(input) +
                                 "\" with " + toUtf8(vowels) + " | " + toUtf8(pairs);
         ASSERT_EQ(matched, expectedMatch) << row;

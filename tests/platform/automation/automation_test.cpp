@@ -180,6 +180,70 @@ TEST(Variant, ChangeType) {
     SysFreeString(text);
 }
 
+// A by-reference VARIANT may point at a plain value only: one that points at another reference,
+// itself included, is malformed, whatever the target type, and is never followed.
+TEST(Variant, ChangeTypeFollowsOneReferenceOnly) {
+    VARIANT value{};
+    value.vt = VT_I4;
+    value.lVal = 42;
+    VARIANT toValue{};
+    toValue.vt = VT_BYREF | VT_VARIANT;
+    toValue.pvarVal = &value;
+    VARIANT self{};
+    self.vt = VT_BYREF | VT_VARIANT;
+    self.pvarVal = &self;
+    int32_t i4 = 7;
+    VARIANT toInt{};
+    toInt.vt = VT_BYREF | VT_I4;
+    toInt.plVal = &i4;
+    VARIANT toIntReference{};
+    toIntReference.vt = VT_BYREF | VT_VARIANT;
+    toIntReference.pvarVal = &toInt;
+    VARIANT toTwoLevels{};
+    toTwoLevels.vt = VT_BYREF | VT_VARIANT;
+    toTwoLevels.pvarVal = &toValue;
+    // A long chain ending in a plain value: the old code followed all of it.
+    std::vector<VARIANT> chain(100'000);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+        chain[i].vt = VT_BYREF | VT_VARIANT;
+        chain[i].pvarVal = &chain[i + 1];
+    }
+    chain.back() = value;
+
+    struct Case {
+        const char* name;
+        const VARIANT* source;
+        HRESULT status;
+    } cases[] = {
+        {"reference to a plain value", &toValue, S_OK},
+        {"reference to itself", &self, DISP_E_BADVARTYPE},
+        {"reference to a by-reference int", &toIntReference, DISP_E_BADVARTYPE},
+        {"reference to a reference to a value", &toTwoLevels, DISP_E_BADVARTYPE},
+        {"chain of 100,000 references", chain.data(), DISP_E_BADVARTYPE},
+    };
+    for (const auto& c : cases) {
+        for (VARTYPE to : {VT_I4, VT_INT, VT_R8, VT_DATE, VT_BOOL, VT_BSTR, VT_DISPATCH, VT_UNKNOWN,
+                           VT_EMPTY, VT_I2}) {
+            VARIANT out;
+            VariantInit(&out);
+            const HRESULT status = VariantChangeType(&out, c.source, 0, to);
+            if (c.status != S_OK) {
+                EXPECT_EQ(status, c.status) << c.name << " to " << to;
+                EXPECT_EQ(out.vt, VT_EMPTY) << c.name << " to " << to << ": output untouched";
+            }
+            VariantClear(&out);
+        }
+        VARIANT out;
+        VariantInit(&out);
+        const HRESULT status = VariantChangeType(&out, c.source, 0, VT_I4);
+        EXPECT_EQ(status, c.status) << c.name;
+        if (status == S_OK) {
+            EXPECT_EQ(out.lVal, 42) << c.name;
+        }
+        VariantClear(&out);
+    }
+}
+
 TEST(Guid, FormatsAndParses) {
     const GUID g = {0x3BECF0AC, 0xBC78, 0x4ACE, {0x80, 0xF3, 0xA9, 0x6E, 0xE2, 0x9D, 0x3A, 0xC9}};
     EXPECT_EQ(formatGuid(g), "{3BECF0AC-BC78-4ACE-80F3-A96EE29D3AC9}");
@@ -310,6 +374,64 @@ TEST(Invoke, CarriesTheExceptionMessage) {
               DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argErr, 0u);
     VariantClear(&arg);
+}
+
+// Invoke names a malformed by-reference argument as such and says which one it was; one level
+// of reference still converts.
+TEST(Invoke, RefusesAReferenceToAReference) {
+    Object thing = makeThing();
+    VARIANT value{};
+    value.vt = VT_I4;
+    value.lVal = 10;
+    VARIANT toValue{};
+    toValue.vt = VT_BYREF | VT_VARIANT;
+    toValue.pvarVal = &value;
+    VARIANT self{};
+    self.vt = VT_BYREF | VT_VARIANT;
+    self.pvarVal = &self;
+    VARIANT toReference{};
+    toReference.vt = VT_BYREF | VT_VARIANT;
+    toReference.pvarVal = &toValue;
+    VARIANT three{};
+    three.vt = VT_I4;
+    three.lVal = 3;
+
+    struct Case {
+        const char* name;
+        VARIANT* first;  // argument a
+        HRESULT status;
+        int32_t sum;
+    } cases[] = {
+        {"one level", &toValue, S_OK, 7},
+        {"reference to itself", &self, DISP_E_BADVARTYPE, 0},
+        {"reference to a reference", &toReference, DISP_E_BADVARTYPE, 0},
+    };
+    for (const auto& c : cases) {
+        VARIANT args[2] = {three, *c.first};  // last first: b = 3, a = the case
+        DISPPARAMS two{args, nullptr, 2, 0};
+        VARIANT result;
+        VariantInit(&result);
+        UINT argErr = 99;
+        EXPECT_EQ(thing.get()->Invoke(thing.dispid(u"sum"), IID_NULL, 0, DISPATCH_METHOD, &two,
+                                      &result, nullptr, &argErr),
+                  c.status)
+            << c.name;
+        if (c.status == S_OK) {
+            EXPECT_EQ(result.lVal, c.sum) << c.name;
+        } else {
+            EXPECT_EQ(argErr, 1u) << c.name << ": names argument a";
+        }
+        VariantClear(&result);
+
+        // The new value of a property goes through the same conversion.
+        DISPID put = DISPID_PROPERTYPUT;
+        VARIANT named[1] = {*c.first};
+        DISPPARAMS one{named, &put, 1, 1};
+        EXPECT_EQ(thing.get()->Invoke(thing.dispid(u"name"), IID_NULL, 0, DISPATCH_PROPERTYPUT,
+                                      &one, nullptr, nullptr, &argErr),
+                  c.status)
+            << c.name << " (put)";
+    }
 }
 
 TEST(ErrorInfo, VtableCallsLeaveTheMessageForTheCaller) {

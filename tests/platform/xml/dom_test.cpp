@@ -116,6 +116,24 @@ TEST(DomDocument, MalformedDocumentNamesFileLineAndCause) {
     }
 }
 
+// Nesting past the parser's depth limit is refused with a message that names the limit; the
+// user cannot change parser options, so the message must not advise one.
+TEST(DomDocument, DeepNestingNamesTheLimitWithoutAdvisingAnOption) {
+    std::string document;
+    for (int i = 0; i < 100'000; ++i) document += "<a>";
+    try {
+        Document::parse(document, "deep.xml");
+        FAIL() << "parsed";
+    } catch (const Error& e) {
+        const std::string msg = e.what();
+        EXPECT_EQ(msg.rfind("deep.xml:1: ", 0), 0u) << msg;
+        EXPECT_NE(msg.find("nest"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("256"), std::string::npos) << "names the limit: " << msg;
+        EXPECT_EQ(msg.find("XML_PARSE"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find("option"), std::string::npos) << msg;
+    }
+}
+
 TEST(DomDocument, OpenReadsFileAndReportsMissingOne) {
     parlan::test::ScratchFolder dir("parlan-dom");
     const std::string path = writeInto(dir, "odd %20 name.xml", "<root><a>x</a></root>");
