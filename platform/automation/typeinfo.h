@@ -146,8 +146,18 @@ struct MethodTraits<HRESULT (C::*)(A...)> {
     static constexpr size_t arity = sizeof...(A);
 };
 
+// The object behind an interface pointer need only honour the interface's vtable layout (an
+// object written in C does), so the C++ dynamic-type check of the sanitizers does not apply to
+// these calls.
+#if defined(__clang__)
+#define PARLAN_BINARY_INTERFACE_CALL __attribute__((no_sanitize("vptr")))
+#else
+#define PARLAN_BINARY_INTERFACE_CALL
+#endif
+
 template <auto Pmf, size_t... I>
-HRESULT callGet(void* self, VARIANT* args, VARIANT* result, std::index_sequence<I...>) {
+PARLAN_BINARY_INTERFACE_CALL HRESULT callGet(void* self, VARIANT* args, VARIANT* result,
+                                             std::index_sequence<I...>) {
     using T = MethodTraits<decltype(Pmf)>;
     using Out = std::remove_pointer_t<std::tuple_element_t<T::arity - 1, typename T::Args>>;
     Out out{};
@@ -165,7 +175,7 @@ HRESULT thunkGet(void* self, VARIANT* args, VARIANT* result) {
 }
 
 template <auto Pmf>
-HRESULT thunkPut(void* self, VARIANT* args, VARIANT*) {
+PARLAN_BINARY_INTERFACE_CALL HRESULT thunkPut(void* self, VARIANT* args, VARIANT*) {
     using T = MethodTraits<decltype(Pmf)>;
     using In = std::tuple_element_t<0, typename T::Args>;
     auto* obj = static_cast<typename T::Class*>(self);

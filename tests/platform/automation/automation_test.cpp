@@ -359,6 +359,7 @@ TEST(Invoke, CarriesTheExceptionMessage) {
     EXPECT_EQ(bstrView(info.bstrDescription), u"Something went wrong: \u00e9");
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrSource);
+    SysFreeString(info.bstrHelpFile);
 
     VARIANT arg{};
     arg.vt = VT_BSTR;
