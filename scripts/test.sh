@@ -18,6 +18,10 @@ trap 'rm -rf "$PARLAN_REGISTRY_DIR"' EXIT
 ctest --test-dir build --output-on-failure -j "$jobs"
 # Format and clang-tidy over the whole tree; any finding fails the run.
 bash scripts/check-style.sh --build build --jobs "$jobs"
+# The whole suite again, built with AddressSanitizer and UBSan; any report fails the run.
+if [[ "${PARLAN_SANITIZE_RUN:-1}" != 0 ]]; then
+    bash scripts/sanitize.sh
+fi
 
 fuzz_seconds=${PARLAN_FUZZ_SECONDS:-15}
 if [[ "$fuzz_seconds" != 0 ]]; then

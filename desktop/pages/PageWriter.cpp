@@ -43,8 +43,11 @@ QString textOf(const ole::Variant& value) {
 
 // A word as a link the conjugation view takes back as the word to conjugate.
 QString wordLink(const ole::Object& item) {
-    return QStringLiteral("<a href=\"") + textOf(item.get(u"Name")) + QStringLiteral("\">") +
-           textOf(item.get(u"NameW")) + QStringLiteral("</a>");
+    // The operands of + are evaluated in no fixed order; the engine is asked in the page's order.
+    const QString name = textOf(item.get(u"Name"));
+    const QString shown = textOf(item.get(u"NameW"));
+    return QStringLiteral("<a href=\"") + name + QStringLiteral("\">") + shown +
+           QStringLiteral("</a>");
 }
 
 // Lines the way a string list reads a text: a break is CR, LF or CR LF, and a break at the end

@@ -229,9 +229,11 @@ void TWordFrame::SetLanguage(const QString& progId, const QString& filePath, con
         rightToLeft = false;  // the QPM engine has no such member
     }
     TntGroupBox2->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    SetComparisonLocale(MakeLCID(MakeLangID(gui::getInt(fvLanguage_, u"NLSlangid"),
-                                            gui::getInt(fvLanguage_, u"NLSsublangid")),
-                                 gui::getInt(fvLanguage_, u"NLSsortid")));
+    // Read one after the other: function arguments are evaluated in no fixed order.
+    const int languageId = gui::getInt(fvLanguage_, u"NLSlangid");
+    const int subLanguageId = gui::getInt(fvLanguage_, u"NLSsublangid");
+    const int sortId = gui::getInt(fvLanguage_, u"NLSsortid");
+    SetComparisonLocale(MakeLCID(MakeLangID(languageId, subLanguageId), sortId));
     partOfSpeechCount_ = gui::getInt(fvLanguage_.getObject(u"PartsOfSpeech"), u"Count");
     partOfSpeechIndex_ = -1;
     PartOfSpeechList->clear();

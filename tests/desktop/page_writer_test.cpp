@@ -357,7 +357,10 @@ TEST_F(PageWriterTest, OtherEngineFailuresReachTheCaller) {
          [](TPageWriter& w) { w.SelectTenses(1, 3); }},
         {"same-type item",
          [](WordModel& m) {
-             m.active->collection(u"SameType").addItem().fail(u"NameW", u"broken");
+             m.active->collection(u"SameType")
+                 .addItem()
+                 .set(u"Name", u"x")
+                 .fail(u"NameW", u"broken");
          },
          [](TPageWriter& w) { w.BuildSameTypes(); }},
         {"related-word item",
