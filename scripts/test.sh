@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything from scratch, runs every test suite and the style
-# checks, then gives each fuzz target a short run. PARLAN_FUZZ_SECONDS sets that run's length
-# (0 skips it).
+# Installs what is missing, builds everything from scratch, runs every test suite, the style
+# checks and the suite again under the sanitizers, then gives each fuzz target a short run.
+# PARLAN_FUZZ_SECONDS sets that run's length (0 skips it); PARLAN_SANITIZE_RUN=0 skips the
+# sanitized run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
