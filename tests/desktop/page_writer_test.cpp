@@ -62,11 +62,11 @@ struct WordModel {
         active->collection(u"RelatedWord");
     }
 
-    WordModel& group(const GroupSpec& spec) {
+    WordModel& group(const GroupSpec& shape) {
         StubObject& item = active->collection(u"TenseNames").addItem();
-        item.set(u"Name", spec.name).set(u"indent", spec.indent);
+        item.set(u"Name", shape.name).set(u"indent", shape.indent);
         StubObject& tenses = item.collection(u"Tenses");
-        for (const TenseSpec& t : spec.tenses) {
+        for (const TenseSpec& t : shape.tenses) {
             tenses.addItem().set(u"Count", t.rows).set(u"HTML", t.html);
         }
         return *this;
@@ -75,13 +75,13 @@ struct WordModel {
         active->collection(u"SameType").addItem().set(u"Name", name).set(u"NameW", nameW);
         return *this;
     }
-    WordModel& related(const RelatedSpec& spec) {
+    WordModel& related(const RelatedSpec& shape) {
         active->collection(u"RelatedWord")
             .addItem()
-            .set(u"WordType", spec.type)
-            .set(u"MeaningW", spec.meaning)
-            .set(u"Name", spec.name)
-            .set(u"NameW", spec.nameW);
+            .set(u"WordType", shape.type)
+            .set(u"MeaningW", shape.meaning)
+            .set(u"Name", shape.name)
+            .set(u"NameW", shape.nameW);
         return *this;
     }
     ole::Object object() { return language->object(); }
