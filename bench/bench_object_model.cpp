@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/generated_definition.h"
 #include "engine/common/Languages.h"
 #include "platform/automation/client.h"
 #include "platform/automation/object.h"
@@ -34,33 +35,8 @@ fs::path scratch() {
     return folder;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The Spanish sample with its verb dictionary replaced by `count` made-up regular verbs of the
-// three conjugations, so that a large definition exercises the same rules as the real one.
 fs::path generatedDefinition(int count) {
-    fs::path path = scratch() / ("generated-" + std::to_string(count) + ".xml");
-    if (fs::exists(path)) return path;
-    std::string xml = readFile(sourceDir() / "samples/spanish.xml");
-    const size_t open = xml.find("<items>");
-    const size_t close = xml.find("</items>", open);
-    std::string items = "<items>\n";
-    static const char* kEndings[] = {"ar", "er", "ir"};
-    for (int i = 0; i < count; ++i) {
-        std::string stem = "b";
-        for (int n = i; n > 0; n /= 20) stem += static_cast<char>('b' + n % 20);
-        const int type = i % 3 + 1;
-        items += "<verb type=\"" + std::to_string(type) + "\">" + stem + "at" + kEndings[type - 1] +
-                 "</verb>\n";
-    }
-    xml.replace(open, close - open, items);
-    std::ofstream(path, std::ios::binary) << xml;
-    return path;
+    return parlan::bench::GeneratedDefinition(sourceDir(), scratch(), count);
 }
 
 Object openRoot(const fs::path& file) {

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/generated_definition.h"
 #include "desktop/views/WordList.h"
 #include "engine/common/Languages.h"
 #include "platform/automation/client.h"
@@ -48,28 +49,8 @@ fs::path scratch() {
     return folder;
 }
 
-// The Spanish sample with its dictionary replaced by `count` made-up regular verbs.
 fs::path generatedDefinition(int count) {
-    fs::path path = scratch() / ("generated-" + std::to_string(count) + ".xml");
-    if (fs::exists(path)) return path;
-    std::ifstream in(fs::path(PARLAN_SOURCE_DIR) / "samples/spanish.xml", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string xml = text.str();
-    const size_t open = xml.find("<items>");
-    const size_t close = xml.find("</items>", open);
-    std::string items = "<items>\n";
-    static const char* kEndings[] = {"ar", "er", "ir"};
-    for (int i = 0; i < count; ++i) {
-        std::string stem = "b";
-        for (int n = i; n > 0; n /= 20) stem += static_cast<char>('b' + n % 20);
-        const int type = i % 3 + 1;
-        items += "<verb type=\"" + std::to_string(type) + "\">" + stem + "at" + kEndings[type - 1] +
-                 "</verb>\n";
-    }
-    xml.replace(open, close - open, items);
-    std::ofstream(path, std::ios::binary) << xml;
-    return path;
+    return parlan::bench::GeneratedDefinition(fs::path(PARLAN_SOURCE_DIR), scratch(), count);
 }
 
 // The root and its first language; the language holds only a weak link to its root.
