@@ -180,18 +180,33 @@ TEST(Variant, ChangeType) {
     SysFreeString(text);
 }
 
+/// By-reference VARIANTs over one plain integer: one level of reference (allowed), a reference
+/// to itself and a reference to a reference (both malformed).
+struct References {
+    explicit References(int32_t plain) {
+        value.vt = VT_I4;
+        value.lVal = plain;
+        pointAt(toValue, value);
+        pointAt(self, self);
+        pointAt(toReference, toValue);
+    }
+    References(const References&) = delete;
+    References& operator=(const References&) = delete;
+    static void pointAt(VARIANT& reference, VARIANT& target) {
+        reference.vt = VT_BYREF | VT_VARIANT;
+        reference.pvarVal = &target;
+    }
+    VARIANT value{};
+    VARIANT toValue{};
+    VARIANT self{};
+    VARIANT toReference{};
+};
+
 // A by-reference VARIANT may point at a plain value only: one that points at another reference,
 // itself included, is malformed, whatever the target type, and is never followed.
 TEST(Variant, ChangeTypeFollowsOneReferenceOnly) {
-    VARIANT value{};
-    value.vt = VT_I4;
-    value.lVal = 42;
-    VARIANT toValue{};
-    toValue.vt = VT_BYREF | VT_VARIANT;
-    toValue.pvarVal = &value;
-    VARIANT self{};
-    self.vt = VT_BYREF | VT_VARIANT;
-    self.pvarVal = &self;
+    References r(42);
+    VARIANT& value = r.value;
     int32_t i4 = 7;
     VARIANT toInt{};
     toInt.vt = VT_BYREF | VT_I4;
@@ -199,9 +214,6 @@ TEST(Variant, ChangeTypeFollowsOneReferenceOnly) {
     VARIANT toIntReference{};
     toIntReference.vt = VT_BYREF | VT_VARIANT;
     toIntReference.pvarVal = &toInt;
-    VARIANT toTwoLevels{};
-    toTwoLevels.vt = VT_BYREF | VT_VARIANT;
-    toTwoLevels.pvarVal = &toValue;
     // A long chain ending in a plain value: the old code followed all of it.
     std::vector<VARIANT> chain(100'000);
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
@@ -215,10 +227,10 @@ TEST(Variant, ChangeTypeFollowsOneReferenceOnly) {
         const VARIANT* source;
         HRESULT status;
     } cases[] = {
-        {"reference to a plain value", &toValue, S_OK},
-        {"reference to itself", &self, DISP_E_BADVARTYPE},
+        {"reference to a plain value", &r.toValue, S_OK},
+        {"reference to itself", &r.self, DISP_E_BADVARTYPE},
         {"reference to a by-reference int", &toIntReference, DISP_E_BADVARTYPE},
-        {"reference to a reference to a value", &toTwoLevels, DISP_E_BADVARTYPE},
+        {"reference to a reference to a value", &r.toReference, DISP_E_BADVARTYPE},
         {"chain of 100,000 references", chain.data(), DISP_E_BADVARTYPE},
     };
     for (const auto& c : cases) {
@@ -381,18 +393,7 @@ TEST(Invoke, CarriesTheExceptionMessage) {
 // of reference still converts.
 TEST(Invoke, RefusesAReferenceToAReference) {
     Object thing = makeThing();
-    VARIANT value{};
-    value.vt = VT_I4;
-    value.lVal = 10;
-    VARIANT toValue{};
-    toValue.vt = VT_BYREF | VT_VARIANT;
-    toValue.pvarVal = &value;
-    VARIANT self{};
-    self.vt = VT_BYREF | VT_VARIANT;
-    self.pvarVal = &self;
-    VARIANT toReference{};
-    toReference.vt = VT_BYREF | VT_VARIANT;
-    toReference.pvarVal = &toValue;
+    References r(10);
     VARIANT three{};
     three.vt = VT_I4;
     three.lVal = 3;
@@ -403,9 +404,9 @@ TEST(Invoke, RefusesAReferenceToAReference) {
         HRESULT status;
         int32_t sum;
     } cases[] = {
-        {"one level", &toValue, S_OK, 7},
-        {"reference to itself", &self, DISP_E_BADVARTYPE, 0},
-        {"reference to a reference", &toReference, DISP_E_BADVARTYPE, 0},
+        {"one level", &r.toValue, S_OK, 7},
+        {"reference to itself", &r.self, DISP_E_BADVARTYPE, 0},
+        {"reference to a reference", &r.toReference, DISP_E_BADVARTYPE, 0},
     };
     for (const auto& c : cases) {
         VARIANT args[2] = {three, *c.first};  // last first: b = 3, a = the case
