@@ -40,6 +40,13 @@ std::u16string TBaseverb::GetTensesRaw() const {
     return text;
 }
 
+const std::u16string* TBaseverb::GetTensesRawLine(int32_t index) const {
+    // The lines hold no line break, so they are exactly the lines of the joined text.
+    if (!hasLookup() || index < 0 || index >= static_cast<int32_t>(tenseList_.size()))
+        return nullptr;
+    return &tenseList_[static_cast<size_t>(index)];
+}
+
 bool TBaseverb::GetFound() const {
     return hasLookup() && found_;
 }

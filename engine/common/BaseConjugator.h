@@ -34,6 +34,8 @@ public:
     int32_t GetVerbIndex() const { return verbIndex_; }
     /// The tense list as one text, every line followed by CR LF.
     std::u16string GetTensesRaw() const;
+    /// Line `index` of `GetTensesRaw` without joining the list; null when there is none.
+    const std::u16string* GetTensesRawLine(int32_t index) const;
     bool GetFound() const;
     void ClearSameTypes() { sameTypes_.clear(); }
     int32_t GetSameTypeCount() const { return static_cast<int32_t>(sameTypes_.size()); }
@@ -47,7 +49,8 @@ public:
     virtual void SelectWord(int32_t languageId, int32_t partOfSpeech,
                             const std::u16string& word) = 0;
     virtual int32_t GetTenseRowCount(int32_t tenseId) = 0;
-    virtual std::u16string GetTenseHtml(int32_t tenseId) = 0;
+    /// The tense as an HTML table; the text stays valid until the verb object's next call.
+    virtual const std::u16string& GetTenseHtml(int32_t tenseId) = 0;
     virtual std::u16string GetTenseRaw(int32_t tenseId) = 0;
 
     /// Read access to the tense list lines for the object model (no guard).

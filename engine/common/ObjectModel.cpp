@@ -376,7 +376,7 @@ HRESULT Ttense::get_ColCount(int32_t* Value) {
 HRESULT Ttense::get_HTML(BSTR* Value) {
     return guard([&] {
         auto c = engine();
-        const std::u16string html = c->verb().GetTenseHtml(tenseId_);
+        const std::u16string& html = c->verb().GetTenseHtml(tenseId_);
         c->PreparePage(html);
         *Value = allocBstr(html);
     });

@@ -43,11 +43,15 @@ int32_t TMyVerb::GetTenseRowCount(int32_t) {
     return 1;
 }
 
-std::u16string TMyVerb::GetTenseHtml(int32_t tenseId) {
-    return GetTenseRaw(tenseId);
+const std::u16string& TMyVerb::GetTenseHtml(int32_t tenseId) {
+    return Page(tenseId);
 }
 
 std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
+    return Page(tenseId);
+}
+
+const std::u16string& TMyVerb::Page(int32_t tenseId) {
     if (tenseId != cachedTense_) {
         cachedTense_ = tenseId;
         cachedPage_ = reader_->ReadNumberedText(word_, reader_->TenseNumber(tenseId));

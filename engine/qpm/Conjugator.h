@@ -16,13 +16,15 @@ public:
 
     void SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) override;
     int32_t GetTenseRowCount(int32_t tenseId) override;
-    std::u16string GetTenseHtml(int32_t tenseId) override;
+    const std::u16string& GetTenseHtml(int32_t tenseId) override;
     std::u16string GetTenseRaw(int32_t tenseId) override;
 
     const qpm::Tqpm& Reader() const { return *reader_; }
     void SetReader(std::unique_ptr<qpm::Tqpm> reader) { reader_ = std::move(reader); }
 
 private:
+    const std::u16string& Page(int32_t tenseId);
+
     int32_t cachedTense_ = -1;
     std::u16string cachedPage_;
     std::unique_ptr<qpm::Tqpm> reader_;

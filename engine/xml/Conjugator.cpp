@@ -82,7 +82,7 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
     word_ = word;
 }
 
-std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
+const std::u16string& TMyVerb::Raw(int32_t tenseId) {
     if (tenseId != cacheId_) {
         cacheId_ = tenseId;
         cacheText_ = xml::Conjugate(*document_, tenseId, word_, false);
@@ -90,24 +90,20 @@ std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
     return cacheText_;
 }
 
+std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
+    return Raw(tenseId);
+}
+
 int32_t TMyVerb::GetTenseRowCount(int32_t tenseId) {
-    return CountSlashes(GetTenseRaw(tenseId));
+    return CountSlashes(Raw(tenseId));
 }
 
 int32_t TMyVerb::GetTenseColCount(int32_t tenseId) {
-    const std::u16string text = GetTenseRaw(tenseId);
-    const int32_t rows = CountSlashes(text);
-    int32_t columns = 0;
-    for (int32_t r = 1; r <= rows; ++r) {
-        const std::u16string row = PathItem(text, r);
-        columns =
-            std::max(columns, 1 + static_cast<int32_t>(std::count(row.begin(), row.end(), u'\t')));
-    }
-    return columns;
+    return xml::TenseColumnCount(Raw(tenseId));
 }
 
 std::u16string TMyVerb::GetTenseCell(int32_t tenseId, int32_t row, int32_t column) {
-    const std::u16string cell = Field(column, u"\t", PathItem(GetTenseRaw(tenseId), row));
+    const std::u16string cell = Field(column, u"\t", PathItem(Raw(tenseId), row));
     int32_t cls = 0;
     std::u16string text;
     xml::TransliterateForm(*document_, cell, false, cls, text);
@@ -115,25 +111,13 @@ std::u16string TMyVerb::GetTenseCell(int32_t tenseId, int32_t row, int32_t colum
 }
 
 std::u16string TMyVerb::GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t column) {
-    return xml::CellHtml(*document_, PathItem(GetTenseRaw(tenseId), row), column);
+    return xml::CellHtml(*document_, PathItem(Raw(tenseId), row), column);
 }
 
-std::u16string TMyVerb::GetTenseHtml(int32_t tenseId) {
-    const int32_t columns = GetTenseColCount(tenseId);
-    const int32_t rows = GetTenseRowCount(tenseId);
-    if (columns == 0 || rows == 0) return {};
-    std::u16string html = u"<table cellspacing=0 cellpadding=0>";
-    for (int32_t r = 1; r <= rows; ++r) {
-        html += u"<tr>";
-        for (int32_t c = 0; c < columns; ++c) {
-            html += u"<td><p>";
-            html += GetTenseCellHtml(tenseId, r, c);
-            html += u"&nbsp;</p></td>";
-        }
-        html += u"</tr>\r\n";
-    }
-    html += u"</table>";
-    return html;
+const std::u16string& TMyVerb::GetTenseHtml(int32_t tenseId) {
+    html_.clear();
+    xml::AppendTenseHtml(*document_, Raw(tenseId), html_);
+    return html_;
 }
 
 // ---------------------------------------------------------------- conjugator
@@ -383,10 +367,8 @@ std::u16string TConjugator::GetWordW(const std::u16string& word) {
 
 TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
     // An entry the tense list lacks reads as an empty line.
-    const auto lines = TextLines(verb_->GetTensesRaw());
-    std::u16string line;
-    if (index >= 0 && index < static_cast<int32_t>(lines.size()))
-        line = lines[static_cast<size_t>(index)];
+    const std::u16string* found = verb_->GetTensesRawLine(index);
+    const std::u16string_view line = found ? std::u16string_view(*found) : std::u16string_view();
     TenseListEntry entry;
     entry.indent = TryStrToInt(tab(kTenseListIndent, line)).value_or(-1);
     entry.name = tab(kTenseListName, line);

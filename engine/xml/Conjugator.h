@@ -16,7 +16,7 @@ public:
 
     void SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) override;
     int32_t GetTenseRowCount(int32_t tenseId) override;
-    std::u16string GetTenseHtml(int32_t tenseId) override;
+    const std::u16string& GetTenseHtml(int32_t tenseId) override;
     std::u16string GetTenseRaw(int32_t tenseId) override;
     std::u16string GetTenseCell(int32_t tenseId, int32_t row, int32_t column) override;
     std::u16string GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t column) override;
@@ -25,8 +25,12 @@ public:
     void SetDocument(xml::TXMLVerb* document) { document_ = document; }
 
 private:
+    // The conjugation of the tense conjugated last; rows and cells are read from it in place.
+    const std::u16string& Raw(int32_t tenseId);
+
     int32_t cacheId_ = 0;
     std::u16string cacheText_;
+    std::u16string html_;  // reused for every table, so a page costs no fresh allocations
     xml::TXMLVerb* document_ = nullptr;
 };
 

@@ -179,37 +179,25 @@ void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
 bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
                std::vector<std::u16string>& rules) {
     rules.clear();
-    const dom::Node rulesNode = verb.LanguageNode()
-                                    .child(names::kWords)
-                                    .child(std::u16string_view(verb.PartOfSpeech()))
-                                    .child(names::kRules);
-    const dom::Node groupNode = rulesNode.findChild(text::toUtf8(group));
-    if (!groupNode || groupNode.elements().empty()) return false;
-    for (const dom::Node rule : groupNode.elements()) {
-        RecordLine line;
-        line.add(kRulePattern, BracesToParentheses(rule.text()))
-            .add(kRuleResultType, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kResulttype)))
-            .add(kRuleReplace, TXMLVerb::GetStrAttribute(rule, names::kReplace))
-            .add(kRuleSetVariable, TXMLVerb::GetStrAttribute(rule, names::kSetvariable))
-            .add(kRuleId, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kId)))
-            .add(kRulePrivate, IntToStr(TXMLVerb::GetIntAttribute(rule, names::kPrivate)));
-        rules.push_back(line.take());
-    }
+    const TRuleTable* table = verb.Rules(group);
+    if (!table) return false;
+    rules = table->lines;
     return true;
 }
 
 bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
-    std::vector<std::u16string> rules;
-    if (!LoadRules(verb, kCheckGroup, rules)) return false;
+    const TRuleTable* table = verb.Rules(kCheckGroup);
+    if (!table) return false;
+    const std::vector<std::u16string>& rules = table->lines;
     std::u16string output;
 
     // An item that names its check runs that rule alone, private or not, whatever its type.
     if (record.checks.find(u"check=") != std::u16string::npos) {
         const std::int32_t i = FindRule(record, kCheckGroup, rules);
         if (i >= 0) {
-            const std::u16string& rule = rules[static_cast<std::size_t>(i)];
-            if (verb.Transducer().Apply(WideField(kRulePattern, kTab, rule), record.root, output))
-                ApplyRuleResult(verb, record, rule, output);
+            const auto rule = static_cast<std::size_t>(i);
+            if (verb.Transducer().Apply(table->patterns[rule], record.root, output))
+                ApplyRuleResult(verb, record, rules[rule], output);
         }
         return true;
     }
@@ -220,19 +208,18 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
     const std::u16string root = record.root;
     const std::int32_t verbType = record.verbType;
     const std::vector<std::u16string> variables = verb.Variables();
-    for (const std::u16string& rule : rules) {
-        if (FieldInt(kRulePrivate, rule) != 0) continue;
-        if (!verb.Transducer().Apply(WideField(kRulePattern, kTab, rule), record.root, output,
-                                     budget)) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        if (table->isPrivate[r]) continue;
+        if (!verb.Transducer().Apply(table->patterns[r], record.root, output, budget)) {
             if (!budget.Exhausted()) continue;
             record.root = root;
             record.verbType = verbType;
             verb.Variables() = variables;
             break;
         }
-        const std::int32_t resultType = FieldInt(kRuleResultType, rule);
+        const std::int32_t resultType = table->resultTypes[r];
         if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
-        if (ApplyRuleResult(verb, record, rule, output)) break;
+        if (ApplyRuleResult(verb, record, rules[r], output)) break;
     }
     return true;
 }

@@ -53,16 +53,6 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
 /// item `index` into `record`; word and root stay.
 void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index);
 
-/// Fields of a rule line (`LoadRules`).
-enum RuleField : std::int32_t {
-    kRulePattern,
-    kRuleResultType,
-    kRuleReplace,
-    kRuleSetVariable,
-    kRuleId,
-    kRulePrivate
-};
-
 /// Fills `rules` with one rule line per child of words/<part of speech>/rules/<group>; false
 /// when the group is missing or empty. A part of speech without rules fails the call.
 bool LoadRules(const TXMLVerb& verb, std::u16string_view group, std::vector<std::u16string>& rules);

@@ -1,6 +1,9 @@
 #include "engine/xml/parlan_rules.h"
 
 #include <algorithm>
+#include <clocale>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/common/Convert.h"
@@ -65,6 +68,27 @@ std::u16string RemoveRootPrefixes(std::u16string_view text) {
     return out;
 }
 
+// The integer value of an argument expression. An expression reads nothing but its own text and
+// the locale's decimal point (numbers turned into text), so its value is remembered per thread
+// and decimal point; the same few arguments recur in every form of every verb. Failures are not
+// remembered: they raise again from the parser, with its own message.
+std::int32_t ArgumentValue(const std::u16string& expression) {
+    constexpr std::size_t kMaxRemembered = 4096;
+    thread_local std::unordered_map<std::u16string, std::int32_t> values;
+    thread_local std::string decimalPoint;
+    const lconv* conventions = std::localeconv();
+    const char* point = conventions && conventions->decimal_point ? conventions->decimal_point : "";
+    if (decimalPoint != point) {
+        values.clear();
+        decimalPoint = point;
+    }
+    if (const auto found = values.find(expression); found != values.end()) return found->second;
+    const std::int32_t value = ParseExpression(expression)->AsInteger();
+    if (values.size() >= kMaxRemembered) values.clear();
+    values.emplace(expression, value);
+    return value;
+}
+
 // One rule-function call of `name`; false (text unchanged) when the call has no ")".
 bool CallOnce(TXMLVerb& verb, std::u16string& text, std::u16string_view name, std::int32_t form) {
     std::u16string head = u"%";
@@ -82,32 +106,11 @@ bool CallOnce(TXMLVerb& verb, std::u16string& text, std::u16string_view name, st
     const std::u16string formText = text::asciiToUtf16(std::to_string(form));
     args = ReplaceAll(args, u"i", formText);
     args = ResolveAllReferences(verb, args);
-    const std::int32_t id = ParseExpression(Field(0, u",", args))->AsInteger();
-    const std::int32_t type = ParseExpression(Field(1, u",", args))->AsInteger();
+    const std::int32_t id = ArgumentValue(Field(0, u",", args));
+    const std::int32_t type = ArgumentValue(Field(1, u",", args));
     text.replace(p, end - p, verb.ItemText(name, id, type));
     return true;
 }
-
-// The step keys of one tense ("%d%s!%.3d": tense, letter, number of at least three digits),
-// written without the C library's formatting, which would cost more than most steps do.
-class TStepKeys {
-public:
-    explicit TStepKeys(std::int32_t tense) : prefix_(text::asciiToUtf16(std::to_string(tense))) {}
-
-    std::u16string_view operator()(char16_t letter, std::int32_t number) {
-        key_ = prefix_;
-        key_ += letter;
-        key_ += u'!';
-        const std::string digits = std::to_string(number);
-        if (number >= 0 && digits.size() < 3) key_.append(3 - digits.size(), u'0');
-        for (const char c : digits) key_ += static_cast<char16_t>(c);
-        return key_;
-    }
-
-private:
-    std::u16string prefix_;
-    std::u16string key_;
-};
 
 // A form selected by the mask: an empty mask selects them all, a short one only its own.
 bool Selected(const std::u16string& mask, std::int32_t form) {
@@ -183,15 +186,9 @@ std::u16string RunSteps(TXMLVerb& verb) {
     // that it lacks are not asked for one by one; the order of numbers and of the letters
     // A, R, C, T within a number is the plain scan's.
     if (verbType < verb.Code().Count()) {
-        const TStepIndex& index = verb.Code().Index(verbType);
-        TStepKeys keys(tense);
-        for (const std::int32_t number : index.StepNumbers(tense)) {
-            if (number < 1) continue;
-            if (number > verb.MaxStep()) break;
-            for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
-                if (const TStepParts* step = index.Find(keys(letter, number)))
-                    RunStep(verb, letter, *step, forms);
-            }
+        for (const TStepRef& step : verb.Code().Index(verbType).Program(tense)) {
+            if (step.number > verb.MaxStep()) break;
+            RunStep(verb, step.letter, *step.parts, forms);
         }
     }
 

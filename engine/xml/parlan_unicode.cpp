@@ -1,5 +1,7 @@
 #include "engine/xml/parlan_unicode.h"
 
+#include <algorithm>
+
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/Parlan_transducer.h"
 
@@ -91,28 +93,137 @@ void TransliterateNative(const TXMLVerb& verb, std::u16string_view form, std::in
     text = verb.ImeNative().ApplyProcessor(plain);
 }
 
-std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int32_t column) {
-    // Columns outside the row, negative ones included, are empty cells.
-    std::u16string cell = column < 0 ? std::u16string() : WideField(column, u'\t', row);
+namespace {
+
+// Field `column` of a TAB-separated row in place; empty past the last field.
+std::u16string_view TabField(std::u16string_view row, std::int32_t column) {
+    for (std::int32_t k = 0; k < column; ++k) {
+        const std::size_t tab = row.find(u'\t');
+        if (tab == std::u16string_view::npos) return {};
+        row.remove_prefix(tab + 1);
+    }
+    return row.substr(0, row.find(u'\t'));
+}
+
+// The class of one variant of a cell and its text without markers, as FormMarkers gives them;
+// a variant holds no ";", which separates variants.
+std::int32_t SplitMarkers(std::u16string_view variant, std::u16string& kept) {
+    bool orto = false;
+    bool irregular = false;
+    bool archaic = false;
+    bool notUsed = false;
+    kept.clear();
+    for (const char16_t c : variant) {
+        switch (c) {
+            case u'*':
+                irregular = true;
+                break;
+            case u'+':
+                orto = true;
+                break;
+            case u'_':
+                notUsed = true;
+                break;
+            case kArchaicMarker:
+                archaic = true;
+                break;
+            default:
+                kept += c;
+                break;
+        }
+    }
+    if (notUsed) return kFormNotUsed;
+    if (archaic) return kFormArchaic;
+    if (irregular) return kFormIrregular;
+    if (orto) return kFormOrto;
+    return kFormNormal;
+}
+
+}  // namespace
+
+void AppendCellHtml(const TXMLVerb& verb, std::u16string_view cell, std::int32_t column,
+                    std::u16string& html) {
     if (cell.size() > kShortStringLimit) throw RangeCheckError();
     bool native = false;
     if (cell.starts_with(u"\\\\")) {
         native = true;
-        cell.erase(0, 2);
+        cell.remove_prefix(2);
     }
-    std::u16string html;
-    const std::uint8_t variants = ListCount(cell);
-    for (std::uint32_t i = 1; i <= variants; ++i) {
-        if (i > 1) html += u"; ";
+    // Variants are separated by ";" (and "/", which a row never holds); at most 255 of them.
+    const auto separators = static_cast<std::size_t>(
+        std::count_if(cell.begin(), cell.end(), [](char16_t c) { return c == u';' || c == u'/'; }));
+    if (separators + 1 > 255) throw RangeCheckError();
+    std::u16string kept;
+    std::u16string text;
+    std::size_t start = 0;
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t end = cell.find_first_of(u";/", start);
+        const std::u16string_view variant = cell.substr(
+            start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+        if (i > 0) html += u"; ";
         std::int32_t cls = kFormNormal;
-        std::u16string text;
-        TransliterateForm(verb, ListItem(cell, static_cast<std::uint8_t>(i)), native, cls, text);
+        if (native) {
+            TransliterateNative(verb, variant, cls, text);
+        } else {
+            cls = SplitMarkers(variant, kept);
+            if (verb.Ime().PassesThrough(kept)) {
+                text.swap(kept);
+            } else {
+                text = verb.Ime().ApplyProcessor(kept);
+            }
+        }
         if (column == 0) cls = kFormPronoun;
         html += kOpeningTags[cls];
         html += text;
         html += kClosingTag;
+        if (end == std::u16string_view::npos) break;
+        start = end + 1;
     }
+}
+
+std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int32_t column) {
+    // Columns outside the row, negative ones included, are empty cells.
+    std::u16string html;
+    AppendCellHtml(verb, column < 0 ? std::u16string_view() : TabField(row, column), column, html);
     return html;
+}
+
+std::int32_t TenseColumnCount(std::u16string_view text) {
+    // Text after the last "/" is no row.
+    std::int32_t columns = 0;
+    std::int32_t tabs = 0;
+    for (const char16_t c : text) {
+        if (c == u'\t') {
+            ++tabs;
+        } else if (c == u'/') {
+            columns = std::max(columns, tabs + 1);
+            tabs = 0;
+        }
+    }
+    return columns;
+}
+
+void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html) {
+    const std::int32_t columns = TenseColumnCount(text);
+    if (columns == 0) return;
+    html += u"<table cellspacing=0 cellpadding=0>";
+    for (std::size_t slash = text.find(u'/'); slash != std::u16string_view::npos;
+         slash = text.find(u'/')) {
+        std::u16string_view row = text.substr(0, slash);
+        text.remove_prefix(slash + 1);
+        html += u"<tr>";
+        for (std::int32_t c = 0; c < columns; ++c) {
+            // Rows shorter than the widest one end in empty cells.
+            const std::size_t tab = row.find(u'\t');
+            const std::u16string_view cell = row.substr(0, tab);
+            row = tab == std::u16string_view::npos ? std::u16string_view() : row.substr(tab + 1);
+            html += u"<td><p>";
+            AppendCellHtml(verb, cell, c, html);
+            html += u"&nbsp;</p></td>";
+        }
+        html += u"</tr>\r\n";
+    }
+    html += u"</table>";
 }
 
 }  // namespace parlan::xml

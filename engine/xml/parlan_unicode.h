@@ -48,6 +48,18 @@ void TransliterateNative(const TXMLVerb& verb, std::u16string_view form, std::in
 /// The HTML of cell `column` (0-based, TAB-separated) of one row of a tense text.
 std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int32_t column);
 
+/// Appends the HTML of one cell, the text of column `column` of a row: one span per variant.
+void AppendCellHtml(const TXMLVerb& verb, std::u16string_view cell, std::int32_t column,
+                    std::u16string& html);
+
+/// The number of cells of the widest row of a tense text (rows end in "/", cells are
+/// TAB-separated); 0 when it has no row.
+std::int32_t TenseColumnCount(std::u16string_view text);
+
+/// Appends a tense text as an HTML table, every row padded with empty cells to the widest
+/// row; nothing when it has no row.
+void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html);
+
 }  // namespace parlan::xml
 
 #endif

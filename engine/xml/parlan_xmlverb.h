@@ -157,6 +157,25 @@ struct TVerb {
     std::u16string tenseMask;
 };
 
+/// Fields of a rule line (`LoadRules`).
+enum RuleField : std::int32_t {
+    kRulePattern,
+    kRuleResultType,
+    kRuleReplace,
+    kRuleSetVariable,
+    kRuleId,
+    kRulePrivate
+};
+
+/// The rules of one group of the current part of speech as the lookup reads them for every
+/// word: the lines `LoadRules` gives, with the fields read on every try split out once.
+struct TRuleTable {
+    std::vector<std::u16string> lines;
+    std::vector<std::u16string> patterns;
+    std::vector<std::int32_t> resultTypes;
+    std::vector<bool> isPrivate;
+};
+
 /// Loader and interpreter of one XML language definition.
 class TXMLVerb {
 public:
@@ -223,6 +242,10 @@ public:
     /// The step of `key` in the compiled steps of `verbType`, through the index.
     bool FindCompiledStep(std::int32_t verbType, std::u16string_view key, std::u16string& mask,
                           std::u16string& part1, std::u16string& part2) const;
+    /// The rules of one group of words/<part of speech>/rules, one line per child, read once
+    /// per language and part of speech; null when the group is missing or empty, which is
+    /// asked of the document again on every call.
+    const TRuleTable* Rules(std::u16string_view group) const;
     /// Text of the last item of words/<partOfSpeech>/items of the selected language with that
     /// id and type, empty when none; indexed per part of speech.
     std::u16string ItemText(std::u16string_view partOfSpeech, std::int32_t id,
@@ -328,6 +351,16 @@ private:
     using ItemIndex = std::unordered_map<std::uint64_t, std::u16string, ItemKeyHash>;
     mutable std::unordered_map<std::u16string, ItemIndex> FItemIndexes;
     mutable dom::Node FItemIndexLanguage;
+
+    // Rules' tables by group, and the language and part of speech they were read for.
+    mutable std::unordered_map<std::u16string, TRuleTable> FRules;
+    mutable dom::Node FRulesLanguage;
+    mutable std::u16string FRulesPartOfSpeech;
+
+    // SelectTense's index: the forms of the last tense line of each id, built when first asked
+    // after the tense lines changed.
+    mutable std::unordered_map<std::int32_t, std::int32_t> FTenseForms;
+    mutable bool FTenseFormsValid = false;
 };
 
 }  // namespace parlan::xml

@@ -156,4 +156,41 @@ std::u16string TXMLVerb::ItemText(std::u16string_view partOfSpeech, std::int32_t
     return hit == found->second.end() ? std::u16string() : hit->second;
 }
 
+const TRuleTable* TXMLVerb::Rules(std::u16string_view group) const {
+    if (!(FRulesLanguage == FLanguageNode) || FRulesPartOfSpeech != FPartOfSpeech) {
+        FRules.clear();
+        FRulesLanguage = FLanguageNode;
+        FRulesPartOfSpeech = FPartOfSpeech;
+    }
+    const std::u16string key(group);
+    if (const auto found = FRules.find(key); found != FRules.end()) return &found->second;
+
+    const dom::Node rulesNode = FLanguageNode.child(names::kWords)
+                                    .child(std::u16string_view(FPartOfSpeech))
+                                    .child(names::kRules);
+    const dom::Node groupNode = rulesNode.findChild(text::toUtf8(group));
+    if (!groupNode || groupNode.elements().empty()) return nullptr;
+    TRuleTable table;
+    for (const dom::Node rule : groupNode.elements()) {
+        RecordLine line;
+        line.add(kRulePattern, BracesToParentheses(rule.text()))
+            .add(kRuleResultType, IntToStr(GetIntAttribute(rule, names::kResulttype)))
+            .add(kRuleReplace, GetStrAttribute(rule, names::kReplace))
+            .add(kRuleSetVariable, GetStrAttribute(rule, names::kSetvariable))
+            .add(kRuleId, IntToStr(GetIntAttribute(rule, names::kId)))
+            .add(kRulePrivate, IntToStr(GetIntAttribute(rule, names::kPrivate)));
+        table.lines.push_back(line.take());
+    }
+    // A pattern or replacement holding a TAB shifts the fields of its line; they are read from
+    // the line as the lookup always has, so such a line keeps behaving as before.
+    for (const std::u16string& line : table.lines) {
+        table.patterns.push_back(WideField(kRulePattern, u'\t', line));
+        table.resultTypes.push_back(
+            TryStrToInt(WideField(kRuleResultType, u'\t', line)).value_or(0));
+        table.isPrivate.push_back(TryStrToInt(WideField(kRulePrivate, u'\t', line)).value_or(0) !=
+                                  0);
+    }
+    return &FRules.emplace(key, std::move(table)).first->second;
+}
+
 }  // namespace parlan::xml

@@ -119,6 +119,7 @@ void TXMLVerb::LoadPartOfSpeech() {
     try {
         // 1. Tenses.
         FTenses.clear();
+        FTenseFormsValid = false;
         const dom::Node partOfSpeech = PartOfSpeechNode(FPartOfSpeech);
         for (const dom::Node tense : partOfSpeech.child(names::kTenses).elements()) {
             RecordLine line;
@@ -227,12 +228,20 @@ void TXMLVerb::LoadItems() {
 }
 
 void TXMLVerb::SelectTense(std::int32_t id) {
-    const std::u16string idText = IntToStr(id);
-    for (const std::u16string& line : FTenses) {
-        if (WideField(kTenseLineId, kTab, line) == idText) {
-            FTenseId = id;
-            FForms = FieldInt(kTenseLineForms, line);
+    if (!FTenseFormsValid) {
+        // A line matches the id whose decimal text its id field is; of several, the last wins.
+        FTenseForms.clear();
+        for (const std::u16string& line : FTenses) {
+            const std::u16string idText = WideField(kTenseLineId, kTab, line);
+            const std::optional<std::int32_t> lineId = TryStrToInt(idText);
+            if (lineId && IntToStr(*lineId) == idText)
+                FTenseForms[*lineId] = FieldInt(kTenseLineForms, line);
         }
+        FTenseFormsValid = true;
+    }
+    if (const auto found = FTenseForms.find(id); found != FTenseForms.end()) {
+        FTenseId = id;
+        FForms = found->second;
     }
 }
 

@@ -205,6 +205,19 @@ const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int
     return Find(StepKey(tense, letter, number));
 }
 
+const std::vector<TStepRef>& TStepIndex::Program(std::int32_t tense) const {
+    if (const auto found = programs_.find(tense); found != programs_.end()) return found->second;
+    std::vector<TStepRef> program;
+    for (const std::int32_t number : StepNumbers(tense)) {
+        if (number < 1) continue;
+        for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
+            if (const TStepParts* step = Find(StepKey(tense, letter, number)))
+                program.push_back({letter, number, step});
+        }
+    }
+    return programs_.emplace(tense, std::move(program)).first->second;
+}
+
 const std::vector<std::int32_t>& TStepIndex::StepNumbers(std::int32_t tense) const {
     static const std::vector<std::int32_t> kNone;
     const auto it = numbersByTense_.find(tense);

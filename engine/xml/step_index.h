@@ -32,6 +32,13 @@ bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16str
 /// The step key of tense `tense`, command letter `letter` and step number `number`: "%d%s!%.3d".
 std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number);
 
+/// One step of a tense's program: its command letter and number and its parts.
+struct TStepRef {
+    char16_t letter;
+    std::int32_t number;
+    const TStepParts* parts;
+};
+
 /// Index of one compiled step text: the answer of `FindStep` for every key, precomputed.
 class TStepIndex {
 public:
@@ -49,6 +56,10 @@ public:
     /// Ascending step numbers that tense `tense` has under any of the letters T, C, A and R.
     const std::vector<std::int32_t>& StepNumbers(std::int32_t tense) const;
 
+    /// The steps of tense `tense` in the order the interpreter runs them: ascending numbers
+    /// from 1, and within a number the letters A, R, C, T. Made on first use.
+    const std::vector<TStepRef>& Program(std::int32_t tense) const;
+
     /// The indexed text.
     const std::u16string& Text() const { return text_; }
 
@@ -56,6 +67,7 @@ private:
     std::u16string text_;
     std::unordered_map<std::u16string, TStepParts> byKey_;
     std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
+    mutable std::unordered_map<std::int32_t, std::vector<TStepRef>> programs_;
 };
 
 /// The compiled steps of a part of speech: a list indexed by verb type whose entries are

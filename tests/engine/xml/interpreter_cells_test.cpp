@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "engine/xml/parlan_unicode.h"
+#include "interpreter_reference.h"
 #include "interpreter_test_support.h"
 
 namespace parlan::xml {
@@ -142,6 +144,56 @@ TEST(InterpreterCells, CellsOfMoreThan255CharactersFail) {
     EXPECT_EQ(MessageOf([&] { CellHtml(*verb, row, 1); }), "Range check error");
     // Only the cell counts, not the row.
     EXPECT_EQ(CellHtml(*verb, row, 0), u"<span class=pronoun>x</span>");
+}
+
+// The verb object renders a whole table in one pass; it must give what asking for every cell of
+// every row does, failures included, under every kind of table: none, input and native tables,
+// and a post-processor.
+TEST(InterpreterCells, TablesAgreeWithCellByCellRendering) {
+    const std::string hangul =
+        Document(Words("<tenses/><items/><code/>") +
+                 "<ime processor='hangul'><e value='1100'>g</e><e value='1161'>a</e></ime>");
+    static const char16_t* const kPieces[] = {
+        u"ab", u"sh", u"ga",   u"*",  u"+", u"_",   u"\u00BD",  u";",  u";", u"\t", u"\t",
+        u"/",  u"/",  u"\\\\", u"\\", u"}", u"{x}", u"\\u0041", u"ay", u"é", u"<",  u"&"};
+    std::mt19937 rng(1234);
+    const auto number = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(rng);
+    };
+    int rendered = 0;
+    for (const std::string& xml : {kPlain, kTables, hangul}) {
+        auto verb = Load(xml);
+        for (int round = 0; round < 400; ++round) {
+            std::u16string text;
+            for (int n = number(0, 24); n > 0; --n)
+                text += kPieces[number(0, std::size(kPieces) - 1)];
+            // Now and then a cell past the length limit, or one of too many variants.
+            if (round % 50 == 7) text += std::u16string(260, u'a') + u"/";
+            if (round % 50 == 9) text += std::u16string(255, u';') + u"/";
+            std::u16string table, plain;
+            const std::string error = MessageOf([&] { AppendTenseHtml(*verb, text, table); });
+            const std::string plainError =
+                MessageOf([&] { plain = reference::TenseHtml(*verb, text); });
+            ASSERT_EQ(error, plainError) << U8(text);
+            // A failed table is thrown away by its caller, whatever was written of it.
+            if (error == "(no exception)") {
+                ASSERT_EQ(U8(table), U8(plain)) << U8(text);
+                if (!table.empty()) ++rendered;
+            }
+            for (std::int32_t column = -1; column < 4; ++column) {
+                std::u16string cell, plainCell;
+                const std::u16string row = text.substr(0, text.find(u'/'));
+                const std::string cellError =
+                    MessageOf([&] { cell = CellHtml(*verb, row, column); });
+                ASSERT_EQ(cellError,
+                          MessageOf([&] { plainCell = reference::CellHtml(*verb, row, column); }))
+                    << U8(row);
+                ASSERT_EQ(U8(cell), U8(plainCell)) << U8(row);
+            }
+        }
+    }
+    // Most generated texts must make tables, or the comparison proves little.
+    EXPECT_GT(rendered, 600);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/xml/homograph_dialog.h"
 #include "engine/xml/parlan_lookup.h"
+#include "interpreter_reference.h"
 #include "interpreter_test_support.h"
 
 namespace parlan::xml {
@@ -432,6 +433,54 @@ TEST(InterpreterRules, LoadRules) {
     EXPECT_FALSE(LoadRules(*verb, u"none", rules));
     EXPECT_TRUE(rules.empty());
     EXPECT_FALSE(LoadRules(*verb, u"Check", rules));
+}
+
+// The rules are read once per language and part of speech; every switch of either, and every new
+// document, must give the rules the document holds there, as reading it anew does.
+TEST(InterpreterRules, RulesFollowTheLanguageAndThePartOfSpeech) {
+    const auto language = [](const char* name, const char* verbRule, const char* nounRule) {
+        return std::string("<language><info><name>") + name +
+               "</name></info><words><verbs published='yes'><tenses/><items/><code/><rules>"
+               "<check><r resulttype='1'>" +
+               verbRule +
+               "</r></check></rules></verbs><nouns published='yes'><tenses/><items/><code/>"
+               "<rules><check><r id='7'>" +
+               nounRule + "</r><r>b\tc</r></check></rules></nouns><adj/></words></language>";
+    };
+    const std::string first =
+        "<languages>" + language("L", "*ar", "*o") + language("M", "*er", "*a") + "</languages>";
+    const std::string second = "<languages>" + language("L", "*ir", "*e") + "</languages>";
+    auto verb = std::make_unique<TXMLVerb>();
+    const auto agrees = [&](const char* step) {
+        for (const char16_t* group : {u"check", u"none"}) {
+            std::vector<std::u16string> cached, plain;
+            bool cachedOk = false, plainOk = false;
+            EXPECT_EQ(MessageOf([&] { cachedOk = LoadRules(*verb, group, cached); }),
+                      MessageOf([&] { plainOk = reference::LoadRules(*verb, group, plain); }))
+                << step;
+            EXPECT_EQ(cachedOk, plainOk) << step;
+            EXPECT_EQ(cached, plain) << step;
+        }
+    };
+    verb->LoadXml(first, "first.xml");
+    verb->LoadLanguage(u"L", u"");
+    verb->SelectPartOfSpeech(u"verbs");
+    agrees("L verbs");
+    std::vector<std::u16string> rules;
+    ASSERT_TRUE(LoadRules(*verb, u"check", rules));
+    EXPECT_EQ(rules.front(), u"*ar\t1\t\t\t0\t0");
+    verb->SelectPartOfSpeech(u"nouns");
+    agrees("L nouns");
+    verb->SelectPartOfSpeech(u"adj");
+    agrees("L adj, which has no rules element: both fail");
+    verb->SelectPartOfSpeech(u"verbs");
+    verb->LoadLanguage(u"M", u"");
+    agrees("M verbs");
+    verb->LoadXml(second, "second.xml");
+    verb->LoadLanguage(u"L", u"");
+    agrees("L verbs of another document");
+    ASSERT_TRUE(LoadRules(*verb, u"check", rules));
+    EXPECT_EQ(rules.front(), u"*ir\t1\t\t\t0\t0");
 }
 
 // Whether a library of that soname or file name is loaded in this process.

@@ -9,6 +9,7 @@
 #include "engine/xml/Parlan_transducer.h"
 #include "engine/xml/parlan_expression.h"
 #include "engine/xml/parlan_rules.h"
+#include "engine/xml/parlan_unicode.h"
 #include "engine/xml/xml_names.h"
 #include "platform/text/utf.h"
 
@@ -191,6 +192,76 @@ std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {
         }
     }
     return out;
+}
+
+std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int32_t column) {
+    static constexpr std::u16string_view kOpening[] = {
+        u"<span class=normal>",  u"<span class=orto>",    u"<span class=irregular>",
+        u"<span class=archaic>", u"<span class=notused>", u"<span class=pronoun>",
+    };
+    std::u16string cell = column < 0 ? std::u16string() : WideField(column, u'\t', row);
+    if (cell.size() > kShortStringLimit) throw RangeCheckError();
+    bool native = false;
+    if (cell.starts_with(u"\\\\")) {
+        native = true;
+        cell.erase(0, 2);
+    }
+    std::u16string html;
+    const std::uint8_t variants = ListCount(cell);
+    for (std::uint32_t i = 1; i <= variants; ++i) {
+        if (i > 1) html += u"; ";
+        std::int32_t cls = 0;
+        std::u16string text;
+        TransliterateForm(verb, ListItem(cell, static_cast<std::uint8_t>(i)), native, cls, text);
+        if (column == 0) cls = kFormPronoun;
+        html += kOpening[cls];
+        html += text;
+        html += u"</span>";
+    }
+    return html;
+}
+
+std::u16string TenseHtml(const TXMLVerb& verb, std::u16string_view text) {
+    const std::int32_t rows = CountSlashes(text);
+    std::int32_t columns = 0;
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        const std::u16string row = PathItem(text, r);
+        columns = std::max(
+            columns, 1 + static_cast<std::int32_t>(std::count(row.begin(), row.end(), u'\t')));
+    }
+    if (columns == 0 || rows == 0) return {};
+    std::u16string html = u"<table cellspacing=0 cellpadding=0>";
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        html += u"<tr>";
+        for (std::int32_t c = 0; c < columns; ++c) {
+            html += u"<td><p>";
+            html += reference::CellHtml(verb, PathItem(text, r), c);
+            html += u"&nbsp;</p></td>";
+        }
+        html += u"</tr>\r\n";
+    }
+    html += u"</table>";
+    return html;
+}
+
+bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
+               std::vector<std::u16string>& rules) {
+    rules.clear();
+    const dom::Node rulesNode = verb.LanguageNode()
+                                    .child(names::kWords)
+                                    .child(std::u16string_view(verb.PartOfSpeech()))
+                                    .child(names::kRules);
+    const dom::Node groupNode = rulesNode.findChild(text::toUtf8(group));
+    if (!groupNode || groupNode.elements().empty()) return false;
+    for (const dom::Node rule : groupNode.elements()) {
+        rules.push_back(BracesToParentheses(rule.text()) + u'\t' +
+                        IntToStr(TXMLVerb::GetIntAttribute(rule, names::kResulttype)) + u'\t' +
+                        TXMLVerb::GetStrAttribute(rule, names::kReplace) + u'\t' +
+                        TXMLVerb::GetStrAttribute(rule, names::kSetvariable) + u'\t' +
+                        IntToStr(TXMLVerb::GetIntAttribute(rule, names::kId)) + u'\t' +
+                        IntToStr(TXMLVerb::GetIntAttribute(rule, names::kPrivate)));
+    }
+    return true;
 }
 
 }  // namespace parlan::xml::reference

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/xml/parlan_xmlverb.h"
 
@@ -19,6 +20,17 @@ std::u16string RunSteps(TXMLVerb& verb);
 
 /// ReplaceRoot as the format gives it: one reference or one "%root" per round.
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root);
+
+/// CellHtml as the format gives it: the cell cut out of its row, turned into a slash list, and
+/// every variant of it through FormMarkers and the transliteration tables.
+std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int32_t column);
+
+/// A tense text as an HTML table the way the verb object asks for it cell by cell: the row count,
+/// the widest row's cell count, then every row cut out of the text again for every cell.
+std::u16string TenseHtml(const TXMLVerb& verb, std::u16string_view text);
+
+/// The rule lines of a group read from the document on every call.
+bool LoadRules(const TXMLVerb& verb, std::u16string_view group, std::vector<std::u16string>& rules);
 
 }  // namespace parlan::xml::reference
 
