@@ -223,8 +223,20 @@ void TXMLVerb::LoadItems() {
             .add(kItemTenseMask, GetStrAttribute(item, names::kTensemask));
         FItems.push_back(line.take());
     }
-    // The lookup binary-searches these lines with the same comparison.
-    std::sort(FItems.begin(), FItems.end(), text::TextLess{});
+    // The lookup binary-searches these lines with the same comparison. Sorting by sort keys
+    // costs one collation per line instead of one per comparison; lines the comparison finds
+    // equal keep their document order.
+    const text::Collation& collation = text::sharedCollation();
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(FItems.size());
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        keys.emplace_back(collation.sortKey(FItems[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::u16string> sorted;
+    sorted.reserve(FItems.size());
+    for (const auto& key : keys) sorted.push_back(std::move(FItems[key.second]));
+    FItems = std::move(sorted);
 }
 
 void TXMLVerb::SelectTense(std::int32_t id) {

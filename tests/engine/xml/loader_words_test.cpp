@@ -190,6 +190,10 @@ TEST(LoaderItems, SortedWithTheSharedComparisonAndListed) {
     words.reserve(items.size());
     for (const auto& line : items) words.push_back(line.substr(0, line.find(u'\t')));
     EXPECT_EQ(words.back(), u"gamma");
+    // Lines that compare equal keep the order of the document, so a lookup is repeatable.
+    EXPECT_EQ(words[0], u"Alpha");
+    EXPECT_EQ(words[1], u"alpha");
+    EXPECT_EQ(words[2], u"ALPHA");
 
     struct Case {
         std::int32_t type;
