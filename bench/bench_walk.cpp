@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,7 @@ public:
 
 private:
     Workspace() {
+        pinHeap();
         std::string pattern = (fs::temp_directory_path() / "parlan-bench-walk-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
         root_ = pattern;
@@ -95,6 +97,16 @@ private:
     ~Workspace() {
         std::error_code ignored;
         fs::remove_all(root_, ignored);
+    }
+
+    // glibc's malloc moves its thresholds after large frees, so whether an open reuses the
+    // heap or takes fresh pages from the kernel (a page fault each, dear on this kind of
+    // machine) would depend on which benchmarks ran before: an open of the large definition
+    // measured 30 ms on its own and 200 ms after the small one. Fixed thresholds, and a heap
+    // that is never trimmed, make every open reuse the heap as a long-running program does.
+    static void pinHeap() {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
     }
 
     static bool registeredByCaller() {
