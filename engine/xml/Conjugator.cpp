@@ -59,6 +59,24 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
     verbIndex_ = xml::FindVerb(*document_, word, -1, found);
     found_ = found;
     cacheId_ = -1;
+    // The list depends only on the tense lines and the word's tense mask, which most words of a
+    // part of speech share.
+    if (madeTenseListValid_ && madeTensesGeneration_ == document_->TensesGeneration() &&
+        madeTenseMask_ == document_->Verb().tenseMask) {
+        tenseList_ = madeTenseList_;
+    } else {
+        MakeTenseList();
+        madeTenseList_ = tenseList_;
+        madeTensesGeneration_ = document_->TensesGeneration();
+        madeTenseMask_ = document_->Verb().tenseMask;
+        madeTenseListValid_ = true;
+    }
+    relatedWords_.clear();
+    extraInfo_.clear();
+    word_ = word;
+}
+
+void TMyVerb::MakeTenseList() {
     tenseList_.clear();
     for (const auto& line : crLines(document_->GetTenseNameList())) {
         size_t blanks = 0;
@@ -77,9 +95,6 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
         }
         tenseList_.push_back(entry.take());
     }
-    relatedWords_.clear();
-    extraInfo_.clear();
-    word_ = word;
 }
 
 const std::u16string& TMyVerb::Raw(int32_t tenseId) {

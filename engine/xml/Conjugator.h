@@ -27,9 +27,15 @@ public:
 private:
     // The conjugation of the tense conjugated last; rows and cells are read from it in place.
     const std::u16string& Raw(int32_t tenseId);
+    void MakeTenseList();
 
     int32_t cacheId_ = 0;
     std::u16string cacheText_;
+    // The tense list made last and what it was made from: the tense lines and the word's mask.
+    std::vector<std::u16string> madeTenseList_;
+    uint64_t madeTensesGeneration_ = 0;
+    std::u16string madeTenseMask_;
+    bool madeTenseListValid_ = false;
     std::u16string html_;  // reused for every table, so a page costs no fresh allocations
     xml::TXMLVerb* document_ = nullptr;
 };

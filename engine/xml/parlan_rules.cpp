@@ -134,7 +134,16 @@ void RunStep(TXMLVerb& verb, char16_t letter, const TStepParts& step,
         std::u16string& form = forms[static_cast<std::size_t>(k - 1)];
         switch (letter) {
             case u'A':
-                form = Substitute(verb, form + step.part2, k);
+                // An ending without "%" added to a form without one is only appended.
+                if (step.part2.find(u'%') == std::u16string::npos &&
+                    form.find(u'%') == std::u16string::npos) {
+                    if (form.size() + step.part2.size() > kMaxFormLength ||
+                        current.root.size() > kMaxFormLength)
+                        throw RangeCheckError();
+                    form += step.part2;
+                } else {
+                    form = Substitute(verb, form + step.part2, k);
+                }
                 break;
             case u'R':
                 if (!step.part1.empty() && form.find(step.part1) != std::u16string::npos)
@@ -194,7 +203,11 @@ std::u16string RunSteps(TXMLVerb& verb) {
 
     std::u16string out;
     for (const std::u16string& form : forms) {
-        out += ResolveAllReferences(verb, form);
+        if (form.find(u'#') == std::u16string::npos) {
+            out += form;
+        } else {
+            out += ResolveAllReferences(verb, form);
+        }
         out += u'/';
     }
     return out;
@@ -205,8 +218,10 @@ std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t
     // measured.
     if (text.size() > kMaxFormLength || verb.Verb().root.size() > kMaxFormLength)
         throw RangeCheckError();
+    // Every rewrite below starts at a "%": a text without one is its own result.
+    if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
     std::u16string out = ReplaceRoot(text, verb.Verb().root);
-    out = ReplaceAll(out, u"%tab%", u"\t");
+    if (out.find(u"%tab%") != std::u16string::npos) out = ReplaceAll(out, u"%tab%", u"\t");
     if (out.find(u'%') == std::u16string::npos || out.find(u'(') == std::u16string::npos)
         return out;
 

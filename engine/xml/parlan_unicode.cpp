@@ -105,14 +105,13 @@ std::u16string_view TabField(std::u16string_view row, std::int32_t column) {
     return row.substr(0, row.find(u'\t'));
 }
 
-// The class of one variant of a cell and its text without markers, as FormMarkers gives them;
-// a variant holds no ";", which separates variants.
-std::int32_t SplitMarkers(std::u16string_view variant, std::u16string& kept) {
+// The class of one variant of a cell as FormMarkers gives it; a variant holds no ";", which
+// separates variants.
+std::int32_t MarkerClass(std::u16string_view variant) {
     bool orto = false;
     bool irregular = false;
     bool archaic = false;
     bool notUsed = false;
-    kept.clear();
     for (const char16_t c : variant) {
         switch (c) {
             case u'*':
@@ -128,7 +127,6 @@ std::int32_t SplitMarkers(std::u16string_view variant, std::u16string& kept) {
                 archaic = true;
                 break;
             default:
-                kept += c;
                 break;
         }
     }
@@ -137,6 +135,10 @@ std::int32_t SplitMarkers(std::u16string_view variant, std::u16string& kept) {
     if (irregular) return kFormIrregular;
     if (orto) return kFormOrto;
     return kFormNormal;
+}
+
+bool IsMarker(char16_t c) {
+    return c == u'*' || c == u'+' || c == u'_' || c == kArchaicMarker;
 }
 
 }  // namespace
@@ -153,28 +155,32 @@ void AppendCellHtml(const TXMLVerb& verb, std::u16string_view cell, std::int32_t
     const auto separators = static_cast<std::size_t>(
         std::count_if(cell.begin(), cell.end(), [](char16_t c) { return c == u';' || c == u'/'; }));
     if (separators + 1 > 255) throw RangeCheckError();
-    std::u16string kept;
-    std::u16string text;
     std::size_t start = 0;
     for (std::size_t i = 0;; ++i) {
         const std::size_t end = cell.find_first_of(u";/", start);
         const std::u16string_view variant = cell.substr(
             start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
         if (i > 0) html += u"; ";
-        std::int32_t cls = kFormNormal;
-        if (native) {
-            TransliterateNative(verb, variant, cls, text);
-        } else {
-            cls = SplitMarkers(variant, kept);
-            if (verb.Ime().PassesThrough(kept)) {
-                text.swap(kept);
-            } else {
-                text = verb.Ime().ApplyProcessor(kept);
+        // Markers are none of the characters a table could act on, so whether the table passes
+        // the variant through can be asked before they are removed, and the text written as it
+        // is read.
+        if (!native && verb.Ime().PassesThrough(variant)) {
+            html += kOpeningTags[column == 0 ? kFormPronoun : MarkerClass(variant)];
+            std::size_t run = 0;
+            for (std::size_t k = 0; k < variant.size(); ++k) {
+                if (!IsMarker(variant[k])) continue;
+                html.append(variant.substr(run, k - run));
+                run = k + 1;
             }
+            html.append(variant.substr(run));
+        } else {
+            std::int32_t cls = kFormNormal;
+            std::u16string text;
+            TransliterateForm(verb, variant, native, cls, text);
+            if (column == 0) cls = kFormPronoun;
+            html += kOpeningTags[cls];
+            html += text;
         }
-        if (column == 0) cls = kFormPronoun;
-        html += kOpeningTags[cls];
-        html += text;
         html += kClosingTag;
         if (end == std::u16string_view::npos) break;
         start = end + 1;

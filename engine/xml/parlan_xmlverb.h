@@ -269,6 +269,9 @@ public:
     const std::u16string& PartOfSpeech() const { return FPartOfSpeech; }
     /// The tense lines of the current part of speech.
     const std::vector<std::u16string>& Tenses() const { return FTenses; }
+    /// A number that changes whenever the tense lines are read anew, so that what is made from
+    /// them can be kept until then.
+    std::uint64_t TensesGeneration() const { return FTensesGeneration; }
     /// The dictionary items of the current part of speech, sorted.
     const std::vector<std::u16string>& Items() const { return FItems; }
     /// The compiled step texts, one per verb type.
@@ -361,6 +364,7 @@ private:
     // after the tense lines changed.
     mutable std::unordered_map<std::int32_t, std::int32_t> FTenseForms;
     mutable bool FTenseFormsValid = false;
+    std::uint64_t FTensesGeneration = 0;
 };
 
 }  // namespace parlan::xml

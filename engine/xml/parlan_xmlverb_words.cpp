@@ -120,6 +120,7 @@ void TXMLVerb::LoadPartOfSpeech() {
         // 1. Tenses.
         FTenses.clear();
         FTenseFormsValid = false;
+        ++FTensesGeneration;
         const dom::Node partOfSpeech = PartOfSpeechNode(FPartOfSpeech);
         for (const dom::Node tense : partOfSpeech.child(names::kTenses).elements()) {
             RecordLine line;
