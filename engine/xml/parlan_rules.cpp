@@ -244,6 +244,23 @@ std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t
 }
 
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {
+    // The common text: every "%" starts a "%root%" and the root holds none. One pass replaces
+    // them, and no "%root" is left for the rounds below.
+    if (root.find(u'%') == std::u16string_view::npos) {
+        std::u16string out;
+        out.reserve(text.size() + 2 * root.size());
+        for (std::size_t at = 0;;) {
+            const std::size_t mark = text.find(u'%', at);
+            if (mark == std::u16string_view::npos) {
+                out.append(text.substr(at));
+                return out;
+            }
+            if (text.substr(mark, kRootMark.size()) != kRootMark) break;
+            out.append(text.substr(at, mark - at));
+            out.append(root);
+            at = mark + kRootMark.size();
+        }
+    }
     std::u16string out = ReplaceAll(text, kRootMark, root);
     // Every round removes a "[n]" and so shrinks the text. Once no "[...]" is left, none comes
     // back, and the rounds that follow would only delete the first "%root" each.

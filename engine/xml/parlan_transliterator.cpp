@@ -144,6 +144,7 @@ TTransliterator::TTransliterator(std::u16string_view table, std::u16string_view 
 void TTransliterator::SetTable(std::u16string_view table, std::u16string_view processor) {
     processor_.assign(processor);
     entries_.clear();
+    identity_ = false;  // until the table has been read whole
     bySourceStart_.clear();
     byProbeStart_.clear();
 
@@ -184,6 +185,7 @@ void TTransliterator::SetTable(std::u16string_view table, std::u16string_view pr
         at = end +
              ((table[end] == u'\r' && end + 1 < table.size() && table[end + 1] == u'\n') ? 2 : 1);
     }
+    identity_ = entries_.empty() && processor_ != u"hangul" && processor_ != u"pinyin";
 }
 
 std::u16string TTransliterator::TargetText(std::int32_t index) const {
@@ -318,7 +320,7 @@ std::u16string TTransliterator::Transliterate(std::u16string_view input) const {
 }
 
 bool TTransliterator::PassesThrough(std::u16string_view input) const {
-    if (!entries_.empty() || processor_ == u"hangul" || processor_ == u"pinyin") return false;
+    if (!identity_) return false;
     return input.find_first_of(u"\\}") == std::u16string_view::npos;
 }
 

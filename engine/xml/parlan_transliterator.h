@@ -94,6 +94,7 @@ private:
     };
 
     std::u16string processor_;
+    bool identity_ = true;  // no entries and no rewriting post-processor
     std::vector<Entry> entries_;
     // Entries and context probes by their first code unit, table order kept.
     std::unordered_map<char16_t, std::vector<std::uint32_t>> bySourceStart_;
