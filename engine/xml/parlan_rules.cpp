@@ -20,17 +20,25 @@ namespace {
 constexpr std::u16string_view kRootMark = u"%root%";
 constexpr std::u16string_view kRootPrefix = u"%root";
 
+// Every occurrence of `from`, leftmost first and not overlapping, replaced by `to`. Forms are
+// short and most texts hold a mark or two, so a plain scan for the first character beats a
+// general substring search.
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from,
                           std::u16string_view to) {
-    std::size_t at = text.find(from);
-    if (from.empty() || at == std::u16string_view::npos) return std::u16string(text);
     std::u16string out;
-    out.reserve(text.size());
+    if (from.empty() || text.size() < from.size()) return out.assign(text);
+    out.reserve(text.size() + to.size());
+    const char16_t first = from.front();
     std::size_t done = 0;
-    for (; at != std::u16string_view::npos; at = text.find(from, done)) {
-        out.append(text.substr(done, at - done));
-        out.append(to);
-        done = at + from.size();
+    for (std::size_t i = 0; i + from.size() <= text.size();) {
+        if (text[i] == first && text.substr(i, from.size()) == from) {
+            out.append(text.substr(done, i - done));
+            out.append(to);
+            i += from.size();
+            done = i;
+        } else {
+            ++i;
+        }
     }
     out.append(text.substr(done));
     return out;
@@ -66,6 +74,42 @@ std::u16string RemoveRootPrefixes(std::u16string_view text) {
         if (out.ends_with(kRootPrefix)) out.erase(out.size() - kRootPrefix.size());
     }
     return out;
+}
+
+// Substitute for the common text, in one pass: every "%" starts a "%root%" or a "%tab%" and the
+// root holds no "%". Then the root marks are replaced as ReplaceRoot's first pass would, its
+// rounds have nothing to do unless a "%tab%" is followed by "root", the tabs are replaced, and
+// no "%" is left for a rule function. False, with `out` undefined, for any other text.
+bool SubstituteMarks(std::u16string_view text, std::u16string_view root, std::u16string& out) {
+    if (root.find(u'%') != std::u16string_view::npos) return false;
+    constexpr std::u16string_view kTabMark = u"%tab%";
+    out.clear();
+    out.reserve(text.size() + 2 * root.size());
+    std::size_t tabs[16];
+    std::size_t tabCount = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t mark = text.find(u'%', at);
+        out.append(text.substr(at, mark == std::u16string_view::npos ? mark : mark - at));
+        if (mark == std::u16string_view::npos) break;
+        const std::u16string_view rest = text.substr(mark);
+        if (rest.starts_with(kRootMark)) {
+            out.append(root);
+            at = mark + kRootMark.size();
+        } else if (rest.starts_with(kTabMark) && tabCount < std::size(tabs)) {
+            tabs[tabCount++] = out.size();
+            out += u'\t';
+            at = mark + kTabMark.size();
+        } else {
+            return false;
+        }
+    }
+    // Before the tabs are replaced, the closing "%" of a "%tab%" and what follows it would make
+    // "%root", which ReplaceRoot's rounds act on.
+    for (std::size_t i = 0; i < tabCount; ++i) {
+        if (std::u16string_view(out).substr(tabs[i] + 1, 4) == u"root") return false;
+    }
+    return true;
 }
 
 // The integer value of an argument expression. An expression reads nothing but its own text and
@@ -220,7 +264,9 @@ std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t
         throw RangeCheckError();
     // Every rewrite below starts at a "%": a text without one is its own result.
     if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
-    std::u16string out = ReplaceRoot(text, verb.Verb().root);
+    std::u16string out;
+    if (SubstituteMarks(text, verb.Verb().root, out)) return out;
+    out = ReplaceRoot(text, verb.Verb().root);
     if (out.find(u"%tab%") != std::u16string::npos) out = ReplaceAll(out, u"%tab%", u"\t");
     if (out.find(u'%') == std::u16string::npos || out.find(u'(') == std::u16string::npos)
         return out;
@@ -244,23 +290,6 @@ std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t
 }
 
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {
-    // The common text: every "%" starts a "%root%" and the root holds none. One pass replaces
-    // them, and no "%root" is left for the rounds below.
-    if (root.find(u'%') == std::u16string_view::npos) {
-        std::u16string out;
-        out.reserve(text.size() + 2 * root.size());
-        for (std::size_t at = 0;;) {
-            const std::size_t mark = text.find(u'%', at);
-            if (mark == std::u16string_view::npos) {
-                out.append(text.substr(at));
-                return out;
-            }
-            if (text.substr(mark, kRootMark.size()) != kRootMark) break;
-            out.append(text.substr(at, mark - at));
-            out.append(root);
-            at = mark + kRootMark.size();
-        }
-    }
     std::u16string out = ReplaceAll(text, kRootMark, root);
     // Every round removes a "[n]" and so shrinks the text. Once no "[...]" is left, none comes
     // back, and the rounds that follow would only delete the first "%root" each.

@@ -319,11 +319,6 @@ std::u16string TTransliterator::Transliterate(std::u16string_view input) const {
     return output;
 }
 
-bool TTransliterator::PassesThrough(std::u16string_view input) const {
-    if (!identity_) return false;
-    return input.find_first_of(u"\\}") == std::u16string_view::npos;
-}
-
 std::u16string TTransliterator::ApplyProcessor(std::u16string_view input) const {
     std::u16string text = Transliterate(input);
     if (processor_ == u"hangul") return ComposeHangul(text);

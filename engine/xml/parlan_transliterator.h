@@ -63,9 +63,10 @@ public:
     /// The post-processor name.
     const std::u16string& ProcessorName() const { return processor_; }
 
-    /// True when `ApplyProcessor(input)` is `input` itself: no entries, no post-processor that
-    /// rewrites, and neither an escape nor a closing brace for the empty table to consume.
-    bool PassesThrough(std::u16string_view input) const;
+    /// True when the table has no entries and no post-processor that rewrites: then
+    /// `ApplyProcessor` gives its input back unless it holds an escape ("\\u") or a closing
+    /// brace, which the empty table still consumes.
+    bool IsIdentity() const { return identity_; }
 
     /// Number of entries.
     std::size_t Count() const { return entries_.size(); }

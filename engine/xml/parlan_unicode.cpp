@@ -14,6 +14,7 @@ constexpr std::u16string_view kOpeningTags[] = {
     u"<span class=archaic>", u"<span class=notused>", u"<span class=pronoun>",
 };
 constexpr std::u16string_view kClosingTag = u"</span>";
+constexpr std::u16string_view kVariantSeparator = u"; ";
 
 }  // namespace
 
@@ -105,13 +106,23 @@ std::u16string_view TabField(std::u16string_view row, std::int32_t column) {
     return row.substr(0, row.find(u'\t'));
 }
 
-// The class of one variant of a cell as FormMarkers gives it; a variant holds no ";", which
-// separates variants.
-std::int32_t MarkerClass(std::u16string_view variant) {
+// What a scan of one variant of a cell finds: its class as FormMarkers gives it, and whether it
+// holds a character that an empty table would act on ("\\" of an escape, "}").
+struct TVariantScan {
+    std::int32_t cls = kFormNormal;
+    bool plain = true;
+};
+
+bool IsMarker(char16_t c) {
+    return c == u'*' || c == u'+' || c == u'_' || c == kArchaicMarker;
+}
+
+TVariantScan ScanVariant(std::u16string_view variant) {
     bool orto = false;
     bool irregular = false;
     bool archaic = false;
     bool notUsed = false;
+    TVariantScan scan;
     for (const char16_t c : variant) {
         switch (c) {
             case u'*':
@@ -126,19 +137,25 @@ std::int32_t MarkerClass(std::u16string_view variant) {
             case kArchaicMarker:
                 archaic = true;
                 break;
+            case u'\\':
+            case u'}':
+                scan.plain = false;
+                break;
             default:
                 break;
         }
     }
-    if (notUsed) return kFormNotUsed;
-    if (archaic) return kFormArchaic;
-    if (irregular) return kFormIrregular;
-    if (orto) return kFormOrto;
-    return kFormNormal;
-}
-
-bool IsMarker(char16_t c) {
-    return c == u'*' || c == u'+' || c == u'_' || c == kArchaicMarker;
+    // The strongest marker wins: not in use over archaic over irregular over orthographic.
+    if (notUsed) {
+        scan.cls = kFormNotUsed;
+    } else if (archaic) {
+        scan.cls = kFormArchaic;
+    } else if (irregular) {
+        scan.cls = kFormIrregular;
+    } else if (orto) {
+        scan.cls = kFormOrto;
+    }
+    return scan;
 }
 
 }  // namespace
@@ -155,17 +172,17 @@ void AppendCellHtml(const TXMLVerb& verb, std::u16string_view cell, std::int32_t
     const auto separators = static_cast<std::size_t>(
         std::count_if(cell.begin(), cell.end(), [](char16_t c) { return c == u';' || c == u'/'; }));
     if (separators + 1 > 255) throw RangeCheckError();
+    const bool identity = !native && verb.Ime().IsIdentity();
     std::size_t start = 0;
     for (std::size_t i = 0;; ++i) {
         const std::size_t end = cell.find_first_of(u";/", start);
         const std::u16string_view variant = cell.substr(
             start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-        if (i > 0) html += u"; ";
-        // Markers are none of the characters a table could act on, so whether the table passes
-        // the variant through can be asked before they are removed, and the text written as it
-        // is read.
-        if (!native && verb.Ime().PassesThrough(variant)) {
-            html += kOpeningTags[column == 0 ? kFormPronoun : MarkerClass(variant)];
+        if (i > 0) html += kVariantSeparator;
+        const TVariantScan scan = identity ? ScanVariant(variant) : TVariantScan{0, false};
+        if (scan.plain) {
+            // Nothing the table would change: the variant goes out as it is, less its markers.
+            html += kOpeningTags[column == 0 ? kFormPronoun : scan.cls];
             std::size_t run = 0;
             for (std::size_t k = 0; k < variant.size(); ++k) {
                 if (!IsMarker(variant[k])) continue;
@@ -212,24 +229,24 @@ std::int32_t TenseColumnCount(std::u16string_view text) {
 void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html) {
     const std::int32_t columns = TenseColumnCount(text);
     if (columns == 0) return;
-    html += u"<table cellspacing=0 cellpadding=0>";
+    html += std::u16string_view(u"<table cellspacing=0 cellpadding=0>");
     for (std::size_t slash = text.find(u'/'); slash != std::u16string_view::npos;
          slash = text.find(u'/')) {
         std::u16string_view row = text.substr(0, slash);
         text.remove_prefix(slash + 1);
-        html += u"<tr>";
+        html += std::u16string_view(u"<tr>");
         for (std::int32_t c = 0; c < columns; ++c) {
             // Rows shorter than the widest one end in empty cells.
             const std::size_t tab = row.find(u'\t');
             const std::u16string_view cell = row.substr(0, tab);
             row = tab == std::u16string_view::npos ? std::u16string_view() : row.substr(tab + 1);
-            html += u"<td><p>";
+            html += std::u16string_view(u"<td><p>");
             AppendCellHtml(verb, cell, c, html);
-            html += u"&nbsp;</p></td>";
+            html += std::u16string_view(u"&nbsp;</p></td>");
         }
-        html += u"</tr>\r\n";
+        html += std::u16string_view(u"</tr>\r\n");
     }
-    html += u"</table>";
+    html += std::u16string_view(u"</table>");
 }
 
 }  // namespace parlan::xml

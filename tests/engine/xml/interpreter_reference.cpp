@@ -100,6 +100,8 @@ bool CallRuleFunction(TXMLVerb& verb, std::u16string& text, const std::u16string
     return true;
 }
 
+}  // namespace
+
 std::u16string Substitute(TXMLVerb& verb, const std::u16string& text, std::int32_t form) {
     if (text.size() > kMaxFormLength || verb.Verb().root.size() > kMaxFormLength)
         throw RangeCheckError();
@@ -121,8 +123,6 @@ std::u16string Substitute(TXMLVerb& verb, const std::u16string& text, std::int32
     }
     return out;
 }
-
-}  // namespace
 
 std::u16string RunSteps(TXMLVerb& verb) {
     const TVerb current = verb.Verb();

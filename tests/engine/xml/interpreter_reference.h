@@ -18,6 +18,9 @@ namespace parlan::xml::reference {
 /// RunSteps by plain scans.
 std::u16string RunSteps(TXMLVerb& verb);
 
+/// Substitute as the format gives it: the root marks, the tabs, then the rule functions.
+std::u16string Substitute(TXMLVerb& verb, const std::u16string& text, std::int32_t form);
+
 /// ReplaceRoot as the format gives it: one reference or one "%root" per round.
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root);
 

@@ -390,5 +390,40 @@ TEST(InterpreterSubstitute, Substitute) {
     }
 }
 
+// Substitute takes a one-pass road for texts made of root marks, tabs and letters; whatever the
+// text and the root, it must answer as the plain sequence of rewrites does.
+TEST(InterpreterSubstitute, AgreesWithThePlainRewrites) {
+    Definition definition{.otherWords = "<pr><items><p id='2' type='1'>tú</p></items></pr>"};
+    auto verb = Prepared(definition);
+    static const char16_t* const kPieces[] = {
+        u"%root%",    u"%tab%", u"root",  u"ro", u"ot", u"%",         u"%ta",       u"b%",
+        u"%root[2]%", u"x",     u"%root", u"[",  u"]",  u"%pr(1,1)%", u"%tab%root", u"("};
+    static const char16_t* const kRoots[] = {u"habl", u"root", u"otx", u"a%b", u"%root%", u"r"};
+    std::mt19937 rng(77);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    int rewritten = 0;
+    for (int round = 0; round < 3000; ++round) {
+        TVerb current = verb->Verb();
+        current.root = kRoots[pick(std::size(kRoots))];
+        verb->SetVerb(current);
+        std::u16string text;
+        for (std::size_t n = pick(8); n > 0; --n) text += kPieces[pick(std::size(kPieces))];
+        // Now and then more tabs than the one-pass road keeps track of.
+        if (round % 100 == 3) {
+            for (int t = 0; t < 20; ++t) text += u"%tab%";
+            text += u"root";
+        }
+        std::u16string fast, plain;
+        const std::string error = MessageOf([&] { fast = Substitute(*verb, text, 1); });
+        ASSERT_EQ(error, MessageOf([&] { plain = reference::Substitute(*verb, text, 1); }))
+            << U8(text) << " root " << U8(current.root);
+        ASSERT_EQ(U8(fast), U8(plain)) << U8(text) << " root " << U8(current.root);
+        if (fast != text) ++rewritten;
+    }
+    EXPECT_GT(rewritten, 1500);
+}
+
 }  // namespace
 }  // namespace parlan::xml
