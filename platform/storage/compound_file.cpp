@@ -315,23 +315,27 @@ private:
         fatBlocks_.push_back(std::move(block));
     }
 
-    // Marks sectors [first, first+count) as part of a chain; a sector met twice is a loop.
+    // Marks sectors [first, first+count) as part of a chain; a sector met twice is a loop. All
+    // are checked before any is marked, so a loop found leaves the marks as they were.
     void markSeen(LazyChain& chain, std::uint32_t first, std::uint32_t count) {
         if (chain.seen.empty()) chain.seen.assign((std::size_t{sectorLimit_} + 63) / 64, 0);
-        for (std::uint32_t s = first; s < first + count;) {
-            const std::uint32_t bit = s % 64;
-            const std::uint32_t span = std::min<std::uint32_t>(64 - bit, first + count - s);
-            const std::uint64_t mask =
-                (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
-            std::uint64_t& word = chain.seen[s / 64];
-            if (word & mask) {
-                std::uint32_t again = s;
-                while (!(word & (std::uint64_t{1} << (again % 64)))) ++again;
-                fail(chain.what, "chain loops back to sector " + std::to_string(again));
+        const auto eachWord = [&](auto visit) {
+            for (std::uint32_t s = first; s < first + count;) {
+                const std::uint32_t bit = s % 64;
+                const std::uint32_t span = std::min<std::uint32_t>(64 - bit, first + count - s);
+                const std::uint64_t mask =
+                    (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+                visit(s, chain.seen[s / 64], mask);
+                s += span;
             }
-            word |= mask;
-            s += span;
-        }
+        };
+        eachWord([&](std::uint32_t s, const std::uint64_t& word, std::uint64_t mask) {
+            if (!(word & mask)) return;
+            std::uint32_t again = s;
+            while (!(word & (std::uint64_t{1} << (again % 64)))) ++again;
+            fail(chain.what, "chain loops back to sector " + std::to_string(again));
+        });
+        eachWord([](std::uint32_t, std::uint64_t& word, std::uint64_t mask) { word |= mask; });
     }
 
     // Follows a chain until it has index+1 sectors; false when it ends first.
@@ -349,12 +353,7 @@ private:
                 break;
             }
             checkSector(next, chain.what);
-            if (chain.length > 0 && next == chain.last() + 1) {
-                // continues the current run
-            } else {
-                chain.runSector.push_back(next);
-                chain.runIndex.push_back(chain.length);
-            }
+            const bool newRun = chain.length == 0 || next != chain.last() + 1;
             // Take the neighbours that follow within the same FAT sector in one sweep.
             const std::uint32_t base = next / perFat * perFat;
             const std::uint32_t* page = fatPage(next / perFat);
@@ -371,6 +370,12 @@ private:
                 while (end < limit && page[end - 1 - base] == end) ++end;
             }
             markSeen(chain, next, end - next);
+            // Recorded only once every check has passed: a file stays open for many reads, and
+            // one that fails must leave the chain as it found it for the next.
+            if (newRun) {
+                chain.runSector.push_back(next);
+                chain.runIndex.push_back(chain.length);
+            }
             chain.length += end - next;
         }
         return chain.length > index;
@@ -405,16 +410,17 @@ private:
     }
 
     // Each sector belongs to one stream. Without this, many entries naming the same chain would
-    // let a small file claim far more data than it holds.
+    // let a small file claim far more data than it holds. A stream refused claims nothing.
     void claim(std::unordered_map<std::uint32_t, std::uint32_t>& owners,
                const std::vector<std::uint32_t>& chain, std::uint32_t id, const std::string& part,
                const char* unit) {
         for (const std::uint32_t sector : chain) {
-            const auto [owner, fresh] = owners.emplace(sector, id);
-            if (!fresh && owner->second != id)
+            const auto owner = owners.find(sector);
+            if (owner != owners.end() && owner->second != id)
                 fail(part, std::string("shares ") + unit + " " + std::to_string(sector) +
                                " with another stream");
         }
+        for (const std::uint32_t sector : chain) owners.emplace(sector, id);
     }
 
     std::vector<Piece> regularPieces(const DirEntry& e, std::uint32_t id, const std::string& part) {

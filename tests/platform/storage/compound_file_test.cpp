@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "cfb_probe.h"
@@ -632,6 +633,36 @@ TEST(Damage, EveryDamagedFileGivesAStorageError) {
             EXPECT_NE(e.part().find(c.part), std::string::npos) << c.name << ": " << e.what();
         }
     }
+}
+
+// A file stays open for many reads: a read that fails must leave the file as it found it, so
+// asking again fails the same way rather than following what the failure left half done.
+TEST(Damage, AFailedReadLeavesTheFileAsItWas) {
+    const std::vector<std::uint8_t> base = damageBase();
+    int failedAfterOpening = 0;
+    for (const DamageCase& c : damageCases()) {
+        std::vector<std::uint8_t> bytes = base;
+        c.damage(bytes, CfbProbe(base));
+        std::optional<CompoundFile> file;
+        try {
+            file.emplace(CompoundFile::fromBytes(bytes));
+        } catch (const StorageError&) {
+            continue;  // refused at opening: there is nothing to ask again
+        }
+        const auto errorOfListing = [&file]() -> std::string {
+            try {
+                listing(*file);
+            } catch (const StorageError& e) {
+                return e.what();
+            }
+            return "no error";
+        };
+        const std::string first = errorOfListing();
+        EXPECT_NE(first, "no error") << c.name;
+        EXPECT_EQ(errorOfListing(), first) << c.name;
+        ++failedAfterOpening;
+    }
+    EXPECT_GT(failedAfterOpening, 10);
 }
 
 // Every single-byte change in the header, FAT and directory either still reads or gives a
