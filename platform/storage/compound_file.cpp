@@ -31,10 +31,19 @@ std::string quoteName(std::u16string_view name) {
     return "\"" + text::toUtf8(name) + "\"";
 }
 
+FileStamp stampOfStat(const struct stat& st) {
+    return FileStamp{.device = static_cast<std::uint64_t>(st.st_dev),
+                     .inode = static_cast<std::uint64_t>(st.st_ino),
+                     .size = static_cast<std::uint64_t>(st.st_size),
+                     .modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     .modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 class Source {
 public:
     virtual ~Source() = default;
     virtual std::uint64_t size() const = 0;
+    virtual std::optional<FileStamp> stamp() const = 0;
     // Copies n bytes from offset; false when the source ends before that.
     virtual bool read(std::uint64_t offset, std::uint8_t* out, std::size_t n) const = 0;
 };
@@ -43,6 +52,7 @@ class MemorySource final : public Source {
 public:
     explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::uint64_t size() const override { return bytes_.size(); }
+    std::optional<FileStamp> stamp() const override { return std::nullopt; }
     bool read(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
         if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
         if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
@@ -70,12 +80,14 @@ public:
             throw StorageError(path.string(), "file", "not a regular file");
         }
         size_ = static_cast<std::uint64_t>(st.st_size);
+        stamp_ = stampOfStat(st);
     }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     ~FileSource() override { ::close(fd_); }
 
     std::uint64_t size() const override { return size_; }
+    std::optional<FileStamp> stamp() const override { return stamp_; }
     bool read(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
         while (n > 0) {
             const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
@@ -91,6 +103,7 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    FileStamp stamp_;
 };
 
 struct DirEntry {
@@ -138,7 +151,7 @@ struct Piece {
 class CompoundFile::Impl {
 public:
     Impl(std::unique_ptr<Source> source, std::string label)
-        : label_(std::move(label)), source_(std::move(source)) {
+        : label_(std::move(label)), source_(std::move(source)), stamp_(source_->stamp()) {
         readHeader();
         const DirEntry& root = entry(0);
         if (root.type != kTypeRoot) fail("directory entry 0", "is not the root entry");
@@ -151,6 +164,7 @@ public:
     }
 
     const std::string& label() const { return label_; }
+    const std::optional<FileStamp>& stamp() const { return stamp_; }
     int version() const { return version_; }
 
     [[noreturn]] void fail(const std::string& part, const std::string& problem) const {
@@ -573,6 +587,7 @@ private:
 
     std::string label_;
     std::unique_ptr<Source> source_;
+    std::optional<FileStamp> stamp_;
     int version_ = 3;
     std::uint32_t sectorSize_ = 512;
     std::uint32_t sectorCount_ = 0;  // sectors that start inside the file
@@ -613,6 +628,15 @@ int CompoundFile::majorVersion() const {
 }
 const std::string& CompoundFile::label() const {
     return impl_->label();
+}
+const std::optional<FileStamp>& CompoundFile::stamp() const {
+    return impl_->stamp();
+}
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return stampOfStat(st);
 }
 
 void CompoundFile::walk(
