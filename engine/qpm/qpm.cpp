@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "platform/files/atomic_file.h"
-#include "platform/storage/compound_file.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
@@ -304,34 +304,49 @@ std::u16string Tqpm::TenseName(std::int32_t i) const {
     return colon == std::u16string::npos ? line : line.substr(colon + 1);
 }
 
+// The lists read at creation stay those of the file as it was then, whatever happens to it on
+// disk later: a changed file is read as a file opened for this one read always was, its pages
+// decoded with the sizes and the compression recorded at creation. A page whose size changed
+// then reads cut short or empty; the engine loads a changed file anew to get its new lists.
+const storage::CompoundFile* Tqpm::CurrentFile() const {
+    if (file_ && file_->stamp() == storage::stampOf(fileName_)) return &*file_;
+    // Closed before the open, so the reader never holds two descriptors.
+    file_.reset();
+    try {
+        file_.emplace(CompoundFile::open(fileName_));
+    } catch (const StorageError&) {
+        return nullptr;  // not there, not readable or not a compound file: nothing to read
+    }
+    return &*file_;
+}
+
 std::optional<std::vector<std::uint8_t>> Tqpm::ReadStreamBytes(std::u16string_view storage,
                                                                std::u16string_view stream) const {
     const std::string what = "\"" + fileName_ + "\", stream \"" + text::toUtf8(storage) + ";" +
                              text::toUtf8(stream) + "\"";
     const std::size_t limit = storage.empty() ? kMaxRootStreamBytes : kMaxPageBytes;
-    std::optional<CompoundFile> file;
-    try {
-        file.emplace(CompoundFile::open(fileName_));
-    } catch (const StorageError&) {
-        return std::nullopt;  // not there, not readable or not a compound file: nothing to read
-    }
     std::vector<std::uint8_t> bytes;
-    try {
-        const storage::Storage root = file->root();
-        if (storage.empty()) {
-            std::optional<storage::EntryInfo> found;
-            try {
-                found = root.find(stream);
-            } catch (const StorageError&) {
-                return std::nullopt;
+    {
+        const std::lock_guard lock(fileLock_);
+        const CompoundFile* file = CurrentFile();
+        if (!file) return std::nullopt;
+        try {
+            const storage::Storage root = file->root();
+            if (storage.empty()) {
+                std::optional<storage::EntryInfo> found;
+                try {
+                    found = root.find(stream);
+                } catch (const StorageError&) {
+                    return std::nullopt;
+                }
+                if (!found || found->kind != EntryKind::Stream) return std::nullopt;
+                bytes = root.readStream(stream);
+            } else {
+                bytes = root.storage(storage).readStream(stream);
             }
-            if (!found || found->kind != EntryKind::Stream) return std::nullopt;
-            bytes = root.readStream(stream);
-        } else {
-            bytes = root.storage(storage).readStream(stream);
+        } catch (const StorageError& e) {
+            throw QpmError(e.what());
         }
-    } catch (const StorageError& e) {
-        throw QpmError(e.what());
     }
     if (compressed_) {
         const std::u16string key = std::u16string(storage) + u";" + std::u16string(stream);
@@ -433,20 +448,23 @@ void Tqpm::ExtractPictures(std::u16string_view page, const std::string& folder) 
 void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) const {
     if (!isPlainFileName(name))
         throw QpmError("\"" + text::toUtf8(name) + "\" is not a plain picture file name");
-    std::optional<CompoundFile> file;
-    std::optional<storage::Storage> images;
-    try {
-        file.emplace(CompoundFile::open(fileName_));
-        images = file->root().findStorage(u"_images");
-    } catch (const StorageError&) {
-        return;
-    }
-    if (!images) return;
     std::vector<std::uint8_t> bytes;
-    try {
-        bytes = images->readStream(name);
-    } catch (const StorageError& e) {
-        throw QpmError(e.what());
+    {
+        const std::lock_guard lock(fileLock_);
+        const CompoundFile* file = CurrentFile();
+        if (!file) return;
+        std::optional<storage::Storage> images;
+        try {
+            images = file->root().findStorage(u"_images");
+        } catch (const StorageError&) {
+            return;
+        }
+        if (!images) return;
+        try {
+            bytes = images->readStream(name);
+        } catch (const StorageError& e) {
+            throw QpmError(e.what());
+        }
     }
     // Under a temporary name first, so a reader never sees half a picture and a symbolic link of
     // that name is replaced, not followed.
