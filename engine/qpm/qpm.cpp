@@ -37,11 +37,6 @@ std::u16string upperUnits(std::u16string_view text) {
     return out;
 }
 
-// The name of a Name=Value line: the text before its first "=".
-std::u16string_view nameOf(const std::u16string& line) {
-    return std::u16string_view(line).substr(0, line.find(u'='));
-}
-
 std::u16string joinLines(const std::vector<std::u16string>& lines) {
     std::u16string out;
     for (const auto& line : lines) out.append(line).append(u"\r\n");
@@ -147,7 +142,9 @@ std::vector<std::uint8_t> inflateExactly(const std::vector<std::uint8_t>& packed
         if (done == out.size()) out.resize(std::min(wanted, out.size() * 2));
         z.next_out = out.data() + done;
         z.avail_out = static_cast<uInt>(out.size() - done);
-        status = inflate(&z, Z_NO_FLUSH);
+        // Once the buffer has its final size, Z_FINISH spares zlib the 32 KB window it would
+        // otherwise allocate and fill for a next call that never comes.
+        status = inflate(&z, out.size() == wanted ? Z_FINISH : Z_NO_FLUSH);
         done = out.size() - z.avail_out;
         if (status == Z_STREAM_END) break;
         if (status != Z_OK) break;
@@ -248,14 +245,18 @@ Tqpm::Tqpm(std::string fileName) : fileName_(std::move(fileName)) {
     if (fileName_.empty() || !std::filesystem::is_regular_file(fileName_, ignored)) return;
     compressed_ = false;
     ReadStream(u"", u".sizes", sizes_);
-    for (std::size_t i = 0; i < sizes_.size(); ++i)
-        if (sizes_[i].find(u'=') != std::u16string::npos) sizeLines_.push_back(i);
+    for (const std::u16string& line : sizes_) {
+        const std::size_t eq = line.find(u'=');
+        if (eq != std::u16string::npos)
+            sizeLines_.push_back({line.data(), static_cast<std::uint32_t>(eq),
+                                  static_cast<std::uint32_t>(line.size())});
+    }
     // The writer sorts ".sizes"; checking once lets every page find its line by binary search.
     // Equal names stay in line order, so the search still finds the first line of a name.
-    sizesSorted_ =
-        std::is_sorted(sizeLines_.begin(), sizeLines_.end(), [this](std::size_t a, std::size_t b) {
-            return text::compareText(nameOf(sizes_[a]), nameOf(sizes_[b])) < 0;
-        });
+    sizesSorted_ = std::is_sorted(sizeLines_.begin(), sizeLines_.end(),
+                                  [](const SizeLine& a, const SizeLine& b) {
+                                      return text::compareText(a.name(), b.name()) < 0;
+                                  });
     compressed_ = ReadText(u"", u".compress") == u"YES";
     ReadStream(u"", u".index", index_);
     std::stable_sort(index_.begin(), index_.end(), text::TextLess{});
@@ -384,22 +385,21 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
 // The values of the ".sizes" lines whose name equals key without regard to case, in line order;
 // a value that is no number reads as 0.
 std::vector<std::int64_t> Tqpm::RecordedSizes(std::u16string_view key) const {
-    const auto valueOf = [this](std::size_t line) -> std::int64_t {
-        const std::u16string& text = sizes_[line];
-        return TryStrToInt(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
+    const auto valueOf = [](const SizeLine& line) -> std::int64_t {
+        return TryStrToInt(line.value()).value_or(0);
     };
-    const auto sameName = [&](std::size_t line) {
-        return text::compareText(nameOf(sizes_[line]), key) == 0;
+    const auto sameName = [key](const SizeLine& line) {
+        return text::compareText(line.name(), key) == 0;
     };
     std::vector<std::int64_t> out;
     if (sizesSorted_) {
         auto it = std::lower_bound(sizeLines_.begin(), sizeLines_.end(), key,
-                                   [this](std::size_t line, std::u16string_view k) {
-                                       return text::compareText(nameOf(sizes_[line]), k) < 0;
+                                   [](const SizeLine& line, std::u16string_view k) {
+                                       return text::compareText(line.name(), k) < 0;
                                    });
         for (; it != sizeLines_.end() && sameName(*it); ++it) out.push_back(valueOf(*it));
     } else {
-        for (const std::size_t line : sizeLines_)
+        for (const SizeLine& line : sizeLines_)
             if (sameName(line)) out.push_back(valueOf(line));
     }
     return out;

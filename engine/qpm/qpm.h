@@ -120,9 +120,22 @@ private:
     std::vector<std::u16string> header_;
     bool compressed_ = false;
     std::vector<std::u16string> tenses_;
-    // Lines of ".sizes" that hold "=", in line order, and whether their names are sorted: then
-    // a lookup is a binary search, otherwise a scan.
-    std::vector<std::size_t> sizeLines_;
+    // A line of ".sizes" that holds "=", seen in place in sizes_, which never changes after
+    // creation. A search over hundreds of thousands of lines then reads one array and the names
+    // it compares, not every line object on its way.
+    struct SizeLine {
+        const char16_t* text;
+        std::uint32_t nameLength;  // up to the first "="
+        std::uint32_t length;
+
+        std::u16string_view name() const { return {text, nameLength}; }
+        std::u16string_view value() const {
+            return {text + nameLength + 1, length - nameLength - 1};
+        }
+    };
+    // The size lines in line order, and whether their names are sorted: then a lookup is a
+    // binary search, otherwise a scan.
+    std::vector<SizeLine> sizeLines_;
     bool sizesSorted_ = false;
     // The compound file kept open between reads. Reading it fills the handle's caches, so every
     // use, from the look-up of the path to the last byte read, holds the lock.

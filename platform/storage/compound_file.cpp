@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -242,11 +243,25 @@ public:
     }
 
     std::optional<std::uint32_t> findChild(std::uint32_t storageId, std::u16string_view name) {
+        // A search in a balanced tree of a million entries takes a few dozen steps: those are
+        // checked for a cycle against a short list, and only a longer walk pays for a set.
+        std::array<std::uint32_t, 64> path{};
+        std::size_t steps = 0;
         std::unordered_set<std::uint32_t> seen;
+        const auto firstVisit = [&](std::uint32_t id) {
+            if (steps < path.size()) {
+                if (std::find(path.begin(), path.begin() + steps, id) != path.begin() + steps)
+                    return false;
+                path[steps++] = id;
+                return true;
+            }
+            if (seen.empty()) seen.insert(path.begin(), path.end());
+            return seen.insert(id).second;
+        };
         std::uint32_t current = entry(storageId).child;
         while (current != kNoStream) {
             const DirEntry& e = linkedEntry(current, storageId);
-            if (!seen.insert(current).second)
+            if (!firstVisit(current))
                 fail(treePart(storageId),
                      "entry " + std::to_string(current) + " is linked twice (a cycle)");
             const int order = compareElementNames(name, e.name);
