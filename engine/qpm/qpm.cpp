@@ -310,7 +310,9 @@ std::u16string Tqpm::TenseName(std::int32_t i) const {
 // decoded with the sizes and the compression recorded at creation. A page whose size changed
 // then reads cut short or empty; the engine loads a changed file anew to get its new lists.
 const storage::CompoundFile* Tqpm::CurrentFile() const {
-    if (file_ && file_->stamp() == storage::stampOf(fileName_)) return &*file_;
+    if (file_ && file_->cacheBytes() <= kMaxOpenFileCacheBytes &&
+        file_->stamp() == storage::stampOf(fileName_))
+        return &*file_;
     // Closed before the open, so the reader never holds two descriptors.
     file_.reset();
     try {

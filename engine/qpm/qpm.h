@@ -35,6 +35,12 @@ inline constexpr std::size_t kMaxRootStreamBytes = std::size_t{64} << 20;
 /// Decoded bytes of one page: a real page is a few KB, the longest a few hundred.
 inline constexpr std::size_t kMaxPageBytes = std::size_t{16} << 20;
 
+/// Memory the open file of a reader may hold in what it has read (directory entries, allocation
+/// table, sector owners) before the reader opens the file anew: reading each page of the biggest
+/// extension once would otherwise keep about 140 MB. A few thousand random pages fit, so moving
+/// among the words of a session keeps its open file.
+inline constexpr std::size_t kMaxOpenFileCacheBytes = std::size_t{16} << 20;
+
 /// Splits text into lines as the reader decodes streams: CR LF, CR, LF and U+2028 end a line, a
 /// final break adds no empty line, and a NUL ends the text.
 std::vector<std::u16string> SplitTextLines(std::u16string_view text);
@@ -107,8 +113,9 @@ public:
     const std::vector<std::u16string>& Tenses() const { return tenses_; }
 
 private:
-    /// The file as it is on disk now, opened anew when the path leads to another file or the file
-    /// changed since it was opened; nothing when it cannot be opened. The caller holds fileLock_.
+    /// The file as it is on disk now, opened anew when the path leads to another file, the file
+    /// changed since it was opened or it holds more than kMaxOpenFileCacheBytes; nothing when
+    /// it cannot be opened. The caller holds fileLock_.
     const storage::CompoundFile* CurrentFile() const;
     std::optional<std::vector<std::uint8_t>> ReadStreamBytes(std::u16string_view storage,
                                                              std::u16string_view stream) const;

@@ -24,6 +24,10 @@ namespace {
 
 using namespace cfb;
 
+// What a node of a hash map costs beside its value: the link, the cached hash, the bucket and
+// the allocator's header. The count of cached bytes is an estimate; it need only be close.
+constexpr std::size_t kNodeBytes = 32;
+
 // Deeper nesting than this is taken for damage: no real file comes near it, and the bound keeps
 // the ancestry carried by each Storage handle small.
 constexpr std::size_t kMaxNesting = 256;
@@ -166,6 +170,7 @@ public:
 
     const std::string& label() const { return label_; }
     const std::optional<FileStamp>& stamp() const { return stamp_; }
+    std::size_t cacheBytes() const { return cacheBytes_; }
     int version() const { return version_; }
 
     [[noreturn]] void fail(const std::string& part, const std::string& problem) const {
@@ -186,10 +191,13 @@ public:
             auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(sectorSize_);
             readAt(sectorOffset(directory_.at(index)), raw.get(), sectorSize_, part);
             sector = directorySectors_.emplace(index, std::move(raw)).first;
+            cacheBytes_ += sectorSize_ + kNodeBytes;
         }
         const std::uint8_t* raw =
             sector->second.get() + std::size_t{id % perSector} * kDirEntryBytes;
-        return entries_.emplace(id, decodeEntry(raw, id, part)).first->second;
+        const DirEntry& decoded = entries_.emplace(id, decodeEntry(raw, id, part)).first->second;
+        cacheBytes_ += sizeof(DirEntry) + decoded.name.capacity() * sizeof(char16_t) + kNodeBytes;
+        return decoded;
     }
 
     // An entry linked into a storage's tree: it must be a storage or a stream.
@@ -342,12 +350,16 @@ private:
         for (std::uint32_t k = 0; k < run; ++k)
             fatPages_[first + k] = &block[std::size_t{k} * perFat];
         fatBlocks_.push_back(std::move(block));
+        cacheBytes_ += std::size_t{run} * sectorSize_;
     }
 
     // Marks sectors [first, first+count) as part of a chain; a sector met twice is a loop. All
     // are checked before any is marked, so a loop found leaves the marks as they were.
     void markSeen(LazyChain& chain, std::uint32_t first, std::uint32_t count) {
-        if (chain.seen.empty()) chain.seen.assign((std::size_t{sectorLimit_} + 63) / 64, 0);
+        if (chain.seen.empty()) {
+            chain.seen.assign((std::size_t{sectorLimit_} + 63) / 64, 0);
+            cacheBytes_ += chain.seen.size() * sizeof(std::uint64_t);
+        }
         const auto eachWord = [&](auto visit) {
             for (std::uint32_t s = first; s < first + count;) {
                 const std::uint32_t bit = s % 64;
@@ -422,6 +434,7 @@ private:
             std::vector<std::uint32_t> decoded(perSector);
             for (std::uint32_t i = 0; i < perSector; ++i) decoded[i] = get32(&raw[4 * i]);
             cached = miniFat_.emplace(index, std::move(decoded)).first;
+            cacheBytes_ += std::size_t{perSector} * sizeof(std::uint32_t) + kNodeBytes;
         }
         return cached->second[miniSector % perSector];
     }
@@ -449,7 +462,8 @@ private:
                 fail(part, std::string("shares ") + unit + " " + std::to_string(sector) +
                                " with another stream");
         }
-        for (const std::uint32_t sector : chain) owners.emplace(sector, id);
+        for (const std::uint32_t sector : chain)
+            if (owners.emplace(sector, id).second) cacheBytes_ += 2 * sizeof(sector) + kNodeBytes;
     }
 
     std::vector<Piece> regularPieces(const DirEntry& e, std::uint32_t id, const std::string& part) {
@@ -619,6 +633,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> miniFat_;
     std::unordered_map<std::uint32_t, std::uint32_t> sectorOwners_;  // sector -> stream entry
     std::unordered_map<std::uint32_t, std::uint32_t> miniSectorOwners_;
+    std::size_t cacheBytes_ = 0;  // held by the caches above, estimated
 };
 
 CompoundFile::CompoundFile(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -646,6 +661,9 @@ const std::string& CompoundFile::label() const {
 }
 const std::optional<FileStamp>& CompoundFile::stamp() const {
     return impl_->stamp();
+}
+std::size_t CompoundFile::cacheBytes() const {
+    return impl_->cacheBytes();
 }
 
 std::optional<FileStamp> stampOf(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 #ifndef PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_H
 #define PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,11 @@ public:
     /// into place between a look-up of the path and the open cannot be mistaken for the one
     /// opened; nothing for a file read from memory.
     const std::optional<FileStamp>& stamp() const;
+    /// An estimate of the memory the file holds in what it has read and kept to read faster
+    /// (allocation table, directory, which stream owns which sector). It grows with every part
+    /// of the file met for the first time and never shrinks: a file kept open for many reads
+    /// holds, in the end, about as much as the metadata of everything read through it.
+    std::size_t cacheBytes() const;
 
     /// Visits every element once, parents before their children, each storage's children in
     /// directory order; an element linked from two places, or two elements of one name in a

@@ -430,6 +430,53 @@ TEST(Open, ReadOnlyFileReadsFully) {
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 }
 
+TEST(Open, StampTellsWhetherThePathStillNamesTheOpenedFile) {
+    ScratchFolder folder;
+    const auto path = folder / "file.cfb";
+    CompoundFileWriter writer;
+    writer.root().writeStream(u"a", {1});
+    writer.commit(path);
+    const CompoundFile file = CompoundFile::open(path);
+    ASSERT_TRUE(file.stamp().has_value());
+    EXPECT_EQ(file.stamp(), stampOf(path));
+    // A commit renames a new file over the name.
+    writer.root().writeStream(u"a", {2});
+    writer.commit(path);
+    ASSERT_TRUE(stampOf(path).has_value());
+    EXPECT_NE(file.stamp(), stampOf(path));
+    std::filesystem::remove(path);
+    EXPECT_EQ(stampOf(path), std::nullopt);
+    EXPECT_EQ(CompoundFile::fromBytes(writer.toBytes()).stamp(), std::nullopt);
+}
+
+TEST(Open, CacheGrowsOnlyWithWhatIsReadForTheFirstTime) {
+    CompoundFileWriter writer;
+    for (int i = 0; i < 40; ++i) {
+        StorageBuilder storage = writer.root().openOrCreateStorage(numbered(u"s", i));
+        storage.writeStream(u"small", patternBytes(100, static_cast<std::uint32_t>(i)));
+        storage.writeStream(u"large", patternBytes(5000, static_cast<std::uint32_t>(i)));
+    }
+    const CompoundFile file = CompoundFile::fromBytes(writer.toBytes());
+    const auto readAll = [&file](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const Storage storage = file.root().storage(numbered(u"s", i));
+            storage.readStream(u"small");
+            storage.readStream(u"large");
+        }
+    };
+    const std::size_t opened = file.cacheBytes();
+    readAll(0, 1);
+    const std::size_t one = file.cacheBytes();
+    EXPECT_GT(one, opened);
+    readAll(0, 1);
+    EXPECT_EQ(file.cacheBytes(), one);
+    readAll(0, 40);
+    const std::size_t all = file.cacheBytes();
+    EXPECT_GT(all, one);
+    readAll(0, 40);
+    EXPECT_EQ(file.cacheBytes(), all);
+}
+
 TEST(Open, HandlesOutliveTheFileObject) {
     std::optional<Storage> inner;
     {
