@@ -1,5 +1,6 @@
 // Reading a large QPM file: creating the reader (the five root streams, the index sorted) and
-// reading random pages, each of which opens the compound file anew.
+// reading random pages through the file the reader keeps open, each read checking first that the
+// file on disk is still the one it has open.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "platform/files/atomic_file.h"
-#include "platform/storage/compound_file.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
@@ -35,11 +35,6 @@ std::u16string upperUnits(std::u16string_view text) {
         }
     }
     return out;
-}
-
-// The name of a Name=Value line: the text before its first "=".
-std::u16string_view nameOf(const std::u16string& line) {
-    return std::u16string_view(line).substr(0, line.find(u'='));
 }
 
 std::u16string joinLines(const std::vector<std::u16string>& lines) {
@@ -147,7 +142,9 @@ std::vector<std::uint8_t> inflateExactly(const std::vector<std::uint8_t>& packed
         if (done == out.size()) out.resize(std::min(wanted, out.size() * 2));
         z.next_out = out.data() + done;
         z.avail_out = static_cast<uInt>(out.size() - done);
-        status = inflate(&z, Z_NO_FLUSH);
+        // Once the buffer has its final size, Z_FINISH spares zlib the 32 KB window it would
+        // otherwise allocate and fill for a next call that never comes.
+        status = inflate(&z, out.size() == wanted ? Z_FINISH : Z_NO_FLUSH);
         done = out.size() - z.avail_out;
         if (status == Z_STREAM_END) break;
         if (status != Z_OK) break;
@@ -248,14 +245,18 @@ Tqpm::Tqpm(std::string fileName) : fileName_(std::move(fileName)) {
     if (fileName_.empty() || !std::filesystem::is_regular_file(fileName_, ignored)) return;
     compressed_ = false;
     ReadStream(u"", u".sizes", sizes_);
-    for (std::size_t i = 0; i < sizes_.size(); ++i)
-        if (sizes_[i].find(u'=') != std::u16string::npos) sizeLines_.push_back(i);
+    for (const std::u16string& line : sizes_) {
+        const std::size_t eq = line.find(u'=');
+        if (eq != std::u16string::npos)
+            sizeLines_.push_back({line.data(), static_cast<std::uint32_t>(eq),
+                                  static_cast<std::uint32_t>(line.size())});
+    }
     // The writer sorts ".sizes"; checking once lets every page find its line by binary search.
     // Equal names stay in line order, so the search still finds the first line of a name.
-    sizesSorted_ =
-        std::is_sorted(sizeLines_.begin(), sizeLines_.end(), [this](std::size_t a, std::size_t b) {
-            return text::compareText(nameOf(sizes_[a]), nameOf(sizes_[b])) < 0;
-        });
+    sizesSorted_ = std::is_sorted(sizeLines_.begin(), sizeLines_.end(),
+                                  [](const SizeLine& a, const SizeLine& b) {
+                                      return text::compareText(a.name(), b.name()) < 0;
+                                  });
     compressed_ = ReadText(u"", u".compress") == u"YES";
     ReadStream(u"", u".index", index_);
     std::stable_sort(index_.begin(), index_.end(), text::TextLess{});
@@ -304,34 +305,51 @@ std::u16string Tqpm::TenseName(std::int32_t i) const {
     return colon == std::u16string::npos ? line : line.substr(colon + 1);
 }
 
+// The lists read at creation stay those of the file as it was then, whatever happens to it on
+// disk later: a changed file is read as a file opened for this one read always was, its pages
+// decoded with the sizes and the compression recorded at creation. A page whose size changed
+// then reads cut short or empty; the engine loads a changed file anew to get its new lists.
+const storage::CompoundFile* Tqpm::CurrentFile() const {
+    if (file_ && file_->cacheBytes() <= kMaxOpenFileCacheBytes &&
+        file_->stamp() == storage::stampOf(fileName_))
+        return &*file_;
+    // Closed before the open, so the reader never holds two descriptors.
+    file_.reset();
+    try {
+        file_.emplace(CompoundFile::open(fileName_));
+    } catch (const StorageError&) {
+        return nullptr;  // not there, not readable or not a compound file: nothing to read
+    }
+    return &*file_;
+}
+
 std::optional<std::vector<std::uint8_t>> Tqpm::ReadStreamBytes(std::u16string_view storage,
                                                                std::u16string_view stream) const {
     const std::string what = "\"" + fileName_ + "\", stream \"" + text::toUtf8(storage) + ";" +
                              text::toUtf8(stream) + "\"";
     const std::size_t limit = storage.empty() ? kMaxRootStreamBytes : kMaxPageBytes;
-    std::optional<CompoundFile> file;
-    try {
-        file.emplace(CompoundFile::open(fileName_));
-    } catch (const StorageError&) {
-        return std::nullopt;  // not there, not readable or not a compound file: nothing to read
-    }
     std::vector<std::uint8_t> bytes;
-    try {
-        const storage::Storage root = file->root();
-        if (storage.empty()) {
-            std::optional<storage::EntryInfo> found;
-            try {
-                found = root.find(stream);
-            } catch (const StorageError&) {
-                return std::nullopt;
+    {
+        const std::lock_guard lock(fileLock_);
+        const CompoundFile* file = CurrentFile();
+        if (!file) return std::nullopt;
+        try {
+            const storage::Storage root = file->root();
+            if (storage.empty()) {
+                std::optional<storage::EntryInfo> found;
+                try {
+                    found = root.find(stream);
+                } catch (const StorageError&) {
+                    return std::nullopt;
+                }
+                if (!found || found->kind != EntryKind::Stream) return std::nullopt;
+                bytes = root.readStream(stream);
+            } else {
+                bytes = root.storage(storage).readStream(stream);
             }
-            if (!found || found->kind != EntryKind::Stream) return std::nullopt;
-            bytes = root.readStream(stream);
-        } else {
-            bytes = root.storage(storage).readStream(stream);
+        } catch (const StorageError& e) {
+            throw QpmError(e.what());
         }
-    } catch (const StorageError& e) {
-        throw QpmError(e.what());
     }
     if (compressed_) {
         const std::u16string key = std::u16string(storage) + u";" + std::u16string(stream);
@@ -369,22 +387,21 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
 // The values of the ".sizes" lines whose name equals key without regard to case, in line order;
 // a value that is no number reads as 0.
 std::vector<std::int64_t> Tqpm::RecordedSizes(std::u16string_view key) const {
-    const auto valueOf = [this](std::size_t line) -> std::int64_t {
-        const std::u16string& text = sizes_[line];
-        return TryStrToInt(std::u16string_view(text).substr(text.find(u'=') + 1)).value_or(0);
+    const auto valueOf = [](const SizeLine& line) -> std::int64_t {
+        return TryStrToInt(line.value()).value_or(0);
     };
-    const auto sameName = [&](std::size_t line) {
-        return text::compareText(nameOf(sizes_[line]), key) == 0;
+    const auto sameName = [key](const SizeLine& line) {
+        return text::compareText(line.name(), key) == 0;
     };
     std::vector<std::int64_t> out;
     if (sizesSorted_) {
         auto it = std::lower_bound(sizeLines_.begin(), sizeLines_.end(), key,
-                                   [this](std::size_t line, std::u16string_view k) {
-                                       return text::compareText(nameOf(sizes_[line]), k) < 0;
+                                   [](const SizeLine& line, std::u16string_view k) {
+                                       return text::compareText(line.name(), k) < 0;
                                    });
         for (; it != sizeLines_.end() && sameName(*it); ++it) out.push_back(valueOf(*it));
     } else {
-        for (const std::size_t line : sizeLines_)
+        for (const SizeLine& line : sizeLines_)
             if (sameName(line)) out.push_back(valueOf(line));
     }
     return out;
@@ -433,20 +450,23 @@ void Tqpm::ExtractPictures(std::u16string_view page, const std::string& folder) 
 void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) const {
     if (!isPlainFileName(name))
         throw QpmError("\"" + text::toUtf8(name) + "\" is not a plain picture file name");
-    std::optional<CompoundFile> file;
-    std::optional<storage::Storage> images;
-    try {
-        file.emplace(CompoundFile::open(fileName_));
-        images = file->root().findStorage(u"_images");
-    } catch (const StorageError&) {
-        return;
-    }
-    if (!images) return;
     std::vector<std::uint8_t> bytes;
-    try {
-        bytes = images->readStream(name);
-    } catch (const StorageError& e) {
-        throw QpmError(e.what());
+    {
+        const std::lock_guard lock(fileLock_);
+        const CompoundFile* file = CurrentFile();
+        if (!file) return;
+        std::optional<storage::Storage> images;
+        try {
+            images = file->root().findStorage(u"_images");
+        } catch (const StorageError&) {
+            return;
+        }
+        if (!images) return;
+        try {
+            bytes = images->readStream(name);
+        } catch (const StorageError& e) {
+            throw QpmError(e.what());
+        }
     }
     // Under a temporary name first, so a reader never sees half a picture and a symbolic link of
     // that name is replaced, not followed.

@@ -7,11 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/storage/compound_file.h"
 
 namespace parlan::qpm {
 
@@ -32,6 +35,12 @@ inline constexpr std::size_t kMaxRootStreamBytes = std::size_t{64} << 20;
 /// Decoded bytes of one page: a real page is a few KB, the longest a few hundred.
 inline constexpr std::size_t kMaxPageBytes = std::size_t{16} << 20;
 
+/// Memory the open file of a reader may hold in what it has read (directory entries, allocation
+/// table, sector owners) before the reader opens the file anew: reading each page of the biggest
+/// extension once would otherwise keep about 140 MB. A few thousand random pages fit, so moving
+/// among the words of a session keeps its open file.
+inline constexpr std::size_t kMaxOpenFileCacheBytes = std::size_t{16} << 20;
+
 /// Splits text into lines as the reader decodes streams: CR LF, CR, LF and U+2028 end a line, a
 /// final break adds no empty line, and a NUL ends the text.
 std::vector<std::u16string> SplitTextLines(std::u16string_view text);
@@ -47,15 +56,20 @@ std::u16string DecodeTextStreamJoined(const std::vector<std::uint8_t>& bytes);
 /// The value of the first SRC="..." attribute of a piece of HTML; empty when there is none.
 std::u16string SrcValue(std::u16string_view tag);
 
-/// Reader of one QPM file. It reads the five root streams once, at creation, and opens the file
-/// again, read-only and shared, for every page or picture it reads later; no handle stays open
-/// between calls.
+/// Reader of one QPM file. It reads the five root streams once, at creation, and keeps the file
+/// open, read-only and shared, for the pages and pictures it reads later: one descriptor per
+/// reader, closed with it. Before every read it looks the path up again; when the name now leads
+/// to another file (one renamed over it) or the file was written since, that read opens the file
+/// anew, and when there is no file any more it fails as a read of a missing file does. Reads may
+/// come from several threads at once.
 class Tqpm {
 public:
     /// Creates the reader; when the file exists, loads ".sizes", ".compress", ".index" (then
     /// sorted), ".tenses" and ".header". An empty or missing name leaves every list empty.
     /// Throws QpmError when a compressed root stream cannot be decoded.
     explicit Tqpm(std::string fileName);
+    Tqpm(const Tqpm&) = delete;
+    Tqpm& operator=(const Tqpm&) = delete;
 
     /// True when the header has at least one line, i.e. the file holds a language.
     bool HasHeader() const;
@@ -99,6 +113,10 @@ public:
     const std::vector<std::u16string>& Tenses() const { return tenses_; }
 
 private:
+    /// The file as it is on disk now, opened anew when the path leads to another file, the file
+    /// changed since it was opened or it holds more than kMaxOpenFileCacheBytes; nothing when
+    /// it cannot be opened. The caller holds fileLock_.
+    const storage::CompoundFile* CurrentFile() const;
     std::optional<std::vector<std::uint8_t>> ReadStreamBytes(std::u16string_view storage,
                                                              std::u16string_view stream) const;
     std::vector<std::int64_t> RecordedSizes(std::u16string_view key) const;
@@ -109,10 +127,27 @@ private:
     std::vector<std::u16string> header_;
     bool compressed_ = false;
     std::vector<std::u16string> tenses_;
-    // Lines of ".sizes" that hold "=", in line order, and whether their names are sorted: then
-    // a lookup is a binary search, otherwise a scan.
-    std::vector<std::size_t> sizeLines_;
+    // A line of ".sizes" that holds "=", seen in place in sizes_, which never changes after
+    // creation. A search over hundreds of thousands of lines then reads one array and the names
+    // it compares, not every line object on its way.
+    struct SizeLine {
+        const char16_t* text;
+        std::uint32_t nameLength;  // up to the first "="
+        std::uint32_t length;
+
+        std::u16string_view name() const { return {text, nameLength}; }
+        std::u16string_view value() const {
+            return {text + nameLength + 1, length - nameLength - 1};
+        }
+    };
+    // The size lines in line order, and whether their names are sorted: then a lookup is a
+    // binary search, otherwise a scan.
+    std::vector<SizeLine> sizeLines_;
     bool sizesSorted_ = false;
+    // The compound file kept open between reads. Reading it fills the handle's caches, so every
+    // use, from the look-up of the path to the last byte read, holds the lock.
+    mutable std::mutex fileLock_;
+    mutable std::optional<storage::CompoundFile> file_;
 };
 
 }  // namespace parlan::qpm

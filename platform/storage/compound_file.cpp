@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,10 @@ namespace {
 
 using namespace cfb;
 
+// What a node of a hash map costs beside its value: the link, the cached hash, the bucket and
+// the allocator's header. The count of cached bytes is an estimate; it need only be close.
+constexpr std::size_t kNodeBytes = 32;
+
 // Deeper nesting than this is taken for damage: no real file comes near it, and the bound keeps
 // the ancestry carried by each Storage handle small.
 constexpr std::size_t kMaxNesting = 256;
@@ -31,10 +36,19 @@ std::string quoteName(std::u16string_view name) {
     return "\"" + text::toUtf8(name) + "\"";
 }
 
+FileStamp stampOfStat(const struct stat& st) {
+    return FileStamp{.device = static_cast<std::uint64_t>(st.st_dev),
+                     .inode = static_cast<std::uint64_t>(st.st_ino),
+                     .size = static_cast<std::uint64_t>(st.st_size),
+                     .modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     .modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 class Source {
 public:
     virtual ~Source() = default;
     virtual std::uint64_t size() const = 0;
+    virtual std::optional<FileStamp> stamp() const = 0;
     // Copies n bytes from offset; false when the source ends before that.
     virtual bool read(std::uint64_t offset, std::uint8_t* out, std::size_t n) const = 0;
 };
@@ -43,6 +57,7 @@ class MemorySource final : public Source {
 public:
     explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::uint64_t size() const override { return bytes_.size(); }
+    std::optional<FileStamp> stamp() const override { return std::nullopt; }
     bool read(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
         if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
         if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
@@ -70,12 +85,14 @@ public:
             throw StorageError(path.string(), "file", "not a regular file");
         }
         size_ = static_cast<std::uint64_t>(st.st_size);
+        stamp_ = stampOfStat(st);
     }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     ~FileSource() override { ::close(fd_); }
 
     std::uint64_t size() const override { return size_; }
+    std::optional<FileStamp> stamp() const override { return stamp_; }
     bool read(std::uint64_t offset, std::uint8_t* out, std::size_t n) const override {
         while (n > 0) {
             const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
@@ -91,6 +108,7 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    FileStamp stamp_;
 };
 
 struct DirEntry {
@@ -138,7 +156,7 @@ struct Piece {
 class CompoundFile::Impl {
 public:
     Impl(std::unique_ptr<Source> source, std::string label)
-        : label_(std::move(label)), source_(std::move(source)) {
+        : label_(std::move(label)), source_(std::move(source)), stamp_(source_->stamp()) {
         readHeader();
         const DirEntry& root = entry(0);
         if (root.type != kTypeRoot) fail("directory entry 0", "is not the root entry");
@@ -151,6 +169,8 @@ public:
     }
 
     const std::string& label() const { return label_; }
+    const std::optional<FileStamp>& stamp() const { return stamp_; }
+    std::size_t cacheBytes() const { return cacheBytes_; }
     int version() const { return version_; }
 
     [[noreturn]] void fail(const std::string& part, const std::string& problem) const {
@@ -171,10 +191,13 @@ public:
             auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(sectorSize_);
             readAt(sectorOffset(directory_.at(index)), raw.get(), sectorSize_, part);
             sector = directorySectors_.emplace(index, std::move(raw)).first;
+            cacheBytes_ += sectorSize_ + kNodeBytes;
         }
         const std::uint8_t* raw =
             sector->second.get() + std::size_t{id % perSector} * kDirEntryBytes;
-        return entries_.emplace(id, decodeEntry(raw, id, part)).first->second;
+        const DirEntry& decoded = entries_.emplace(id, decodeEntry(raw, id, part)).first->second;
+        cacheBytes_ += sizeof(DirEntry) + decoded.name.capacity() * sizeof(char16_t) + kNodeBytes;
+        return decoded;
     }
 
     // An entry linked into a storage's tree: it must be a storage or a stream.
@@ -228,11 +251,25 @@ public:
     }
 
     std::optional<std::uint32_t> findChild(std::uint32_t storageId, std::u16string_view name) {
+        // A search in a balanced tree of a million entries takes a few dozen steps: those are
+        // checked for a cycle against a short list, and only a longer walk pays for a set.
+        std::array<std::uint32_t, 64> path{};
+        std::size_t steps = 0;
         std::unordered_set<std::uint32_t> seen;
+        const auto firstVisit = [&](std::uint32_t id) {
+            if (steps < path.size()) {
+                if (std::find(path.begin(), path.begin() + steps, id) != path.begin() + steps)
+                    return false;
+                path[steps++] = id;
+                return true;
+            }
+            if (seen.empty()) seen.insert(path.begin(), path.end());
+            return seen.insert(id).second;
+        };
         std::uint32_t current = entry(storageId).child;
         while (current != kNoStream) {
             const DirEntry& e = linkedEntry(current, storageId);
-            if (!seen.insert(current).second)
+            if (!firstVisit(current))
                 fail(treePart(storageId),
                      "entry " + std::to_string(current) + " is linked twice (a cycle)");
             const int order = compareElementNames(name, e.name);
@@ -313,25 +350,33 @@ private:
         for (std::uint32_t k = 0; k < run; ++k)
             fatPages_[first + k] = &block[std::size_t{k} * perFat];
         fatBlocks_.push_back(std::move(block));
+        cacheBytes_ += std::size_t{run} * sectorSize_;
     }
 
-    // Marks sectors [first, first+count) as part of a chain; a sector met twice is a loop.
+    // Marks sectors [first, first+count) as part of a chain; a sector met twice is a loop. All
+    // are checked before any is marked, so a loop found leaves the marks as they were.
     void markSeen(LazyChain& chain, std::uint32_t first, std::uint32_t count) {
-        if (chain.seen.empty()) chain.seen.assign((std::size_t{sectorLimit_} + 63) / 64, 0);
-        for (std::uint32_t s = first; s < first + count;) {
-            const std::uint32_t bit = s % 64;
-            const std::uint32_t span = std::min<std::uint32_t>(64 - bit, first + count - s);
-            const std::uint64_t mask =
-                (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
-            std::uint64_t& word = chain.seen[s / 64];
-            if (word & mask) {
-                std::uint32_t again = s;
-                while (!(word & (std::uint64_t{1} << (again % 64)))) ++again;
-                fail(chain.what, "chain loops back to sector " + std::to_string(again));
-            }
-            word |= mask;
-            s += span;
+        if (chain.seen.empty()) {
+            chain.seen.assign((std::size_t{sectorLimit_} + 63) / 64, 0);
+            cacheBytes_ += chain.seen.size() * sizeof(std::uint64_t);
         }
+        const auto eachWord = [&](auto visit) {
+            for (std::uint32_t s = first; s < first + count;) {
+                const std::uint32_t bit = s % 64;
+                const std::uint32_t span = std::min<std::uint32_t>(64 - bit, first + count - s);
+                const std::uint64_t mask =
+                    (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+                visit(s, chain.seen[s / 64], mask);
+                s += span;
+            }
+        };
+        eachWord([&](std::uint32_t s, const std::uint64_t& word, std::uint64_t mask) {
+            if (!(word & mask)) return;
+            std::uint32_t again = s;
+            while (!(word & (std::uint64_t{1} << (again % 64)))) ++again;
+            fail(chain.what, "chain loops back to sector " + std::to_string(again));
+        });
+        eachWord([](std::uint32_t, std::uint64_t& word, std::uint64_t mask) { word |= mask; });
     }
 
     // Follows a chain until it has index+1 sectors; false when it ends first.
@@ -349,12 +394,7 @@ private:
                 break;
             }
             checkSector(next, chain.what);
-            if (chain.length > 0 && next == chain.last() + 1) {
-                // continues the current run
-            } else {
-                chain.runSector.push_back(next);
-                chain.runIndex.push_back(chain.length);
-            }
+            const bool newRun = chain.length == 0 || next != chain.last() + 1;
             // Take the neighbours that follow within the same FAT sector in one sweep.
             const std::uint32_t base = next / perFat * perFat;
             const std::uint32_t* page = fatPage(next / perFat);
@@ -371,6 +411,12 @@ private:
                 while (end < limit && page[end - 1 - base] == end) ++end;
             }
             markSeen(chain, next, end - next);
+            // Recorded only once every check has passed: a file stays open for many reads, and
+            // one that fails must leave the chain as it found it for the next.
+            if (newRun) {
+                chain.runSector.push_back(next);
+                chain.runIndex.push_back(chain.length);
+            }
             chain.length += end - next;
         }
         return chain.length > index;
@@ -388,6 +434,7 @@ private:
             std::vector<std::uint32_t> decoded(perSector);
             for (std::uint32_t i = 0; i < perSector; ++i) decoded[i] = get32(&raw[4 * i]);
             cached = miniFat_.emplace(index, std::move(decoded)).first;
+            cacheBytes_ += std::size_t{perSector} * sizeof(std::uint32_t) + kNodeBytes;
         }
         return cached->second[miniSector % perSector];
     }
@@ -405,16 +452,18 @@ private:
     }
 
     // Each sector belongs to one stream. Without this, many entries naming the same chain would
-    // let a small file claim far more data than it holds.
+    // let a small file claim far more data than it holds. A stream refused claims nothing.
     void claim(std::unordered_map<std::uint32_t, std::uint32_t>& owners,
                const std::vector<std::uint32_t>& chain, std::uint32_t id, const std::string& part,
                const char* unit) {
         for (const std::uint32_t sector : chain) {
-            const auto [owner, fresh] = owners.emplace(sector, id);
-            if (!fresh && owner->second != id)
+            const auto owner = owners.find(sector);
+            if (owner != owners.end() && owner->second != id)
                 fail(part, std::string("shares ") + unit + " " + std::to_string(sector) +
                                " with another stream");
         }
+        for (const std::uint32_t sector : chain)
+            if (owners.emplace(sector, id).second) cacheBytes_ += 2 * sizeof(sector) + kNodeBytes;
     }
 
     std::vector<Piece> regularPieces(const DirEntry& e, std::uint32_t id, const std::string& part) {
@@ -567,6 +616,7 @@ private:
 
     std::string label_;
     std::unique_ptr<Source> source_;
+    std::optional<FileStamp> stamp_;
     int version_ = 3;
     std::uint32_t sectorSize_ = 512;
     std::uint32_t sectorCount_ = 0;  // sectors that start inside the file
@@ -583,6 +633,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> miniFat_;
     std::unordered_map<std::uint32_t, std::uint32_t> sectorOwners_;  // sector -> stream entry
     std::unordered_map<std::uint32_t, std::uint32_t> miniSectorOwners_;
+    std::size_t cacheBytes_ = 0;  // held by the caches above, estimated
 };
 
 CompoundFile::CompoundFile(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -607,6 +658,18 @@ int CompoundFile::majorVersion() const {
 }
 const std::string& CompoundFile::label() const {
     return impl_->label();
+}
+const std::optional<FileStamp>& CompoundFile::stamp() const {
+    return impl_->stamp();
+}
+std::size_t CompoundFile::cacheBytes() const {
+    return impl_->cacheBytes();
+}
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return stampOfStat(st);
 }
 
 void CompoundFile::walk(

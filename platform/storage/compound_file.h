@@ -1,6 +1,7 @@
 #ifndef PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_H
 #define PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,22 @@ struct EntryInfo {
 
 class Storage;
 
+/// What tells two states of a file on disk apart: another file put in its place under the same
+/// name (device, inode) or the same file written since (size, modification time).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The stamp of the file that path names now (symbolic links followed); nothing when there is
+/// no such file or it cannot be looked up.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+
 /// A compound file opened for reading (versions 3 and 4).
 ///
 /// Opening reads the header and the allocation table only; directory entries, the mini stream
@@ -50,6 +67,15 @@ public:
     int majorVersion() const;
     /// The path or label the file was opened under.
     const std::string& label() const;
+    /// The stamp the file had when it was opened, taken from the open handle, so a file renamed
+    /// into place between a look-up of the path and the open cannot be mistaken for the one
+    /// opened; nothing for a file read from memory.
+    const std::optional<FileStamp>& stamp() const;
+    /// An estimate of the memory the file holds in what it has read and kept to read faster
+    /// (allocation table, directory, which stream owns which sector). It grows with every part
+    /// of the file met for the first time and never shrinks: a file kept open for many reads
+    /// holds, in the end, about as much as the metadata of everything read through it.
+    std::size_t cacheBytes() const;
 
     /// Visits every element once, parents before their children, each storage's children in
     /// directory order; an element linked from two places, or two elements of one name in a

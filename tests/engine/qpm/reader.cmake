@@ -2,6 +2,7 @@ parlan_test(qpm_reader_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/qpm_reader_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/qpm_interop_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/qpm_budget_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/qpm_open_file_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/qpm_bombs.cpp
     LIBS lexmon_qpm_reader parlan_storage_test_support)
 # The libgsf peer comes from the storage tests; without libgsf the interoperation test skips.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "cfb_probe.h"
@@ -429,6 +430,53 @@ TEST(Open, ReadOnlyFileReadsFully) {
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 }
 
+TEST(Open, StampTellsWhetherThePathStillNamesTheOpenedFile) {
+    ScratchFolder folder;
+    const auto path = folder / "file.cfb";
+    CompoundFileWriter writer;
+    writer.root().writeStream(u"a", {1});
+    writer.commit(path);
+    const CompoundFile file = CompoundFile::open(path);
+    ASSERT_TRUE(file.stamp().has_value());
+    EXPECT_EQ(file.stamp(), stampOf(path));
+    // A commit renames a new file over the name.
+    writer.root().writeStream(u"a", {2});
+    writer.commit(path);
+    ASSERT_TRUE(stampOf(path).has_value());
+    EXPECT_NE(file.stamp(), stampOf(path));
+    std::filesystem::remove(path);
+    EXPECT_EQ(stampOf(path), std::nullopt);
+    EXPECT_EQ(CompoundFile::fromBytes(writer.toBytes()).stamp(), std::nullopt);
+}
+
+TEST(Open, CacheGrowsOnlyWithWhatIsReadForTheFirstTime) {
+    CompoundFileWriter writer;
+    for (int i = 0; i < 40; ++i) {
+        StorageBuilder storage = writer.root().openOrCreateStorage(numbered(u"s", i));
+        storage.writeStream(u"small", patternBytes(100, static_cast<std::uint32_t>(i)));
+        storage.writeStream(u"large", patternBytes(5000, static_cast<std::uint32_t>(i)));
+    }
+    const CompoundFile file = CompoundFile::fromBytes(writer.toBytes());
+    const auto readAll = [&file](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const Storage storage = file.root().storage(numbered(u"s", i));
+            storage.readStream(u"small");
+            storage.readStream(u"large");
+        }
+    };
+    const std::size_t opened = file.cacheBytes();
+    readAll(0, 1);
+    const std::size_t one = file.cacheBytes();
+    EXPECT_GT(one, opened);
+    readAll(0, 1);
+    EXPECT_EQ(file.cacheBytes(), one);
+    readAll(0, 40);
+    const std::size_t all = file.cacheBytes();
+    EXPECT_GT(all, one);
+    readAll(0, 40);
+    EXPECT_EQ(file.cacheBytes(), all);
+}
+
 TEST(Open, HandlesOutliveTheFileObject) {
     std::optional<Storage> inner;
     {
@@ -632,6 +680,36 @@ TEST(Damage, EveryDamagedFileGivesAStorageError) {
             EXPECT_NE(e.part().find(c.part), std::string::npos) << c.name << ": " << e.what();
         }
     }
+}
+
+// A file stays open for many reads: a read that fails must leave the file as it found it, so
+// asking again fails the same way rather than following what the failure left half done.
+TEST(Damage, AFailedReadLeavesTheFileAsItWas) {
+    const std::vector<std::uint8_t> base = damageBase();
+    int failedAfterOpening = 0;
+    for (const DamageCase& c : damageCases()) {
+        std::vector<std::uint8_t> bytes = base;
+        c.damage(bytes, CfbProbe(base));
+        std::optional<CompoundFile> file;
+        try {
+            file.emplace(CompoundFile::fromBytes(bytes));
+        } catch (const StorageError&) {
+            continue;  // refused at opening: there is nothing to ask again
+        }
+        const auto errorOfListing = [&file]() -> std::string {
+            try {
+                listing(*file);
+            } catch (const StorageError& e) {
+                return e.what();
+            }
+            return "no error";
+        };
+        const std::string first = errorOfListing();
+        EXPECT_NE(first, "no error") << c.name;
+        EXPECT_EQ(errorOfListing(), first) << c.name;
+        ++failedAfterOpening;
+    }
+    EXPECT_GT(failedAfterOpening, 10);
 }
 
 // Every single-byte change in the header, FAT and directory either still reads or gives a
