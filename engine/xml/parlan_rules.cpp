@@ -194,7 +194,14 @@ void RunStep(TXMLVerb& verb, char16_t letter, const TStepParts& step,
                     form = Substitute(verb, ReplaceLast(form, step.part1, step.part2), k);
                 break;
             case u'C':
-                form = Substitute(verb, step.part2, k);
+                // Written into the form's own buffer, which earlier tenses have already grown.
+                if (step.part2.size() > kMaxFormLength || current.root.size() > kMaxFormLength)
+                    throw RangeCheckError();
+                if (step.part2.find(u'%') == std::u16string::npos) {
+                    form.assign(step.part2);
+                } else if (!SubstituteMarks(step.part2, current.root, form)) {
+                    form = Substitute(verb, step.part2, k);
+                }
                 break;
             case u'T':
                 if (rootTransducer) {
@@ -233,8 +240,12 @@ std::u16string RunSteps(TXMLVerb& verb) {
     const std::int32_t verbType = verb.Verb().verbType;
     if (tense < 0 || verb.Verb().root.empty() || verbType < 1) return {};
 
-    std::vector<std::u16string> forms(
-        static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms)));
+    // The forms' buffers are kept from tense to tense: most forms fit in what the last tense
+    // left them.
+    thread_local std::vector<std::u16string> forms;
+    const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
+    forms.resize(count);
+    for (std::u16string& form : forms) form.clear();
     // The index knows which step numbers the tense has, so the numbers up to the step count
     // that it lacks are not asked for one by one; the order of numbers and of the letters
     // A, R, C, T within a number is the plain scan's.
@@ -246,6 +257,9 @@ std::u16string RunSteps(TXMLVerb& verb) {
     }
 
     std::u16string out;
+    std::size_t length = forms.size();
+    for (const std::u16string& form : forms) length += form.size();
+    out.reserve(length);
     for (const std::u16string& form : forms) {
         if (form.find(u'#') == std::u16string::npos) {
             out += form;
