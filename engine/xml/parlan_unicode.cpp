@@ -16,96 +16,6 @@ constexpr std::u16string_view kOpeningTags[] = {
 constexpr std::u16string_view kClosingTag = u"</span>";
 constexpr std::u16string_view kVariantSeparator = u"; ";
 
-}  // namespace
-
-std::int32_t FormMarkers(std::u16string& form) {
-    if (form.size() > kShortStringLimit) throw RangeCheckError();
-    bool orto = false;
-    bool irregular = false;
-    bool archaic = false;
-    bool notUsed = false;
-    std::u16string kept;
-    kept.reserve(form.size() + 8);
-    for (const char16_t c : form) {
-        switch (c) {
-            case u'*':
-                irregular = true;
-                break;
-            case u'+':
-                orto = true;
-                break;
-            case u'_':
-                notUsed = true;
-                break;
-            case kArchaicMarker:
-                archaic = true;
-                break;
-            case u';':
-                kept += u"; ";
-                break;
-            default:
-                kept += c;
-                break;
-        }
-    }
-    form = std::move(kept);
-    // The strongest marker wins: not in use over archaic over irregular over orthographic.
-    if (notUsed) return kFormNotUsed;
-    if (archaic) return kFormArchaic;
-    if (irregular) return kFormIrregular;
-    if (orto) return kFormOrto;
-    return kFormNormal;
-}
-
-void TransliterateForm(const TXMLVerb& verb, std::u16string_view form, bool native,
-                       std::int32_t& cls, std::u16string& text) {
-    if (native) {
-        TransliterateNative(verb, form, cls, text);
-    } else {
-        TransliterateIme(verb, form, cls, text);
-    }
-}
-
-void TransliterateIme(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
-                      std::u16string& text) {
-    std::u16string plain(form);
-    cls = FormMarkers(plain);
-    text = verb.Ime().ApplyProcessor(plain);
-}
-
-void TransliterateNative(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
-                         std::u16string& text) {
-    std::u16string plain(form);
-    cls = FormMarkers(plain);
-    if (plain.starts_with(u'\\')) {
-        plain.erase(0, 1);
-        // The item transducer rewrites the form for this word alone; the language's groups
-        // take no part in it.
-        const std::u16string& pattern = verb.Verb().itemTransducer;
-        std::u16string output;
-        if (!pattern.empty() && TTransducer().Apply(pattern, plain, output)) {
-            plain = std::move(output);
-        } else {
-            plain.clear();
-        }
-        text = plain.empty() ? std::u16string() : verb.ImeNative().ApplyProcessor(plain);
-        return;
-    }
-    text = verb.ImeNative().ApplyProcessor(plain);
-}
-
-namespace {
-
-// Field `column` of a TAB-separated row in place; empty past the last field.
-std::u16string_view TabField(std::u16string_view row, std::int32_t column) {
-    for (std::int32_t k = 0; k < column; ++k) {
-        const std::size_t tab = row.find(u'\t');
-        if (tab == std::u16string_view::npos) return {};
-        row.remove_prefix(tab + 1);
-    }
-    return row.substr(0, row.find(u'\t'));
-}
-
 // What a scan of one variant of a cell finds: its class as FormMarkers gives it, and whether it
 // holds a character that an empty table would act on ("\\" of an escape, "}").
 struct TVariantScan {
@@ -156,6 +66,73 @@ TVariantScan ScanVariant(std::u16string_view variant) {
         scan.cls = kFormOrto;
     }
     return scan;
+}
+
+}  // namespace
+
+std::int32_t FormMarkers(std::u16string& form) {
+    if (form.size() > kShortStringLimit) throw RangeCheckError();
+    const std::int32_t cls = ScanVariant(form).cls;
+    std::u16string kept;
+    kept.reserve(form.size() + 8);
+    for (const char16_t c : form) {
+        if (c == u';') {
+            kept += u"; ";
+        } else if (!IsMarker(c)) {
+            kept += c;
+        }
+    }
+    form = std::move(kept);
+    return cls;
+}
+
+void TransliterateForm(const TXMLVerb& verb, std::u16string_view form, bool native,
+                       std::int32_t& cls, std::u16string& text) {
+    if (native) {
+        TransliterateNative(verb, form, cls, text);
+    } else {
+        TransliterateIme(verb, form, cls, text);
+    }
+}
+
+void TransliterateIme(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
+                      std::u16string& text) {
+    std::u16string plain(form);
+    cls = FormMarkers(plain);
+    text = verb.Ime().ApplyProcessor(plain);
+}
+
+void TransliterateNative(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
+                         std::u16string& text) {
+    std::u16string plain(form);
+    cls = FormMarkers(plain);
+    if (plain.starts_with(u'\\')) {
+        plain.erase(0, 1);
+        // The item transducer rewrites the form for this word alone; the language's groups
+        // take no part in it.
+        const std::u16string& pattern = verb.Verb().itemTransducer;
+        std::u16string output;
+        if (!pattern.empty() && TTransducer().Apply(pattern, plain, output)) {
+            plain = std::move(output);
+        } else {
+            plain.clear();
+        }
+        text = plain.empty() ? std::u16string() : verb.ImeNative().ApplyProcessor(plain);
+        return;
+    }
+    text = verb.ImeNative().ApplyProcessor(plain);
+}
+
+namespace {
+
+// Field `column` of a TAB-separated row in place; empty past the last field.
+std::u16string_view TabField(std::u16string_view row, std::int32_t column) {
+    for (std::int32_t k = 0; k < column; ++k) {
+        const std::size_t tab = row.find(u'\t');
+        if (tab == std::u16string_view::npos) return {};
+        row.remove_prefix(tab + 1);
+    }
+    return row.substr(0, row.find(u'\t'));
 }
 
 }  // namespace
