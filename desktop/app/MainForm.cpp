@@ -125,6 +125,9 @@ void Tmainform::CreateLayout() {
     // The instructions lie over the main panel in the same place; while both are visible the
     // instructions are what the user sees.
     Instructions = new Tbrowserframe(central);
+    // Its tool bar leaves gaps between the buttons; painted over, the panel below would show
+    // through them.
+    Instructions->setAutoFillBackground(true);
     grid->addWidget(mainpanel, 0, 0);
     grid->addWidget(Instructions, 0, 0);
     Instructions->raise();
