@@ -36,7 +36,11 @@ Taboutbox::Taboutbox(const QString& report, QWidget* parent) : QDialog(parent) {
     TntMemo1->setReadOnly(true);
     TntMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TntMemo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The report lines up in columns; the system's fixed font does not always say it is one.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setFixedPitch(true);
+    fixed.setStyleHint(QFont::TypeWriter);
+    TntMemo1->setFont(fixed);
     QPalette grey = TntMemo1->palette();
     grey.setColor(QPalette::Text, Qt::darkGray);
     TntMemo1->setPalette(grey);

@@ -203,27 +203,125 @@ std::int32_t TenseColumnCount(std::u16string_view text) {
     return columns;
 }
 
-void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html) {
-    const std::int32_t columns = TenseColumnCount(text);
-    if (columns == 0) return;
-    html += std::u16string_view(u"<table cellspacing=0 cellpadding=0>");
+namespace {
+
+// Writes into a buffer sized in advance, so that a table costs no reallocation and no call per
+// piece.
+class TWriter {
+public:
+    explicit TWriter(char16_t* at) : at_(at) {}
+    void put(std::u16string_view text) {
+        std::copy(text.begin(), text.end(), at_);
+        at_ += text.size();
+    }
+    void put(char16_t c) { *at_++ = c; }
+    char16_t* at() const { return at_; }
+
+private:
+    char16_t* at_;
+};
+
+constexpr std::u16string_view kTableOpen = u"<table cellspacing=0 cellpadding=0>";
+constexpr std::u16string_view kRowOpen = u"<tr>";
+constexpr std::u16string_view kCellOpen = u"<td><p>";
+constexpr std::u16string_view kCellClose = u"&nbsp;</p></td>";
+constexpr std::u16string_view kRowClose = u"</tr>\r\n";
+constexpr std::u16string_view kTableClose = u"</table>";
+constexpr std::size_t kLongestTag = 23;  // "<span class=irregular>"
+
+// AppendTenseHtml for a table that the input table passes through whole: every cell's variants
+// go out as they stand, less their markers.
+void WritePlainTable(std::u16string_view text, std::int32_t columns, std::size_t rows,
+                     std::size_t semicolons, std::u16string& html) {
+    const auto cells = rows * static_cast<std::size_t>(columns);
+    const std::size_t bound =
+        kTableOpen.size() + kTableClose.size() + rows * (kRowOpen.size() + kRowClose.size()) +
+        cells * (kCellOpen.size() + kCellClose.size()) + text.size() +
+        (cells + semicolons) * (kLongestTag + kClosingTag.size() + kVariantSeparator.size());
+    const std::size_t start = html.size();
+    html.resize(start + bound);
+    TWriter out(html.data() + start);
+    out.put(kTableOpen);
     for (std::size_t slash = text.find(u'/'); slash != std::u16string_view::npos;
          slash = text.find(u'/')) {
         std::u16string_view row = text.substr(0, slash);
         text.remove_prefix(slash + 1);
-        html += std::u16string_view(u"<tr>");
+        out.put(kRowOpen);
+        for (std::int32_t c = 0; c < columns; ++c) {
+            const std::size_t tab = row.find(u'\t');
+            const std::u16string_view cell = row.substr(0, tab);
+            row = tab == std::u16string_view::npos ? std::u16string_view() : row.substr(tab + 1);
+            if (cell.size() > kShortStringLimit) throw RangeCheckError();
+            const auto variants =
+                static_cast<std::size_t>(std::count(cell.begin(), cell.end(), u';')) + 1;
+            if (variants > 255) throw RangeCheckError();
+            out.put(kCellOpen);
+            std::size_t begin = 0;
+            for (std::size_t v = 0; v < variants; ++v) {
+                std::size_t end = cell.find(u';', begin);
+                if (end == std::u16string_view::npos) end = cell.size();
+                const std::u16string_view variant = cell.substr(begin, end - begin);
+                if (v > 0) out.put(kVariantSeparator);
+                out.put(kOpeningTags[c == 0 ? kFormPronoun : ScanVariant(variant).cls]);
+                for (const char16_t ch : variant) {
+                    if (!IsMarker(ch)) out.put(ch);
+                }
+                out.put(kClosingTag);
+                begin = end + 1;
+            }
+            out.put(kCellClose);
+        }
+        out.put(kRowClose);
+    }
+    out.put(kTableClose);
+    html.resize(static_cast<std::size_t>(out.at() - html.data()));
+}
+
+}  // namespace
+
+void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html) {
+    std::int32_t columns = 0;
+    std::int32_t tabs = 0;
+    std::size_t rows = 0;
+    std::size_t semicolons = 0;
+    bool plain = verb.Ime().IsIdentity();
+    for (const char16_t c : text) {
+        if (c == u'\t') {
+            ++tabs;
+        } else if (c == u'/') {
+            columns = std::max(columns, tabs + 1);
+            tabs = 0;
+            ++rows;
+        } else if (c == u';') {
+            ++semicolons;
+        } else if (c == u'\\' || c == u'}') {
+            // A native-script cell, an escape or a brace: the tables have a say.
+            plain = false;
+        }
+    }
+    if (columns == 0) return;
+    if (plain) {
+        WritePlainTable(text, columns, rows, semicolons, html);
+        return;
+    }
+    html += kTableOpen;
+    for (std::size_t slash = text.find(u'/'); slash != std::u16string_view::npos;
+         slash = text.find(u'/')) {
+        std::u16string_view row = text.substr(0, slash);
+        text.remove_prefix(slash + 1);
+        html += kRowOpen;
         for (std::int32_t c = 0; c < columns; ++c) {
             // Rows shorter than the widest one end in empty cells.
             const std::size_t tab = row.find(u'\t');
             const std::u16string_view cell = row.substr(0, tab);
             row = tab == std::u16string_view::npos ? std::u16string_view() : row.substr(tab + 1);
-            html += std::u16string_view(u"<td><p>");
+            html += kCellOpen;
             AppendCellHtml(verb, cell, c, html);
-            html += std::u16string_view(u"&nbsp;</p></td>");
+            html += kCellClose;
         }
-        html += std::u16string_view(u"</tr>\r\n");
+        html += kRowClose;
     }
-    html += std::u16string_view(u"</table>");
+    html += kTableClose;
 }
 
 }  // namespace parlan::xml
