@@ -49,6 +49,15 @@ std::shared_ptr<TBaseConjugator> CreateConjugator(const std::u16string& dataFold
 
 // ---------------------------------------------------------------- verb object
 
+TenseListEntry ParseTenseListLine(std::u16string_view line) {
+    TenseListEntry entry;
+    entry.indent = TryStrToInt(tab(kTenseListIndent, line)).value_or(-1);
+    entry.name = tab(kTenseListName, line);
+    entry.tenseCount = TryStrToInt(tab(kTenseListCount, line)).value_or(-1);
+    if (entry.tenseCount >= 1) entry.tenseIds = tab(kTenseListIds, line);
+    return entry;
+}
+
 void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) {
     if (word == word_) return;
     conjugator_->SelectLanguage(languageId);
@@ -67,6 +76,8 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
     } else {
         MakeTenseList();
         madeTenseList_ = tenseList_;
+        entries_.clear();
+        for (const auto& line : tenseList_) entries_.push_back(ParseTenseListLine(line));
         madeTensesGeneration_ = document_->TensesGeneration();
         madeTenseMask_ = document_->Verb().tenseMask;
         madeTenseListValid_ = true;
@@ -381,15 +392,10 @@ std::u16string TConjugator::GetWordW(const std::u16string& word) {
 }
 
 TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
+    if (verb_->GetTensesRawLine(index))
+        return static_cast<TMyVerb&>(*verb_).TenseListEntries()[static_cast<size_t>(index)];
     // An entry the tense list lacks reads as an empty line.
-    const std::u16string* found = verb_->GetTensesRawLine(index);
-    const std::u16string_view line = found ? std::u16string_view(*found) : std::u16string_view();
-    TenseListEntry entry;
-    entry.indent = TryStrToInt(tab(kTenseListIndent, line)).value_or(-1);
-    entry.name = tab(kTenseListName, line);
-    entry.tenseCount = TryStrToInt(tab(kTenseListCount, line)).value_or(-1);
-    if (entry.tenseCount >= 1) entry.tenseIds = tab(kTenseListIds, line);
-    return entry;
+    return ParseTenseListLine({});
 }
 
 std::u16string TConjugator::GetActiveWordW() {

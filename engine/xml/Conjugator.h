@@ -8,6 +8,9 @@
 
 namespace parlan::lexmon {
 
+/// The fields of a line of the tense list; an empty line reads as indent and count -1.
+TenseListEntry ParseTenseListLine(std::u16string_view line);
+
 /// The verb object of the XML build: the active word's lookup result, its indented tense list
 /// and the conjugation of one tense at a time, cut into rows and cells or rendered as a table.
 class TMyVerb : public TBaseverb {
@@ -23,6 +26,8 @@ public:
     int32_t GetTenseColCount(int32_t tenseId) override;
 
     void SetDocument(xml::TXMLVerb* document) { document_ = document; }
+    /// The tense list's lines read into their fields, line for line.
+    const std::vector<TenseListEntry>& TenseListEntries() const { return entries_; }
 
 private:
     // The conjugation of the tense conjugated last; rows and cells are read from it in place.
@@ -33,6 +38,7 @@ private:
     std::u16string cacheText_;
     // The tense list made last and what it was made from: the tense lines and the word's mask.
     std::vector<std::u16string> madeTenseList_;
+    std::vector<TenseListEntry> entries_;
     uint64_t madeTensesGeneration_ = 0;
     std::u16string madeTenseMask_;
     bool madeTenseListValid_ = false;

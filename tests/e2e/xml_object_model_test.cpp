@@ -842,6 +842,33 @@ TEST_F(XmlObjectModel, InflectionKeepsItsLineAcrossWords) {
     EXPECT_EQ(tense.get(u"Col", {Arg(int32_t{2}), Arg(int32_t{2})}).toString(), u"cantar");
 }
 
+// Words of one mask share their tense list; going back and forth between words of two masks must
+// give each its own list every time.
+TEST_F(XmlObjectModel, TenseListFollowsTheMaskOfEachWord) {
+    const Object root = open(document(language("Alpha", "", kWords)));
+    const Object lang = prepare(root, 0);
+    const auto lines = [](const Object& active) {
+        std::vector<std::string> out;
+        const Object names = active.getObject(u"TenseNames");
+        for (int32_t i = 0; i < names.get(u"Count").toInt(); ++i) {
+            const Object line = names.getObject(u"Item", {Arg(i)});
+            out.push_back(toUtf8(line.get(u"Name").toString()) + "/" +
+                          std::to_string(line.get(u"indent").toInt()) + "/" +
+                          toUtf8(line.get(u"Inflections").toString()));
+        }
+        return out;
+    };
+    const std::vector<std::string> amar = lines(activate(lang, u"amar"));
+    const std::vector<std::string> cantar = lines(activate(lang, u"cantar"));
+    ASSERT_EQ(amar.size(), 3u);
+    ASSERT_EQ(cantar.size(), 2u);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(lines(activate(lang, u"amar")), amar) << round;
+        EXPECT_EQ(lines(activate(lang, u"zanjar")), amar) << round;
+        EXPECT_EQ(lines(activate(lang, u"cantar")), cantar) << round;
+    }
+}
+
 TEST_F(XmlObjectModel, SameWordAfterALanguageChange) {
     const Object root =
         open(document(language("Alpha", "", kWords) + language("Beta", "", kWords)));
