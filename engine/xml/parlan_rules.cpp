@@ -82,34 +82,48 @@ std::u16string RemoveRootPrefixes(std::u16string_view text) {
 // no "%" is left for a rule function. False, with `out` undefined, for any other text.
 bool SubstituteMarks(std::u16string_view text, std::u16string_view root, std::u16string& out) {
     if (root.find(u'%') != std::u16string_view::npos) return false;
-    constexpr std::u16string_view kTabMark = u"%tab%";
     out.clear();
     out.reserve(text.size() + 2 * root.size());
     std::size_t tabs[16];
     std::size_t tabCount = 0;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t mark = text.find(u'%', at);
-        out.append(text.substr(at, mark == std::u16string_view::npos ? mark : mark - at));
-        if (mark == std::u16string_view::npos) break;
-        const std::u16string_view rest = text.substr(mark);
-        if (rest.starts_with(kRootMark)) {
+    const char16_t* at = text.data();
+    const char16_t* const end = at + text.size();
+    const char16_t* run = at;
+    while (at < end) {
+        if (*at != u'%') {
+            ++at;
+            continue;
+        }
+        out.append(run, static_cast<std::size_t>(at - run));
+        const auto rest = static_cast<std::size_t>(end - at);
+        if (rest >= 6 && at[1] == u'r' && at[2] == u'o' && at[3] == u'o' && at[4] == u't' &&
+            at[5] == u'%') {
             out.append(root);
-            at = mark + kRootMark.size();
-        } else if (rest.starts_with(kTabMark) && tabCount < std::size(tabs)) {
+            at += 6;
+        } else if (rest >= 5 && at[1] == u't' && at[2] == u'a' && at[3] == u'b' && at[4] == u'%' &&
+                   tabCount < std::size(tabs)) {
             tabs[tabCount++] = out.size();
             out += u'\t';
-            at = mark + kTabMark.size();
+            at += 5;
         } else {
             return false;
         }
+        run = at;
     }
+    out.append(run, static_cast<std::size_t>(end - run));
     // Before the tabs are replaced, the closing "%" of a "%tab%" and what follows it would make
     // "%root", which ReplaceRoot's rounds act on.
     for (std::size_t i = 0; i < tabCount; ++i) {
         if (std::u16string_view(out).substr(tabs[i] + 1, 4) == u"root") return false;
     }
     return true;
+}
+
+// The thread's form buffers. Kept out of line: the compiler looks a thread-local variable up again
+// at every use, and the interpreter uses its forms in every step.
+[[gnu::noinline]] std::vector<std::u16string>& FormBuffers() {
+    thread_local std::vector<std::u16string> forms;
+    return forms;
 }
 
 // The integer value of an argument expression. An expression reads nothing but its own text and
@@ -242,7 +256,7 @@ std::u16string RunSteps(TXMLVerb& verb) {
 
     // The forms' buffers are kept from tense to tense: most forms fit in what the last tense
     // left them.
-    thread_local std::vector<std::u16string> forms;
+    std::vector<std::u16string>& forms = FormBuffers();
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
     forms.resize(count);
     for (std::u16string& form : forms) form.clear();

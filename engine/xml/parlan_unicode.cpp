@@ -1,6 +1,7 @@
 #include "engine/xml/parlan_unicode.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/Parlan_transducer.h"
@@ -21,6 +22,7 @@ constexpr std::u16string_view kVariantSeparator = u"; ";
 struct TVariantScan {
     std::int32_t cls = kFormNormal;
     bool plain = true;
+    bool marked = false;  // holds a marker character
 };
 
 bool IsMarker(char16_t c) {
@@ -56,6 +58,7 @@ TVariantScan ScanVariant(std::u16string_view variant) {
         }
     }
     // The strongest marker wins: not in use over archaic over irregular over orthographic.
+    scan.marked = notUsed || archaic || irregular || orto;
     if (notUsed) {
         scan.cls = kFormNotUsed;
     } else if (archaic) {
@@ -156,7 +159,7 @@ void AppendCellHtml(const TXMLVerb& verb, std::u16string_view cell, std::int32_t
         const std::u16string_view variant = cell.substr(
             start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
         if (i > 0) html += kVariantSeparator;
-        const TVariantScan scan = identity ? ScanVariant(variant) : TVariantScan{0, false};
+        const TVariantScan scan = identity ? ScanVariant(variant) : TVariantScan{0, false, false};
         if (scan.plain) {
             // Nothing the table would change: the variant goes out as it is, less its markers.
             html += kOpeningTags[column == 0 ? kFormPronoun : scan.cls];
@@ -211,7 +214,7 @@ class TWriter {
 public:
     explicit TWriter(char16_t* at) : at_(at) {}
     void put(std::u16string_view text) {
-        std::copy(text.begin(), text.end(), at_);
+        std::memcpy(at_, text.data(), text.size() * sizeof(char16_t));
         at_ += text.size();
     }
     void put(char16_t c) { *at_++ = c; }
@@ -262,9 +265,14 @@ void WritePlainTable(std::u16string_view text, std::int32_t columns, std::size_t
                 if (end == std::u16string_view::npos) end = cell.size();
                 const std::u16string_view variant = cell.substr(begin, end - begin);
                 if (v > 0) out.put(kVariantSeparator);
-                out.put(kOpeningTags[c == 0 ? kFormPronoun : ScanVariant(variant).cls]);
-                for (const char16_t ch : variant) {
-                    if (!IsMarker(ch)) out.put(ch);
+                const TVariantScan scan = ScanVariant(variant);
+                out.put(kOpeningTags[c == 0 ? kFormPronoun : scan.cls]);
+                if (!scan.marked) {
+                    out.put(variant);
+                } else {
+                    for (const char16_t ch : variant) {
+                        if (!IsMarker(ch)) out.put(ch);
+                    }
                 }
                 out.put(kClosingTag);
                 begin = end + 1;
