@@ -245,41 +245,48 @@ void WritePlainTable(std::u16string_view text, std::int32_t columns, std::size_t
     html.resize(start + bound);
     TWriter out(html.data() + start);
     out.put(kTableOpen);
-    for (std::size_t slash = text.find(u'/'); slash != std::u16string_view::npos;
-         slash = text.find(u'/')) {
-        std::u16string_view row = text.substr(0, slash);
-        text.remove_prefix(slash + 1);
+    // One walk over the text with plain pointers: rows end in "/", cells in TAB, variants in ";".
+    const char16_t* row = text.data();
+    const char16_t* const end = row + text.size();
+    for (;;) {
+        const char16_t* rowEnd = row;
+        while (rowEnd < end && *rowEnd != u'/') ++rowEnd;
+        if (rowEnd == end) break;  // text after the last "/" is no row
         out.put(kRowOpen);
+        const char16_t* cell = row;
         for (std::int32_t c = 0; c < columns; ++c) {
-            const std::size_t tab = row.find(u'\t');
-            const std::u16string_view cell = row.substr(0, tab);
-            row = tab == std::u16string_view::npos ? std::u16string_view() : row.substr(tab + 1);
-            if (cell.size() > kShortStringLimit) throw RangeCheckError();
-            const auto variants =
-                static_cast<std::size_t>(std::count(cell.begin(), cell.end(), u';')) + 1;
-            if (variants > 255) throw RangeCheckError();
+            // Rows shorter than the widest one end in empty cells.
+            const char16_t* cellEnd = cell;
+            while (cellEnd < rowEnd && *cellEnd != u'\t') ++cellEnd;
+            if (static_cast<std::size_t>(cellEnd - cell) > kShortStringLimit)
+                throw RangeCheckError();
             out.put(kCellOpen);
-            std::size_t begin = 0;
-            for (std::size_t v = 0; v < variants; ++v) {
-                std::size_t end = cell.find(u';', begin);
-                if (end == std::u16string_view::npos) end = cell.size();
-                const std::u16string_view variant = cell.substr(begin, end - begin);
-                if (v > 0) out.put(kVariantSeparator);
-                const TVariantScan scan = ScanVariant(variant);
+            std::size_t variants = 0;
+            for (const char16_t* variant = cell;;) {
+                const char16_t* variantEnd = variant;
+                while (variantEnd < cellEnd && *variantEnd != u';') ++variantEnd;
+                if (++variants > 255) throw RangeCheckError();
+                const std::u16string_view form(variant,
+                                               static_cast<std::size_t>(variantEnd - variant));
+                const TVariantScan scan = ScanVariant(form);
+                if (variants > 1) out.put(kVariantSeparator);
                 out.put(kOpeningTags[c == 0 ? kFormPronoun : scan.cls]);
                 if (!scan.marked) {
-                    out.put(variant);
+                    out.put(form);
                 } else {
-                    for (const char16_t ch : variant) {
+                    for (const char16_t ch : form) {
                         if (!IsMarker(ch)) out.put(ch);
                     }
                 }
                 out.put(kClosingTag);
-                begin = end + 1;
+                if (variantEnd == cellEnd) break;
+                variant = variantEnd + 1;
             }
             out.put(kCellClose);
+            cell = cellEnd < rowEnd ? cellEnd + 1 : rowEnd;
         }
         out.put(kRowClose);
+        row = rowEnd + 1;
     }
     out.put(kTableClose);
     html.resize(static_cast<std::size_t>(out.at() - html.data()));
