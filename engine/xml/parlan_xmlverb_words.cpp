@@ -227,13 +227,29 @@ void TXMLVerb::LoadItems() {
     // The lookup binary-searches these lines with the same comparison. Sorting by sort keys
     // costs one collation per line instead of one per comparison; lines the comparison finds
     // equal keep their document order.
+    //
+    // A line's key begins with its word's key, and a word's key is never a proper prefix of
+    // another's; so the words' keys order the lines, and only lines whose words compare equal
+    // need the key of the whole line.
     const text::Collation& collation = text::sharedCollation();
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(FItems.size());
-    for (std::size_t i = 0; i < FItems.size(); ++i)
-        keys.emplace_back(collation.sortKey(FItems[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        const std::u16string_view line = FItems[i];
+        keys.emplace_back(collation.sortKey(line.substr(0, line.find(kTab))), i);
+    }
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(keys.begin(), keys.end(), byKey);
+    for (auto run = keys.begin(); run != keys.end();) {
+        auto runEnd = run + 1;
+        while (runEnd != keys.end() && runEnd->first == run->first) ++runEnd;
+        if (runEnd - run > 1) {
+            for (auto it = run; it != runEnd; ++it)
+                it->first = collation.sortKey(FItems[it->second]);
+            std::stable_sort(run, runEnd, byKey);
+        }
+        run = runEnd;
+    }
     std::vector<std::u16string> sorted;
     sorted.reserve(FItems.size());
     for (const auto& key : keys) sorted.push_back(std::move(FItems[key.second]));

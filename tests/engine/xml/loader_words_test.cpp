@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,24 @@ TEST(LoaderItems, SortedWithTheSharedComparisonAndListed) {
     std::u16string expected;
     for (std::size_t i = 0; i < words.size(); ++i) expected += (i ? u"\r" : u"") + words[i];
     EXPECT_EQ(verb->GetWordList(0), expected);
+}
+
+// The sort orders lines by their words first and looks at whole lines only where words compare
+// equal; many case and accent variants of few words, with their other fields, must come out in
+// the shared comparison's order all the same.
+TEST(LoaderItems, ManyVariantsOfFewWordsSortAsWholeLines) {
+    static const char* const kWords[] = {"a", "A", "á", "ab", "Ab", "b", "ba", "B", "a b", "a-b"};
+    std::mt19937 rng(5);
+    std::string items;
+    for (int i = 0; i < 300; ++i) {
+        const auto pick = std::uniform_int_distribution<std::size_t>(0, std::size(kWords) - 1)(rng);
+        items += "<i type='" + std::to_string(rng() % 3) + "' id='" + std::to_string(rng() % 4) +
+                 "' context='" + std::string(rng() % 2 ? "x" : "") + "'>" + kWords[pick] + "</i>";
+    }
+    auto verb = Selected("", Verbs("<tenses/><items>" + items + "</items><code/>"));
+    verb->SelectPartOfSpeech(u"verbs");
+    ASSERT_EQ(verb->Items().size(), 300u);
+    EXPECT_TRUE(std::is_sorted(verb->Items().begin(), verb->Items().end(), text::TextLess{}));
 }
 
 TEST(LoaderItems, LoadItemsFailsOutsideTheGuard) {
