@@ -48,12 +48,15 @@ void Tmainform::TntFormCreate() {
     if (QSplitterHandle* handle = WordFrame1->Splitter2->handle(1)) handle->hide();
 
     state_.PrepareFolders();
+    WordFrame1->Templates = state_.Templates();
     WordFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("verb.html"));
     InfoFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("info.html"));
     Instructions->ShowFile(InstructionsFile());
 }
 
 Tmainform::~Tmainform() {
+    // The view outlives the state it was given as a child widget; the list goes with the state.
+    WordFrame1->Templates = nullptr;
     state_.ReleaseEngine();
 }
 

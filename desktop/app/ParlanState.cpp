@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "desktop/app/SysEnv.h"
+#include "desktop/pages/CustomTemplates.h"
 #include "desktop/settings/Settings.h"
 #include "desktop/settings/StyleSheet.h"
 #include "gui/ole_bridge.h"
@@ -34,6 +35,8 @@ ole::Object languageItem(const ole::Object& root, int index) {
 
 }  // namespace
 
+ParlanState::ParlanState() = default;
+
 ParlanState::~ParlanState() {
     ReleaseEngine();
 }
@@ -50,6 +53,8 @@ void ParlanState::PrepareFolders() {
     dataFolder_ = ProgramDataFolder();
     if (!QDir().mkpath(dataFolder_))
         throw std::runtime_error("Cannot create the folder \"" + dataFolder_.toStdString() + "\"");
+    // The template folder itself is made when the first template is added.
+    templates_ = std::make_unique<TCustomTemplates>(dataFolder_);
     htmlFolder_ = dataFolder_ + QStringLiteral("html/");
     // Only a missing html folder counts as a first run: a user who deleted a single file
     // gets it back by deleting the folder.

@@ -7,10 +7,14 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "desktop/settings/common_types.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {
+
+class TCustomTemplates;
 
 /// The version the captions carry; it names the program's generation, not its build.
 inline constexpr const char* kCaptionVersion = "7.0";
@@ -18,7 +22,7 @@ inline constexpr const char* kCaptionVersion = "7.0";
 /// Settings, folders, the engine of the opened file and its selected language.
 class ParlanState {
 public:
-    ParlanState() = default;
+    ParlanState();
     ~ParlanState();
     ParlanState(const ParlanState&) = delete;
     ParlanState& operator=(const ParlanState&) = delete;
@@ -31,11 +35,14 @@ public:
     const TParlanSettings& Settings() const { return settings_; }
     const TParlanLanguage& Language() const { return language_; }
 
-    /// Establishes the data folder and, on first run, the html folder with the first-run files
-    /// and "style.css". Throws "Error in GetSpecialFolderLocation" when no data folder exists.
+    /// Establishes the data folder with the user's template list over it and, on first run,
+    /// the html folder with the first-run files and "style.css". Throws "Error in
+    /// GetSpecialFolderLocation" when no data folder exists.
     void PrepareFolders();
     QString DataFolder() const { return dataFolder_; }
     QString HtmlFolder() const { return htmlFolder_; }
+    /// The user's templates in the data folder; none before PrepareFolders has found it.
+    TCustomTemplates* Templates() const { return templates_.get(); }
 
     /// The ProgID of the engine that serves a file, from its extension; empty for any other.
     static QString EngineProgId(const QString& path);
@@ -72,6 +79,7 @@ private:
     TParlanLanguage language_;
     QString dataFolder_;
     QString htmlFolder_;
+    std::unique_ptr<TCustomTemplates> templates_;
 };
 
 }  // namespace parlan::desktop

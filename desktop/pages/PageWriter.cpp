@@ -2,13 +2,17 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 
 #include "desktop/pages/WideToHtml.h"
 #include "gui/Files.h"
 #include "gui/ole_bridge.h"
 #include "platform/files/atomic_file.h"
+#include "platform/text/ascii.h"
 
 namespace parlan::desktop {
 
@@ -74,6 +78,86 @@ void appendLine(QByteArray& page, const QByteArray& bytes) {
 
 void appendEncoded(QByteArray& page, const QString& line) {
     appendLine(page, WideToHtml(line));
+}
+
+// The word lists a template can name, in the order their tags are filled.
+constexpr const char* kListTags[] = {"synonyms", "antonyms", "translations", "sametypes"};
+
+// A text as lines of a string list written out again: every break (CR, LF or CR LF) becomes
+// CR LF and a last line without a break gets one.
+QByteArray asCrLfLines(const QByteArray& text) {
+    QByteArray lines;
+    lines.reserve(text.size() + text.size() / 32 + 2);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+            lines += "\r\n";
+        } else {
+            lines += c;
+        }
+    }
+    if (!lines.isEmpty() && !lines.endsWith("\r\n")) lines += "\r\n";
+    return lines;
+}
+
+bool matchesNoCase(const QByteArray& text, qsizetype at, const QByteArray& tag) {
+    for (qsizetype k = 0; k < tag.size(); ++k) {
+        if (text::asciiUpper(text[at + k]) != text::asciiUpper(tag[k])) return false;
+    }
+    return true;
+}
+
+// Every occurrence of tag in any letter case, left to right without overlaps, replaced. The
+// tags are ASCII and a byte of a multi-byte character is never one, so the template's own
+// text is never taken for part of a tag.
+QByteArray replaceNoCase(const QByteArray& text, const QByteArray& tag,
+                         const QByteArray& replacement) {
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (i + tag.size() <= text.size() && matchesNoCase(text, i, tag)) {
+            out += replacement;
+            i += tag.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+// A tag is filled only when the template writes it in exactly its own spelling; then every
+// spelling of it is filled. The text is read as lines again after each filling, so breaks
+// that the filling brings in become CR LF like the template's own.
+bool fillTag(QByteArray& text, const QString& tag, const std::function<QByteArray()>& filling) {
+    const QByteArray bytes = tag.toLatin1();
+    if (!text.contains(bytes)) return false;
+    text = asCrLfLines(replaceNoCase(text, bytes, filling()));
+    return true;
+}
+
+QByteArray readTemplate(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
+    }
+    return bytes;
+}
+
+QString listText(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+    return text;
 }
 
 }  // namespace
@@ -287,6 +371,76 @@ void TPageWriter::WriteNoInflectionsPage(const QString& path) {
     QByteArray page;
     appendEncoded(page, QStringLiteral("<html>") + kNoInflectionsPage);
     gui::WriteFileAtomically(path, page);
+}
+
+QString TPageWriter::TenseTag(std::int32_t group, std::int32_t tense) {
+    return QStringLiteral("<parlan:{%1-%2}>").arg(group).arg(tense);
+}
+
+QString TPageWriter::NamedTag(const QString& name) {
+    return QStringLiteral("<parlan:{%1}>").arg(name);
+}
+
+// No word yet counts as no tense lines: a template menu reached before the first conjugation
+// finds nothing to fill.
+std::int32_t TPageWriter::tenseLineCount() const {
+    if (!language_) return 0;
+    return activeWord().getObject(u"tensenames").get(u"count").toInt();
+}
+
+void TPageWriter::FillTemplate(const QString& templatePath, const QString& pagePath) {
+    const std::int32_t lines = tenseLineCount();
+    if (lines <= 0) return;
+    QByteArray text = asCrLfLines(readTemplate(templatePath));
+    // Indexes go to the engine the way AddTenseGroup sends them: the line by reference, the
+    // tense by value, each value read anew through the active word.
+    for (std::int32_t group = 0; group < lines; ++group) {
+        const auto tenseGroup = [&] {
+            return activeWord().getObject(u"tensenames", {Arg::byRef(group)});
+        };
+        const std::int32_t tenses = tenseGroup().getObject(u"tenses").get(u"count").toInt();
+        for (std::int32_t tense = 0; tense < tenses; ++tense) {
+            fillTag(text, TenseTag(group, tense), [&] {
+                return WideToHtml(
+                    textOf(tenseGroup().getObject(u"tenses", {Arg(tense)}).get(u"HTML")));
+            });
+        }
+    }
+    const struct {
+        const char* name;
+        const QStringList& lines;
+    } lists[] = {
+        {kListTags[0], synonymLines_},
+        {kListTags[1], antonymLines_},
+        {kListTags[2], translationLines_},
+        {kListTags[3], sameTypeLines_},
+    };
+    for (const auto& list : lists) {
+        fillTag(text, NamedTag(QString::fromLatin1(list.name)), [&] {
+            if (!listsBuilt_) BuildWordLists();
+            return WideToHtml(listText(list.lines));
+        });
+    }
+    gui::WriteFileAtomically(pagePath, text);
+}
+
+QString TPageWriter::GetTagList() const {
+    const std::int32_t lines = tenseLineCount();
+    if (lines <= 0) return {};
+    QString tags;
+    for (std::int32_t group = 0; group < lines; ++group) {
+        const auto tenseGroup = [&] {
+            return activeWord().getObject(u"tensenames", {Arg::byRef(group)});
+        };
+        tags += textOf(tenseGroup().get(u"name")) + QStringLiteral("\r\n");
+        const std::int32_t tenses = tenseGroup().getObject(u"tenses").get(u"count").toInt();
+        for (std::int32_t tense = 0; tense < tenses; ++tense)
+            tags += TenseTag(group, tense) + QStringLiteral("\r\n");
+    }
+    tags += QStringLiteral("Other tags\r\n");
+    for (const char* name : kListTags)
+        tags += NamedTag(QString::fromLatin1(name)) + QStringLiteral("\r\n");
+    return tags;
 }
 
 }  // namespace parlan::desktop

@@ -58,6 +58,22 @@ public:
     /// the caller.
     void WriteNoInflectionsPage(const QString& path);
 
+    /// The tag a user template writes for tense `tense` of tense-list line `group` (both from
+    /// 0, heading lines counted): "<parlan:{0-0}>" for the first tense of the first line.
+    static QString TenseTag(std::int32_t group, std::int32_t tense);
+    /// The tag a user template writes for a word list: "synonyms", "antonyms", "translations"
+    /// or "sametypes".
+    static QString NamedTag(const QString& name);
+    /// Fills the user template at templatePath for the word and writes it to pagePath. Each tag
+    /// that the template holds in exactly its own spelling is replaced, in any letter case, by
+    /// its table or word list; the template's own bytes pass unchanged but for its line breaks,
+    /// which become CR LF. Without tense lines nothing is written. A template that cannot be
+    /// read, a page that cannot be written and engine failures reach the caller.
+    void FillTemplate(const QString& templatePath, const QString& pagePath);
+    /// Every tag a template can use for the word, under the names of its tense-list lines, then
+    /// the word-list tags; empty when the word has no tense lines.
+    QString GetTagList() const;
+
     /// Entries above the tense lines in the tense selector: 2, or 3 with "Page layout".
     std::int32_t SpecialEntries() const { return specialEntries_; }
     /// Set by the conjugation view each time it fills the tense selector.
@@ -92,6 +108,7 @@ public:
 
 private:
     ole::Object activeWord() const;
+    std::int32_t tenseLineCount() const;
     void buildRelatedWords(QStringList& lines, std::int32_t wordType) const;
     bool showsInformation() const;
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,7 +20,9 @@
 #include <QVBoxLayout>
 
 #include "desktop/app/ParlanState.h"
+#include "desktop/dialogs/AddTemplateForm.h"
 #include "desktop/dialogs/FatalError.h"
+#include "desktop/pages/CustomTemplates.h"
 #include "desktop/pages/PageWriter.h"
 #include "desktop/report/TechnicalInfo.h"
 #include "desktop/views/BrowserFrame.h"
@@ -155,9 +158,13 @@ void TWordFrame::CreateLayout() {
     Deletetemplate1 = popup->addAction(tr("Delete template"));
     popup->addSeparator();
     Gettenselist1 = popup->addAction(tr("Get tense list"));
-    // The entries act on the user's template list, which is attached separately.
-    for (QAction* action : {Addtemplate1, Deletetemplate1, Gettenselist1})
-        action->setEnabled(false);
+    // Adding needs the template list, deleting a template listed in the selector; each refill
+    // of the selector decides.
+    Addtemplate1->setEnabled(false);
+    Deletetemplate1->setEnabled(false);
+    connect(Addtemplate1, &QAction::triggered, this, [this] { Addtemplate1Click(); });
+    connect(Deletetemplate1, &QAction::triggered, this, [this] { Deletetemplate1Click(); });
+    connect(Gettenselist1, &QAction::triggered, this, [this] { Gettenselist1Click(); });
     ToolButton2->setMenu(popup);
     ToolButton2->setEnabled(false);
     bar->addWidget(ToolButton2);
@@ -384,6 +391,10 @@ void TWordFrame::FillTenseCombo() {
     TenseCombo->clear();
     const int n = gui::getInt(ActiveWord().getObject(u"tensenames"), u"count");
     ToolButton2->setEnabled(n > 0);
+    Addtemplate1->setEnabled(Templates != nullptr);
+    // The selector's entries are templates only in template mode; deleting "the selected
+    // template" while it lists tenses would delete whichever template has that index.
+    Deletetemplate1->setEnabled(false);
     if (n == 0) return;
     const auto selectRemembered = [&](int otherwise) {
         TenseCombo->setCurrentIndex(
@@ -393,7 +404,7 @@ void TWordFrame::FillTenseCombo() {
         // Template mode: the entries are the user's templates for this context.
         int templates = 0;
         if (Templates) {
-            Templates->SelectContext(progId_, filePath_, silcode_, partOfSpeechIndex_);
+            SelectTemplateContext();
             templates = Templates->TemplateCount();
         }
         Deletetemplate1->setEnabled(templates > 0);
@@ -429,7 +440,7 @@ void TWordFrame::TenseComboChange() {
     if (selected < 0) return;
     const BusyCursor busy;
     if (state_.Settings().verbTableCustomization && Templates && Templates->TemplateCount() > 0) {
-        Templates->FillTemplate(selected, htmlFile_);
+        pageWriter_->FillTemplate(Templates->TemplatePath(selected), htmlFile_);
         ShowPage();
         return;
     }
@@ -444,6 +455,36 @@ void TWordFrame::TenseComboChange() {
         return;
     }
     ShowPage();
+}
+
+void TWordFrame::SelectTemplateContext() {
+    Templates->SelectContext(progId_, filePath_, silcode_, partOfSpeechIndex_);
+}
+
+void TWordFrame::Addtemplate1Click() {
+    if (!Templates) return;
+    TAddTemplate dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The list may still speak of another part of speech, or of none when the selector lists
+    // tenses; a template added there would never be listed.
+    SelectTemplateContext();
+    Templates->AddTemplate(dialog.Edit1->text(), dialog.Edit2->text());
+    FillTenseCombo();
+}
+
+void TWordFrame::Deletetemplate1Click() {
+    const int selected = TenseCombo->currentIndex();
+    if (!Templates || !state_.Settings().verbTableCustomization || selected < 0) return;
+    Templates->DeleteTemplate(selected);
+    FillTenseCombo();
+}
+
+void TWordFrame::Gettenselist1Click() {
+    const QString tags = pageWriter_->GetTagList();
+    if (tags.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(tags);
+    QMessageBox::information(this, QApplication::applicationName(),
+                             tr("Parlan template tags copied to clipboard"), QMessageBox::Ok);
 }
 
 void TWordFrame::LinkClicked(const QString& link) {

@@ -29,21 +29,9 @@ namespace parlan::desktop {
 
 class ParlanState;
 class Tbrowserframe;
+class TCustomTemplates;
 class TPageWriter;
 class TWordListModel;
-
-/// The user's page templates of one context, as the tense selector lists them in template mode.
-class TTemplateList {
-public:
-    virtual ~TTemplateList() = default;
-    /// Chooses the context (engine, file, language code, part of speech) the list speaks of.
-    virtual void SelectContext(const QString& progId, const QString& filePath, const QString& code,
-                               int partOfSpeech) = 0;
-    virtual int TemplateCount() const = 0;
-    virtual QString TemplateDescription(int index) const = 0;
-    /// Fills template index for the active word into the page file.
-    virtual void FillTemplate(int index, const QString& pageFile) = 0;
-};
 
 /// The conjugation view of the main window.
 class TWordFrame : public QWidget {
@@ -72,6 +60,13 @@ public:
     void LinkClicked(const QString& link);
     /// The user picked another part of speech.
     void PartOfSpeechListChange();
+    /// "Add template...": asks for a file and a description and adds the file as a template of
+    /// the language and part of speech shown.
+    void Addtemplate1Click();
+    /// "Delete template": deletes the template selected in the tense selector, without asking.
+    void Deletetemplate1Click();
+    /// "Get tense list": puts the template tags of the word on the clipboard.
+    void Gettenselist1Click();
 
     /// Whether the machine is online, for the web information box; nothing reports a
     /// connection until the web lookup is attached.
@@ -80,8 +75,9 @@ public:
     std::function<void(const QString& code, const QString& word)> LookupWord;
     /// Receives the two fields of a "$code$word" link; none is attached by default.
     std::function<void(const QString& code, const QString& word)> OnForeignWordLink;
-    /// The user's templates for template mode; without a list, template mode lists none.
-    TTemplateList* Templates = nullptr;
+    /// The user's templates (the main window attaches the data folder's once it is known);
+    /// without a list, template mode lists none and no template can be added.
+    TCustomTemplates* Templates = nullptr;
 
     QString ProgId() const { return progId_; }
     QString FilePath() const { return filePath_; }
@@ -119,6 +115,7 @@ private:
     void WordListFocusChanged(int row);
     void SearchDone(int row, bool exact);
     void AddTenseEntry(const QString& caption, int icon, int indent);
+    void SelectTemplateContext();
     void ReportFatalError(const QString& message);
     void Timer1Timer();
     ole::Object ActiveWord() const;

@@ -20,6 +20,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/text/utf.h"
 #include "tests/desktop/stub_dispatch.h"
+#include "tests/desktop/word_model.h"
 #include "tests/support/scratch_folder.h"
 
 namespace parlan::desktop {
@@ -27,69 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Qt::StringLiterals;
+using test::GroupSpec;
 using test::StubCall;
 using test::StubLog;
-using test::StubObject;
-
-struct TenseSpec {
-    std::int32_t rows;
-    std::u16string html;
-};
-
-struct GroupSpec {
-    std::u16string name;
-    std::int32_t indent;
-    std::vector<TenseSpec> tenses;
-};
-
-struct RelatedSpec {
-    std::int32_t type;
-    std::u16string meaning;
-    std::u16string name;
-    std::u16string nameW;
-};
-
-// A language object whose active word answers what a test gives it.
-struct WordModel {
-    WordModel()
-        : log(std::make_shared<StubLog>()),
-          language(StubObject::create("language", log)),
-          active(&language->child(u"ActiveWord")) {
-        active->set(u"NameW", u"hablar");
-        active->set(u"extrainfo", u"");
-        active->collection(u"TenseNames");
-        active->collection(u"SameType");
-        active->collection(u"RelatedWord");
-    }
-
-    WordModel& group(const GroupSpec& shape) {
-        StubObject& item = active->collection(u"TenseNames").addItem();
-        item.set(u"Name", shape.name).set(u"indent", shape.indent);
-        StubObject& tenses = item.collection(u"Tenses");
-        for (const TenseSpec& t : shape.tenses) {
-            tenses.addItem().set(u"Count", t.rows).set(u"HTML", t.html);
-        }
-        return *this;
-    }
-    WordModel& sameType(std::u16string_view name, std::u16string_view nameW) {
-        active->collection(u"SameType").addItem().set(u"Name", name).set(u"NameW", nameW);
-        return *this;
-    }
-    WordModel& related(const RelatedSpec& shape) {
-        active->collection(u"RelatedWord")
-            .addItem()
-            .set(u"WordType", shape.type)
-            .set(u"MeaningW", shape.meaning)
-            .set(u"Name", shape.name)
-            .set(u"NameW", shape.nameW);
-        return *this;
-    }
-    ole::Object object() { return language->object(); }
-
-    std::shared_ptr<StubLog> log;
-    ole::ComPtr<StubObject> language;
-    StubObject* active;
-};
+using test::WordModel;
 
 QString q(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()),

@@ -1,5 +1,6 @@
-# The verb page writer: WideToHtml, the writer over object models of the test's own, and one
-# page written through the real XML engine.
+# The verb page writer: WideToHtml, the writer and its filling of user templates over object
+# models of the test's own, one page written through the real XML engine, and the user's
+# template list over scratch folders.
 parlan_test(freeparlan_pages_test
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/desktop_test_main.cpp
@@ -8,4 +9,7 @@ parlan_test(freeparlan_pages_test
         ${CMAKE_CURRENT_LIST_DIR}/wide_to_html_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/page_writer_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/page_writer_engine_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/word_model.h
+        ${CMAKE_CURRENT_LIST_DIR}/template_fill_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/custom_templates_test.cpp
     LIBS freeparlan_pages parlan_engine_fixture parlan_text parlan_files)

@@ -1,0 +1,101 @@
+#include "desktop/pages/CustomTemplates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <string_view>
+
+#include "gui/Files.h"
+#include "platform/files/atomic_file.h"
+#include "platform/text/collation.h"
+
+namespace parlan::desktop {
+
+namespace {
+
+const QString kExtension = QStringLiteral(".html");
+
+std::u16string_view units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
+
+TCustomTemplates::TCustomTemplates(const QString& dataFolder)
+    : folder_(QDir(dataFolder).filePath(QStringLiteral("templates")) + u'/') {}
+
+QString TCustomTemplates::contextPrefix() const {
+    return QStringLiteral("%1[%2]%3[%4]")
+        .arg(progId_, extensionName_, code_, QString::number(partOfSpeech_));
+}
+
+QString TCustomTemplates::TemplateFileName(const QString& description) const {
+    return contextPrefix() + description + kExtension;
+}
+
+QString TCustomTemplates::TemplateMask() const {
+    return contextPrefix() + u'*' + kExtension;
+}
+
+void TCustomTemplates::SelectContext(const QString& progId, const QString& filePath,
+                                     const QString& code, int partOfSpeech) {
+    progId_ = progId;
+    extensionName_ = QFileInfo(filePath).fileName();
+    code_ = code;
+    partOfSpeech_ = partOfSpeech;
+    names_.clear();
+
+    // The mask is matched by hand: its brackets are literal, where a glob would read them as
+    // character classes. Names compare as the file system does, with case.
+    const QString prefix = contextPrefix();
+    const QDir folder(folder_);
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        if (name.size() >= prefix.size() + kExtension.size() && name.startsWith(prefix) &&
+            name.endsWith(kExtension))
+            names_.append(name);
+    }
+    // Names the collation finds equal keep the byte order of the listing, so the selector's
+    // order never depends on the directory's.
+    std::stable_sort(names_.begin(), names_.end(), [](const QString& a, const QString& b) {
+        return text::compareText(units(a), units(b)) < 0;
+    });
+}
+
+QString TCustomTemplates::TemplatePath(int index) const {
+    if (index < 0 || index >= TemplateCount()) return {};
+    return folder_ + names_[index];
+}
+
+QString TCustomTemplates::TemplateDescription(int index) const {
+    if (index < 0 || index >= TemplateCount()) return {};
+    const QString rest = names_[index].mid(contextPrefix().size());
+    if (rest.size() < kExtension.size()) return {};
+    return rest.chopped(kExtension.size());
+}
+
+bool TCustomTemplates::AddTemplate(const QString& sourceFile, const QString& description) {
+    if (sourceFile.isEmpty() || !QFileInfo(sourceFile).isFile()) return false;
+    const QString name = TemplateFileName(description);
+    // A description is part of one file name: a slash would reach into other folders.
+    if (name.contains(u'/') || name.contains(QChar(u'\0'))) return false;
+    if (!QDir().mkpath(folder_)) return false;
+    QFile source(sourceFile);
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) return false;
+    try {
+        gui::WriteFileAtomically(folder_ + name, bytes);
+    } catch (const files::FileError&) {
+        return false;
+    }
+    return true;
+}
+
+void TCustomTemplates::DeleteTemplate(int index) {
+    const QString path = TemplatePath(index);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) QFile::remove(path);
+}
+
+}  // namespace parlan::desktop

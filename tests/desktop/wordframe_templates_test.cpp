@@ -1,0 +1,248 @@
+// The user templates in the conjugation view of a started main window, over the registered XML
+// engine and the Spanish sample: the tense selector in template mode, the filled page, and the
+// template menu (add, delete, get tense list).
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desktop/app/MainForm.h"
+#include "desktop/dialogs/AddTemplateForm.h"
+#include "desktop/pages/CustomTemplates.h"
+#include "desktop/pages/WideToHtml.h"
+#include "desktop/views/BrowserFrame.h"
+#include "desktop/views/WordFrame.h"
+#include "tests/desktop/dialog_fixture.h"
+#include "tests/e2e/engine_fixture.h"
+
+namespace parlan::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::StringLiterals;
+
+QString sample(const char* name) {
+    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
+           QLatin1String(name);
+}
+
+class WordFrameTemplatesTest : public parlan::testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_EQ(registerEngines(), 0);
+        window_ = std::make_unique<Tmainform>();
+        window_->TntFormCreate();
+        ASSERT_NE(window_->WordFrame1->Templates, nullptr);
+    }
+    void TearDown() override {
+        window_.reset();
+        EngineTest::TearDown();
+    }
+
+    void templateMode(bool on) { window_->State().Settings().verbTableCustomization = on; }
+
+    TWordFrame& openSpanish() {
+        window_->FileOpen1Accept(sample("spanish.xml"));
+        return *window_->WordFrame1;
+    }
+    void enter(TWordFrame& frame, const QString& word) {
+        frame.WordEdit->setText(word);
+        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+    }
+
+    /// The file-name start of the Spanish verbs' templates.
+    QString prefix() const {
+        return u"lexmon5xml.languages[spanish.xml]"_s + window_->WordFrame1->SilCode() + u"[0]"_s;
+    }
+    fs::path templateFolder() const {
+        return fs::path(window_->State().Templates()->Folder().toStdString());
+    }
+    void putTemplate(const QString& name, std::string_view text) {
+        test::writeFile(templateFolder() / name.toStdString(), text);
+    }
+    bool hasTemplate(const QString& name) const {
+        return fs::exists(templateFolder() / name.toStdString());
+    }
+
+    QByteArray page() const {
+        QFile file(window_->WordFrame1->HTMLFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList entries(const TWordFrame& frame) {
+        QStringList texts;
+        for (int i = 0; i < frame.TenseCombo->count(); ++i) texts << frame.TenseCombo->itemText(i);
+        return texts;
+    }
+    /// Runs "Add template..." and answers its dialog with a file and a description, or cancels.
+    void addTemplate(TWordFrame& frame, const QString& file, const QString& description,
+                     bool ok = true) {
+        parlan::testing::ModalAnswerer user([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TAddTemplate*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->Edit1->setText(file);
+            dialog->Edit2->setText(description);
+            (ok ? dialog->BitBtn1 : dialog->BitBtn2)->click();
+        });
+        ASSERT_TRUE(frame.Addtemplate1->isEnabled());
+        frame.Addtemplate1->trigger();
+        ASSERT_TRUE(user.answered());
+    }
+
+    std::unique_ptr<Tmainform> window_;
+};
+
+TEST_F(WordFrameTemplatesTest, TemplateModeListsTheContextsTemplatesAndFillsThePickedOne) {
+    templateMode(true);
+    TWordFrame& frame = openSpanish();
+    putTemplate(prefix() + u"Present.html"_s,
+                "<html><h1>Mine</h1>\n<parlan:{1-0}>\n<p><parlan:{sametypes}></p></html>");
+    putTemplate(prefix() + u"future.html"_s, "<PARLAN:{4-0}><parlan:{4-0}>");
+    // Templates of other contexts, and one of no context at all.
+    putTemplate(u"lexmon5xml.languages[spanish.xml]"_s + frame.SilCode() + u"[1]Nouns.html"_s, "x");
+    putTemplate(u"lexmon5qpm.languages[spanish.xml]"_s + frame.SilCode() + u"[0]Qpm.html"_s, "x");
+    putTemplate(u"lexmon5xml.languages[korean.xml]"_s + frame.SilCode() + u"[0]Korean.html"_s, "x");
+    putTemplate(u"[][-1]Nowhere.html"_s, "x");
+
+    enter(frame, u"hablar"_s);
+    EXPECT_EQ(entries(frame), (QStringList{u"future"_s, u"Present"_s}));
+    EXPECT_EQ(frame.TenseCombo->currentIndex(), 0);
+    EXPECT_TRUE(frame.Deletetemplate1->isEnabled());
+    QByteArray html = page();
+    // Both spellings of the tag filled: the future table twice.
+    EXPECT_EQ(html.count(WideToHtml(u"hablar\u00e1n"_s)), 2) << html.toStdString();
+    EXPECT_FALSE(html.contains("parlan:")) << html.toStdString();
+    EXPECT_EQ(frame.browserframe1->CurrentFile(), frame.HTMLFile());
+
+    frame.TenseCombo->setCurrentIndex(1);
+    frame.TenseComboChange();
+    html = page();
+    EXPECT_TRUE(html.startsWith("<html><h1>Mine</h1>\r\n")) << html.toStdString();
+    EXPECT_TRUE(html.contains("hablo")) << html.toStdString();
+    EXPECT_FALSE(html.contains("hablar&eacute;")) << "the future is in the other template";
+    EXPECT_FALSE(html.contains("parlan:")) << html.toStdString();
+    EXPECT_TRUE(html.endsWith("</p></html>\r\n"));
+
+    // The next word keeps the template picked.
+    enter(frame, u"vivir"_s);
+    EXPECT_EQ(frame.TenseCombo->currentIndex(), 1);
+    EXPECT_TRUE(page().contains("vivo"));
+}
+
+TEST_F(WordFrameTemplatesTest, TemplateModeWithoutTemplatesKeepsThePreviousPage) {
+    templateMode(true);
+    TWordFrame& frame = openSpanish();
+    const QByteArray before = page();
+    ASSERT_TRUE(before.contains("Select word"));
+    enter(frame, u"hablar"_s);
+    EXPECT_EQ(frame.TenseCombo->count(), 0);
+    EXPECT_EQ(page(), before);
+    EXPECT_TRUE(frame.ToolButton2->isEnabled());
+    EXPECT_TRUE(frame.Addtemplate1->isEnabled());
+    EXPECT_FALSE(frame.Deletetemplate1->isEnabled());
+}
+
+TEST_F(WordFrameTemplatesTest, AddedTemplatesBelongToTheLanguageShownInEitherMode) {
+    const fs::path file = scratch_ / "my page.html";
+    test::writeFile(file, "<parlan:{1-0}>");
+    const QString path = QString::fromStdString(file.string());
+
+    // Tense mode: the selector keeps its tenses, but the template still goes where template
+    // mode will list it.
+    TWordFrame& frame = openSpanish();
+    enter(frame, u"hablar"_s);
+    addTemplate(frame, path, u"From tense mode"_s);
+    EXPECT_TRUE(hasTemplate(prefix() + u"From tense mode.html"_s));
+    EXPECT_EQ(entries(frame).value(0), "<Complete info>");
+    EXPECT_FALSE(frame.Deletetemplate1->isEnabled());
+    addTemplate(frame, path, u"Cancelled"_s, false);
+    EXPECT_FALSE(hasTemplate(prefix() + u"Cancelled.html"_s));
+
+    templateMode(true);
+    enter(frame, u"hablar"_s);
+    EXPECT_EQ(entries(frame), QStringList{u"From tense mode"_s});
+    addTemplate(frame, path, u"Added here"_s);
+    EXPECT_EQ(entries(frame), (QStringList{u"Added here"_s, u"From tense mode"_s}));
+    EXPECT_TRUE(frame.Deletetemplate1->isEnabled());
+    // A file that is not there adds nothing.
+    addTemplate(frame, path + u".missing"_s, u"Missing"_s);
+    EXPECT_EQ(entries(frame).size(), 2);
+}
+
+TEST_F(WordFrameTemplatesTest, DeleteRemovesTheSelectedTemplateOnlyInTemplateMode) {
+    TWordFrame& frame = openSpanish();
+    putTemplate(prefix() + u"A.html"_s, "<parlan:{1-0}>");
+    putTemplate(prefix() + u"B.html"_s, "<parlan:{4-0}>");
+    enter(frame, u"hablar"_s);
+    // In tense mode the selector lists tenses: no entry of it is a template.
+    frame.TenseCombo->setCurrentIndex(1);
+    frame.Deletetemplate1Click();
+    EXPECT_TRUE(hasTemplate(prefix() + u"A.html"_s));
+    EXPECT_TRUE(hasTemplate(prefix() + u"B.html"_s));
+
+    templateMode(true);
+    enter(frame, u"hablar"_s);
+    ASSERT_EQ(entries(frame), (QStringList{u"A"_s, u"B"_s}));
+    frame.TenseCombo->setCurrentIndex(1);
+    frame.Deletetemplate1->trigger();
+    EXPECT_FALSE(hasTemplate(prefix() + u"B.html"_s));
+    EXPECT_TRUE(hasTemplate(prefix() + u"A.html"_s));
+    EXPECT_EQ(entries(frame), QStringList{u"A"_s});
+    frame.Deletetemplate1->trigger();
+    EXPECT_EQ(entries(frame), QStringList());
+    EXPECT_FALSE(frame.Deletetemplate1->isEnabled());
+}
+
+TEST_F(WordFrameTemplatesTest, GetTenseListCopiesTheWordsTagsAndSaysSo) {
+    TWordFrame& frame = openSpanish();
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    frame.Gettenselist1Click();  // no word yet: nothing to copy, nothing said
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+
+    enter(frame, u"hablar"_s);
+    QString message;
+    parlan::testing::ModalAnswerer user([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        message = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ASSERT_TRUE(frame.Gettenselist1->isEnabled());
+    frame.Gettenselist1->trigger();
+    EXPECT_TRUE(user.answered());
+    EXPECT_EQ(message, "Parlan template tags copied to clipboard");
+    const QString tags = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(tags.startsWith(u"Indicativo\r\nPresente\r\n<parlan:{1-0}>\r\n"_s))
+        << tags.toStdString();
+    EXPECT_TRUE(tags.contains(u"Futuro\r\n<parlan:{4-0}>\r\n"_s)) << tags.toStdString();
+    EXPECT_TRUE(
+        tags.endsWith(u"Other tags\r\n<parlan:{synonyms}>\r\n<parlan:{antonyms}>\r\n"
+                      u"<parlan:{translations}>\r\n<parlan:{sametypes}>\r\n"_s))
+        << tags.toStdString();
+
+    // Every tense tag of the list, filled, gives a page with every tense and no tag left.
+    putTemplate(prefix() + u"All.html"_s, tags.toStdString());
+    templateMode(true);
+    enter(frame, u"hablar"_s);
+    const QByteArray html = page();
+    EXPECT_FALSE(html.contains("parlan:{")) << html.toStdString();
+    for (const char* form : {"hablo", "hablaba", "hablemos", "hablando"})
+        EXPECT_TRUE(html.contains(form)) << form;
+}
+
+}  // namespace
+}  // namespace parlan::desktop
