@@ -460,18 +460,4 @@ void TWordFrame::Timer1Timer() {
     TntPanel1->setVisible(IsInternetConnected() && state_.Settings().onlineOptions);
 }
 
-TInfoFrame::TInfoFrame(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    Browser = new Tbrowserframe(this);
-    layout->addWidget(Browser);
-}
-
-void TInfoFrame::SetLanguage(const QString& progId, const QString& filePath,
-                             const QString& silcode) {
-    progId_ = progId;
-    filePath_ = filePath;
-    silcode_ = silcode;
-}
-
 }  // namespace parlan::desktop

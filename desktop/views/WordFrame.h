@@ -143,26 +143,6 @@ private:
     bool selectingFound_ = false;
 };
 
-/// The language information page on the "Info" tab.
-class TInfoFrame : public QWidget {
-    Q_OBJECT
-public:
-    explicit TInfoFrame(QWidget* parent = nullptr);
-
-    void SetHTMLFile(const QString& path) { htmlFile_ = path; }
-    QString HTMLFile() const { return htmlFile_; }
-    void SetLanguage(const QString& progId, const QString& filePath, const QString& silcode);
-    QString SilCode() const { return silcode_; }
-
-    Tbrowserframe* Browser = nullptr;
-
-private:
-    QString htmlFile_;
-    QString progId_;
-    QString filePath_;
-    QString silcode_;
-};
-
 }  // namespace parlan::desktop
 
 #endif
