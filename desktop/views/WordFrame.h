@@ -28,7 +28,9 @@ class QToolButton;
 namespace parlan::desktop {
 
 class ParlanState;
+struct TParlanLanguage;
 class Tbrowserframe;
+class TMorphology;
 class TPageWriter;
 class TWordListModel;
 
@@ -108,6 +110,8 @@ public:
     /// The find-infinitive group and its splitter; hidden for good at start.
     QGroupBox* TntGroupBox1 = nullptr;
     QSplitter* Splitter2 = nullptr;
+    /// The find-infinitive pane in TntGroupBox1, kept up to date with the language shown.
+    TMorphology* Morphology1 = nullptr;
     Tbrowserframe* browserframe1 = nullptr;
     QTimer* Timer1 = nullptr;
 
@@ -120,6 +124,8 @@ private:
     void SearchDone(int row, bool exact);
     void AddTenseEntry(const QString& caption, int icon, int indent);
     void ReportFatalError(const QString& message);
+    /// SetLanguage's steps from the language object on.
+    void ShowLanguage(const TParlanLanguage& record, const QString& word);
     void Timer1Timer();
     ole::Object ActiveWord() const;
 
