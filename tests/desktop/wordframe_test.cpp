@@ -197,7 +197,11 @@ TEST_F(WordFrameTest, TheFindInfinitivePaneFollowsTheLanguage) {
         parlan::test::StubObject& morphology = language.child(u"morphology");
         morphology.set(u"isimplemented", ole::Variant(true)).set(u"nextword", u"hablar");
         morphology.set(u"partofspeech", 0).set(u"inflection", u"");
-        morphology.collection(u"guesses").addItem().set(u"name", u"hablar").set(u"percentage", 90);
+        // Each language guesses its own way, so the pane shows which one it holds.
+        morphology.collection(u"guesses")
+            .addItem()
+            .set(u"name", u"hablar")
+            .set(u"percentage", sorted ? 90 : 70);
 
         ParlanState& state = window_->State();
         state.AdoptEngine(root->object());
@@ -213,7 +217,8 @@ TEST_F(WordFrameTest, TheFindInfinitivePaneFollowsTheLanguage) {
         TMorphology& pane = *frame.Morphology1;
         EXPECT_TRUE(pane.TntPanel2->isVisibleTo(&pane)) << sorted;
         pane.TntEdit1->setText(sorted ? "hablo" : "hablas");
-        EXPECT_EQ(pane.GuessLines(), (QStringList{"hablar\t90", "hablar"})) << sorted;
+        EXPECT_EQ(pane.GuessLines(), (QStringList{sorted ? "hablar\t90" : "hablar\t70", "hablar"}))
+            << sorted;
     }
 }
 
