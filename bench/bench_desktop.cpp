@@ -1,6 +1,7 @@
 // The desktop program as a user meets it: how long a cold start takes until the main window is
-// shown and how much memory the process holds then, and how long opening the Spanish sample
-// takes from the open dialog's accept to a filled language selector.
+// shown and how much memory the process holds then, how long opening the Spanish sample takes
+// from the open dialog's accept to a filled language selector, and how long the "Info" tab takes
+// to write and show a sample's information page.
 //
 // The cold start runs in a child process of this program per iteration (the same binary with
 // --child-start), so every iteration loads the libraries and the web engine afresh. The child
@@ -12,7 +13,9 @@
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 
 #include <chrono>
@@ -26,6 +29,7 @@
 
 #include "desktop/app/MainForm.h"
 #include "desktop/views/BrowserFrame.h"
+#include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
 #include "gui/Application.h"
 
@@ -173,6 +177,78 @@ void BM_EnterToPaintedPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EnterToPaintedPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+/// The samples whose information page is measured, by benchmark argument.
+const char* const kInfoSamples[] = {"spanish.xml", "korean.xml", "spanish.qpm"};
+
+/// A main window with a sample open, its "Info" tab in front.
+struct OpenSample {
+    explicit OpenSample(const char* sample) {
+        window.TntFormCreate();
+        window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/") +
+                               QLatin1String(sample));
+        window.TntPageControl1->setCurrentWidget(window.InfoFrame1);
+    }
+    /// The frame builds a page only when the language's key changes. The key's ProgID in
+    /// another case names the same engine, so alternating the two makes every call a change
+    /// that builds the same page.
+    void changeLanguage(int iteration) {
+        const parlan::desktop::TParlanLanguage& record = window.State().Language();
+        window.InfoFrame1->SetLanguage(iteration % 2 == 0 ? record.progId.toUpper() : record.progId,
+                                       record.filePath, record.silcode);
+    }
+    /// Whether the frame wrote a whole page; its size in bytes goes into size.
+    bool pageWritten(qint64& size) const {
+        QFile page(window.InfoFrame1->HTMLFile());
+        if (!page.open(QIODevice::ReadOnly)) return false;
+        const QByteArray bytes = page.readAll();
+        size = bytes.size();
+        return bytes.contains("<h1>") && bytes.endsWith("</body></html>\r\n");
+    }
+    parlan::desktop::Tmainform window;
+};
+
+// A language change to "info.html" written and handed to the viewer: the engine's reads, the
+// page text and the file, without the web view's work.
+void BM_InfoPageWritten(benchmark::State& state) {
+    Scratch scratch;
+    OpenSample open(kInfoSamples[state.range(0)]);
+    int i = 0;
+    for (auto _ : state) open.changeLanguage(i++);
+    qint64 size = 0;
+    if (!open.pageWritten(size)) state.SkipWithError("no information page written");
+    state.counters["page_bytes"] = static_cast<double>(size);
+    state.SetLabel(kInfoSamples[state.range(0)]);
+}
+BENCHMARK(BM_InfoPageWritten)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A language change until the web view has loaded the page on the shown "Info" tab.
+void BM_InfoPageShown(benchmark::State& state) {
+    Scratch scratch;
+    OpenSample open(kInfoSamples[state.range(0)]);
+    open.window.show();
+    if (!QTest::qWaitForWindowExposed(&open.window, 10000)) state.SkipWithError("no window");
+    parlan::desktop::Tbrowserframe* viewer = open.window.InfoFrame1->browserframe1;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QEventLoop loop;
+        QObject::connect(viewer, &parlan::desktop::Tbrowserframe::PageShown, &loop,
+                         [&](bool) { loop.quit(); });
+        state.ResumeTiming();
+        open.changeLanguage(i++);
+        loop.exec();
+        viewer->repaint();
+    }
+    qint64 size = 0;
+    if (!open.pageWritten(size)) state.SkipWithError("no information page written");
+    state.SetLabel(kInfoSamples[state.range(0)]);
+}
+BENCHMARK(BM_InfoPageShown)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "desktop/report/TechnicalInfo.h"
 #include "desktop/settings/Settings.h"
 #include "desktop/views/BrowserFrame.h"
+#include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
 
 namespace parlan::desktop {
@@ -116,7 +117,7 @@ void Tmainform::CreateLayout() {
 
     TntPageControl1 = new QTabWidget(mainpanel);
     WordFrame1 = new TWordFrame(state_, TntPageControl1);
-    InfoFrame1 = new TInfoFrame(TntPageControl1);
+    InfoFrame1 = new TInfoFrame(state_.Language(), TntPageControl1);
     TntPageControl1->addTab(WordFrame1, tr("Conjugations"));
     TntPageControl1->addTab(
         InfoFrame1,

@@ -26,6 +26,7 @@
 #include "desktop/pages/PageWriter.h"
 #include "desktop/report/TechnicalInfo.h"
 #include "desktop/views/BrowserFrame.h"
+#include "desktop/views/MorphologyFrame.h"
 #include "desktop/views/WordList.h"
 #include "gui/ole_bridge.h"
 
@@ -110,6 +111,9 @@ void TWordFrame::CreateLayout() {
     WordList->setModel(words_);
     wordBox->addWidget(WordList, 1);
     TntGroupBox1 = new QGroupBox(tr("Find infinitive:"), Splitter2);
+    auto* findBox = new QVBoxLayout(TntGroupBox1);
+    Morphology1 = new TMorphology(TntGroupBox1);
+    findBox->addWidget(Morphology1);
     Splitter2->addWidget(TntGroupBox2);
     Splitter2->addWidget(TntGroupBox1);
     Splitter2->setStretchFactor(0, 1);
@@ -220,7 +224,17 @@ void TWordFrame::SetLanguage(const QString& progId, const QString& filePath, con
     Panel4->show();
     languageIndex_ = record.selectedIndex;
     if (languageIndex_ == -1) return;
+    // The find-infinitive pane follows the language however far the view gets with it.
+    try {
+        ShowLanguage(record, word);
+    } catch (...) {
+        Morphology1->SetLanguage(fvLanguage_);
+        throw;
+    }
+    Morphology1->SetLanguage(fvLanguage_);
+}
 
+void TWordFrame::ShowLanguage(const TParlanLanguage& record, const QString& word) {
     try {
         std::int32_t index = languageIndex_;
         fvLanguage_ = ole::Object(
@@ -499,20 +513,6 @@ void TWordFrame::LinkClicked(const QString& link) {
 
 void TWordFrame::Timer1Timer() {
     TntPanel1->setVisible(IsInternetConnected() && state_.Settings().onlineOptions);
-}
-
-TInfoFrame::TInfoFrame(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    Browser = new Tbrowserframe(this);
-    layout->addWidget(Browser);
-}
-
-void TInfoFrame::SetLanguage(const QString& progId, const QString& filePath,
-                             const QString& silcode) {
-    progId_ = progId;
-    filePath_ = filePath;
-    silcode_ = silcode;
 }
 
 }  // namespace parlan::desktop

@@ -28,8 +28,10 @@ class QToolButton;
 namespace parlan::desktop {
 
 class ParlanState;
+struct TParlanLanguage;
 class Tbrowserframe;
 class TCustomTemplates;
+class TMorphology;
 class TPageWriter;
 class TWordListModel;
 
@@ -104,6 +106,8 @@ public:
     /// The find-infinitive group and its splitter; hidden for good at start.
     QGroupBox* TntGroupBox1 = nullptr;
     QSplitter* Splitter2 = nullptr;
+    /// The find-infinitive pane in TntGroupBox1, kept up to date with the language shown.
+    TMorphology* Morphology1 = nullptr;
     Tbrowserframe* browserframe1 = nullptr;
     QTimer* Timer1 = nullptr;
 
@@ -117,6 +121,8 @@ private:
     void AddTenseEntry(const QString& caption, int icon, int indent);
     void SelectTemplateContext();
     void ReportFatalError(const QString& message);
+    /// SetLanguage's steps from the language object on.
+    void ShowLanguage(const TParlanLanguage& record, const QString& word);
     void Timer1Timer();
     ole::Object ActiveWord() const;
 
@@ -138,26 +144,6 @@ private:
     std::map<int, QIcon> tenseIcons_;
     /// Set while a search result moves the list's selection, which is no pick.
     bool selectingFound_ = false;
-};
-
-/// The language information page on the "Info" tab.
-class TInfoFrame : public QWidget {
-    Q_OBJECT
-public:
-    explicit TInfoFrame(QWidget* parent = nullptr);
-
-    void SetHTMLFile(const QString& path) { htmlFile_ = path; }
-    QString HTMLFile() const { return htmlFile_; }
-    void SetLanguage(const QString& progId, const QString& filePath, const QString& silcode);
-    QString SilCode() const { return silcode_; }
-
-    Tbrowserframe* Browser = nullptr;
-
-private:
-    QString htmlFile_;
-    QString progId_;
-    QString filePath_;
-    QString silcode_;
 };
 
 }  // namespace parlan::desktop

@@ -24,6 +24,7 @@
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/OptionsForm.h"
 #include "desktop/views/BrowserFrame.h"
+#include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
 #include "gui/Application.h"
 #include "tests/desktop/dialog_fixture.h"

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include "desktop/app/MainForm.h"
 #include "desktop/pages/WideToHtml.h"
 #include "desktop/views/BrowserFrame.h"
+#include "desktop/views/MorphologyFrame.h"
 #include "desktop/views/WordList.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/desktop/stub_dispatch.h"
@@ -163,6 +165,60 @@ TEST_F(WordFrameTest, AWordTheEngineWritesDifferentlyAsksFirst) {
                   "Press 'yes' to conjugate hablar.")
             << c.name;
         EXPECT_EQ(frame.WordEdit->text(), c.box) << c.name;
+    }
+}
+
+// The engines implement no morphology: the pane stays hatched inside its hidden group. A
+// language of the test's own that implements one reaches the pane, also when the view fails
+// half-way through taking the language.
+TEST_F(WordFrameTest, TheFindInfinitivePaneFollowsTheLanguage) {
+    TWordFrame& frame = open("spanish.xml");
+    EXPECT_TRUE(frame.TntGroupBox1->isHidden());
+    EXPECT_TRUE(frame.Morphology1->TntShape1->isVisibleTo(frame.Morphology1));
+    EXPECT_FALSE(frame.Morphology1->TntPanel2->isVisibleTo(frame.Morphology1));
+
+    for (const bool sorted : {true, false}) {
+        auto log = std::make_shared<parlan::test::StubLog>();
+        auto root = parlan::test::StubObject::create("root", log);
+        parlan::test::StubObject& language = root->collection(u"item").addItem();
+        language.set(u"silcode", u"XX").set(u"name", u"Stub").fail(u"isRTL", u"no such member");
+        language.set(u"NLSlangid", 0).set(u"NLSsublangid", 0).set(u"NLSsortid", 0);
+        if (sorted) {
+            language.set(u"isSorted", ole::Variant(true));
+        } else {
+            language.fail(u"isSorted", u"broken");
+        }
+        parlan::test::StubObject& verbs = language.collection(u"partsofspeech").addItem();
+        verbs.set(u"name", u"Verbs");
+        verbs.collection(u"words").addItem().set(u"name", u"hablar");
+        parlan::test::StubObject& active = language.child(u"activeword");
+        active.set(u"partofspeechid", 0);
+        active.collection(u"tensenames");
+        parlan::test::StubObject& morphology = language.child(u"morphology");
+        morphology.set(u"isimplemented", ole::Variant(true)).set(u"nextword", u"hablar");
+        morphology.set(u"partofspeech", 0).set(u"inflection", u"");
+        // Each language guesses its own way, so the pane shows which one it holds.
+        morphology.collection(u"guesses")
+            .addItem()
+            .set(u"name", u"hablar")
+            .set(u"percentage", sorted ? 90 : 70);
+
+        ParlanState& state = window_->State();
+        state.AdoptEngine(root->object());
+        const QString file = sorted ? "/sorted.xml" : "/broken.xml";
+        state.SetOpenedFile("stub.languages", file);
+        state.SelectLanguage(0);
+        if (sorted) {
+            frame.SetLanguage("stub.languages", file, "XX", QString());
+        } else {
+            EXPECT_THROW(frame.SetLanguage("stub.languages", file, "XX", QString()),
+                         std::exception);
+        }
+        TMorphology& pane = *frame.Morphology1;
+        EXPECT_TRUE(pane.TntPanel2->isVisibleTo(&pane)) << sorted;
+        pane.TntEdit1->setText(sorted ? "hablo" : "hablas");
+        EXPECT_EQ(pane.GuessLines(), (QStringList{sorted ? "hablar\t90" : "hablar\t70", "hablar"}))
+            << sorted;
     }
 }
 

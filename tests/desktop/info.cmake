@@ -1,0 +1,11 @@
+# The language information page: its text over object models of the test's own and the real
+# engines, and the "Info" tab that writes and shows it.
+parlan_test(freeparlan_info_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/desktop_test_main.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.h
+        ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/info_page_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/info_frame_test.cpp
+    LIBS freeparlan_app parlan_engine_fixture parlan_text Qt6::Test)
+add_dependencies(freeparlan_info_test freeparlan)

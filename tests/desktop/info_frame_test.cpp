@@ -1,0 +1,209 @@
+// The "Info" tab on real widgets offscreen: when it writes "info.html", what it writes for a
+// language without content or one its engine cannot describe, and the main window's tab over
+// the samples.
+
+#include "desktop/views/InfoFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTabWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "desktop/app/MainForm.h"
+#include "desktop/pages/InfoPage.h"
+#include "desktop/views/BrowserFrame.h"
+#include "gui/ole_bridge.h"
+#include "tests/desktop/stub_dispatch.h"
+#include "tests/e2e/engine_fixture.h"
+
+namespace parlan::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using test::StubObject;
+
+const QByteArray kNoInfoPage(
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+    "<link rel=\"stylesheet\" href=\"style.css\"><title>Select word</title></head>\r\n"
+    "<body><h1>No info available for this language.</h1><p><b>Related help topic:</b> "
+    "<a href=\"help:2001\">How to filter language list</a></p></body></html>\r\n");
+
+QString sample(const char* name) {
+    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
+           QLatin1String(name);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class InfoFrameTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        fs::create_directories(scratch_ / "html");
+        ASSERT_EQ(registerEngines(), 0);
+        page_ = QString::fromStdString((scratch_ / "html" / "info.html").string());
+    }
+    void TearDown() override {
+        window_.reset();
+        frame_.reset();
+        record_.languages.reset();
+        EngineTest::TearDown();
+    }
+
+    TInfoFrame& frame() {
+        if (!frame_) {
+            frame_ = std::make_unique<TInfoFrame>(record_);
+            frame_->SetHTMLFile(page_);
+        }
+        return *frame_;
+    }
+
+    /// Makes the first language of `path` the record's selection, at content level `level`.
+    void select(const fs::path& path, int level) {
+        record_.languages = gui::createObject("lexmon5xml.languages");
+        gui::StringRef html(QString::fromStdString((scratch_ / "html").string() + "/"));
+        record_.languages.put(u"htmldir", html.arg());
+        gui::StringRef file(QString::fromStdString(path.string()));
+        record_.languages.put(u"stringdata", file.arg());
+        record_.selectedIndex = 0;
+        record_.contentLevel = level;
+        std::int32_t index = 0;
+        const ole::Object language(
+            record_.languages.getProperty(u"item", {ole::Arg::byRef(index)}).toDispatch());
+        record_.silcode = gui::getString(language, u"silcode");
+        record_.name = gui::getString(language, u"name");
+    }
+
+    fs::path define(const std::string& name, const std::string& info) {
+        fs::path path = scratch_ / name;
+        std::ofstream(path, std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info>" << info
+            << "</info></language></languages>\n";
+        return path;
+    }
+
+    QString page_;
+    TParlanLanguage record_;
+    std::unique_ptr<TInfoFrame> frame_;
+    std::unique_ptr<Tmainform> window_;
+};
+
+const char kBooks[] =
+    "<name>Bk</name><code>bko</code><wherespoken><c>Spain</c></wherespoken>"
+    "<books><book printyear=\"1999\">Grammar</book></books>";
+
+TEST_F(InfoFrameTest, WritesAndShowsThePageOncePerLanguage) {
+    const fs::path file = define("books.xml", kBooks);
+    select(file, 2);
+    const QString path = QString::fromStdString(file.string());
+    frame().SetLanguage("lexmon5xml.languages", path, "bko");
+    const QByteArray written = readBytes(page_);
+    EXPECT_EQ(written, (InfoPage(record_) + "\r\n").toUtf8());
+    EXPECT_TRUE(written.contains("<li>Grammar. 1999. </li>"));
+    EXPECT_FALSE(written.startsWith("\xef\xbb\xbf")) << "no byte-order mark";
+    EXPECT_EQ(frame().browserframe1->CurrentFile(), page_);
+
+    // The same key again builds nothing, even with the file gone.
+    ASSERT_TRUE(QFile::remove(page_));
+    frame().SetLanguage("lexmon5xml.languages", path, "bko");
+    EXPECT_FALSE(QFileInfo::exists(page_));
+    // Any part of the key that changes builds the page again.
+    struct Key {
+        const char* progId;
+        QString file;
+        const char* code;
+    } keys[] = {
+        {"lexmon5xml.languages", path, "BKO"},
+        {"lexmon5qpm.languages", path, "BKO"},
+        {"lexmon5qpm.languages", path + "x", "BKO"},
+    };
+    for (const Key& k : keys) {
+        QFile::remove(page_);
+        frame().SetLanguage(k.progId, k.file, k.code);
+        EXPECT_EQ(readBytes(page_), written) << k.progId << " " << k.code;
+    }
+}
+
+TEST_F(InfoFrameTest, ContentLevelZeroAlwaysGivesTheNoInfoPage) {
+    select(define("books.xml", kBooks), 0);
+    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko");
+    EXPECT_EQ(readBytes(page_), kNoInfoPage);
+    EXPECT_EQ(frame().browserframe1->CurrentFile(), page_);
+    // Level 1 is enough for the language's own page.
+    record_.contentLevel = 1;
+    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko2");
+    EXPECT_TRUE(readBytes(page_).contains("<h1>Bk</h1>"));
+}
+
+TEST_F(InfoFrameTest, NoSelectedLanguageWritesNothing) {
+    select(define("books.xml", kBooks), 2);
+    record_.selectedIndex = -1;
+    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko");
+    EXPECT_FALSE(QFileInfo::exists(page_));
+    EXPECT_TRUE(frame().browserframe1->CurrentFile().isEmpty());
+}
+
+// A failure in the head would otherwise leave the page of the language before on screen.
+TEST_F(InfoFrameTest, ALanguageItsEngineCannotDescribeGetsTheNoInfoPage) {
+    select(define("books.xml", kBooks), 2);
+    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko");
+    ASSERT_TRUE(readBytes(page_).contains("<h1>Bk</h1>"));
+
+    auto log = std::make_shared<test::StubLog>();
+    auto root = StubObject::create("root", log);
+    root->addItem().fail(u"Summary", u"Access violation");
+    record_.languages = root->object();
+    record_.name = "Broken";
+    frame().SetLanguage("stub.languages", "/stub.xml", "brk");
+    EXPECT_EQ(readBytes(page_), kNoInfoPage);
+    EXPECT_EQ(frame().browserframe1->CurrentFile(), page_);
+}
+
+TEST_F(InfoFrameTest, APageThatCannotBeWrittenIsLeftOutQuietly) {
+    select(define("books.xml", kBooks), 2);
+    frame().SetHTMLFile(QString::fromStdString((scratch_ / "missing" / "info.html").string()));
+    EXPECT_NO_THROW(frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko"));
+    EXPECT_TRUE(frame().browserframe1->CurrentFile().isEmpty());
+    // The page without content has no guard: its failure is the caller's.
+    record_.contentLevel = 0;
+    EXPECT_THROW(frame().SetLanguage("lexmon5xml.languages", "/books.xml", "other"),
+                 std::exception);
+}
+
+TEST_F(InfoFrameTest, TheInfoTabOfTheMainWindowDescribesEachSample) {
+    struct Case {
+        const char* file;
+        const char* heading;
+        const char* link;
+    } cases[] = {
+        {"spanish.xml", "<h1>Spanish</h1>", "show_language.asp?code=spa\">spa</a>"},
+        {"korean.xml", "<h1>Korean</h1>", "show_language.asp?code=kor\">kor</a>"},
+        {"spanish.qpm", "<h1>Spanish</h1>", "show_language.asp?code="},
+    };
+    window_ = std::make_unique<Tmainform>();
+    window_->TntFormCreate();
+    TInfoFrame& info = *window_->InfoFrame1;
+    EXPECT_EQ(window_->TntPageControl1->indexOf(&info), 1);
+    EXPECT_EQ(window_->TntPageControl1->tabText(1), "Info");
+    for (const Case& c : cases) {
+        window_->FileOpen1Accept(sample(c.file));
+        const QByteArray written = readBytes(info.HTMLFile());
+        EXPECT_TRUE(written.contains(c.heading)) << c.file;
+        EXPECT_TRUE(written.contains(c.link)) << c.file;
+        EXPECT_TRUE(written.endsWith("</body></html>\r\n")) << c.file;
+        EXPECT_EQ(info.browserframe1->CurrentFile(), info.HTMLFile()) << c.file;
+    }
+}
+
+}  // namespace
+}  // namespace parlan::desktop
