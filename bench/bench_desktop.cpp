@@ -31,6 +31,7 @@
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
+#include "desktop/views/webutils.h"
 #include "gui/Application.h"
 
 namespace {
@@ -136,11 +137,14 @@ struct OpenSpanish {
 };
 
 // From Enter in the word box to "verb.html" written for "<All inflections>": the engine's
-// conjugation and the page writer, without the web view's work.
+// conjugation and the page writer, without the web view's work. The argument is the online
+// option on an online machine: 1 adds starting the web lookup (its answer comes later).
 void BM_EnterToVerbPage(benchmark::State& state) {
     Scratch scratch;
     OpenSpanish open;
     parlan::desktop::TWordFrame& frame = *open.window.WordFrame1;
+    frame.IsInternetConnected = [] { return true; };
+    open.window.State().Settings().onlineOptions = state.range(0) != 0;
     const QString words[] = {QStringLiteral("hablar"), QStringLiteral("tener")};
     int i = 0;
     for (auto _ : state) {
@@ -152,7 +156,7 @@ void BM_EnterToVerbPage(benchmark::State& state) {
     if (frame.TenseCombo->currentText() != QLatin1String("<All inflections>"))
         state.SkipWithError("the page is not the one of every tense");
 }
-BENCHMARK(BM_EnterToVerbPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnterToVerbPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From Enter to the page loaded and painted by the web view.
 void BM_EnterToPaintedPage(benchmark::State& state) {
@@ -263,6 +267,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     parlan::desktop::RegisterPageSchemes();
     parlan::gui::Application app(argc, argv);
+    // Each Enter starts a web lookup when the machine looks online; a closed port on the
+    // loopback answers it at once and keeps the measurement on this machine.
+    parlan::desktop::SetWebEndpoint(QUrl(QStringLiteral("http://127.0.0.1:1")));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

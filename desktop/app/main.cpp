@@ -2,11 +2,13 @@
 
 #include <QIcon>
 
+#include <cstdlib>
 #include <memory>
 
 #include "desktop/app/MainForm.h"
 #include "desktop/report/TechnicalInfo.h"
 #include "desktop/views/BrowserFrame.h"
+#include "desktop/views/webutils.h"
 #include "gui/Application.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(parlan::desktop::ProgramTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral("freeparlan"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/desktop/app/freeparlan.svg")));
+
+    // Another web endpoint for the information box, for a server of the developer's own; an
+    // address that is not http or https leaves the maker's.
+    if (const char* endpoint = std::getenv("PARLAN_WEB_ENDPOINT"))
+        parlan::desktop::SetWebEndpoint(QUrl(QString::fromLocal8Bit(endpoint)));
 
     auto window = std::make_unique<parlan::desktop::Tmainform>();
     parlan::gui::RunGuarded([&] { window->TntFormCreate(); });

@@ -27,7 +27,9 @@
 #include "desktop/report/TechnicalInfo.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/MorphologyFrame.h"
+#include "desktop/views/WordInfoFrame.h"
 #include "desktop/views/WordList.h"
+#include "desktop/views/webutils.h"
 #include "gui/ole_bridge.h"
 
 namespace parlan::desktop {
@@ -64,7 +66,10 @@ public:
 }  // namespace
 
 TWordFrame::TWordFrame(ParlanState& state, QWidget* parent)
-    : QWidget(parent), state_(state), pageWriter_(std::make_unique<TPageWriter>(state.Settings())) {
+    : QWidget(parent),
+      IsInternetConnected([] { return desktop::IsInternetConnected(); }),
+      state_(state),
+      pageWriter_(std::make_unique<TPageWriter>(state.Settings())) {
     CreateLayout();
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -182,7 +187,10 @@ void TWordFrame::CreateLayout() {
     right->addWidget(browserframe1, 1);
     connect(browserframe1, &Tbrowserframe::LinkClicked, this, &TWordFrame::LinkClicked);
     TntPanel1 = new QWidget(panel3);
-    TntPanel1->setAccessibleName(tr("More information on the web"));
+    auto* webBox = new QVBoxLayout(TntPanel1);
+    webBox->setContentsMargins(0, 0, 0, 0);
+    WordInfoFrame1 = new TWordInfoFrame(state_.Settings(), TntPanel1);
+    webBox->addWidget(WordInfoFrame1);
     right->addWidget(TntPanel1);
 
     splitter1->addWidget(Panel2);
@@ -344,9 +352,9 @@ void TWordFrame::WordListFocusChanged(int row) {
 
 void TWordFrame::Button1Click() {
     const QString word = WordEdit->text();
-    if (IsInternetConnected() && LookupWord) {
+    if (IsInternetConnected()) {
         try {
-            LookupWord(silcode_, word);
+            WordInfoFrame1->LookupWord(silcode_, word);
         } catch (const std::exception&) {
             // The web box is an extra; the conjugation goes on without it.
         }

@@ -33,6 +33,7 @@ class Tbrowserframe;
 class TCustomTemplates;
 class TMorphology;
 class TPageWriter;
+class TWordInfoFrame;
 class TWordListModel;
 
 /// The conjugation view of the main window.
@@ -70,11 +71,9 @@ public:
     /// "Get tense list": puts the template tags of the word on the clipboard.
     void Gettenselist1Click();
 
-    /// Whether the machine is online, for the web information box; nothing reports a
-    /// connection until the web lookup is attached.
-    std::function<bool()> IsInternetConnected = [] { return false; };
-    /// Looks a word up on the web (language code, word); none is attached by default.
-    std::function<void(const QString& code, const QString& word)> LookupWord;
+    /// Whether the machine is online: the web information box looks words up, and is shown,
+    /// only then. The system's connection state unless replaced.
+    std::function<bool()> IsInternetConnected;
     /// Receives the two fields of a "$code$word" link; none is attached by default.
     std::function<void(const QString& code, const QString& word)> OnForeignWordLink;
     /// The user's templates (the main window attaches the data folder's once it is known);
@@ -101,8 +100,9 @@ public:
     QAction* Addtemplate1 = nullptr;
     QAction* Deletetemplate1 = nullptr;
     QAction* Gettenselist1 = nullptr;
-    /// The web information panel, shown only by the view's own timer.
+    /// The web information panel, shown only by the view's own timer, and its box.
     QWidget* TntPanel1 = nullptr;
+    TWordInfoFrame* WordInfoFrame1 = nullptr;
     /// The find-infinitive group and its splitter; hidden for good at start.
     QGroupBox* TntGroupBox1 = nullptr;
     QSplitter* Splitter2 = nullptr;

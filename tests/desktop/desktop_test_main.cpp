@@ -2,6 +2,8 @@
 // the caller names another. Qt's own files (caches, runtime) and the registry, data folder and
 // home go into one scratch folder for the whole run; tests add their own on top. Chromium
 // refuses to run as root with its sandbox, so the tests switch it off; the program never does.
+// Web lookups go to a closed port on the loopback unless a test points them at its own server:
+// no test's conjugation asks the maker's endpoint.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,9 @@
 #include "gui/Application.h"
 #ifdef PARLAN_PAGE_SCHEMES
 #include "desktop/views/BrowserFrame.h"
+#endif
+#ifdef PARLAN_WEB_LOOKUPS
+#include "desktop/views/webutils.h"
 #endif
 #include "tests/support/scratch_folder.h"
 
@@ -30,6 +35,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef PARLAN_PAGE_SCHEMES
     parlan::desktop::RegisterPageSchemes();
+#endif
+#ifdef PARLAN_WEB_LOOKUPS
+    parlan::desktop::SetWebEndpoint(QUrl(QStringLiteral("http://127.0.0.1:1")));
 #endif
     int result = 0;
     {

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -19,8 +20,10 @@
 #include "desktop/pages/WideToHtml.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/MorphologyFrame.h"
+#include "desktop/views/WordInfoFrame.h"
 #include "desktop/views/WordList.h"
 #include "tests/desktop/dialog_fixture.h"
+#include "tests/desktop/http_stub_server.h"
 #include "tests/desktop/stub_dispatch.h"
 #include "tests/e2e/engine_fixture.h"
 
@@ -318,6 +321,69 @@ TEST_F(WordFrameTest, ReopeningTheFileGivesAWorkingView) {
     open("spanish.xml");
     enter(frame, "vivir");
     EXPECT_TRUE(page().contains("vivimos"));
+}
+
+TEST_F(WordFrameTest, ConjugatingAsksTheWebBoxOnlyWhenOnline) {
+    parlan::testing::HttpStubServer server;
+    const parlan::testing::ScopedWebEndpoint endpoint(server.Url());
+    window_->State().Settings().onlineOptions = true;
+    TWordFrame& frame = open("spanish.xml");
+    TWordInfoFrame& box = *frame.WordInfoFrame1;
+    bool online = true;
+    frame.IsInternetConnected = [&] { return online; };
+    const auto conjugate = [&](const char* word) {
+        QSignalSpy finished(&box, &TWordInfoFrame::LookupFinished);
+        enter(frame, word);
+        return finished.count() > 0 || finished.wait(10000);
+    };
+
+    ASSERT_TRUE(conjugate("hablar"));
+    ASSERT_EQ(server.targets.size(), 1u);
+    EXPECT_EQ(server.targets[0], "/webparlan/moreinfo.asp?language=" +
+                                     QUrl::toPercentEncoding(frame.SilCode()) + "&verb=hablar");
+    EXPECT_EQ(box.OvcURL1->text(), "Click for more information on 'hablar' ");
+    EXPECT_TRUE(box.OvcURL1->isEnabled());
+    EXPECT_TRUE(page().contains("hablamos")) << "the page is written all the same";
+
+    online = false;
+    enter(frame, "comer");
+    EXPECT_TRUE(page().contains("comemos"));
+    EXPECT_FALSE(box.Busy());
+    EXPECT_EQ(box.Word(), "hablar") << "offline, the box is not asked";
+
+    online = true;
+    server.answer = [](const QByteArray&) {
+        return parlan::testing::HttpAnswer{200, "<html>Parlan:NOINFO</html>"};
+    };
+    ASSERT_TRUE(conjugate("vivir"));
+    ASSERT_EQ(server.targets.size(), 2u);
+    EXPECT_TRUE(server.targets[1].endsWith("&verb=vivir"));
+    EXPECT_EQ(box.OvcURL1->text(), "No information on 'vivir' ");
+    EXPECT_FALSE(box.OvcURL1->isEnabled());
+}
+
+TEST_F(WordFrameTest, TheTimerShowsTheWebBoxOnlyOnlineWithTheOptionOn) {
+    TWordFrame& frame = *window_->WordFrame1;
+    ASSERT_TRUE(frame.TntPanel1->isHidden()) << "hidden at start";
+    EXPECT_TRUE(frame.WordInfoFrame1->isAncestorOf(frame.WordInfoFrame1->OvcURL1));
+    EXPECT_TRUE(frame.TntPanel1->isAncestorOf(frame.WordInfoFrame1));
+    frame.Timer1->setInterval(5);
+    struct Case {
+        bool online;
+        bool option;
+        bool shown;
+    };
+    const Case cases[] = {
+        {true, true, true},   {false, true, false},  {true, true, true},
+        {true, false, false}, {false, false, false},
+    };
+    for (const Case& c : cases) {
+        frame.IsInternetConnected = [&] { return c.online; };
+        window_->State().Settings().onlineOptions = c.option;
+        QSignalSpy tick(frame.Timer1, &QTimer::timeout);
+        ASSERT_TRUE(tick.wait(10000));
+        EXPECT_EQ(!frame.TntPanel1->isHidden(), c.shown) << c.online << c.option;
+    }
 }
 
 }  // namespace
