@@ -7,10 +7,18 @@
 
 #include <QString>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace parlan::testing {
+
+/// The path of a file in the source tree's samples folder (the tests run with
+/// PARLAN_TEST_SOURCE_DIR set to the source tree).
+inline QString sample(const char* name) {
+    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
+           QLatin1String(name);
+}
 
 class DesktopTest : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "desktop/pages/InfoPage.h"
 #include "desktop/views/BrowserFrame.h"
 #include "gui/ole_bridge.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/stub_dispatch.h"
 #include "tests/e2e/engine_fixture.h"
 
@@ -35,10 +36,7 @@ const QByteArray kNoInfoPage(
     "<body><h1>No info available for this language.</h1><p><b>Related help topic:</b> "
     "<a href=\"help:2001\">How to filter language list</a></p></body></html>\r\n");
 
-QString sample(const char* name) {
-    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
-           QLatin1String(name);
-}
+using parlan::testing::sample;
 
 QByteArray readBytes(const QString& path) {
     QFile file(path);

@@ -27,6 +27,7 @@
 #include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
 #include "gui/Application.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/e2e/engine_fixture.h"
 
@@ -42,10 +43,7 @@ const char* const kFirstRunFiles[] = {"frontpage_template.html",
                                       "style_template.css",
                                       "style.css"};
 
-QString sample(const char* name) {
-    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
-           QLatin1String(name);
-}
+using parlan::testing::sample;
 
 std::string definition(const std::string& languages) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>" + languages + "</languages>\n";

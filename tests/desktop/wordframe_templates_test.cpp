@@ -26,6 +26,7 @@
 #include "desktop/pages/WideToHtml.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/WordFrame.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/e2e/engine_fixture.h"
 
@@ -35,10 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Qt::StringLiterals;
 
-QString sample(const char* name) {
-    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
-           QLatin1String(name);
-}
+using parlan::testing::sample;
 
 class WordFrameTemplatesTest : public parlan::testing::EngineTest {
 protected:

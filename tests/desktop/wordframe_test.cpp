@@ -22,6 +22,7 @@
 #include "desktop/views/MorphologyFrame.h"
 #include "desktop/views/WordInfoFrame.h"
 #include "desktop/views/WordList.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/desktop/http_stub_server.h"
 #include "tests/desktop/stub_dispatch.h"
@@ -30,10 +31,7 @@
 namespace parlan::desktop {
 namespace {
 
-QString sample(const char* name) {
-    return QString::fromUtf8(std::getenv("PARLAN_TEST_SOURCE_DIR")) + QStringLiteral("/samples/") +
-           QLatin1String(name);
-}
+using parlan::testing::sample;
 
 /// The conjugation view of a started main window, over registered engines and a sample.
 class WordFrameTest : public parlan::testing::EngineTest {
