@@ -209,13 +209,7 @@ void RunStep(TXMLVerb& verb, char16_t letter, const TStepParts& step,
                 break;
             case u'C':
                 // Written into the form's own buffer, which earlier tenses have already grown.
-                if (step.part2.size() > kMaxFormLength || current.root.size() > kMaxFormLength)
-                    throw RangeCheckError();
-                if (step.part2.find(u'%') == std::u16string::npos) {
-                    form.assign(step.part2);
-                } else if (!SubstituteMarks(step.part2, current.root, form)) {
-                    form = Substitute(verb, step.part2, k);
-                }
+                SubstituteInto(verb, step.part2, k, form);
                 break;
             case u'T':
                 if (rootTransducer) {
@@ -286,18 +280,26 @@ std::u16string RunSteps(TXMLVerb& verb) {
 }
 
 std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t form) {
+    std::u16string out;
+    SubstituteInto(verb, text, form, out);
+    return out;
+}
+
+void SubstituteInto(TXMLVerb& verb, std::u16string_view text, std::int32_t form,
+                    std::u16string& out) {
     // Both bounds together keep the root's copies below a few megabytes before the result is
     // measured.
     if (text.size() > kMaxFormLength || verb.Verb().root.size() > kMaxFormLength)
         throw RangeCheckError();
     // Every rewrite below starts at a "%": a text without one is its own result.
-    if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
-    std::u16string out;
-    if (SubstituteMarks(text, verb.Verb().root, out)) return out;
+    if (text.find(u'%') == std::u16string_view::npos) {
+        out.assign(text);
+        return;
+    }
+    if (SubstituteMarks(text, verb.Verb().root, out)) return;
     out = ReplaceRoot(text, verb.Verb().root);
     if (out.find(u"%tab%") != std::u16string::npos) out = ReplaceAll(out, u"%tab%", u"\t");
-    if (out.find(u'%') == std::u16string::npos || out.find(u'(') == std::u16string::npos)
-        return out;
+    if (out.find(u'%') == std::u16string::npos || out.find(u'(') == std::u16string::npos) return;
 
     // Every part of speech is a rule function of its name, in the order of the list.
     const std::u16string_view all = verb.Info().AllPartsOfSpeech;
@@ -314,7 +316,6 @@ std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t
             CheckLength(out);
         }
     }
-    return out;
 }
 
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {

@@ -47,6 +47,9 @@ std::u16string RunSteps(TXMLVerb& verb);
 /// `text` with the root, single root characters, "%tab%" and the rule-function calls of every
 /// part of speech put in; `form` is the 1-based form number that "i" stands for in calls.
 std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t form);
+/// `Substitute` into `out`, whose buffer it reuses; `text` must not be `out`.
+void SubstituteInto(TXMLVerb& verb, std::u16string_view text, std::int32_t form,
+                    std::u16string& out);
 
 /// `text` with every "%root%" replaced by `root` and every "%root[n]%" by its n-th character.
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root);

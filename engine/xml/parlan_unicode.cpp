@@ -18,11 +18,10 @@ constexpr std::u16string_view kClosingTag = u"</span>";
 constexpr std::u16string_view kVariantSeparator = u"; ";
 
 // What a scan of one variant of a cell finds: its class as FormMarkers gives it, and whether it
-// holds a character that an empty table would act on ("\\" of an escape, "}").
+// holds a marker at all.
 struct TVariantScan {
     std::int32_t cls = kFormNormal;
-    bool plain = true;
-    bool marked = false;  // holds a marker character
+    bool marked = false;
 };
 
 bool IsMarker(char16_t c) {
@@ -48,10 +47,6 @@ TVariantScan ScanVariant(std::u16string_view variant) {
                 break;
             case kArchaicMarker:
                 archaic = true;
-                break;
-            case u'\\':
-            case u'}':
-                scan.plain = false;
                 break;
             default:
                 break;
@@ -152,32 +147,18 @@ void AppendCellHtml(const TXMLVerb& verb, std::u16string_view cell, std::int32_t
     const auto separators = static_cast<std::size_t>(
         std::count_if(cell.begin(), cell.end(), [](char16_t c) { return c == u';' || c == u'/'; }));
     if (separators + 1 > 255) throw RangeCheckError();
-    const bool identity = !native && verb.Ime().IsIdentity();
     std::size_t start = 0;
     for (std::size_t i = 0;; ++i) {
         const std::size_t end = cell.find_first_of(u";/", start);
         const std::u16string_view variant = cell.substr(
             start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
         if (i > 0) html += kVariantSeparator;
-        const TVariantScan scan = identity ? ScanVariant(variant) : TVariantScan{0, false, false};
-        if (scan.plain) {
-            // Nothing the table would change: the variant goes out as it is, less its markers.
-            html += kOpeningTags[column == 0 ? kFormPronoun : scan.cls];
-            std::size_t run = 0;
-            for (std::size_t k = 0; k < variant.size(); ++k) {
-                if (!IsMarker(variant[k])) continue;
-                html.append(variant.substr(run, k - run));
-                run = k + 1;
-            }
-            html.append(variant.substr(run));
-        } else {
-            std::int32_t cls = kFormNormal;
-            std::u16string text;
-            TransliterateForm(verb, variant, native, cls, text);
-            if (column == 0) cls = kFormPronoun;
-            html += kOpeningTags[cls];
-            html += text;
-        }
+        std::int32_t cls = kFormNormal;
+        std::u16string text;
+        TransliterateForm(verb, variant, native, cls, text);
+        if (column == 0) cls = kFormPronoun;
+        html += kOpeningTags[cls];
+        html += text;
         html += kClosingTag;
         if (end == std::u16string_view::npos) break;
         start = end + 1;
@@ -191,19 +172,40 @@ std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int3
     return html;
 }
 
-std::int32_t TenseColumnCount(std::u16string_view text) {
-    // Text after the last "/" is no row.
-    std::int32_t columns = 0;
+namespace {
+
+// What one walk over a tense text finds: rows end in "/" (text after the last one is no row),
+// cells are TAB-separated, variants ";"-separated.
+struct TTableShape {
+    std::int32_t columns = 0;  ///< cells of the widest row
+    std::size_t rows = 0;
+    std::size_t semicolons = 0;
+    bool special = false;  ///< holds "\\" (a native-script cell or an escape) or "}"
+};
+
+TTableShape ScanTable(std::u16string_view text) {
+    TTableShape shape;
     std::int32_t tabs = 0;
     for (const char16_t c : text) {
         if (c == u'\t') {
             ++tabs;
         } else if (c == u'/') {
-            columns = std::max(columns, tabs + 1);
+            shape.columns = std::max(shape.columns, tabs + 1);
             tabs = 0;
+            ++shape.rows;
+        } else if (c == u';') {
+            ++shape.semicolons;
+        } else if (c == u'\\' || c == u'}') {
+            shape.special = true;
         }
     }
-    return columns;
+    return shape;
+}
+
+}  // namespace
+
+std::int32_t TenseColumnCount(std::u16string_view text) {
+    return ScanTable(text).columns;
 }
 
 namespace {
@@ -295,28 +297,13 @@ void WritePlainTable(std::u16string_view text, std::int32_t columns, std::size_t
 }  // namespace
 
 void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html) {
-    std::int32_t columns = 0;
-    std::int32_t tabs = 0;
-    std::size_t rows = 0;
-    std::size_t semicolons = 0;
-    bool plain = verb.Ime().IsIdentity();
-    for (const char16_t c : text) {
-        if (c == u'\t') {
-            ++tabs;
-        } else if (c == u'/') {
-            columns = std::max(columns, tabs + 1);
-            tabs = 0;
-            ++rows;
-        } else if (c == u';') {
-            ++semicolons;
-        } else if (c == u'\\' || c == u'}') {
-            // A native-script cell, an escape or a brace: the tables have a say.
-            plain = false;
-        }
-    }
+    const TTableShape shape = ScanTable(text);
+    const std::int32_t columns = shape.columns;
     if (columns == 0) return;
-    if (plain) {
-        WritePlainTable(text, columns, rows, semicolons, html);
+    // Unless a cell is in native script or holds what an empty table still consumes, an input
+    // table that passes text through leaves every cell as it stands.
+    if (verb.Ime().IsIdentity() && !shape.special) {
+        WritePlainTable(text, columns, shape.rows, shape.semicolons, html);
         return;
     }
     html += kTableOpen;
