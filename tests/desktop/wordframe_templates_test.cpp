@@ -176,9 +176,49 @@ TEST_F(WordFrameTemplatesTest, AddedTemplatesBelongToTheLanguageShownInEitherMod
     addTemplate(frame, path, u"Added here"_s);
     EXPECT_EQ(entries(frame), (QStringList{u"Added here"_s, u"From tense mode"_s}));
     EXPECT_TRUE(frame.Deletetemplate1->isEnabled());
-    // A file that is not there adds nothing.
-    addTemplate(frame, path + u".missing"_s, u"Missing"_s);
     EXPECT_EQ(entries(frame).size(), 2);
+}
+
+// A file that is not there, or a description that would leave the templates folder, adds
+// nothing, and the user is told so instead of being left to look for the template.
+TEST_F(WordFrameTemplatesTest, ATemplateThatCannotBeAddedIsReported) {
+    const fs::path file = scratch_ / "page.html";
+    test::writeFile(file, "<parlan:{1-0}>");
+    const QString path = QString::fromStdString(file.string());
+    TWordFrame& frame = openSpanish();
+    templateMode(true);
+    enter(frame, u"hablar"_s);
+    struct Case {
+        const char* name;
+        QString file;
+        QString description;
+    };
+    const Case cases[] = {
+        {"missing file", path + u".missing"_s, u"Missing"_s},
+        {"description with a slash", path, u"../outside"_s},
+    };
+    for (const Case& c : cases) {
+        QString said;
+        std::unique_ptr<parlan::testing::ModalAnswerer> message;
+        parlan::testing::ModalAnswerer user([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TAddTemplate*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->Edit1->setText(c.file);
+            dialog->Edit2->setText(c.description);
+            message = std::make_unique<parlan::testing::ModalAnswerer>([&](QWidget* box) {
+                auto* warning = qobject_cast<QMessageBox*>(box);
+                ASSERT_NE(warning, nullptr);
+                said = warning->text();
+                warning->button(QMessageBox::Ok)->click();
+            });
+            dialog->BitBtn1->click();
+        });
+        frame.Addtemplate1->trigger();
+        ASSERT_TRUE(user.answered()) << c.name;
+        ASSERT_TRUE(message && message->answered()) << c.name;
+        EXPECT_TRUE(said.contains(c.file)) << c.name << ": " << said.toStdString();
+        EXPECT_EQ(entries(frame), QStringList()) << c.name;
+    }
 }
 
 TEST_F(WordFrameTemplatesTest, DeleteRemovesTheSelectedTemplateOnlyInTemplateMode) {
