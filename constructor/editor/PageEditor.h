@@ -1,0 +1,36 @@
+#ifndef PARLAN_CONSTRUCTOR_EDITOR_PAGEEDITOR_H
+#define PARLAN_CONSTRUCTOR_EDITOR_PAGEEDITOR_H
+
+// The main window exchanges pages with its editors only as whole documents: it reads the markup
+// when the editor loses the focus and when the project is saved, and sets it when the author
+// picks another word or tense. Any editor that keeps this contract can sit in the window.
+
+#include <QString>
+#include <QWidget>
+
+namespace parlan::constructor {
+
+/// A page editor as the main window sees it.
+class TPageEditor : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    /// The whole document as markup, current at the moment of the call.
+    virtual QString DocumentHTML() const = 0;
+    /// Replaces the document by a new one made from markup.
+    virtual void SetDocumentHTML(const QString& html) = 0;
+    /// Starts a new document holding the new-page template.
+    virtual void Clear() = 0;
+
+signals:
+    /// The editor lost the keyboard focus to another widget.
+    void Exit();
+};
+
+/// The page editor the constructor's windows use.
+TPageEditor* CreatePageEditor(QWidget* parent);
+
+}  // namespace parlan::constructor
+
+#endif
