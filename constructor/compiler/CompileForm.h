@@ -1,0 +1,35 @@
+#ifndef PARLAN_CONSTRUCTOR_COMPILER_COMPILEFORM_H
+#define PARLAN_CONSTRUCTOR_COMPILER_COMPILEFORM_H
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace parlan::constructor {
+
+/// The compile window: compiles project source files into QPM files and shows the log.
+class TCompileForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCompileForm(QWidget* parent = nullptr);
+
+    /// Whether picture paths in the pages are corrected while compiling.
+    void SetAutoCorrect(bool on);
+    bool AutoCorrect() const { return autoCorrect_; }
+    /// Empties the log, once per batch.
+    void ClearLog();
+    /// The log's lines as the window shows them.
+    QStringList Log() const;
+    /// Compiles one project source file into the QPM file beside it, logging every step;
+    /// throws std::exception with the message for the user on the first error.
+    void CompileProject(const QString& sourcePath);
+
+private:
+    QPlainTextEdit* log_;
+    bool autoCorrect_ = true;
+};
+
+}  // namespace parlan::constructor
+
+#endif

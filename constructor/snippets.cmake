@@ -1,0 +1,8 @@
+# The XML snippet aid.
+qt_add_library(parlan6qpm_snippets STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/snippets/XmlForm.h
+    ${CMAKE_CURRENT_LIST_DIR}/snippets/XmlForm.cpp)
+set_target_properties(parlan6qpm_snippets PROPERTIES AUTOMOC ON)
+parlan_target_defaults(parlan6qpm_snippets)
+target_include_directories(parlan6qpm_snippets PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(parlan6qpm_snippets PUBLIC Qt6::Widgets)
