@@ -1,6 +1,7 @@
 #include "engine/xml/parlan_unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/common/parlan_strings.h"
@@ -17,60 +18,64 @@ constexpr std::u16string_view kOpeningTags[] = {
 constexpr std::u16string_view kClosingTag = u"</span>";
 constexpr std::u16string_view kVariantSeparator = u"; ";
 
-// What a scan of one variant of a cell finds: its class as FormMarkers gives it, and whether it
-// holds a marker at all.
-struct TVariantScan {
-    std::int32_t cls = kFormNormal;
-    bool marked = false;
+// What a character of a tense text means to the cell writers. The four markers are bits, so
+// that a walk over a variant gathers them into one mask; every other kind ends a stretch of form
+// text.
+enum TCharKind : std::uint8_t {
+    kPlainChar = 0,
+    kOrtoMark = 1,       // "+"
+    kIrregularMark = 2,  // "*"
+    kArchaicMark = 4,    // kArchaicMarker
+    kNotUsedMark = 8,    // "_"
+    kMarkerBits = kOrtoMark | kIrregularMark | kArchaicMark | kNotUsedMark,
+    kVariantEnd = 16,  // ";"
+    kCellEnd = 32,     // TAB
+    kRowEnd = 64,      // "/"
+    // "\\" (a native-script cell, or an escape) and "}" are rewritten even by an empty input
+    // table, so text that holds them cannot go out as it stands.
+    kRewritten = 128,
 };
 
-bool IsMarker(char16_t c) {
-    return c == u'*' || c == u'+' || c == u'_' || c == kArchaicMarker;
+// Every character that is not plain text is below 256 (the archaic marker is U+00BD), so one
+// small table classifies them all.
+constexpr std::array<std::uint8_t, 256> kCharKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds[u'+'] = kOrtoMark;
+    kinds[u'*'] = kIrregularMark;
+    kinds[kArchaicMarker] = kArchaicMark;
+    kinds[u'_'] = kNotUsedMark;
+    kinds[u';'] = kVariantEnd;
+    kinds[u'\t'] = kCellEnd;
+    kinds[u'/'] = kRowEnd;
+    kinds[u'\\'] = kRewritten;
+    kinds[u'}'] = kRewritten;
+    return kinds;
+}();
+
+std::uint8_t KindOf(char16_t c) {
+    return c < kCharKinds.size() ? kCharKinds[c] : std::uint8_t{kPlainChar};
 }
 
-TVariantScan ScanVariant(std::u16string_view variant) {
-    bool orto = false;
-    bool irregular = false;
-    bool archaic = false;
-    bool notUsed = false;
-    TVariantScan scan;
-    for (const char16_t c : variant) {
-        switch (c) {
-            case u'*':
-                irregular = true;
-                break;
-            case u'+':
-                orto = true;
-                break;
-            case u'_':
-                notUsed = true;
-                break;
-            case kArchaicMarker:
-                archaic = true;
-                break;
-            default:
-                break;
-        }
-    }
-    // The strongest marker wins: not in use over archaic over irregular over orthographic.
-    scan.marked = notUsed || archaic || irregular || orto;
-    if (notUsed) {
-        scan.cls = kFormNotUsed;
-    } else if (archaic) {
-        scan.cls = kFormArchaic;
-    } else if (irregular) {
-        scan.cls = kFormIrregular;
-    } else if (orto) {
-        scan.cls = kFormOrto;
-    }
-    return scan;
+bool IsMarker(char16_t c) {
+    return (KindOf(c) & kMarkerBits) != 0;
+}
+
+// The class of a form from the markers it holds: the strongest marker wins, not in use over
+// archaic over irregular over orthographic.
+TFormClass ClassOfMarkers(unsigned markers) {
+    if ((markers & kNotUsedMark) != 0) return kFormNotUsed;
+    if ((markers & kArchaicMark) != 0) return kFormArchaic;
+    if ((markers & kIrregularMark) != 0) return kFormIrregular;
+    if ((markers & kOrtoMark) != 0) return kFormOrto;
+    return kFormNormal;
 }
 
 }  // namespace
 
 std::int32_t FormMarkers(std::u16string& form) {
     if (form.size() > kShortStringLimit) throw RangeCheckError();
-    const std::int32_t cls = ScanVariant(form).cls;
+    unsigned markers = 0;
+    for (const char16_t c : form) markers |= KindOf(c) & kMarkerBits;
     std::u16string kept;
     kept.reserve(form.size() + 8);
     for (const char16_t c : form) {
@@ -81,7 +86,7 @@ std::int32_t FormMarkers(std::u16string& form) {
         }
     }
     form = std::move(kept);
-    return cls;
+    return ClassOfMarkers(markers);
 }
 
 void TransliterateForm(const TXMLVerb& verb, std::u16string_view form, bool native,
@@ -172,59 +177,22 @@ std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int3
     return html;
 }
 
-namespace {
-
-// What one walk over a tense text finds: rows end in "/" (text after the last one is no row),
-// cells are TAB-separated, variants ";"-separated.
-struct TTableShape {
-    std::int32_t columns = 0;  ///< cells of the widest row
-    std::size_t rows = 0;
-    std::size_t semicolons = 0;
-    bool special = false;  ///< holds "\\" (a native-script cell or an escape) or "}"
-};
-
-TTableShape ScanTable(std::u16string_view text) {
-    TTableShape shape;
+std::int32_t TenseColumnCount(std::u16string_view text) {
+    // Rows end in "/" (text after the last one is no row), cells are TAB-separated.
+    std::int32_t columns = 0;
     std::int32_t tabs = 0;
     for (const char16_t c : text) {
         if (c == u'\t') {
             ++tabs;
         } else if (c == u'/') {
-            shape.columns = std::max(shape.columns, tabs + 1);
+            columns = std::max(columns, tabs + 1);
             tabs = 0;
-            ++shape.rows;
-        } else if (c == u';') {
-            ++shape.semicolons;
-        } else if (c == u'\\' || c == u'}') {
-            shape.special = true;
         }
     }
-    return shape;
-}
-
-}  // namespace
-
-std::int32_t TenseColumnCount(std::u16string_view text) {
-    return ScanTable(text).columns;
+    return columns;
 }
 
 namespace {
-
-// Writes into a buffer sized in advance, so that a table costs no reallocation and no call per
-// piece.
-class TWriter {
-public:
-    explicit TWriter(char16_t* at) : at_(at) {}
-    void put(std::u16string_view text) {
-        std::memcpy(at_, text.data(), text.size() * sizeof(char16_t));
-        at_ += text.size();
-    }
-    void put(char16_t c) { *at_++ = c; }
-    char16_t* at() const { return at_; }
-
-private:
-    char16_t* at_;
-};
 
 constexpr std::u16string_view kTableOpen = u"<table cellspacing=0 cellpadding=0>";
 constexpr std::u16string_view kRowOpen = u"<tr>";
@@ -232,80 +200,197 @@ constexpr std::u16string_view kCellOpen = u"<td><p>";
 constexpr std::u16string_view kCellClose = u"&nbsp;</p></td>";
 constexpr std::u16string_view kRowClose = u"</tr>\r\n";
 constexpr std::u16string_view kTableClose = u"</table>";
-constexpr std::size_t kLongestTag = 23;  // "<span class=irregular>"
+constexpr std::size_t kLongestTag = [] {
+    std::size_t longest = 0;
+    for (const std::u16string_view tag : kOpeningTags) longest = std::max(longest, tag.size());
+    return longest;
+}();
+constexpr std::size_t kMaxVariants = 255;
 
-// AppendTenseHtml for a table that the input table passes through whole: every cell's variants
-// go out as they stand, less their markers.
-void WritePlainTable(std::u16string_view text, std::int32_t columns, std::size_t rows,
-                     std::size_t semicolons, std::u16string& html) {
-    const auto cells = rows * static_cast<std::size_t>(columns);
-    const std::size_t bound =
-        kTableOpen.size() + kTableClose.size() + rows * (kRowOpen.size() + kRowClose.size()) +
-        cells * (kCellOpen.size() + kCellClose.size()) + text.size() +
-        (cells + semicolons) * (kLongestTag + kClosingTag.size() + kVariantSeparator.size());
-    const std::size_t start = html.size();
-    html.resize(start + bound);
-    TWriter out(html.data() + start);
-    out.put(kTableOpen);
-    // One walk over the text with plain pointers: rows end in "/", cells in TAB, variants in ";".
-    const char16_t* row = text.data();
-    const char16_t* const end = row + text.size();
-    for (;;) {
-        const char16_t* rowEnd = row;
-        while (rowEnd < end && *rowEnd != u'/') ++rowEnd;
-        if (rowEnd == end) break;  // text after the last "/" is no row
-        out.put(kRowOpen);
-        const char16_t* cell = row;
-        for (std::int32_t c = 0; c < columns; ++c) {
-            // Rows shorter than the widest one end in empty cells.
-            const char16_t* cellEnd = cell;
-            while (cellEnd < rowEnd && *cellEnd != u'\t') ++cellEnd;
-            if (static_cast<std::size_t>(cellEnd - cell) > kShortStringLimit)
-                throw RangeCheckError();
-            out.put(kCellOpen);
+// Room for all that the plain writer puts out between two checks for room, besides a variant's
+// own text: the pieces around the variant, and those that close its cell, row and table or
+// open the next row and cell.
+constexpr std::size_t kPieceRoom = kVariantSeparator.size() + kLongestTag + kClosingTag.size() +
+                                   kCellClose.size() + kRowClose.size() + kRowOpen.size() +
+                                   kCellOpen.size() + kTableClose.size();
+constexpr std::size_t kEmptyCellSize =
+    kCellOpen.size() + kOpeningTags[kFormNormal].size() + kClosingTag.size() + kCellClose.size();
+
+// A table is written into a buffer of this thread's that keeps its length from one table to the
+// next, and handed to the output in one copy once it is whole. Writing into the output itself
+// would mean growing it first, and growing a string fills every new character with zero, which
+// costs more than the copy; and a table that fails leaves the output as it was.
+//
+// The writer keeps its position in a local pointer, not in this object: a copy through a member
+// would make the compiler reload it after every piece. The buffer is grown ahead of each piece
+// that may need more room than the last check made sure of, so the pieces check nothing, and
+// those of a known length compile to a few moves.
+class TTableBuffer {
+public:
+    TTableBuffer() : buffer_(Scratch()) {}
+    TTableBuffer(const TTableBuffer&) = delete;
+    TTableBuffer& operator=(const TTableBuffer&) = delete;
+    ~TTableBuffer() {
+        // One huge table should not pin its room for the rest of the thread's life.
+        if (buffer_.size() > kKeptRoom) {
+            buffer_.clear();
+            buffer_.shrink_to_fit();
+        }
+    }
+    char16_t* Begin() { return buffer_.data(); }
+    // Makes sure of `room` characters from `at` on and answers where `at` is afterwards, which
+    // moves when the buffer grows.
+    char16_t* Reserve(char16_t* at, std::size_t room) {
+        return static_cast<std::size_t>(end_ - at) >= room ? at : Grow(at, room);
+    }
+    void AppendTo(std::u16string& html, const char16_t* end) const {
+        html.append(buffer_.data(), static_cast<std::size_t>(end - buffer_.data()));
+    }
+
+private:
+    static constexpr std::size_t kFirstRoom = 4096;
+    static constexpr std::size_t kKeptRoom = 1 << 16;
+
+    static std::u16string& Scratch() {
+        thread_local std::u16string scratch;
+        return scratch;
+    }
+    char16_t* Grow(char16_t* at, std::size_t room) {
+        const auto used = static_cast<std::size_t>(at - buffer_.data());
+        buffer_.resize(std::max({2 * buffer_.size(), used + room, kFirstRoom}));
+        end_ = buffer_.data() + buffer_.size();
+        return buffer_.data() + used;
+    }
+
+    std::u16string& buffer_;
+    char16_t* end_ = buffer_.data() + buffer_.size();
+};
+
+// Writes `text` at `at`, which has the room, and answers where it ends.
+char16_t* Put(char16_t* at, std::u16string_view text) {
+    std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+    return at + text.size();
+}
+
+// One case per class, so that each tag is a copy of a length known here.
+char16_t* PutOpeningTag(char16_t* at, TFormClass cls) {
+    switch (cls) {
+        case kFormNormal:
+            return Put(at, kOpeningTags[kFormNormal]);
+        case kFormOrto:
+            return Put(at, kOpeningTags[kFormOrto]);
+        case kFormIrregular:
+            return Put(at, kOpeningTags[kFormIrregular]);
+        case kFormArchaic:
+            return Put(at, kOpeningTags[kFormArchaic]);
+        case kFormNotUsed:
+            return Put(at, kOpeningTags[kFormNotUsed]);
+        case kFormPronoun:
+            return Put(at, kOpeningTags[kFormPronoun]);
+    }
+    return at;
+}
+
+enum class TPlainTable {
+    Written,
+    WiderRow,   ///< a row has more cells than the width it was given
+    Rewritten,  ///< a cell holds what the input table rewrites: it needs the general writer
+    TooLong,    ///< a cell of more than 255 characters or 255 variants
+};
+
+// Writes the table of `rows` (a tense text up to its last "/") for an input table that passes
+// text through: every variant goes out as it stands, less its markers, in one walk that finds
+// each variant's end and markers and then copies it. Rows are padded with empty cells to
+// `columns`; 0 takes the first row's width, which is every row's in almost every table, and
+// answers WiderRow when a later row turns out wider. `end` is where the table ends.
+TPlainTable WritePlainRows(std::u16string_view rows, std::int32_t columns, TTableBuffer& buffer,
+                           char16_t*& end) {
+    const char16_t* in = rows.data();
+    const char16_t* const inEnd = in + rows.size();
+    char16_t* out = buffer.Reserve(buffer.Begin(), kTableOpen.size() + kPieceRoom);
+    out = Put(out, kTableOpen);
+    // Every walk below stops at the latest at the "/" that ends the text.
+    while (in != inEnd) {
+        out = Put(out, kRowOpen);
+        std::int32_t cell = 0;
+        std::uint8_t stop = kPlainChar;
+        do {
+            if (cell == columns && columns != 0) return TPlainTable::WiderRow;
+            out = Put(out, kCellOpen);
+            const char16_t* const cellStart = in;
             std::size_t variants = 0;
-            for (const char16_t* variant = cell;;) {
-                const char16_t* variantEnd = variant;
-                while (variantEnd < cellEnd && *variantEnd != u';') ++variantEnd;
-                if (++variants > 255) throw RangeCheckError();
-                const std::u16string_view form(variant,
-                                               static_cast<std::size_t>(variantEnd - variant));
-                const TVariantScan scan = ScanVariant(form);
-                if (variants > 1) out.put(kVariantSeparator);
-                out.put(kOpeningTags[c == 0 ? kFormPronoun : scan.cls]);
-                if (!scan.marked) {
-                    out.put(form);
+            do {
+                unsigned markers = 0;
+                const char16_t* variantEnd = in;
+                for (;; ++variantEnd) {
+                    const std::uint8_t kind = KindOf(*variantEnd);
+                    if (kind == kPlainChar) continue;
+                    if ((kind & kMarkerBits) == 0) {
+                        stop = kind;
+                        break;
+                    }
+                    markers |= kind;
+                }
+                if (stop == kRewritten) return TPlainTable::Rewritten;
+                const auto length = static_cast<std::size_t>(variantEnd - in);
+                if (static_cast<std::size_t>(variantEnd - cellStart) > kShortStringLimit ||
+                    ++variants > kMaxVariants)
+                    return TPlainTable::TooLong;
+                out = buffer.Reserve(out, length + kPieceRoom);
+                if (variants > 1) out = Put(out, kVariantSeparator);
+                out = PutOpeningTag(out, cell == 0 ? kFormPronoun : ClassOfMarkers(markers));
+                if (markers == 0) {
+                    out = Put(out, std::u16string_view(in, length));
                 } else {
-                    for (const char16_t ch : form) {
-                        if (!IsMarker(ch)) out.put(ch);
+                    for (; in != variantEnd; ++in) {
+                        if (!IsMarker(*in)) *out++ = *in;
                     }
                 }
-                out.put(kClosingTag);
-                if (variantEnd == cellEnd) break;
-                variant = variantEnd + 1;
-            }
-            out.put(kCellClose);
-            cell = cellEnd < rowEnd ? cellEnd + 1 : rowEnd;
+                out = Put(out, kClosingTag);
+                in = variantEnd + 1;
+            } while (stop == kVariantEnd);
+            out = Put(out, kCellClose);
+            ++cell;
+        } while (stop == kCellEnd);
+        if (columns == 0) columns = cell;
+        // Rows narrower than the widest one end in empty cells.
+        for (; cell < columns; ++cell) {
+            out = buffer.Reserve(out, kEmptyCellSize + kPieceRoom);
+            out = Put(out, kCellOpen);
+            out = Put(out, kOpeningTags[kFormNormal]);
+            out = Put(out, kClosingTag);
+            out = Put(out, kCellClose);
         }
-        out.put(kRowClose);
-        row = rowEnd + 1;
+        out = Put(out, kRowClose);
     }
-    out.put(kTableClose);
-    html.resize(static_cast<std::size_t>(out.at() - html.data()));
+    end = Put(out, kTableClose);
+    return TPlainTable::Written;
 }
 
 }  // namespace
 
 void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html) {
-    const TTableShape shape = ScanTable(text);
-    const std::int32_t columns = shape.columns;
-    if (columns == 0) return;
-    // Unless a cell is in native script or holds what an empty table still consumes, an input
-    // table that passes text through leaves every cell as it stands.
-    if (verb.Ime().IsIdentity() && !shape.special) {
-        WritePlainTable(text, columns, shape.rows, shape.semicolons, html);
-        return;
+    const std::size_t lastRowEnd = text.rfind(u'/');
+    if (lastRowEnd == std::u16string_view::npos) return;  // no row, no table
+    const std::u16string_view rows = text.substr(0, lastRowEnd + 1);
+    if (verb.Ime().IsIdentity()) {
+        TTableBuffer buffer;
+        char16_t* end = nullptr;
+        TPlainTable result = WritePlainRows(rows, 0, buffer, end);
+        if (result == TPlainTable::WiderRow)
+            result = WritePlainRows(rows, TenseColumnCount(rows), buffer, end);
+        switch (result) {
+            case TPlainTable::Written:
+                buffer.AppendTo(html, end);
+                return;
+            case TPlainTable::TooLong:
+                throw RangeCheckError();
+            case TPlainTable::WiderRow:
+            case TPlainTable::Rewritten:
+                break;
+        }
     }
+    const std::int32_t columns = TenseColumnCount(rows);
     html += kTableOpen;
     for (std::size_t slash = text.find(u'/'); slash != std::u16string_view::npos;
          slash = text.find(u'/')) {

@@ -12,6 +12,8 @@
 namespace parlan::xml {
 namespace {
 
+using namespace std::string_literals;
+
 using itest::Document;
 using itest::Load;
 using itest::MessageOf;
@@ -146,6 +148,99 @@ TEST(InterpreterCells, CellsOfMoreThan255CharactersFail) {
     EXPECT_EQ(CellHtml(*verb, row, 0), u"<span class=pronoun>x</span>");
 }
 
+std::u16string Cell(std::u16string_view spans) {
+    return u"<td><p>" + std::u16string(spans) + u"&nbsp;</p></td>";
+}
+
+std::u16string Row(std::initializer_list<std::u16string_view> spans) {
+    std::u16string row = u"<tr>";
+    for (const std::u16string_view cell : spans) row += Cell(cell);
+    return row + u"</tr>\r\n";
+}
+
+std::u16string Table(std::initializer_list<std::u16string> rows) {
+    std::u16string table = u"<table cellspacing=0 cellpadding=0>";
+    for (const std::u16string& row : rows) table += row;
+    return table + u"</table>";
+}
+
+TEST(InterpreterCells, TenseHtml) {
+    constexpr std::u16string_view kEmpty = u"<span class=normal></span>";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string html;
+    };
+    const Case cases[] = {
+        {"no row, no table", u"yo\thablo", u""},
+        {"one row", u"yo\thablo/",
+         Table({Row({u"<span class=pronoun>yo</span>", u"<span class=normal>hablo</span>"})})},
+        {"rows are padded to the widest, which may come last", u"a/b\t\tc*/",
+         Table(
+             {Row({u"<span class=pronoun>a</span>", kEmpty, kEmpty}),
+              Row({u"<span class=pronoun>b</span>", kEmpty, u"<span class=irregular>c</span>"})})},
+        {"text after the last row is no row", u"a/b\tc",
+         Table({Row({u"<span class=pronoun>a</span>"})})},
+        {"variants and their markers", u"*\t+x;y_;z\u00BD*;/",
+         Table({Row({u"<span class=pronoun></span>",
+                     u"<span class=orto>x</span>; <span class=notused>y</span>; "
+                     u"<span class=archaic>z</span>; <span class=normal></span>"})})},
+    };
+    auto verb = Load(kPlain);
+    for (const Case& c : cases) {
+        std::u16string table;
+        AppendTenseHtml(*verb, c.text, table);
+        EXPECT_EQ(U8(table), U8(c.html)) << c.name;
+    }
+}
+
+// A table fails as a whole when one of its cells, in whatever row, holds more than 255
+// characters or 255 variants; text after the last row is no cell.
+TEST(InterpreterCells, TablesFailOnCellsPastTheLimits) {
+    const std::u16string a255(255, u'a');
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"255 characters", u"x\t" + a255 + u"/", false},
+        {"256 characters", u"x\t" + a255 + u"a/", true},
+        {"256 characters in column 0", a255 + u"a\tx/", true},
+        {"256 characters in two variants",
+         u"x\t" + std::u16string(128, u'a') + u";" + std::u16string(127, u'a') + u"/", true},
+        {"255 characters of markers and variants",
+         u"x\t" + std::u16string(127, u'*') + u";" + std::u16string(127, u'+') + u"/", false},
+        {"255 variants", u"x\t" + std::u16string(254, u';') + u"/", false},
+        {"256 variants", u"x\t" + std::u16string(255, u';') + u"/", true},
+        {"in a later, wider row", u"a/b\tc/d\t" + a255 + u"a/", true},
+        {"after the last row", u"x/y\t" + a255 + u"a" + std::u16string(300, u';'), false},
+    };
+    auto verb = Load(kPlain);
+    for (const Case& c : cases) {
+        std::u16string table;
+        const std::string error = MessageOf([&] { AppendTenseHtml(*verb, c.text, table); });
+        EXPECT_EQ(error, c.fails ? "Range check error" : "(no exception)") << c.name;
+        if (!c.fails) EXPECT_EQ(U8(table), U8(reference::TenseHtml(*verb, c.text))) << c.name;
+    }
+}
+
+// The table writer keeps its room from one table to the next; a table far larger than the
+// usual, and the small one after it, must come out as the reference writes them.
+TEST(InterpreterCells, HugeTablesAndTheTablesAfterThem) {
+    auto verb = Load(kPlain);
+    std::u16string huge;
+    // Rows of long cells as well, so that some variant meets the end of the room.
+    for (int row = 0; row < 400; ++row)
+        huge += row % 2 == 0 ? u"yo\thablo*;andé/" : u"yo\t" + std::u16string(250, u'a') + u"/";
+    const std::u16string small = u"tú\thablas+/";
+    for (const std::u16string& text : {huge, small, huge, small}) {
+        std::u16string table;
+        AppendTenseHtml(*verb, text, table);
+        ASSERT_EQ(U8(table), U8(reference::TenseHtml(*verb, text)));
+    }
+}
+
 // The verb object renders a whole table in one pass; it must give what asking for every cell of
 // every row does, failures included, under every kind of table: none, input and native tables,
 // and a post-processor.
@@ -167,18 +262,27 @@ TEST(InterpreterCells, TablesAgreeWithCellByCellRendering) {
             std::u16string text;
             for (int n = number(0, 24); n > 0; --n)
                 text += kPieces[number(0, std::size(kPieces) - 1)];
-            // Now and then a cell past the length limit, or one of too many variants.
+            // Now and then a cell past the length limit, or one of too many variants, in a row
+            // or after the last row, where it is no cell; or a table of many rows.
             if (round % 50 == 7) text += std::u16string(260, u'a') + u"/";
             if (round % 50 == 9) text += std::u16string(255, u';') + u"/";
-            std::u16string table, plain;
+            if (round % 50 == 11) text += u"/" + std::u16string(260, u'a');
+            if (round % 50 == 13) text += u"/\t" + std::u16string(256, u';');
+            if (round % 50 == 17) {
+                for (int row = 0; row < 150; ++row) text += kPieces[number(0, 2)] + u"\t\t/"s;
+            }
+            // The table goes after what the output already holds.
+            const std::u16string before = round % 2 == 0 ? u"" : u"<p>before</p>";
+            std::u16string table = before;
+            std::u16string plain;
             const std::string error = MessageOf([&] { AppendTenseHtml(*verb, text, table); });
             const std::string plainError =
                 MessageOf([&] { plain = reference::TenseHtml(*verb, text); });
             ASSERT_EQ(error, plainError) << U8(text);
             // A failed table is thrown away by its caller, whatever was written of it.
             if (error == "(no exception)") {
-                ASSERT_EQ(U8(table), U8(plain)) << U8(text);
-                if (!table.empty()) ++rendered;
+                ASSERT_EQ(U8(table), U8(before + plain)) << U8(text);
+                if (!plain.empty()) ++rendered;
             }
             for (std::int32_t column = -1; column < 4; ++column) {
                 std::u16string cell, plainCell;
