@@ -182,26 +182,29 @@ QWidget* TMainForm::CreateInfoPage() {
     LinkSilCode = LinkLabel(tr("(SIL-code)"), QLatin1String(kCatalogueCodes), GroupFile);
     LinkSilClassification =
         LinkLabel(tr("(SIL classification)"), QLatin1String(kCatalogueFamilies), GroupFile);
-    auto withLink = [](QLineEdit* edit, QLabel* link) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(edit, 1);
-        row->addWidget(link);
-        return row;
-    };
-    auto* fileForm = new QFormLayout(GroupFile);
-    auto addRow = [fileForm](const QString& text, QWidget* field, QLayout* row) {
+    // Labels, fields and the catalogue links in three columns, so the fields line up.
+    auto* fileGrid = new QGridLayout(GroupFile);
+    auto addRow = [fileGrid](int row, const QString& text, QWidget* field, QLabel* link) {
         auto* label = new QLabel(text);
         label->setBuddy(field);
-        if (row)
-            fileForm->addRow(label, row);
-        else
-            fileForm->addRow(label, field);
+        // A one-line field's label sits beside its text, the summary's at the top of the box.
+        const bool tall = qobject_cast<QPlainTextEdit*>(field) != nullptr;
+        fileGrid->addWidget(label, row, 0,
+                            Qt::AlignLeft | (tall ? Qt::AlignTop : Qt::AlignVCenter));
+        if (link) {
+            fileGrid->addWidget(field, row, 1);
+            fileGrid->addWidget(link, row, 2);
+        } else {
+            fileGrid->addWidget(field, row, 1, 1, 2);
+        }
     };
-    addRow(tr("Language name:"), EditName, withLink(EditName, LinkSil));
-    addRow(tr("Language code:"), EditSIL, withLink(EditSIL, LinkSilCode));
-    addRow(tr("Language family:"), EditFamily, withLink(EditFamily, LinkSilClassification));
-    addRow(tr("Copyright:"), EditCopyright, nullptr);
-    addRow(tr("Summary:"), editsummary, nullptr);
+    addRow(0, tr("Language name:"), EditName, LinkSil);
+    addRow(1, tr("Language code:"), EditSIL, LinkSilCode);
+    addRow(2, tr("Language family:"), EditFamily, LinkSilClassification);
+    addRow(3, tr("Copyright:"), EditCopyright, nullptr);
+    addRow(4, tr("Summary:"), editsummary, nullptr);
+    fileGrid->setColumnStretch(1, 1);
+    fileGrid->setRowStretch(4, 1);
 
     EditAuthor->setObjectName(QStringLiteral("EditAuthor"));
     EditEmail->setObjectName(QStringLiteral("EditEmail"));
@@ -236,6 +239,7 @@ QWidget* TMainForm::CreateTensesPage() {
     EditTense = new QLineEdit(page);
     EditTense->setObjectName(QStringLiteral("EditTense"));
     EditTense->setAccessibleName(tr("Name of a new tense"));
+    EditTense->setPlaceholderText(tr("Tense name"));
     ButtonNewTense = new QPushButton(tr("New tense"), page);
     ButtonDeleteTense = new QPushButton(tr("Delete tense"), page);
     CheckAllTenses = new QCheckBox(tr("Enable all tenses view"), page);
@@ -268,6 +272,7 @@ QWidget* TMainForm::CreateWordsPage() {
     EditWord = new QLineEdit(page);
     EditWord->setObjectName(QStringLiteral("EditWord"));
     EditWord->setAccessibleName(tr("New word"));
+    EditWord->setPlaceholderText(tr("Word"));
     ButtonNewWord = new QPushButton(tr("New word"), page);
     LabelTense = new QLabel(tr("Tense:"), page);
     TntComboBox1 = new QComboBox(page);
@@ -352,6 +357,9 @@ void TMainForm::ShowProject() {
     EditSIL->setText(QString::fromStdU16String(project_.code));
     EditFamily->setText(QString::fromStdU16String(project_.family));
     EditCopyright->setText(QString::fromStdU16String(project_.copyright));
+    // Long texts show from their beginning.
+    for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
+        edit->setCursorPosition(0);
     editsummary->setPlainText(ForWidget(project_.summary));
     ShowTenses();
     ShowWords();

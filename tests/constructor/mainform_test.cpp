@@ -24,6 +24,7 @@
 #include "constructor/snippets/XmlForm.h"
 #include "gui/Application.h"
 #include "parlan_version.h"
+#include "tests/desktop/url_opener.h"
 #include "tests/support/scratch_folder.h"
 
 namespace parlan::constructor {
@@ -42,15 +43,6 @@ QStringList Texts(const QComboBox* box) {
     for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
     return out;
 }
-
-/// Records the URLs the window asks the desktop to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 /// A window with its tool windows, in a program folder of its own.
 class MainWindow {
@@ -397,24 +389,24 @@ TEST_F(MainFormTest, HelpMenuFollowsTheGuideBesideTheProgram) {
     scratch_.write("bin/parlan6qpm-help/index.html", "<html><body>guide</body></html>");
     MainWindow w(program_);
     EXPECT_TRUE(w->HelpMenu->menuAction()->isVisible());
-    UrlRecorder recorder;
+    testing::UrlOpener recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     w->Action1->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(
-                                   (program_ / "parlan6qpm-help" / "index.html").string()))});
+    EXPECT_EQ(recorder.urls, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(
+                                 (program_ / "parlan6qpm-help" / "index.html").string()))});
 }
 
 TEST_F(MainFormTest, CatalogueAndContactLinksOpenOutside) {
     MainWindow w(program_);
-    UrlRecorder recorder;
+    testing::UrlOpener recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
     for (QLabel* link :
          {w->LinkSil, w->LinkSilCode, w->LinkSilClassification, w->FrameStart1->ContactLink})
         emit link->linkActivated(link->text().section('"', 1, 1));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    ASSERT_EQ(recorder.opened.size(), 4);
-    for (const QUrl& url : recorder.opened) EXPECT_EQ(url.scheme(), "https");
+    ASSERT_EQ(recorder.urls.size(), 4);
+    for (const QUrl& url : recorder.urls) EXPECT_EQ(url.scheme(), "https");
 }
 
 TEST_F(MainFormTest, CompileRunsEachFileAndStopsAtTheFirstError) {
@@ -446,5 +438,3 @@ TEST_F(MainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGroups) {
 
 }  // namespace
 }  // namespace parlan::constructor
-
-#include "mainform_test.moc"

@@ -23,6 +23,7 @@ std::string utf8(std::u16string_view s) {
 
 std::vector<std::string> utf8(const std::vector<std::u16string>& lines) {
     std::vector<std::string> out;
+    out.reserve(lines.size());
     for (const auto& l : lines) out.push_back(text::toUtf8(l));
     return out;
 }
