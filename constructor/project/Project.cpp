@@ -92,6 +92,23 @@ std::u16string FixImagePaths(std::u16string_view html, const std::string& projec
     return out;
 }
 
+bool HasImageTag(std::u16string_view html) {
+    auto has = [html](std::u16string_view tag) {
+        if (html.size() < tag.size()) return false;
+        for (std::size_t i = 0; i + tag.size() <= html.size(); ++i)
+            if (html[i] == u'<' && text::asciiEqualNoCase(html.substr(i, tag.size()), tag))
+                return true;
+        return false;
+    };
+    return has(u"<IMG") || has(u"<EMBED");
+}
+
+std::u16string FixImagePathsOneLine(std::u16string_view html, const std::string& projectFolder) {
+    // Most pages hold no picture; for them the fix-up only adds line breaks that go again.
+    if (!HasImageTag(html)) return RemoveLineBreaks(html);
+    return RemoveLineBreaks(FixImagePaths(html, projectFolder));
+}
+
 void TProject::NewProject(bool standard, std::string fileName) {
     fileName_ = std::move(fileName);
     author.clear();

@@ -52,6 +52,12 @@ std::u16string FixImageTag(std::u16string_view piece, const std::string& project
 /// every line, the last one included, ends with CR LF.
 std::u16string FixImagePaths(std::u16string_view html, const std::string& projectFolder);
 
+/// Whether the text holds a picture or embed tag that FixImagePaths would look at.
+bool HasImageTag(std::u16string_view html);
+
+/// FixImagePaths with every line break removed again: a page as the project file holds it.
+std::u16string FixImagePathsOneLine(std::u16string_view html, const std::string& projectFolder);
+
 /// The constructor's project in memory.
 class TProject {
 public:

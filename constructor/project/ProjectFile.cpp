@@ -192,8 +192,7 @@ std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
                         ? u"#COPYRIGHT:"
                         : u"#COPYRIGHT:" + project.copyright);
     lines.push_back(u"#NAME:" + project.name);
-    lines.push_back(u"#DESCRIPTION:" +
-                    RemoveLineBreaks(FixImagePaths(project.description, folder)));
+    lines.push_back(u"#DESCRIPTION:" + FixImagePathsOneLine(project.description, folder));
     lines.emplace_back(kTensesLine);
     for (const TTense& tense : project.Tenses())
         lines.push_back(IntToStr(tense.number) + u":" + tense.name);
@@ -201,7 +200,7 @@ std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
     for (const TWord& word : project.Words()) {
         lines.push_back(word.word);
         for (const std::u16string& page : word.pages)
-            if (NumberOfLine(page)) lines.push_back(RemoveLineBreaks(FixImagePaths(page, folder)));
+            if (NumberOfLine(page)) lines.push_back(FixImagePathsOneLine(page, folder));
         lines.emplace_back(kWordEnd);
     }
     return lines;

@@ -254,5 +254,25 @@ TEST_F(ImagePaths, FixImagePathsBreaksAfterTagsAndFixesOnlyPictureLines) {
     EXPECT_EQ(FixImagePaths(u"plain", folder_), u"plain\r\n");
 }
 
+TEST_F(ImagePaths, OneLineFormAgreesWithThePlainFixUp) {
+    const std::u16string pages[] = {
+        u"",
+        u"<p>no picture</p>",
+        u"<p>a\r\nb</p>\n<br>\rc\u2028d",
+        u"<P>x<IMG SRC=\"/gone/beside.gif\"></P>",
+        u"<p><img src=\"/gone/none.gif\">\r\n<eMbEd src=\"y/beside.gif\"></p>",
+        u"<p>&lt;img written out</p><img",
+        u"<i\nmg src=\"/gone/beside.gif\">",
+    };
+    for (const std::u16string& page : pages) {
+        EXPECT_EQ(text::toUtf8(FixImagePathsOneLine(page, folder_)),
+                  text::toUtf8(RemoveLineBreaks(FixImagePaths(page, folder_))))
+            << text::toUtf8(page);
+    }
+    EXPECT_TRUE(HasImageTag(u"x<Img"));
+    EXPECT_TRUE(HasImageTag(u"<embed"));
+    EXPECT_FALSE(HasImageTag(u"IMG <im g"));
+}
+
 }  // namespace
 }  // namespace parlan::constructor
