@@ -372,7 +372,7 @@ void TMainForm::ShowTenses() {
     TntComboBox1->clear();
     for (const TTense& tense : project_.Tenses()) {
         const QString name = QString::fromStdU16String(tense.name);
-        ListTense->addItem(QStringLiteral("#%1# -- %2").arg(tense.number).arg(name));
+        ListTense->addItem(QStringLiteral("#%1# -- %2").arg(QString::number(tense.number), name));
         TntComboBox1->addItem(name);
     }
     if (row < ListTense->count()) ListTense->setCurrentRow(row);

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     auto compileForm = std::make_unique<parlan::constructor::TCompileForm>();
     auto xmlForm = std::make_unique<parlan::constructor::TXMLform>();
     window->SetToolWindows(compileForm.get(), xmlForm.get());
+    // The program ends with its main window, whatever tool windows are still open.
+    compileForm->setAttribute(Qt::WA_QuitOnClose, false);
+    xmlForm->setAttribute(Qt::WA_QuitOnClose, false);
     window->show();
     const int result = app.exec();
     // Web views' pages must go before their profile, which lives until the application ends.

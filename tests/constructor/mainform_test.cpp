@@ -212,6 +212,8 @@ TEST_F(MainFormTest, AdvancedProjectTensesAndTheChooser) {
     w.AddTense("pluperfect");
     EXPECT_EQ(Texts(w->ListTense), (QStringList{"#1# -- present", "#3# -- future", "#2# -- perfect",
                                                 "#4# -- pluperfect"}));
+    w.AddTense("%1 and %2");  // placeholders in a name are text
+    EXPECT_EQ(w->ListTense->item(4)->text(), "#5# -- %1 and %2");
 
     // Each tense has a page of its own; choosing a tense shows its page.
     w->PageControl1->setCurrentWidget(w->TabEditor);
