@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, registers the engine libraries for the current user and starts
 # the conjugator; its File > Open finds the shipped language extensions in samples/.
+# "run.sh constructor" starts the extension constructor instead.
 set -euo pipefail
+program=freeparlan
+case "${1:-}" in
+    "") ;;
+    constructor) program=parlan6qpm ;;
+    *) echo "usage: $0 [constructor]" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
@@ -12,4 +19,4 @@ cmake --build build -j "$(nproc)"
 build/bin/parlanreg build/bin/lexmon5xml.so build/bin/lexmon5qpm.so
 # The file dialog opens where the command was given; start it beside the samples.
 cd samples
-exec ../build/bin/freeparlan
+exec "../build/bin/$program"

@@ -1,0 +1,183 @@
+#ifndef PARLAN_CONSTRUCTOR_APP_MAINFORM_H
+#define PARLAN_CONSTRUCTOR_APP_MAINFORM_H
+
+// The constructor's main window. It shows one project (TProject) and hands every change of
+// tenses, words and pages to it; the dialogs it opens only pick file names and fonts, and the
+// work behind them is done by the methods that take those names, so tests drive them directly.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <cstdint>
+#include <functional>
+
+#include "constructor/app/FrameStart.h"
+#include "constructor/editor/PageEditor.h"
+#include "constructor/project/Project.h"
+
+namespace parlan::constructor {
+
+class TCompileForm;
+class TXMLform;
+
+/// The constructor's main window: the project's information, tenses, words and pages.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Builds the window; programFolder is where the program lives (new projects are named
+    /// "untitled.txt" there, the help guide lies beside it).
+    explicit TMainForm(QString programFolder = QCoreApplication::applicationDirPath(),
+                       QWidget* parent = nullptr);
+
+    /// The compile and snippet windows, created after this one; both stay owned by the caller.
+    void SetToolWindows(TCompileForm* compileForm, TXMLform* xmlForm);
+
+    /// How a message for the user's information ("File saved.") is shown; tests replace it.
+    using InformationHandler = std::function<void(const QString& message)>;
+    void SetInformationHandler(InformationHandler handler);
+
+    /// The project the window shows.
+    const TProject& Project() const { return project_; }
+    /// The help guide's page; the Help menu shows only when it exists.
+    QString HelpFile() const { return helpFile_; }
+    /// The name a new project gets: "untitled.txt" in the program's folder.
+    QString UntitledFileName() const;
+
+    /// Starts a new project; clearEditors gives both page editors the new-page template.
+    void NewProject(bool standard, bool clearEditors);
+    /// Reads the project source file at path into the window. A file that cannot be read throws
+    /// and leaves the window as it was; a file that ends early throws after showing what it held.
+    void OpenProject(const QString& path);
+    /// Saves the project under path and makes path the project's file name.
+    void SaveProjectAs(const QString& path);
+    /// Saves the project under its file name, then tells the user it is saved.
+    void SaveProject();
+    /// Compiles each project source file in order in the compile window; the first failure
+    /// throws and ends the batch.
+    void CompileFiles(const QStringList& files);
+    /// Gives the word and tense lists, their edits and the two information groups a font.
+    void ApplyFont(const QFont& font);
+
+    // The window's widgets, named as the project's other windows and the tests know them.
+    QAction* New1;
+    QAction* New2;
+    QAction* FileOpen1;
+    QAction* FileSave;
+    QAction* FileSaveAs1;
+    QAction* Close1;
+    QAction* FileExit1;
+    QAction* FormatFont;
+    QAction* CompileAutocorrect;
+    QAction* Compile;
+    QAction* Action1;
+    QAction* Action2;
+    QMenu* HelpMenu;
+
+    QStackedWidget* Pages;
+    TFrameStart* FrameStart1;
+    QTabWidget* PageControl1;
+    QWidget* TabInfo;
+    QWidget* TabTenses;
+    QWidget* TabEditor;
+
+    QGroupBox* GroupAuthor;
+    QGroupBox* GroupFile;
+    QLineEdit* EditAuthor;
+    QLineEdit* EditEmail;
+    QLineEdit* EditName;
+    QLineEdit* EditSIL;
+    QLineEdit* EditFamily;
+    QLineEdit* EditCopyright;
+    QPlainTextEdit* editsummary;
+    QLabel* LinkSilCode;
+    QLabel* LinkSilClassification;
+    QLabel* LinkSil;
+    TPageEditor* HTMLProject;
+
+    QListWidget* ListTense;
+    QLineEdit* EditTense;
+    QPushButton* ButtonNewTense;
+    QPushButton* ButtonDeleteTense;
+    QCheckBox* CheckAllTenses;
+
+    QListWidget* ListWord;
+    QLineEdit* EditWord;
+    QPushButton* ButtonNewWord;
+    QPushButton* ButtonDeleteword;
+    QLabel* LabelTense;
+    QComboBox* TntComboBox1;
+    TPageEditor* HTMLEdit1;
+
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+
+public slots:
+    void New1Execute();
+    void New2Execute();
+    void FileOpen1Execute();
+    void FileSaveExecute();
+    void FileSaveAs1Execute();
+    void Close1Execute();
+    void FormatFontExecute();
+    void CompileExecute();
+    void Action1Execute();
+    void Action2Execute();
+    void ButtonNewTenseClick();
+    void ButtonDeleteTenseClick();
+    void ButtonNewWordClick();
+    void ButtonDeletewordClick();
+    void ListWordClick();
+    void TntComboBox1Click();
+    void HTMLEdit1Exit();
+
+private:
+    void CreateActions();
+    QWidget* CreateInfoPage();
+    QWidget* CreateTensesPage();
+    QWidget* CreateWordsPage();
+    void SetModified(bool value);
+    void ShowPageControl(bool on);
+    /// Shows the project's fields, lists and chosen word and tense; the page editors stay.
+    void ShowProject();
+    /// Shows a project just read, whole or up to where its file ended.
+    void ShowOpenedProject();
+    void ShowTenses();
+    void ShowWords();
+    /// Tenses page, "Tense:" and the chooser for advanced projects, Words page once there are
+    /// tenses.
+    void ShowProjectKind();
+    /// Puts the chosen word's page for the chosen tense into HTMLEdit1.
+    void LoadPageIntoEditor();
+    /// The number of the tense the chooser shows, kNoTense when it shows none.
+    std::int64_t ChosenTenseNumber() const;
+    static constexpr std::int64_t kNoTense = INT64_MIN;
+    /// Takes the information fields and the description into the project.
+    void TakeFields();
+
+    TProject project_;
+    QString programFolder_;
+    QString helpFile_;
+    TCompileForm* compileForm_ = nullptr;
+    TXMLform* xmlForm_ = nullptr;
+    InformationHandler information_;
+    bool showing_ = false;
+};
+
+}  // namespace parlan::constructor
+
+#endif

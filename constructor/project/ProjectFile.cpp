@@ -1,0 +1,232 @@
+#include "constructor/project/ProjectFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <string_view>
+
+#include "engine/common/Convert.h"
+#include "engine/qpm/qpm.h"
+#include "engine/qpm/qpm_writer.h"
+#include "platform/files/atomic_file.h"
+#include "platform/text/ascii.h"
+
+namespace parlan::constructor {
+
+namespace {
+
+// The header keys, in the order a line is tried against them.
+enum class Key { Author, Email, Family, Summary, Sil, Copyright, Name, Description };
+struct KeyText {
+    Key key;
+    std::u16string_view text;
+};
+constexpr KeyText kKeys[] = {
+    {Key::Author, u"#AUTHOR:"}, {Key::Email, u"#EMAIL:"},
+    {Key::Family, u"#FAMILY:"}, {Key::Summary, u"#SUMMARY:"},
+    {Key::Sil, u"#SIL:"},       {Key::Copyright, u"#COPYRIGHT:"},
+    {Key::Name, u"#NAME:"},     {Key::Description, u"#DESCRIPTION:"},
+};
+constexpr std::u16string_view kTensesLine = u"#TENSES";
+constexpr std::u16string_view kWordsLine = u"#WORDS";
+constexpr std::u16string_view kWordEnd = u"#";
+
+bool startsWithNoCase(std::u16string_view line, std::u16string_view prefix) {
+    return line.size() >= prefix.size() &&
+           text::asciiEqualNoCase(line.substr(0, prefix.size()), prefix);
+}
+
+std::u16string withoutFirst(std::u16string_view line, std::u16string_view what) {
+    std::u16string out(line);
+    if (const std::size_t at = out.find(what); at != std::u16string::npos)
+        out.erase(at, what.size());
+    return out;
+}
+
+// Line breaks become blanks, then each pair of blanks one blank, left to right in one pass:
+// a blank line between two lines leaves a single blank.
+std::u16string summaryLine(std::u16string_view summary) {
+    std::u16string joined;
+    joined.reserve(summary.size());
+    for (std::size_t i = 0; i < summary.size(); ++i) {
+        const char16_t c = summary[i];
+        if (c == u'\r' && i + 1 < summary.size() && summary[i + 1] == u'\n') {
+            joined.push_back(u' ');
+            ++i;
+        } else if (c == u'\r' || c == u'\n' || c == u'\u2028') {
+            joined.push_back(u' ');
+        } else {
+            joined.push_back(c);
+        }
+    }
+    std::u16string out;
+    out.reserve(joined.size());
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        out.push_back(joined[i]);
+        if (joined[i] == u' ' && i + 1 < joined.size() && joined[i + 1] == u' ') ++i;
+    }
+    return out;
+}
+
+void setField(TProject& project, Key key, std::u16string value) {
+    switch (key) {
+        case Key::Author:
+            project.author = std::move(value);
+            break;
+        case Key::Email:
+            project.email = std::move(value);
+            break;
+        case Key::Family:
+            project.family = std::move(value);
+            break;
+        case Key::Summary:
+            project.summary = std::move(value);
+            break;
+        case Key::Sil:
+            project.code = std::move(value);
+            break;
+        case Key::Copyright:
+            project.copyright = std::move(value);
+            break;
+        case Key::Name:
+            project.name = std::move(value);
+            break;
+        case Key::Description:
+            project.description = FixImagePaths(value, project.ProjectFolder());
+            break;
+    }
+}
+
+// The whole file, or FileError naming it; a folder is refused like any file that cannot be read.
+std::vector<std::uint8_t> readWholeFile(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw files::FileError(fileName, "open", errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
+    if (S_ISDIR(info.st_mode)) throw files::FileError(fileName, "read", EISDIR);
+    std::vector<std::uint8_t> bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw files::FileError(fileName, "read", errno);
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+}
+
+ProjectFileError listIndexError(std::size_t index) {
+    return ProjectFileError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+// Fills the project from the lines; throws when they end inside a word or there are none.
+void readLines(TProject& project, const std::vector<std::u16string>& lines) {
+    if (lines.empty()) throw listIndexError(0);
+    enum class State { Header, Tenses, Words } state = State::Header;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        switch (state) {
+            case State::Header:
+                if (const auto* key = std::find_if(
+                        std::begin(kKeys), std::end(kKeys),
+                        [&](const KeyText& k) { return startsWithNoCase(line, k.text); });
+                    key != std::end(kKeys))
+                    setField(project, key->key, withoutFirst(line, key->text));
+                else if (line.starts_with(kTensesLine))
+                    state = State::Tenses;
+                break;
+            case State::Tenses:
+                if (startsWithNoCase(line, kWordsLine)) {
+                    state = State::Words;
+                } else if (const auto number = NumberOfLine(line)) {
+                    project.AppendTense(withoutFirst(line, IntToStr(*number) + u":"), *number);
+                }
+                break;
+            case State::Words: {
+                const int word = project.InsertWord(line);
+                for (++i;; ++i) {
+                    if (i >= lines.size()) throw listIndexError(i);
+                    if (lines[i] == kWordEnd) break;
+                    if (NumberOfLine(lines[i])) project.AppendPage(word, lines[i]);
+                }
+                break;
+            }
+        }
+    }
+}
+
+// What holds after reading, whether it ran to the end or stopped early.
+void finishReading(TProject& project) {
+    if (project.copyright.empty()) project.copyright = kCopyrightPlaceholder;
+    const auto& tenses = project.Tenses();
+    project.SelectTense(0);
+    project.SetStandard(tenses.size() == 1 && tenses.front().name == kAllTensesName);
+    project.SelectWord(0);
+    project.SetModified(false);
+}
+
+}  // namespace
+
+std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
+    const std::string folder = project.ProjectFolder();
+    std::vector<std::u16string> lines;
+    lines.reserve(10 + project.Tenses().size() + project.Words().size() * 4);
+    lines.push_back(u"#AUTHOR:" + project.author);
+    lines.push_back(u"#EMAIL:" + project.email);
+    lines.push_back(u"#FAMILY:" + project.family);
+    lines.push_back(u"#SUMMARY:" + summaryLine(project.summary));
+    lines.push_back(u"#SIL:" + project.code);
+    lines.push_back(project.copyright == kCopyrightPlaceholder
+                        ? u"#COPYRIGHT:"
+                        : u"#COPYRIGHT:" + project.copyright);
+    lines.push_back(u"#NAME:" + project.name);
+    lines.push_back(u"#DESCRIPTION:" + FixImagePathsOneLine(project.description, folder));
+    lines.emplace_back(kTensesLine);
+    for (const TTense& tense : project.Tenses())
+        lines.push_back(IntToStr(tense.number) + u":" + tense.name);
+    lines.emplace_back(kWordsLine);
+    for (const TWord& word : project.Words()) {
+        lines.push_back(word.word);
+        for (const std::u16string& page : word.pages)
+            if (NumberOfLine(page)) lines.push_back(FixImagePathsOneLine(page, folder));
+        lines.emplace_back(kWordEnd);
+    }
+    return lines;
+}
+
+void SaveProject(TProject& project) {
+    files::writeFileAtomically(project.FileName(),
+                               qpm::EncodeTextStream(ProjectSourceLines(project)));
+    project.SetModified(false);
+}
+
+void ReadProjectLines(TProject& project, const std::vector<std::u16string>& lines,
+                      std::string fileName) {
+    project.NewProject(false, std::move(fileName));
+    try {
+        readLines(project, lines);
+    } catch (...) {
+        finishReading(project);
+        throw;
+    }
+    finishReading(project);
+}
+
+void OpenProject(TProject& project, const std::string& fileName) {
+    std::vector<std::uint8_t> bytes = readWholeFile(fileName);
+    ReadProjectLines(project, qpm::DecodeTextStream(bytes), fileName);
+}
+
+}  // namespace parlan::constructor

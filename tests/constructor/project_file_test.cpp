@@ -1,0 +1,341 @@
+// The project source file: the lines written, the bytes on disk, and reading back whatever
+// encoding, line breaks and damage a file comes with.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "constructor/project/Project.h"
+#include "constructor/project/ProjectFile.h"
+#include "constructor/project/html_constants.h"
+#include "platform/text/utf.h"
+#include "tests/support/scratch_folder.h"
+
+namespace parlan::constructor {
+namespace {
+
+std::string utf8(std::u16string_view s) {
+    return text::toUtf8(s);
+}
+
+std::vector<std::string> utf8(const std::vector<std::u16string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const auto& l : lines) out.push_back(text::toUtf8(l));
+    return out;
+}
+
+// Bytes of text in UTF-16LE (little) or UTF-16BE, without a byte-order mark.
+std::string utf16Bytes(std::u16string_view text, bool little) {
+    std::string out;
+    for (char16_t c : text) {
+        const char lo = static_cast<char>(c & 0xFF);
+        const char hi = static_cast<char>(c >> 8);
+        out += little ? lo : hi;
+        out += little ? hi : lo;
+    }
+    return out;
+}
+
+class ProjectFile : public ::testing::Test {
+protected:
+    test::ScratchFolder scratch_{"parlan-qpm-source"};
+
+    std::string path(const std::string& name) const { return (scratch_ / name).string(); }
+
+    /// An advanced project with every field, two tenses and two words with pages.
+    TProject fullProject(const std::string& name) const {
+        TProject p;
+        p.NewProject(false, path(name));
+        p.author = u"Ana P\u00e9rez";
+        p.email = u"ana@example.org";
+        p.name = u"Espa\u00f1ol";
+        p.code = u"spa";
+        p.family = u"Indo-European";
+        p.copyright = u"Copyright (c) Ana 2024";
+        p.summary = u"first line\r\nsecond line";
+        p.description = u"<html><body><p>A language \u4e2d</p></body></html>";
+        p.AddTense(u"presente");
+        p.AddTense(u"pret\u00e9rito");
+        p.SelectWord(p.AddWord(u"ir"));
+        p.SelectTense(0);
+        p.StoreCurrentPage(u"<p>voy</p>");
+        p.SelectTense(1);
+        p.StoreCurrentPage(u"<p>fui</p>");
+        p.AddWord(u"comer");
+        return p;
+    }
+};
+
+TEST_F(ProjectFile, LinesOfAProjectInTheirOrder) {
+    TProject p = fullProject("a.txt");
+    EXPECT_EQ(
+        utf8(ProjectSourceLines(p)),
+        (std::vector<std::string>{
+            "#AUTHOR:Ana P\u00e9rez", "#EMAIL:ana@example.org", "#FAMILY:Indo-European",
+            "#SUMMARY:first line second line", "#SIL:spa", "#COPYRIGHT:Copyright (c) Ana 2024",
+            "#NAME:Espa\u00f1ol", "#DESCRIPTION:<html><body><p>A language \u4e2d</p></body></html>",
+            "#TENSES", "1:presente", "2:pret\u00e9rito", "#WORDS", "comer", "#", "ir",
+            "1:<p>voy</p>", "2:<p>fui</p>", "#"}));
+}
+
+TEST_F(ProjectFile, SummaryAndCopyrightLines) {
+    struct Case {
+        const char* name;
+        std::u16string summary;
+        std::u16string copyright;
+        std::string summaryLine;
+        std::string copyrightLine;
+    };
+    const Case cases[] = {
+        {"blank line between two lines", u"a\r\n\r\nb", u"c", "#SUMMARY:a b", "#COPYRIGHT:c"},
+        {"one pass over blanks", u"a   b\r\n\r\n\r\nc", std::u16string(kCopyrightPlaceholder),
+         "#SUMMARY:a  b  c", "#COPYRIGHT:"},
+        {"line feeds of the widgets", u"a\nb", u"", "#SUMMARY:a b", "#COPYRIGHT:"},
+    };
+    for (const Case& c : cases) {
+        TProject p;
+        p.NewProject(true, "");
+        p.summary = c.summary;
+        p.copyright = c.copyright;
+        const auto lines = utf8(ProjectSourceLines(p));
+        EXPECT_EQ(lines[3], c.summaryLine) << c.name;
+        EXPECT_EQ(lines[5], c.copyrightLine) << c.name;
+    }
+}
+
+TEST_F(ProjectFile, PagesThatAreNoNumberedLinesAreLeftOutAndBreaksRemoved) {
+    TProject p;
+    p.NewProject(true, "");
+    p.SelectWord(p.AddWord(u"go"));
+    p.AppendPage(0, u"no number");
+    p.AppendPage(0, u"7:<p>a\nb</p>");
+    p.description = u"<p>\r\nx</p>\r\n";
+    const auto lines = utf8(ProjectSourceLines(p));
+    EXPECT_EQ(lines[7], "#DESCRIPTION:<p>x</p>");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"#WORDS", "go", "7:<p>ab</p>", "#"}));
+}
+
+TEST_F(ProjectFile, SavedBytesAreUtf16WithAMarkAndCrLfAfterEveryLine) {
+    TProject p;
+    p.NewProject(true, path("small.txt"));
+    p.name = u"\u00e9";
+    p.SetModified(true);
+    SaveProject(p);
+    EXPECT_FALSE(p.Modified());
+    const std::u16string text =
+        u"#AUTHOR:\r\n#EMAIL:\r\n#FAMILY:\r\n#SUMMARY:\r\n#SIL:\r\n#COPYRIGHT:\r\n#NAME:\u00e9\r\n"
+        u"#DESCRIPTION:\r\n#TENSES\r\n0:All tenses\r\n#WORDS\r\n";
+    EXPECT_EQ(test::readFile(path("small.txt")), "\xFF\xFE" + utf16Bytes(text, true));
+}
+
+TEST_F(ProjectFile, SaveFailureThrowsAndKeepsTheProjectModified) {
+    TProject p;
+    p.NewProject(true, path("missing-folder/x.txt"));
+    p.SetModified(true);
+    EXPECT_THROW(SaveProject(p), std::exception);
+    EXPECT_TRUE(p.Modified());
+    EXPECT_FALSE(std::filesystem::exists(path("missing-folder")));
+}
+
+TEST_F(ProjectFile, SaveAndReopenGivesTheSameProject) {
+    TProject saved = fullProject("round.txt");
+    SaveProject(saved);
+    TProject read;
+    read.NewProject(true, "/elsewhere/untitled.txt");
+    OpenProject(read, path("round.txt"));
+    EXPECT_EQ(read.FileName(), path("round.txt"));
+    EXPECT_EQ(read.author, saved.author);
+    EXPECT_EQ(read.email, saved.email);
+    EXPECT_EQ(read.name, saved.name);
+    EXPECT_EQ(read.code, saved.code);
+    EXPECT_EQ(read.family, saved.family);
+    EXPECT_EQ(read.copyright, saved.copyright);
+    EXPECT_EQ(read.summary, u"first line second line");
+    // The description comes back broken after every tag, as the editor is given it.
+    EXPECT_EQ(read.description,
+              u"<html>\r\n<body>\r\n<p>\r\nA language \u4e2d</p>\r\n</body>\r\n</html>\r\n");
+    EXPECT_EQ(read.Tenses(), saved.Tenses());
+    EXPECT_EQ(read.Words(), saved.Words());
+    EXPECT_FALSE(read.IsStandard());
+    EXPECT_EQ(read.SelectedTense(), 0);
+    EXPECT_EQ(read.SelectedWord(), 0);
+    EXPECT_FALSE(read.Modified());
+    EXPECT_EQ(ProjectSourceLines(read), ProjectSourceLines(saved));
+}
+
+TEST_F(ProjectFile, StandardnessComesFromTheTenseList) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> tenseLines;
+        bool standard;
+    };
+    const Case cases[] = {
+        {"the one tense", {u"0:All tenses"}, true},
+        {"another number", {u"5:All tenses"}, true},
+        {"another name", {u"0:all tenses"}, false},
+        {"two tenses", {u"0:All tenses", u"1:more"}, false},
+        {"none", {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> lines{u"#TENSES"};
+        lines.insert(lines.end(), c.tenseLines.begin(), c.tenseLines.end());
+        TProject p;
+        ReadProjectLines(p, lines, "f.txt");
+        EXPECT_EQ(p.IsStandard(), c.standard) << c.name;
+        EXPECT_EQ(p.SelectedTense(), c.tenseLines.empty() ? -1 : 0) << c.name;
+    }
+}
+
+TEST_F(ProjectFile, PlaceholderCopyrightRoundTrip) {
+    TProject p;
+    p.NewProject(true, path("c.txt"));
+    SaveProject(p);
+    TProject read;
+    OpenProject(read, path("c.txt"));
+    EXPECT_EQ(read.copyright, kCopyrightPlaceholder);
+}
+
+TEST_F(ProjectFile, HeaderKeys) {
+    struct Case {
+        const char* name;
+        std::u16string line;
+        std::u16string TProject::*field;
+        std::u16string value;
+    };
+    const Case cases[] = {
+        {"author", u"#AUTHOR:me", &TProject::author, u"me"},
+        {"lower-case key keeps its text", u"#author:me", &TProject::author, u"#author:me"},
+        {"mixed case key keeps its text", u"#Email:a@b", &TProject::email, u"#Email:a@b"},
+        {"key again later in the value", u"#NAME:x#NAME:y", &TProject::name, u"x#NAME:y"},
+        {"code", u"#SIL:deu", &TProject::code, u"deu"},
+        {"family", u"#FAMILY:Uralic", &TProject::family, u"Uralic"},
+        {"summary", u"#SUMMARY:s", &TProject::summary, u"s"},
+        {"copyright", u"#COPYRIGHT:(c)", &TProject::copyright, u"(c)"},
+        {"unknown line ignored", u"#NOTE:x", &TProject::author, u""},
+    };
+    for (const Case& c : cases) {
+        TProject p;
+        ReadProjectLines(p, {c.line, u"#TENSES"}, "f.txt");
+        EXPECT_EQ(utf8(p.*(c.field)), utf8(c.value)) << c.name;
+    }
+}
+
+TEST_F(ProjectFile, TensesAndWordsAsTheFileListsThem) {
+    const std::vector<std::u16string> lines{
+        u"#NAME:x",           u"#TENSES", u"2:past", u"not a tense",
+        u"1:present: simple", u"#words",  u"zeta",   u"1:z one",
+        u"9:no such tense",   u"junk",    u"#",      u"alpha",
+        u"2:a two",           u"#"};
+    TProject p;
+    ReadProjectLines(p, lines, "f.txt");
+    EXPECT_EQ(p.Tenses(), (std::vector<TTense>{{u"past", 2}, {u"present: simple", 1}}));
+    // Unsorted in the file, sorted in the list, each with the pages that followed it.
+    EXPECT_EQ(p.Words(), (std::vector<TWord>{{u"alpha", {u"2:a two"}},
+                                             {u"zeta", {u"1:z one", u"9:no such tense"}}}));
+    EXPECT_EQ(p.SelectedWord(), 0);
+    EXPECT_EQ(p.LoadCurrentPage(), u"a two\r\n");  // tense 0 is "past", number 2
+    p.SelectTense(1);
+    EXPECT_EQ(p.LoadCurrentPage(), kNewPageTemplate);
+}
+
+TEST_F(ProjectFile, EveryByteOrderMarkAndLineBreak) {
+    const std::u16string lines[] = {
+        u"#NAME:\u00e9\u4e2d", u"#TENSES", u"1:t", u"#WORDS", u"w", u"1:p", u"#"};
+    struct Encoding {
+        const char* name;
+        std::string mark;
+        int kind;  // 0 UTF-16LE, 1 UTF-16BE, 2 UTF-8
+    };
+    const Encoding encodings[] = {{"UTF-16LE", "\xFF\xFE", 0},
+                                  {"UTF-16BE", "\xFE\xFF", 1},
+                                  {"UTF-8 with mark", "\xEF\xBB\xBF", 2},
+                                  {"no mark", "", 2}};
+    const std::u16string breaks[] = {u"\r\n", u"\r", u"\n", u"\u2028"};
+    int n = 0;
+    for (const Encoding& e : encodings) {
+        for (const std::u16string& lineBreak : breaks) {
+            std::u16string text;
+            for (const auto& l : lines) text += l + lineBreak;
+            const std::string bytes =
+                e.mark + (e.kind == 2 ? text::toUtf8(text) : utf16Bytes(text, e.kind == 0));
+            const std::string name = "enc" + std::to_string(n++) + ".txt";
+            scratch_.write(name, bytes);
+            TProject p;
+            OpenProject(p, path(name));
+            const std::string row = std::string(e.name) + " break " + std::to_string(n);
+            EXPECT_EQ(utf8(p.name), "\u00e9\u4e2d") << row;
+            EXPECT_EQ(p.Tenses(), (std::vector<TTense>{{u"t", 1}})) << row;
+            EXPECT_EQ(p.Words(), (std::vector<TWord>{{u"w", {u"1:p"}}})) << row;
+        }
+    }
+}
+
+TEST_F(ProjectFile, ShortFilesFailAfterKeepingWhatWasRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty file", {}, "List index out of bounds (0)"},
+        {"word never closed",
+         {u"#COPYRIGHT:", u"#TENSES", u"1:one", u"2:two", u"#WORDS", u"go", u"1:went", u"#", u"see",
+          u"2:saw"},
+         "List index out of bounds (10)"},
+    };
+    for (const Case& c : cases) {
+        TProject p;
+        p.NewProject(true, "/before/untitled.txt");
+        p.author = u"before";
+        p.SetModified(true);
+        try {
+            ReadProjectLines(p, c.lines, "/after/f.txt");
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const ProjectFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+        }
+        // What was read stays, and the finishing steps ran.
+        EXPECT_EQ(p.FileName(), "/after/f.txt") << c.name;
+        EXPECT_EQ(p.author, u"") << c.name;
+        EXPECT_EQ(p.copyright, kCopyrightPlaceholder) << c.name;
+        EXPECT_FALSE(p.Modified()) << c.name;
+        if (c.lines.empty()) {
+            EXPECT_TRUE(p.Tenses().empty()) << c.name;
+            EXPECT_FALSE(p.IsStandard()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(p.Tenses().size(), 2u) << c.name;
+        EXPECT_EQ(p.SelectedTense(), 0) << c.name;
+        EXPECT_EQ(p.Words(), (std::vector<TWord>{{u"go", {u"1:went"}}, {u"see", {u"2:saw"}}}))
+            << c.name;
+        EXPECT_EQ(p.SelectedWord(), 0) << c.name;
+    }
+}
+
+TEST_F(ProjectFile, AFileThatCannotBeReadLeavesTheProjectAsItWas) {
+    std::filesystem::create_directories(scratch_ / "folder.txt");
+    for (const std::string& name : {path("missing.txt"), path("folder.txt")}) {
+        TProject p;
+        p.NewProject(true, "/before/untitled.txt");
+        p.author = u"kept";
+        p.SelectWord(p.AddWord(u"go"));
+        try {
+            OpenProject(p, name);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(p.author, u"kept") << name;
+        EXPECT_EQ(p.FileName(), "/before/untitled.txt") << name;
+        EXPECT_EQ(p.Words().size(), 1u) << name;
+        EXPECT_TRUE(p.Modified()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace parlan::constructor
