@@ -239,7 +239,9 @@ TEST_F(MorphologyTest, TheBarIsHalfThePercentageWideAndTheNextWordHasNone) {
         const QImage image = paint(c.row);
         for (int y = 4; y < 10; ++y) {
             EXPECT_TRUE(isBar(image, c.width - 1, y)) << c.row << " y " << y;
-            if (c.width < 90) EXPECT_FALSE(isBar(image, c.width, y)) << c.row << " y " << y;
+            if (c.width < 90) {
+                EXPECT_FALSE(isBar(image, c.width, y)) << c.row << " y " << y;
+            }
         }
         EXPECT_FALSE(isBar(image, c.width - 1, 3)) << c.row;
         EXPECT_FALSE(isBar(image, c.width - 1, 10)) << c.row;

@@ -75,7 +75,9 @@ protected:
         TWordListModel* model = frame.WordListModel();
         if (!model->Searching()) return;
         QSignalSpy finished(model, &TWordListModel::searchFinished);
-        if (finished.count() == 0) ASSERT_TRUE(finished.wait(10000));
+        if (finished.count() == 0) {
+            ASSERT_TRUE(finished.wait(10000));
+        }
     }
 
     std::unique_ptr<Tmainform> window_;
@@ -283,7 +285,9 @@ TEST_F(WordFrameTest, TypingSearchesTheListAndSelectsOnlyAnExactWord) {
         QSignalSpy finished(model, &TWordListModel::searchFinished);
         // Typing starts the search without conjugating; set the text as a keystroke does.
         frame.WordEdit->setText(QString::fromUtf8(c.text));
-        if (finished.count() == 0) ASSERT_TRUE(finished.wait(10000)) << c.name;
+        if (finished.count() == 0) {
+            ASSERT_TRUE(finished.wait(10000)) << c.name;
+        }
         const int row = finished.last().at(0).toInt();
         if (c.found == nullptr) {
             EXPECT_EQ(row, -1) << c.name;

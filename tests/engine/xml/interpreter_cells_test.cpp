@@ -221,7 +221,9 @@ TEST(InterpreterCells, TablesFailOnCellsPastTheLimits) {
         std::u16string table;
         const std::string error = MessageOf([&] { AppendTenseHtml(*verb, c.text, table); });
         EXPECT_EQ(error, c.fails ? "Range check error" : "(no exception)") << c.name;
-        if (!c.fails) EXPECT_EQ(U8(table), U8(reference::TenseHtml(*verb, c.text))) << c.name;
+        if (!c.fails) {
+            EXPECT_EQ(U8(table), U8(reference::TenseHtml(*verb, c.text))) << c.name;
+        }
     }
 }
 
