@@ -93,6 +93,35 @@ struct ErrorSlot {
 };
 thread_local ErrorSlot tErrorSlot;
 
+// The exported entry points are interposable symbols, so a call from one of them to another goes
+// through the PLT. VariantClear runs for every value a client drops, so these helpers keep the
+// work inside the library.
+inline void emptyVariant(VARIANT& v) {
+    std::memset(&v, 0, sizeof v);
+    v.vt = VT_EMPTY;
+}
+
+inline void freeBstr(BSTR b) {
+    if (b) std::free(reinterpret_cast<unsigned char*>(b) - kPrefix);
+}
+
+inline void releaseValue(VARIANT& v) {
+    if (v.vt & VT_BYREF) return;
+    switch (v.vt) {
+        case VT_BSTR:
+            freeBstr(v.bstrVal);
+            break;
+        case VT_DISPATCH:
+            if (v.pdispVal) v.pdispVal->Release();
+            break;
+        case VT_UNKNOWN:
+            if (v.punkVal) v.punkVal->Release();
+            break;
+        default:
+            break;
+    }
+}
+
 bool isInteger(VARTYPE vt) {
     switch (vt) {
         case VT_I1:
@@ -146,7 +175,7 @@ int64_t integerOf(const VARIANT& v) {
 // a reference to a reference would let a variant that points at itself, or a chain as long as the
 // caller cares to build, hold the call for ever.
 bool dereference(const VARIANT& src, VARIANT& out) {
-    VariantInit(&out);
+    emptyVariant(out);
     if (!(src.vt & VT_BYREF)) {
         out = src;
         return true;
@@ -275,7 +304,7 @@ PARLAN_OLE_API BSTR SysAllocString(const OLECHAR* psz) {
 }
 
 PARLAN_OLE_API void SysFreeString(BSTR b) {
-    if (b) std::free(reinterpret_cast<unsigned char*>(b) - kPrefix);
+    freeBstr(b);
 }
 
 PARLAN_OLE_API UINT SysStringByteLen(BSTR b) {
@@ -290,29 +319,13 @@ PARLAN_OLE_API UINT SysStringLen(BSTR b) {
 }
 
 PARLAN_OLE_API void VariantInit(VARIANT* v) {
-    if (!v) return;
-    std::memset(v, 0, sizeof *v);
-    v->vt = VT_EMPTY;
+    if (v) emptyVariant(*v);
 }
 
 PARLAN_OLE_API HRESULT VariantClear(VARIANT* v) {
     if (!v) return E_INVALIDARG;
-    if (!(v->vt & VT_BYREF)) {
-        switch (v->vt) {
-            case VT_BSTR:
-                SysFreeString(v->bstrVal);
-                break;
-            case VT_DISPATCH:
-                if (v->pdispVal) v->pdispVal->Release();
-                break;
-            case VT_UNKNOWN:
-                if (v->punkVal) v->punkVal->Release();
-                break;
-            default:
-                break;
-        }
-    }
-    VariantInit(v);
+    releaseValue(*v);
+    emptyVariant(*v);
     return S_OK;
 }
 
@@ -338,7 +351,7 @@ PARLAN_OLE_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
                 break;
         }
     }
-    VariantClear(dest);
+    releaseValue(*dest);
     *dest = tmp;
     return S_OK;
 }
@@ -348,7 +361,7 @@ PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, US
     VARIANT src;
     if (!dereference(*srcIn, src)) return DISP_E_BADVARTYPE;
     VARIANT result;
-    VariantInit(&result);
+    emptyVariant(result);
     result.vt = vt;
     const VARTYPE from = src.vt;
 
@@ -462,7 +475,7 @@ PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, US
             }
             return DISP_E_BADVARTYPE;
     }
-    VariantClear(dest);
+    releaseValue(*dest);
     *dest = result;
     return S_OK;
 }
