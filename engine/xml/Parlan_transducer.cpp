@@ -28,6 +28,13 @@ bool startsConstruct(char16_t c) {
     return c == u'[' || c == u'(' || c == u'*' || c == u'?';
 }
 
+// Text in which every character reads as a literal wherever the walk meets it.
+bool allLiterals(std::u16string_view text) {
+    for (const char16_t c : text)
+        if (startsConstruct(c)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool TWorkBudget::Spend(std::size_t units) {
@@ -180,6 +187,20 @@ bool TTransducer::run(std::u16string_view pattern, std::u16string_view input,
                 }
                 output.append(writes);
                 if (!search.spend(reads.size() + rest.size())) return fail();
+                if (allLiterals(reads)) {
+                    // The common pair, such as "(er:)" at the end of a word: its read part is
+                    // matched in place, step for step and unit for unit as the loop below would
+                    // walk it from the rewritten pattern (each literal skipped, not copied), so
+                    // the shared budget runs out at the same point either way.
+                    for (const char16_t c : reads) {
+                        if (!search.spend(1)) return fail();
+                        if (input.empty() || input.front() != c) return fail();
+                        input.remove_prefix(1);
+                    }
+                    pattern = rest;
+                    skip = 0;
+                    continue;
+                }
                 std::u16string next;
                 next.reserve(reads.size() + rest.size());
                 next.append(reads).append(rest);
