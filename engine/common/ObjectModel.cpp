@@ -331,7 +331,7 @@ IInflection* Tinflections::createItem(int32_t index) {
 Tinflection::Tinflection(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
     : EngineLink(std::move(conjugator)), index_(index) {
     auto c = engine();
-    if (c->TenseListEntryIsCopied()) copy_ = c->GetTenseListEntry(index);
+    if (c->TenseListEntryIsCopied()) copy_.emplace(c->GetTenseListEntry(index));
 }
 
 TenseListEntry Tinflection::entry() const {
@@ -346,7 +346,12 @@ HRESULT Tinflection::get_Name(BSTR* Value) {
 }
 HRESULT Tinflection::get_Tenses(ITenses** Value) {
     return guard([&] {
-        TenseListEntry e = entry();
+        // The kept line stays this object's; the tenses object needs its ids alone.
+        if (copy_) {
+            *Value = new Ttenses(link(), copy_->tenseCount, copy_->tenseIds);
+            return;
+        }
+        TenseListEntry e = engine()->GetTenseListEntry(index_);
         *Value = new Ttenses(link(), e.tenseCount, std::move(e.tenseIds));
     });
 }

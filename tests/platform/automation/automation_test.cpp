@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/automation/client.h"
@@ -110,6 +112,61 @@ TEST(Bstr, KeepsTheStandardLayout) {
     SysFreeString(b);
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
+}
+
+// Freed blocks are reused for later strings: whatever a block held before, a new string holds
+// its own length, its own characters (zeros when made without text) and its terminator, in any
+// order of sizes and frees, also when another thread frees it.
+TEST(Bstr, ReusedBlocksHoldOnlyTheNewString) {
+    std::mt19937 random(7);
+    const auto textOf = [](std::size_t length, char16_t fill) {
+        std::u16string text(length, fill);
+        for (std::size_t i = 0; i < length; i += 97) text[i] = u'\0';  // embedded NULs too
+        return text;
+    };
+    const auto expectString = [](BSTR b, const std::u16string& text, const std::string& what) {
+        ASSERT_NE(b, nullptr) << what;
+        EXPECT_EQ(SysStringByteLen(b), text.size() * 2) << what;
+        EXPECT_EQ(bstrView(b), text) << what;
+        EXPECT_EQ(b[text.size()], u'\0') << what << ": terminated";
+    };
+    std::vector<std::pair<BSTR, std::u16string>> live;
+    for (int round = 0; round < 400; ++round) {
+        // Sizes below, inside and above the range of reused blocks.
+        const std::size_t length = random() % 3 == 0 ? random() % 300 : 256 + random() % 40000;
+        const bool blank = random() % 4 == 0;
+        const std::u16string text = blank
+                                        ? std::u16string(length, u'\0')
+                                        : textOf(length, static_cast<char16_t>(u'a' + round % 26));
+        BSTR b = SysAllocStringLen(blank ? nullptr : text.data(), static_cast<UINT>(length));
+        expectString(b, text, "string " + std::to_string(round));
+        live.emplace_back(b, text);
+        // Free a few, not in the order they were made.
+        while (live.size() > 3 || (!live.empty() && random() % 2 == 0)) {
+            const std::size_t at = random() % live.size();
+            expectString(live[at].first, live[at].second, "before freeing");
+            SysFreeString(live[at].first);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    // Strings made here and freed by a thread that ends, then made again here.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<BSTR> made;
+        for (std::size_t length : {800u, 1500u, 3000u, 9000u, 20000u})
+            made.push_back(SysAllocStringLen(textOf(length, u'x').data(), length));
+        std::thread([&] {
+            for (BSTR b : made) SysFreeString(b);
+            BSTR own = SysAllocStringLen(textOf(2000, u'y').data(), 2000);
+            SysFreeString(own);
+        }).join();
+        BSTR again = SysAllocStringLen(nullptr, 1500);
+        expectString(again, std::u16string(1500, u'\0'), "made after the thread ended");
+        SysFreeString(again);
+    }
+    for (const auto& [b, text] : live) {
+        expectString(b, text, "at the end");
+        SysFreeString(b);
+    }
 }
 
 TEST(Variant, LayoutIsTheContract) {
