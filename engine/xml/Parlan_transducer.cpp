@@ -1,5 +1,7 @@
 #include "engine/xml/Parlan_transducer.h"
 
+#include <optional>
+
 #include "engine/common/parlan_strings.h"
 
 namespace parlan::xml {
@@ -33,6 +35,45 @@ bool allLiterals(std::u16string_view text) {
     for (const char16_t c : text)
         if (startsConstruct(c)) return false;
     return true;
+}
+
+// How a walk of a pattern must begin, when it makes no choice before its first comparison: the
+// end of the pattern, or a literal (on its own or the first read character of a pair whose read
+// part is all literals). `pairUnits` are the units the pair's rewrite spends before that
+// comparison, 0 without a pair.
+struct FirstComparison {
+    bool end = false;
+    char16_t literal = 0;
+    std::size_t pairUnits = 0;
+
+    /// Whether the walk fails at that comparison on `input`.
+    bool failsOn(std::u16string_view input) const {
+        if (end) return !input.empty();
+        return input.empty() || input.front() != literal;
+    }
+};
+
+std::optional<FirstComparison> firstComparison(std::u16string_view pattern) {
+    FirstComparison first;
+    if (pattern.empty()) {
+        first.end = true;
+        return first;
+    }
+    const char16_t c = pattern.front();
+    if (c == u'*' || c == u'?') return std::nullopt;
+    if (c == u'[' && pattern.find(u']', 1) != npos) return std::nullopt;
+    first.literal = c;
+    if (c == u'(') {
+        const std::size_t close = pattern.find(u')', 1);
+        if (close != npos) {
+            const std::u16string_view pair = pattern.substr(1, close - 1);
+            const std::u16string_view reads = pair.substr(0, pair.find(u':'));
+            if (reads.empty() || !allLiterals(reads)) return std::nullopt;
+            first.literal = reads.front();
+            first.pairUnits = reads.size() + (pattern.size() - close - 1);
+        }
+    }
+    return first;
 }
 
 }  // namespace
@@ -213,8 +254,24 @@ bool TTransducer::run(std::u16string_view pattern, std::u16string_view input,
             }
         } else if (first == u'*') {
             const std::u16string_view rest = pattern.substr(1);
+            // A star before "(er:)" or a literal tries every position, and at most positions the
+            // rest fails on its first comparison. Such a position is passed over without the
+            // frame of a walk, spending what that walk would spend in the same steps (its depth
+            // check, its first step, a pair's rewrite, the step of the literal), so budgets run
+            // out exactly where they did.
+            const std::optional<FirstComparison> next = firstComparison(rest);
             for (std::size_t k = 1; k <= input.size(); ++k) {
                 output.push_back(input[k - 1]);
+                if (next && next->failsOn(input.substr(k))) {
+                    if (search.depth >= kMaxDepth) {
+                        search.exhausted = true;
+                        break;
+                    }
+                    if (!search.spend(1)) break;
+                    if (next->pairUnits > 0 && (!search.spend(next->pairUnits) || !search.spend(1)))
+                        break;
+                    continue;
+                }
                 if (descend(rest, input.substr(k), output, skip, search)) return true;
                 if (search.exhausted) break;
             }

@@ -371,6 +371,36 @@ TEST(Transducer, SpendsItsWorkAsTheRewritingWalkDoes) {
     }
     EXPECT_GT(exhausted, 500) << "the generated cases must run budgets dry";
     EXPECT_GT(compared - exhausted, 1500);
+
+    // Walks that reach the deepest nesting allowed, where a star's positions stop at the depth
+    // check, and long words that take the per-match limit.
+    struct Deep {
+        std::vector<std::u16string> groups;
+        std::u16string pattern;
+        std::u16string input;
+    };
+    const std::u16string longWord = std::u16string(1100, u'a') + u"er";
+    const std::vector<Deep> deep = {
+        {{u"[A]\ta[A],*(er:)"}, u"[A]", longWord},
+        {{u"[A]\t[A]a,*(er:)x"}, u"*[A]", std::u16string(40, u'a') + u"er"},
+        {{u"[A]\ta[A],*b"}, u"[A]", longWord},
+        {{}, std::u16string(30, u'*') + u"(er:)", std::u16string(300, u'a')},
+        {{}, std::u16string(30, u'*') + u"b", std::u16string(300, u'a')},
+    };
+    for (const Deep& d : deep) {
+        TTransducer transducer;
+        transducer.SetGroups(d.groups);
+        const reference::RewritingTransducer rewriting(d.groups);
+        TWorkBudget budget(3 * TTransducer::kWorkBudget);
+        TWorkBudget expectedBudget(3 * TTransducer::kWorkBudget);
+        std::u16string output;
+        std::u16string expected;
+        const bool expectedMatch = rewriting.Apply(d.pattern, d.input, expected, expectedBudget);
+        EXPECT_EQ(transducer.Apply(d.pattern, d.input, output, budget), expectedMatch)
+            << toUtf8(d.pattern);
+        EXPECT_EQ(output, expected) << toUtf8(d.pattern);
+        EXPECT_EQ(budget.Used(), expectedBudget.Used()) << toUtf8(d.pattern);
+    }
 }
 
 }  // namespace
