@@ -1,5 +1,6 @@
 #include "engine/xml/Parlan_transducer.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/common/parlan_strings.h"
@@ -35,6 +36,16 @@ bool allLiterals(std::u16string_view text) {
     for (const char16_t c : text)
         if (startsConstruct(c)) return false;
     return true;
+}
+
+// The first element at or after `from` that may match `input`: one that begins with its next
+// character or with a construct. `firsts` holds the first character of each element.
+std::size_t nextCandidate(std::u16string_view firsts, std::size_t from, std::u16string_view input) {
+    for (std::size_t k = from; k < firsts.size(); ++k) {
+        const char16_t c = firsts[k];
+        if (startsConstruct(c) || (!input.empty() && input.front() == c)) return k;
+    }
+    return firsts.size();
 }
 
 // How a walk of a pattern must begin, when it makes no choice before its first comparison: the
@@ -111,6 +122,27 @@ struct TTransducer::Search {
         budget -= static_cast<std::int64_t>(units);
         return true;
     }
+
+    /// `steps` calls of spend(1) made at once, leaving both budgets as those calls would: each
+    /// call takes a unit from this match (failing on its last unit), then one from the caller.
+    bool spendEach(std::size_t steps) {
+        if (steps == 0) return true;
+        if (exhausted) return false;
+        std::uint64_t taken = steps;
+        taken =
+            std::min<std::uint64_t>(taken, budget > 1 ? static_cast<std::uint64_t>(budget - 1) : 0);
+        if (shared != nullptr)
+            taken = std::min<std::uint64_t>(taken, static_cast<std::uint64_t>(shared->Left()));
+        budget -= static_cast<std::int64_t>(taken);
+        if (shared != nullptr && taken > 0) shared->Spend(taken);
+        if (taken == steps) return true;
+        // The call after the last that succeeded fails: on this match's last unit, or else on
+        // the caller's budget, which that call marks as run out.
+        if (budget > 1 && shared != nullptr) shared->Spend(1);
+        budget = 0;
+        exhausted = true;
+        return false;
+    }
 };
 
 void TTransducer::SetGroups(const std::vector<std::u16string>& lines) {
@@ -122,6 +154,7 @@ void TTransducer::SetGroups(const std::vector<std::u16string>& lines) {
         group.key = WideField(0, u'\t', line);
         group.elements = WideField(1, u'\t', line);
         group.items = splitElements(group.elements);
+        for (const std::u16string& item : group.items) group.firsts.push_back(item.front());
         groups_.push_back(std::move(group));
     }
 }
@@ -173,14 +206,16 @@ bool TTransducer::tryGroup(std::u16string_view name, std::u16string_view rest,
     // The element is spliced into the pattern text, so a construct may continue across the
     // splice exactly as if the author had written the element in place.
     std::u16string expanded;
-    for (const std::u16string& element : group->items) {
+    const std::size_t count = group->items.size();
+    for (std::size_t i = 0; i < count; ++i) {
         // Most elements are single letters: one that cannot match the next input character is
-        // passed over without building the pattern that would fail on it.
-        if (!pairs && !startsConstruct(element.front()) &&
-            (input.empty() || input.front() != element.front())) {
-            if (!search.spend(1)) return false;
-            continue;
-        }
+        // passed over without building the pattern that would fail on it, for one unit. The
+        // units of a run of such elements are taken together when the run ends.
+        const std::size_t tried = pairs ? i : nextCandidate(group->firsts, i, input);
+        if (!search.spendEach(tried - i)) return false;
+        if (tried == count) return false;
+        i = tried;
+        const std::u16string& element = group->items[i];
         if (!search.spend(element.size() + rest.size() + 2)) return false;
         expanded.clear();
         if (pairs) expanded.push_back(u'(');

@@ -386,6 +386,10 @@ TEST(Transducer, SpendsItsWorkAsTheRewritingWalkDoes) {
         {{u"[A]\ta[A],*b"}, u"[A]", longWord},
         {{}, std::u16string(30, u'*') + u"(er:)", std::u16string(300, u'a')},
         {{}, std::u16string(30, u'*') + u"b", std::u16string(300, u'a')},
+        // Most of the work passes over letters of a large group.
+        {{u"[C]\tb,c,d,f,g,h,j,k,l,m,n,p,q,r,s,t,v,w,x,z"},
+         u"*[C]*[C]*[C]*[C]*[C]*[C]*[C]*[C]*[C]*[C]a",
+         std::u16string(200, u'z')},
     };
     for (const Deep& d : deep) {
         TTransducer transducer;
