@@ -189,6 +189,11 @@ public:
     /// Whether an inflection object copies its line when it is made (the line belongs to the
     /// word active then) rather than reading it whenever it is asked.
     virtual bool TenseListEntryIsCopied() const { return false; }
+    /// Line `index` as such an object keeps it. The default copies the line; a backend that
+    /// never changes its lines in place hands out a share of them instead.
+    virtual std::shared_ptr<const TenseListEntry> KeptTenseListEntry(int32_t index) {
+        return std::make_shared<const TenseListEntry>(GetTenseListEntry(index));
+    }
 
     // Backend operations.
     virtual void LoadLanguageFile(const std::u16string& path) = 0;

@@ -331,28 +331,44 @@ IInflection* Tinflections::createItem(int32_t index) {
 Tinflection::Tinflection(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
     : EngineLink(std::move(conjugator)), index_(index) {
     auto c = engine();
-    if (c->TenseListEntryIsCopied()) copy_ = c->GetTenseListEntry(index);
+    if (c->TenseListEntryIsCopied()) copy_ = c->KeptTenseListEntry(index);
 }
 
-TenseListEntry Tinflection::entry() const {
-    return copy_ ? *copy_ : engine()->GetTenseListEntry(index_);
+const TenseListEntry& Tinflection::entry(TenseListEntry& scratch) const {
+    if (copy_) return *copy_;
+    scratch = engine()->GetTenseListEntry(index_);
+    return scratch;
 }
 
 HRESULT Tinflection::get_indent(int32_t* Value) {
-    return guard([&] { *Value = entry().indent; });
+    return guard([&] {
+        TenseListEntry scratch;
+        *Value = entry(scratch).indent;
+    });
 }
 HRESULT Tinflection::get_Name(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(entry().name); });
+    return guard([&] {
+        TenseListEntry scratch;
+        *Value = allocBstr(entry(scratch).name);
+    });
 }
 HRESULT Tinflection::get_Tenses(ITenses** Value) {
     return guard([&] {
-        TenseListEntry e = entry();
+        // The kept line stays this object's; the tenses object needs its ids alone.
+        if (copy_) {
+            *Value = new Ttenses(link(), copy_->tenseCount, copy_->tenseIds);
+            return;
+        }
+        TenseListEntry e = engine()->GetTenseListEntry(index_);
         *Value = new Ttenses(link(), e.tenseCount, std::move(e.tenseIds));
     });
 }
 
 HRESULT Tinflection::get_Inflections(BSTR* Value) {
-    return guard([&] { *Value = allocBstr(entry().tenseIds); });
+    return guard([&] {
+        TenseListEntry scratch;
+        *Value = allocBstr(entry(scratch).tenseIds);
+    });
 }
 
 ITense* Ttenses::createItem(int32_t index) {

@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-#include <optional>
-
 #include "engine/common/BaseConjugator.h"
 #include "engine/common/LexmonTypeLib.h"
 #include "platform/automation/object.h"
@@ -249,10 +247,11 @@ public:
     HRESULT get_Tenses(ITenses** Value) override;
 
 private:
-    TenseListEntry entry() const;
+    /// The line reported: the kept one, or the backend's current one read into `scratch`.
+    const TenseListEntry& entry(TenseListEntry& scratch) const;
     int32_t index_;
     // The line as it was when this object was made, where the backend copies it.
-    std::optional<TenseListEntry> copy_;
+    std::shared_ptr<const TenseListEntry> copy_;
 };
 
 class Ttenses final : public ole::CollectionObject<ITenses, ITense>, EngineLink {

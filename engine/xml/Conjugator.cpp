@@ -76,8 +76,10 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
     } else {
         MakeTenseList();
         madeTenseList_ = tenseList_;
-        entries_.clear();
-        for (const auto& line : tenseList_) entries_.push_back(ParseTenseListLine(line));
+        auto entries = std::make_shared<std::vector<TenseListEntry>>();
+        entries->reserve(tenseList_.size());
+        for (const auto& line : tenseList_) entries->push_back(ParseTenseListLine(line));
+        entries_ = std::move(entries);
         madeTensesGeneration_ = document_->TensesGeneration();
         madeTenseMask_ = document_->Verb().tenseMask;
         madeTenseListValid_ = true;
@@ -393,9 +395,15 @@ std::u16string TConjugator::GetWordW(const std::u16string& word) {
 
 TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
     if (verb_->GetTensesRawLine(index))
-        return static_cast<TMyVerb&>(*verb_).TenseListEntries()[static_cast<size_t>(index)];
+        return (*static_cast<TMyVerb&>(*verb_).TenseListEntries())[static_cast<size_t>(index)];
     // An entry the tense list lacks reads as an empty line.
     return ParseTenseListLine({});
+}
+
+std::shared_ptr<const TenseListEntry> TConjugator::KeptTenseListEntry(int32_t index) {
+    if (!verb_->GetTensesRawLine(index)) return TBaseConjugator::KeptTenseListEntry(index);
+    const auto& entries = static_cast<TMyVerb&>(*verb_).TenseListEntries();
+    return {entries, &(*entries)[static_cast<size_t>(index)]};
 }
 
 std::u16string TConjugator::GetActiveWordW() {

@@ -26,8 +26,11 @@ public:
     int32_t GetTenseColCount(int32_t tenseId) override;
 
     void SetDocument(xml::TXMLVerb* document) { document_ = document; }
-    /// The tense list's lines read into their fields, line for line.
-    const std::vector<TenseListEntry>& TenseListEntries() const { return entries_; }
+    /// The tense list's lines read into their fields, line for line. A new list replaces the
+    /// old one instead of changing it, so a share of it stays as it was.
+    const std::shared_ptr<const std::vector<TenseListEntry>>& TenseListEntries() const {
+        return entries_;
+    }
 
 private:
     // The conjugation of the tense conjugated last; rows and cells are read from it in place.
@@ -38,7 +41,8 @@ private:
     std::u16string cacheText_;
     // The tense list made last and what it was made from: the tense lines and the word's mask.
     std::vector<std::u16string> madeTenseList_;
-    std::vector<TenseListEntry> entries_;
+    std::shared_ptr<const std::vector<TenseListEntry>> entries_ =
+        std::make_shared<const std::vector<TenseListEntry>>();
     uint64_t madeTensesGeneration_ = 0;
     std::u16string madeTenseMask_;
     bool madeTenseListValid_ = false;
@@ -85,6 +89,8 @@ public:
     int32_t FirstWordIndex() const override { return 1; }
     TenseListEntry GetTenseListEntry(int32_t index) override;
     bool TenseListEntryIsCopied() const override { return true; }
+    /// A share of the verb object's list, which a new word's list replaces but never changes.
+    std::shared_ptr<const TenseListEntry> KeptTenseListEntry(int32_t index) override;
     xml::TXMLVerb& Document() { return *document_; }
 
 private:

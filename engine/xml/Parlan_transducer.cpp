@@ -1,5 +1,8 @@
 #include "engine/xml/Parlan_transducer.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/common/parlan_strings.h"
 
 namespace parlan::xml {
@@ -26,6 +29,62 @@ std::vector<std::u16string> splitElements(std::u16string_view elements) {
 
 bool startsConstruct(char16_t c) {
     return c == u'[' || c == u'(' || c == u'*' || c == u'?';
+}
+
+// Text in which every character reads as a literal wherever the walk meets it.
+bool allLiterals(std::u16string_view text) {
+    for (const char16_t c : text)
+        if (startsConstruct(c)) return false;
+    return true;
+}
+
+// The first element at or after `from` that may match `input`: one that begins with its next
+// character or with a construct. `firsts` holds the first character of each element.
+std::size_t nextCandidate(std::u16string_view firsts, std::size_t from, std::u16string_view input) {
+    for (std::size_t k = from; k < firsts.size(); ++k) {
+        const char16_t c = firsts[k];
+        if (startsConstruct(c) || (!input.empty() && input.front() == c)) return k;
+    }
+    return firsts.size();
+}
+
+// How a walk of a pattern must begin, when it makes no choice before its first comparison: the
+// end of the pattern, or a literal (on its own or the first read character of a pair whose read
+// part is all literals). `pairUnits` are the units the pair's rewrite spends before that
+// comparison, 0 without a pair.
+struct FirstComparison {
+    bool end = false;
+    char16_t literal = 0;
+    std::size_t pairUnits = 0;
+
+    /// Whether the walk fails at that comparison on `input`.
+    bool failsOn(std::u16string_view input) const {
+        if (end) return !input.empty();
+        return input.empty() || input.front() != literal;
+    }
+};
+
+std::optional<FirstComparison> firstComparison(std::u16string_view pattern) {
+    FirstComparison first;
+    if (pattern.empty()) {
+        first.end = true;
+        return first;
+    }
+    const char16_t c = pattern.front();
+    if (c == u'*' || c == u'?') return std::nullopt;
+    if (c == u'[' && pattern.find(u']', 1) != npos) return std::nullopt;
+    first.literal = c;
+    if (c == u'(') {
+        const std::size_t close = pattern.find(u')', 1);
+        if (close != npos) {
+            const std::u16string_view pair = pattern.substr(1, close - 1);
+            const std::u16string_view reads = pair.substr(0, pair.find(u':'));
+            if (reads.empty() || !allLiterals(reads)) return std::nullopt;
+            first.literal = reads.front();
+            first.pairUnits = reads.size() + (pattern.size() - close - 1);
+        }
+    }
+    return first;
 }
 
 }  // namespace
@@ -63,6 +122,27 @@ struct TTransducer::Search {
         budget -= static_cast<std::int64_t>(units);
         return true;
     }
+
+    /// `steps` calls of spend(1) made at once, leaving both budgets as those calls would: each
+    /// call takes a unit from this match (failing on its last unit), then one from the caller.
+    bool spendEach(std::size_t steps) {
+        if (steps == 0) return true;
+        if (exhausted) return false;
+        std::uint64_t taken = steps;
+        taken =
+            std::min<std::uint64_t>(taken, budget > 1 ? static_cast<std::uint64_t>(budget - 1) : 0);
+        if (shared != nullptr)
+            taken = std::min<std::uint64_t>(taken, static_cast<std::uint64_t>(shared->Left()));
+        budget -= static_cast<std::int64_t>(taken);
+        if (shared != nullptr && taken > 0) shared->Spend(taken);
+        if (taken == steps) return true;
+        // The call after the last that succeeded fails: on this match's last unit, or else on
+        // the caller's budget, which that call marks as run out.
+        if (budget > 1 && shared != nullptr) shared->Spend(1);
+        budget = 0;
+        exhausted = true;
+        return false;
+    }
 };
 
 void TTransducer::SetGroups(const std::vector<std::u16string>& lines) {
@@ -74,6 +154,7 @@ void TTransducer::SetGroups(const std::vector<std::u16string>& lines) {
         group.key = WideField(0, u'\t', line);
         group.elements = WideField(1, u'\t', line);
         group.items = splitElements(group.elements);
+        for (const std::u16string& item : group.items) group.firsts.push_back(item.front());
         groups_.push_back(std::move(group));
     }
 }
@@ -125,14 +206,16 @@ bool TTransducer::tryGroup(std::u16string_view name, std::u16string_view rest,
     // The element is spliced into the pattern text, so a construct may continue across the
     // splice exactly as if the author had written the element in place.
     std::u16string expanded;
-    for (const std::u16string& element : group->items) {
+    const std::size_t count = group->items.size();
+    for (std::size_t i = 0; i < count; ++i) {
         // Most elements are single letters: one that cannot match the next input character is
-        // passed over without building the pattern that would fail on it.
-        if (!pairs && !startsConstruct(element.front()) &&
-            (input.empty() || input.front() != element.front())) {
-            if (!search.spend(1)) return false;
-            continue;
-        }
+        // passed over without building the pattern that would fail on it, for one unit. The
+        // units of a run of such elements are taken together when the run ends.
+        const std::size_t tried = pairs ? i : nextCandidate(group->firsts, i, input);
+        if (!search.spendEach(tried - i)) return false;
+        if (tried == count) return false;
+        i = tried;
+        const std::u16string& element = group->items[i];
         if (!search.spend(element.size() + rest.size() + 2)) return false;
         expanded.clear();
         if (pairs) expanded.push_back(u'(');
@@ -180,6 +263,20 @@ bool TTransducer::run(std::u16string_view pattern, std::u16string_view input,
                 }
                 output.append(writes);
                 if (!search.spend(reads.size() + rest.size())) return fail();
+                if (allLiterals(reads)) {
+                    // The common pair, such as "(er:)" at the end of a word: its read part is
+                    // matched in place, step for step and unit for unit as the loop below would
+                    // walk it from the rewritten pattern (each literal skipped, not copied), so
+                    // the shared budget runs out at the same point either way.
+                    for (const char16_t c : reads) {
+                        if (!search.spend(1)) return fail();
+                        if (input.empty() || input.front() != c) return fail();
+                        input.remove_prefix(1);
+                    }
+                    pattern = rest;
+                    skip = 0;
+                    continue;
+                }
                 std::u16string next;
                 next.reserve(reads.size() + rest.size());
                 next.append(reads).append(rest);
@@ -192,8 +289,24 @@ bool TTransducer::run(std::u16string_view pattern, std::u16string_view input,
             }
         } else if (first == u'*') {
             const std::u16string_view rest = pattern.substr(1);
+            // A star before "(er:)" or a literal tries every position, and at most positions the
+            // rest fails on its first comparison. Such a position is passed over without the
+            // frame of a walk, spending what that walk would spend in the same steps (its depth
+            // check, its first step, a pair's rewrite, the step of the literal), so budgets run
+            // out exactly where they did.
+            const std::optional<FirstComparison> next = firstComparison(rest);
             for (std::size_t k = 1; k <= input.size(); ++k) {
                 output.push_back(input[k - 1]);
+                if (next && next->failsOn(input.substr(k))) {
+                    if (search.depth >= kMaxDepth) {
+                        search.exhausted = true;
+                        break;
+                    }
+                    if (!search.spend(1)) break;
+                    if (next->pairUnits > 0 && (!search.spend(next->pairUnits) || !search.spend(1)))
+                        break;
+                    continue;
+                }
                 if (descend(rest, input.substr(k), output, skip, search)) return true;
                 if (search.exhausted) break;
             }

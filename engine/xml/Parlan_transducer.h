@@ -22,6 +22,9 @@ public:
     /// Units spent so far.
     std::int64_t Used() const { return used_; }
 
+    /// Units left.
+    std::int64_t Left() const { return left_; }
+
     /// Takes `units`; false, and exhausted from then on, when fewer are left.
     bool Spend(std::size_t units);
 
@@ -83,6 +86,7 @@ private:
         std::u16string key;       // field 0, brackets included
         std::u16string elements;  // field 1 as written
         std::vector<std::u16string> items;
+        std::u16string firsts;  // the first character of each item, item for item
     };
     struct Search;
 

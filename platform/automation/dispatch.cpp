@@ -21,26 +21,79 @@ bool sameName(const char* ascii, LPCOLESTR wide) {
     return wide[i] == 0;
 }
 
-// Holds converted arguments and clears them on every path.
+// The arguments as the member reads them, cleared on every path. Only a slot that a conversion
+// filled owns its value; one taken over as it came (see convertArg) borrows the caller's, which
+// the caller keeps for the whole call. Slots past the member's arguments are never read.
 struct ArgSlots {
     VARIANT v[kMaxParams];
-    ArgSlots() {
-        for (auto& x : v) VariantInit(&x);
-    }
+    bool owned[kMaxParams] = {};
+    ArgSlots() = default;
+    ArgSlots(const ArgSlots&) = delete;
+    ArgSlots& operator=(const ArgSlots&) = delete;
     ~ArgSlots() {
-        for (auto& x : v) VariantClear(&x);
+        for (int i = 0; i < kMaxParams; ++i)
+            if (owned[i]) VariantClear(&v[i]);
     }
 };
 
+// The general conversion's answer for a value that already has the declared type, when it can be
+// had without it: the same integer, double or text, and a boolean as VARIANT_TRUE or
+// VARIANT_FALSE. A string is borrowed rather than copied; a null BSTR (which the conversion
+// turns into an empty string) and one of odd byte length (which a copy would round down) take
+// the general path, so the member sees exactly what the conversion would have given it.
+bool takeAsItIs(const VARIANT& src, ValueType type, VARIANT& out) {
+    switch (type) {
+        case ValueType::Int32:
+            if (src.vt != VT_I4) return false;
+            out.vt = VT_I4;
+            out.lVal = src.lVal;
+            return true;
+        case ValueType::Bool:
+            if (src.vt != VT_BOOL) return false;
+            out.vt = VT_BOOL;
+            out.boolVal = src.boolVal ? VARIANT_TRUE : VARIANT_FALSE;
+            return true;
+        case ValueType::Double:
+            if (src.vt != VT_R8) return false;
+            out.vt = VT_R8;
+            out.dblVal = src.dblVal;
+            return true;
+        case ValueType::String:
+            if (src.vt != VT_BSTR || !src.bstrVal || SysStringByteLen(src.bstrVal) % 2 != 0)
+                return false;
+            out.vt = VT_BSTR;
+            out.bstrVal = src.bstrVal;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A reference to a reference is a malformed argument, not a value of the wrong type, so it is
 // named as such; every other failure is a mismatch unless the value is out of range.
-HRESULT convertArg(const VARIANT& src, ValueType type, VARIANT& out) {
+HRESULT convertArg(const VARIANT& src, ValueType type, ArgSlots& slots, int slot) {
+    VARIANT& out = slots.v[slot];
+    if (takeAsItIs(src, type, out)) return S_OK;
     if (src.vt == (VT_BYREF | VT_VARIANT) && src.pvarVal && (src.pvarVal->vt & VT_BYREF))
         return DISP_E_BADVARTYPE;
+    VariantInit(&out);
+    slots.owned[slot] = true;
     const HRESULT hr = VariantChangeType(&out, &src, 0, variantTypeOf(type));
     if (SUCCEEDED(hr) || hr == DISP_E_OVERFLOW) return hr;
     return DISP_E_TYPEMISMATCH;
 }
+
+// A read's value until it is handed to the caller; what is left in it when the call ends (a
+// failure, an object whose Item took the arguments) is released.
+struct ResultSlot {
+    VARIANT v{};
+    ResultSlot() = default;
+    ResultSlot(const ResultSlot&) = delete;
+    ResultSlot& operator=(const ResultSlot&) = delete;
+    ~ResultSlot() {
+        if (v.vt != VT_EMPTY) VariantClear(&v);
+    }
+};
 
 HRESULT memberFailed(HRESULT hr, EXCEPINFO* excepInfo) {
     IErrorInfo* info = nullptr;
@@ -116,7 +169,7 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
         if (params->cArgs != 1u)
             return params->cArgs == 0 ? DISP_E_PARAMNOTOPTIONAL : DISP_E_BADPARAMCOUNT;
         if (valueIndex < 0) valueIndex = 0;
-        HRESULT hr = convertArg(params->rgvarg[valueIndex], m->type, slots.v[0]);
+        HRESULT hr = convertArg(params->rgvarg[valueIndex], m->type, slots, 0);
         if (FAILED(hr)) {
             if (argErr) *argErr = static_cast<UINT>(valueIndex);
             return hr;
@@ -141,7 +194,8 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
         // Arguments arrive last first.
         for (UINT i = 0; i < given; ++i) {
             const UINT slot = given - 1 - i;
-            HRESULT hr = convertArg(params->rgvarg[slot], m->params[i].type, slots.v[i]);
+            HRESULT hr =
+                convertArg(params->rgvarg[slot], m->params[i].type, slots, static_cast<int>(i));
             if (FAILED(hr)) {
                 if (argErr) *argErr = slot;
                 return hr;
@@ -149,16 +203,16 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
         }
     }
 
-    Variant value;
-    HRESULT hr = m->thunk(self, slots.v, value.out());
+    ResultSlot value;
+    HRESULT hr = m->thunk(self, slots.v, &value.v);
     if (FAILED(hr)) return memberFailed(hr, excepInfo);
 
     if (forwardToItem) {
         // The arguments of an argument-less object property go to the returned object's
         // default member.
         ComPtr<IDispatch> object;
-        if (value.type() == VT_DISPATCH || value.type() == VT_UNKNOWN) {
-            IUnknown* unk = value.get()->punkVal;
+        if (value.v.vt == VT_DISPATCH || value.v.vt == VT_UNKNOWN) {
+            IUnknown* unk = value.v.punkVal;
             if (unk) unk->QueryInterface(IID_IDispatch, object.outVoid());
         }
         if (!object) return DISP_E_TYPEMISMATCH;
@@ -166,9 +220,10 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
                               params, result, excepInfo, argErr);
     }
     if (result) {
-        VariantClear(result);
-        *result = *value.get();
-        VariantInit(value.get());
+        // An empty result has nothing to release, and the whole of it is overwritten.
+        if (result->vt != VT_EMPTY) VariantClear(result);
+        *result = value.v;
+        value.v.vt = VT_EMPTY;
     }
     return S_OK;
 }

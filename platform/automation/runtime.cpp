@@ -4,6 +4,7 @@
 
 #include "platform/automation/com.h"
 
+#include <malloc.h>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -93,6 +94,124 @@ struct ErrorSlot {
 };
 thread_local ErrorSlot tErrorSlot;
 
+// The exported entry points are interposable symbols, so a call from one of them to another goes
+// through the PLT. VariantClear runs for every value a client drops, so these helpers keep the
+// work inside the library.
+inline void emptyVariant(VARIANT& v) {
+    std::memset(&v, 0, sizeof v);
+    v.vt = VT_EMPTY;
+}
+
+// Freed strings of middling size are kept for reuse, a few per thread. A client reading one page
+// after another frees each string just before the engine makes the next of about the same size,
+// and the allocator's path for blocks past its small-size caches costs several times the copy of
+// the text. Small blocks take that fast path anyway and large ones are rare, so only the sizes
+// between are kept. Under the sanitizers every block goes back to the allocator, so a string used
+// after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define PARLAN_BSTR_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARLAN_BSTR_CACHE 0
+#endif
+#endif
+#ifndef PARLAN_BSTR_CACHE
+#define PARLAN_BSTR_CACHE 1
+#endif
+
+class BstrCache {
+public:
+    static constexpr size_t kMinBytes = 1024;
+    static constexpr size_t kMaxBytes = 64 * 1024;
+    static constexpr int kBlocks = 4;
+
+    /// A kept block of at least `bytes` and at most twice that, or nullptr.
+    void* take(size_t bytes) {
+        if (bytes < kMinBytes / 2 || bytes > kMaxBytes) return nullptr;
+        for (int i = 0; i < count_; ++i) {
+            if (blocks_[i].capacity >= bytes && blocks_[i].capacity / 2 <= bytes) {
+                void* base = blocks_[i].base;
+                blocks_[i] = blocks_[--count_];
+                return base;
+            }
+        }
+        return nullptr;
+    }
+    /// Keeps the block; false when it is not of a kept size or the cache is full or closed.
+    bool keep(void* base) {
+        if (count_ < 0 || count_ == kBlocks) return false;
+        const size_t capacity = malloc_usable_size(base);
+        if (capacity < kMinBytes || capacity > kMaxBytes) return false;
+        blocks_[count_++] = Block{base, capacity};
+        return true;
+    }
+    /// Frees the kept blocks and keeps none from then on (the thread is ending).
+    void close() {
+        for (int i = 0; i < count_; ++i) std::free(blocks_[i].base);
+        count_ = -1;
+    }
+
+private:
+    struct Block {
+        void* base;
+        size_t capacity;
+    };
+    Block blocks_[kBlocks];
+    int count_;
+};
+
+// Trivially destructible, so a string freed while the thread's other objects are destroyed still
+// finds it; the closer frees the blocks when the thread ends.
+thread_local BstrCache tBstrCache{};
+struct BstrCacheCloser {
+    BstrCacheCloser() = default;
+    BstrCacheCloser(const BstrCacheCloser&) = delete;
+    BstrCacheCloser& operator=(const BstrCacheCloser&) = delete;
+    ~BstrCacheCloser() { tBstrCache.close(); }
+};
+thread_local BstrCacheCloser tBstrCacheCloser;
+
+#if PARLAN_BSTR_CACHE
+inline BstrCache& threadBstrCache() {
+    // Touching the closer registers its destructor for this thread.
+    static_cast<void>(&tBstrCacheCloser);
+    return tBstrCache;
+}
+#endif
+
+inline void* allocBstrBlock(size_t bytes) {
+#if PARLAN_BSTR_CACHE
+    if (void* base = threadBstrCache().take(bytes)) return base;
+#endif
+    return std::malloc(bytes);
+}
+
+inline void freeBstr(BSTR b) {
+    if (!b) return;
+    void* base = reinterpret_cast<unsigned char*>(b) - kPrefix;
+#if PARLAN_BSTR_CACHE
+    if (threadBstrCache().keep(base)) return;
+#endif
+    std::free(base);
+}
+
+inline void releaseValue(VARIANT& v) {
+    if (v.vt & VT_BYREF) return;
+    switch (v.vt) {
+        case VT_BSTR:
+            freeBstr(v.bstrVal);
+            break;
+        case VT_DISPATCH:
+            if (v.pdispVal) v.pdispVal->Release();
+            break;
+        case VT_UNKNOWN:
+            if (v.punkVal) v.punkVal->Release();
+            break;
+        default:
+            break;
+    }
+}
+
 bool isInteger(VARTYPE vt) {
     switch (vt) {
         case VT_I1:
@@ -146,7 +265,7 @@ int64_t integerOf(const VARIANT& v) {
 // a reference to a reference would let a variant that points at itself, or a chain as long as the
 // caller cares to build, hold the call for ever.
 bool dereference(const VARIANT& src, VARIANT& out) {
-    VariantInit(&out);
+    emptyVariant(out);
     if (!(src.vt & VT_BYREF)) {
         out = src;
         return true;
@@ -253,7 +372,7 @@ bool parseDouble(std::u16string_view s, double& out) {
 PARLAN_OLE_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
     if (ui > (std::numeric_limits<uint32_t>::max() - kPrefix - sizeof(OLECHAR)) / sizeof(OLECHAR))
         return nullptr;
-    auto* base = static_cast<unsigned char*>(std::malloc(kPrefix + (ui + 1) * sizeof(OLECHAR)));
+    auto* base = static_cast<unsigned char*>(allocBstrBlock(kPrefix + (ui + 1) * sizeof(OLECHAR)));
     if (!base) return nullptr;
     const uint32_t bytes = ui * sizeof(OLECHAR);
     std::memcpy(base, &bytes, kPrefix);
@@ -275,7 +394,7 @@ PARLAN_OLE_API BSTR SysAllocString(const OLECHAR* psz) {
 }
 
 PARLAN_OLE_API void SysFreeString(BSTR b) {
-    if (b) std::free(reinterpret_cast<unsigned char*>(b) - kPrefix);
+    freeBstr(b);
 }
 
 PARLAN_OLE_API UINT SysStringByteLen(BSTR b) {
@@ -290,29 +409,13 @@ PARLAN_OLE_API UINT SysStringLen(BSTR b) {
 }
 
 PARLAN_OLE_API void VariantInit(VARIANT* v) {
-    if (!v) return;
-    std::memset(v, 0, sizeof *v);
-    v->vt = VT_EMPTY;
+    if (v) emptyVariant(*v);
 }
 
 PARLAN_OLE_API HRESULT VariantClear(VARIANT* v) {
     if (!v) return E_INVALIDARG;
-    if (!(v->vt & VT_BYREF)) {
-        switch (v->vt) {
-            case VT_BSTR:
-                SysFreeString(v->bstrVal);
-                break;
-            case VT_DISPATCH:
-                if (v->pdispVal) v->pdispVal->Release();
-                break;
-            case VT_UNKNOWN:
-                if (v->punkVal) v->punkVal->Release();
-                break;
-            default:
-                break;
-        }
-    }
-    VariantInit(v);
+    releaseValue(*v);
+    emptyVariant(*v);
     return S_OK;
 }
 
@@ -338,7 +441,7 @@ PARLAN_OLE_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
                 break;
         }
     }
-    VariantClear(dest);
+    releaseValue(*dest);
     *dest = tmp;
     return S_OK;
 }
@@ -348,7 +451,7 @@ PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, US
     VARIANT src;
     if (!dereference(*srcIn, src)) return DISP_E_BADVARTYPE;
     VARIANT result;
-    VariantInit(&result);
+    emptyVariant(result);
     result.vt = vt;
     const VARTYPE from = src.vt;
 
@@ -462,7 +565,7 @@ PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, US
             }
             return DISP_E_BADVARTYPE;
     }
-    VariantClear(dest);
+    releaseValue(*dest);
     *dest = result;
     return S_OK;
 }

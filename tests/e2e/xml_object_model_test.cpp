@@ -842,6 +842,38 @@ TEST_F(XmlObjectModel, InflectionKeepsItsLineAcrossWords) {
     EXPECT_EQ(tense.get(u"Col", {Arg(int32_t{2}), Arg(int32_t{2})}).toString(), u"cantar");
 }
 
+// Each change of mask makes a new tense list. A line kept by an inflection object stays as it was
+// while later lists put other lines at its position.
+TEST_F(XmlObjectModel, KeptLineOutlivesTheListsMadeAfterIt) {
+    std::string words = kWords;
+    const std::string cantar = "<item type=\"1\" tensemask=\"10\">cantar</item>";
+    ASSERT_NE(words.find(cantar), std::string::npos);
+    words.replace(words.find(cantar), cantar.size(),
+                  cantar + "<item type=\"1\" tensemask=\"01\">tomar</item>");
+    const Object root = open(document(language("Alpha", "", words)));
+    const Object lang = prepare(root, 0);
+    const Object active = activate(lang, u"cantar");
+    const Object present = active.getObject(u"TenseNames").getObject(u"Item", {Arg(int32_t{1})});
+    ASSERT_EQ(present.get(u"Name").toString(), u"Present");
+
+    for (const char16_t* word : {u"tomar", u"cantar", u"tomar", u"amar"}) {
+        active.put(u"Name", Arg(word));
+        const std::string row = parlan::text::toUtf8(word);
+        if (std::u16string_view(word) == u"tomar") {
+            EXPECT_EQ(active.getObject(u"TenseNames")
+                          .getObject(u"Item", {Arg(int32_t{1})})
+                          .get(u"Name")
+                          .toString(),
+                      u"Past")
+                << row << ": the new list has another line there";
+        }
+        EXPECT_EQ(present.get(u"Name").toString(), u"Present") << row;
+        EXPECT_EQ(present.get(u"indent").toInt(), 1) << row;
+        EXPECT_EQ(present.get(u"Inflections").toString(), u"3|") << row;
+        EXPECT_EQ(present.getObject(u"Tenses").get(u"Count").toInt(), 1) << row;
+    }
+}
+
 // Words of one mask share their tense list; going back and forth between words of two masks must
 // give each its own list every time.
 TEST_F(XmlObjectModel, TenseListFollowsTheMaskOfEachWord) {

@@ -8,6 +8,7 @@
 
 #include "plain_transducer.h"
 #include "platform/text/utf.h"
+#include "rewriting_transducer.h"
 
 namespace parlan::xml {
 namespace {
@@ -310,6 +311,100 @@ TEST(Transducer, AgreesWithPlainReference) {
     }
     EXPECT_GT(compared, 3500);
     EXPECT_GT(matches, 200) << "the generated cases must exercise successful matches";
+}
+
+// Pairs whose read part is all literals are matched in place. Against the walk that rewrites the
+// pattern for every pair, on generated patterns rich in pairs and under shared budgets from ample
+// to a few units: same answer, same output, the same units spent and exhaustion at the same point,
+// so a lookup's rules stop where they always stopped.
+TEST(Transducer, SpendsItsWorkAsTheRewritingWalkDoes) {
+    std::mt19937 random(2026);
+    const auto pick = [&](const std::vector<std::u16string>& tokens, std::size_t maxCount) {
+        std::u16string text;
+        const std::size_t count = random() % (maxCount + 1);
+        for (std::size_t i = 0; i < count; ++i) text += tokens[random() % tokens.size()];
+        return text;
+    };
+    const std::vector<std::u16string> patternTokens = {
+        u"a",     u"b",    u"*",   u"?",     u"[V]",    u"[(P)]",     u"(er:)",
+        u"(a:b)", u"(:a)", u"(b)", u"(ab:)", u"(ba",    u"([V]:)",    u"(?:x)",
+        u"(a*:)", u"(",    u")",   u"[",     u"(ab:b)", u"(e:\u00e8)"};
+    const std::vector<std::u16string> elementTokens = {u"a", u"b", u"e", u"(er:)", u"*", u"[V]"};
+    const std::vector<std::u16string> letters = {u"a", u"b", u"e", u"r"};
+
+    int compared = 0;
+    int exhausted = 0;
+    for (int round = 0; round < 6000; ++round) {
+        std::u16string vowels = u"[V]\t";
+        const std::size_t vowelCount = 1 + random() % 3;
+        for (std::size_t i = 0; i < vowelCount; ++i) {
+            if (i > 0) vowels += u",";
+            vowels += pick(elementTokens, 2);
+        }
+        const std::vector<std::u16string> groups = {vowels, u"[P]\ta:b,er:,e"};
+        const std::u16string pattern = pick(patternTokens, 6);
+        const std::u16string input = pick(letters, 7);
+        const std::int64_t units = round % 3 == 0 ? TTransducer::kWorkBudget
+                                                  : static_cast<std::int64_t>(1 + random() % 60);
+
+        TTransducer transducer;
+        transducer.SetGroups(groups);
+        const reference::RewritingTransducer rewriting(groups);
+        TWorkBudget budget(units);
+        TWorkBudget expectedBudget(units);
+        std::u16string output;
+        std::u16string expected;
+        // Two matches on one budget: the second starts where the first left off.
+        for (int trial = 0; trial < 2; ++trial) {
+            const bool expectedMatch = rewriting.Apply(pattern, input, expected, expectedBudget);
+            const bool matched = transducer.Apply(pattern, input, output, budget);
+            const std::string row = "pattern \"" + toUtf8(pattern) + "\" on \"" + toUtf8(input) +
+                                    "\" with " + toUtf8(vowels) + ", budget " +
+                                    std::to_string(units) + ", trial " + std::to_string(trial);
+            ASSERT_EQ(matched, expectedMatch) << row;
+            ASSERT_EQ(toUtf8(output), toUtf8(expected)) << row;
+            ASSERT_EQ(budget.Used(), expectedBudget.Used()) << row;
+            ASSERT_EQ(budget.Exhausted(), expectedBudget.Exhausted()) << row;
+        }
+        ++compared;
+        if (budget.Exhausted()) ++exhausted;
+    }
+    EXPECT_GT(exhausted, 500) << "the generated cases must run budgets dry";
+    EXPECT_GT(compared - exhausted, 1500);
+
+    // Walks that reach the deepest nesting allowed, where a star's positions stop at the depth
+    // check, and long words that take the per-match limit.
+    struct Deep {
+        std::vector<std::u16string> groups;
+        std::u16string pattern;
+        std::u16string input;
+    };
+    const std::u16string longWord = std::u16string(1100, u'a') + u"er";
+    const std::vector<Deep> deep = {
+        {{u"[A]\ta[A],*(er:)"}, u"[A]", longWord},
+        {{u"[A]\t[A]a,*(er:)x"}, u"*[A]", std::u16string(40, u'a') + u"er"},
+        {{u"[A]\ta[A],*b"}, u"[A]", longWord},
+        {{}, std::u16string(30, u'*') + u"(er:)", std::u16string(300, u'a')},
+        {{}, std::u16string(30, u'*') + u"b", std::u16string(300, u'a')},
+        // Most of the work passes over letters of a large group.
+        {{u"[C]\tb,c,d,f,g,h,j,k,l,m,n,p,q,r,s,t,v,w,x,z"},
+         u"*[C]*[C]*[C]*[C]*[C]*[C]*[C]*[C]*[C]*[C]a",
+         std::u16string(200, u'z')},
+    };
+    for (const Deep& d : deep) {
+        TTransducer transducer;
+        transducer.SetGroups(d.groups);
+        const reference::RewritingTransducer rewriting(d.groups);
+        TWorkBudget budget(3 * TTransducer::kWorkBudget);
+        TWorkBudget expectedBudget(3 * TTransducer::kWorkBudget);
+        std::u16string output;
+        std::u16string expected;
+        const bool expectedMatch = rewriting.Apply(d.pattern, d.input, expected, expectedBudget);
+        EXPECT_EQ(transducer.Apply(d.pattern, d.input, output, budget), expectedMatch)
+            << toUtf8(d.pattern);
+        EXPECT_EQ(output, expected) << toUtf8(d.pattern);
+        EXPECT_EQ(budget.Used(), expectedBudget.Used()) << toUtf8(d.pattern);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/automation/client.h"
@@ -109,6 +112,61 @@ TEST(Bstr, KeepsTheStandardLayout) {
     SysFreeString(b);
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
+}
+
+// Freed blocks are reused for later strings: whatever a block held before, a new string holds
+// its own length, its own characters (zeros when made without text) and its terminator, in any
+// order of sizes and frees, also when another thread frees it.
+TEST(Bstr, ReusedBlocksHoldOnlyTheNewString) {
+    std::mt19937 random(7);
+    const auto textOf = [](std::size_t length, char16_t fill) {
+        std::u16string text(length, fill);
+        for (std::size_t i = 0; i < length; i += 97) text[i] = u'\0';  // embedded NULs too
+        return text;
+    };
+    const auto expectString = [](BSTR b, const std::u16string& text, const std::string& what) {
+        ASSERT_NE(b, nullptr) << what;
+        EXPECT_EQ(SysStringByteLen(b), text.size() * 2) << what;
+        EXPECT_EQ(bstrView(b), text) << what;
+        EXPECT_EQ(b[text.size()], u'\0') << what << ": terminated";
+    };
+    std::vector<std::pair<BSTR, std::u16string>> live;
+    for (int round = 0; round < 400; ++round) {
+        // Sizes below, inside and above the range of reused blocks.
+        const std::size_t length = random() % 3 == 0 ? random() % 300 : 256 + random() % 40000;
+        const bool blank = random() % 4 == 0;
+        const std::u16string text = blank
+                                        ? std::u16string(length, u'\0')
+                                        : textOf(length, static_cast<char16_t>(u'a' + round % 26));
+        BSTR b = SysAllocStringLen(blank ? nullptr : text.data(), static_cast<UINT>(length));
+        expectString(b, text, "string " + std::to_string(round));
+        live.emplace_back(b, text);
+        // Free a few, not in the order they were made.
+        while (live.size() > 3 || (!live.empty() && random() % 2 == 0)) {
+            const std::size_t at = random() % live.size();
+            expectString(live[at].first, live[at].second, "before freeing");
+            SysFreeString(live[at].first);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    // Strings made here and freed by a thread that ends, then made again here.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<BSTR> made;
+        for (std::size_t length : {800u, 1500u, 3000u, 9000u, 20000u})
+            made.push_back(SysAllocStringLen(textOf(length, u'x').data(), length));
+        std::thread([&] {
+            for (BSTR b : made) SysFreeString(b);
+            BSTR own = SysAllocStringLen(textOf(2000, u'y').data(), 2000);
+            SysFreeString(own);
+        }).join();
+        BSTR again = SysAllocStringLen(nullptr, 1500);
+        expectString(again, std::u16string(1500, u'\0'), "made after the thread ended");
+        SysFreeString(again);
+    }
+    for (const auto& [b, text] : live) {
+        expectString(b, text, "at the end");
+        SysFreeString(b);
+    }
 }
 
 TEST(Variant, LayoutIsTheContract) {
@@ -433,6 +491,179 @@ TEST(Invoke, RefusesAReferenceToAReference) {
                                       &one, nullptr, nullptr, &argErr),
                   c.status)
             << c.name << " (put)";
+    }
+}
+
+// Invoke takes an argument that already has its declared type without the general conversion;
+// what a member receives must still be exactly what VariantChangeType makes of the argument.
+// IEcho's members write down the bits of what they received.
+struct IEcho : IDispatch {
+    static const InterfaceInfo& typeInfo();
+    virtual HRESULT get_Int(int32_t v, BSTR* Value) = 0;
+    virtual HRESULT get_Flag(VARIANT_BOOL v, BSTR* Value) = 0;
+    virtual HRESULT get_Real(double v, BSTR* Value) = 0;
+    virtual HRESULT get_Text(BSTR v, BSTR* Value) = 0;
+    virtual HRESULT put_Text(BSTR Value) = 0;
+
+protected:
+    ~IEcho() = default;
+};
+
+constexpr IID IID_IEcho = {0x1A2B3C4D, 0x0003, 0x0004, {8, 7, 6, 5, 4, 3, 2, 1}};
+
+const MemberInfo kEchoMembers[] = {
+    propGet<&IEcho::get_Int>("Int", 1, "v"),   propGet<&IEcho::get_Flag>("Flag", 2, "v"),
+    propGet<&IEcho::get_Real>("Real", 3, "v"), propGet<&IEcho::get_Text>("Text", 4, "v"),
+    propPut<&IEcho::put_Text>("Text", 4),
+};
+
+const InterfaceInfo& IEcho::typeInfo() {
+    static const InterfaceInfo info{"IEcho", IID_IEcho, nullptr, kEchoMembers};
+    return info;
+}
+
+std::u16string bitsOf(VARTYPE type, const VARIANT& v) {
+    switch (type) {
+        case VT_I4:
+            return text::asciiToUtf16(std::to_string(v.lVal));
+        case VT_BOOL:
+            return text::asciiToUtf16(std::to_string(v.boolVal));
+        case VT_R8: {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &v.dblVal, sizeof bits);
+            return text::asciiToUtf16(std::to_string(bits));
+        }
+        case VT_BSTR:
+            if (!v.bstrVal) return u"null";
+            return text::asciiToUtf16(std::to_string(SysStringByteLen(v.bstrVal))) + u":" +
+                   std::u16string(bstrView(v.bstrVal));
+        default:
+            return u"?";
+    }
+}
+
+class Echo final : public DispatchObject<IEcho> {
+public:
+    HRESULT get_Int(int32_t v, BSTR* Value) override {
+        return answer(VT_I4, &VARIANT::lVal, v, Value);
+    }
+    HRESULT get_Flag(VARIANT_BOOL v, BSTR* Value) override {
+        return answer(VT_BOOL, &VARIANT::boolVal, v, Value);
+    }
+    HRESULT get_Real(double v, BSTR* Value) override {
+        return answer(VT_R8, &VARIANT::dblVal, v, Value);
+    }
+    HRESULT get_Text(BSTR v, BSTR* Value) override {
+        return answer(VT_BSTR, &VARIANT::bstrVal, v, Value);
+    }
+    HRESULT put_Text(BSTR Value) override {
+        VARIANT v{};
+        v.bstrVal = Value;
+        written_ = bitsOf(VT_BSTR, v);
+        return S_OK;
+    }
+    const std::u16string& written() const { return written_; }
+
+private:
+    template <class T>
+    static HRESULT answer(VARTYPE type, T VARIANT::*field, T value, BSTR* out) {
+        VARIANT v{};
+        v.*field = value;
+        *out = allocBstr(bitsOf(type, v));
+        return S_OK;
+    }
+    std::u16string written_;
+};
+
+// The plain algorithm: the general conversion, its failures named as Invoke names them.
+HRESULT convertPlainly(const VARIANT& source, VARTYPE type, std::u16string& bits) {
+    if (source.vt == (VT_BYREF | VT_VARIANT) && source.pvarVal && (source.pvarVal->vt & VT_BYREF))
+        return DISP_E_BADVARTYPE;
+    VARIANT converted;
+    VariantInit(&converted);
+    const HRESULT hr = VariantChangeType(&converted, &source, 0, type);
+    if (SUCCEEDED(hr)) bits = bitsOf(type, converted);
+    VariantClear(&converted);
+    if (SUCCEEDED(hr) || hr == DISP_E_OVERFLOW) return hr;
+    return DISP_E_TYPEMISMATCH;
+}
+
+TEST(Invoke, ArgumentsOfTheDeclaredTypeArriveAsTheConversionMakesThem) {
+    // Values of every type the members declare, edge values included, and of some other types.
+    std::vector<VARIANT> plain;
+    const auto add = [&](VARTYPE type, auto VARIANT::*field, auto value) {
+        VARIANT v{};
+        v.vt = type;
+        v.*field = value;
+        plain.push_back(v);
+    };
+    for (int32_t i : {0, -1, 7, std::numeric_limits<int32_t>::max()}) add(VT_I4, &VARIANT::lVal, i);
+    for (VARIANT_BOOL b : {VARIANT_FALSE, VARIANT_TRUE, VARIANT_BOOL{1}, VARIANT_BOOL{5}})
+        add(VT_BOOL, &VARIANT::boolVal, b);
+    for (double d : {0.0, -0.0, 2.5, 3e10, std::numeric_limits<double>::quiet_NaN()})
+        add(VT_R8, &VARIANT::dblVal, d);
+    add(VT_I2, &VARIANT::iVal, SHORT{-7});
+    add(VT_EMPTY, &VARIANT::lVal, 0);
+    std::vector<Bstr> strings;
+    strings.emplace_back();  // the null BSTR
+    strings.emplace_back(u"");
+    strings.emplace_back(u"17");
+    strings.emplace_back(std::u16string_view(u"ab\0c", 4));
+    strings.emplace_back(u"odd");
+    const uint32_t oddBytes = 5;  // "odd" holds six bytes; the prefix says five
+    std::memcpy(reinterpret_cast<unsigned char*>(strings.back().get()) - 4, &oddBytes, 4);
+    for (const Bstr& b : strings) add(VT_BSTR, &VARIANT::bstrVal, b.get());
+
+    // Each also by reference, as a VARIANT and as its own type.
+    std::vector<VARIANT> sources = plain;
+    for (VARIANT& v : plain) {
+        VARIANT toVariant{};
+        toVariant.vt = VT_BYREF | VT_VARIANT;
+        toVariant.pvarVal = &v;
+        sources.push_back(toVariant);
+        if (v.vt != VT_EMPTY) {
+            VARIANT toValue{};
+            toValue.vt = VT_BYREF | v.vt;
+            toValue.byref = &v.lVal;
+            sources.push_back(toValue);
+        }
+    }
+
+    auto echo = makeObject<Echo>();
+    IDispatch* dispatch = echo.get();
+    const struct {
+        DISPID id;
+        VARTYPE type;
+    } members[] = {{1, VT_I4}, {2, VT_BOOL}, {3, VT_R8}, {4, VT_BSTR}};
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        VARIANT source = sources[s];
+        for (const auto& m : members) {
+            std::u16string expected;
+            const HRESULT status = convertPlainly(source, m.type, expected);
+            DISPPARAMS one{&source, nullptr, 1, 0};
+            Variant result;
+            UINT argErr = 99;
+            EXPECT_EQ(dispatch->Invoke(m.id, IID_NULL, 0, DISPATCH_PROPERTYGET, &one, result.out(),
+                                       nullptr, &argErr),
+                      status)
+                << "source " << s << " as " << m.type;
+            if (status == S_OK) {
+                EXPECT_EQ(bstrView(result.get()->bstrVal), expected)
+                    << "source " << s << " as " << m.type;
+            } else {
+                EXPECT_EQ(argErr, 0u) << "source " << s << " as " << m.type;
+            }
+        }
+        // A written value goes the same way.
+        std::u16string expected;
+        const HRESULT status = convertPlainly(source, VT_BSTR, expected);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS put{&source, &named, 1, 1};
+        EXPECT_EQ(
+            dispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+            status)
+            << "source " << s << " written";
+        if (status == S_OK) EXPECT_EQ(echo->written(), expected) << "source " << s << " written";
     }
 }
 
