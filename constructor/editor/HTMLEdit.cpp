@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QInputDialog>
@@ -118,8 +119,12 @@ QString CssColor(const QColor& color) {
     return QStringLiteral("rgb(%1, %2, %3)").arg(rgb.red()).arg(rgb.green()).arg(rgb.blue());
 }
 
-QAction* AddButton(QToolBar* toolbar, const QString& text, const char* icon) {
+// Without an icon theme a button shows its short text; the hint and the accessible name keep
+// the whole one.
+QAction* AddButton(QToolBar* toolbar, const QString& text, const char* icon,
+                   const QString& shortText = QString()) {
     QAction* action = toolbar->addAction(QIcon::fromTheme(QLatin1String(icon)), text);
+    if (!shortText.isEmpty()) action->setIconText(shortText);
     action->setToolTip(text);
     if (QWidget* button = toolbar->widgetForAction(action)) {
         button->setAccessibleName(text);
@@ -277,8 +282,9 @@ void THTMLEdit::CreateFormattingBar() {
 
     // The state buttons show the selection's state, and pressing one asks for that state: a
     // button that is down stays down, so pressing it again sends nothing.
-    const auto state = [&](const QString& text, const char* icon, auto set) {
-        QAction* action = AddButton(ToolBar2, text, icon);
+    const auto state = [&](const QString& text, const char* icon, const QString& shortText,
+                           auto set) {
+        QAction* action = AddButton(ToolBar2, text, icon, shortText);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, action, set] {
             action->setChecked(true);
@@ -286,37 +292,48 @@ void THTMLEdit::CreateFormattingBar() {
         });
         return action;
     };
-    btnBold = state(tr("Bold"), "format-text-bold", &THTMLEdit::SetBold);
-    btnItalic = state(tr("Italic"), "format-text-italic", &THTMLEdit::SetItalic);
-    btnUnderline = state(tr("Underline"), "format-text-underline", &THTMLEdit::SetUnderline);
+    btnBold = state(tr("Bold"), "format-text-bold", tr("B"), &THTMLEdit::SetBold);
+    btnItalic = state(tr("Italic"), "format-text-italic", tr("I"), &THTMLEdit::SetItalic);
+    btnUnderline =
+        state(tr("Underline"), "format-text-underline", tr("U"), &THTMLEdit::SetUnderline);
+    QFont bold = btnBold->font();
+    bold.setBold(true);
+    btnBold->setFont(bold);
+    QFont italic = btnItalic->font();
+    italic.setItalic(true);
+    btnItalic->setFont(italic);
+    QFont underline = btnUnderline->font();
+    underline.setUnderline(true);
+    btnUnderline->setFont(underline);
     ToolBar2->addSeparator();
     auto* alignment = new QActionGroup(this);
-    const auto align = [&](const QString& text, const char* icon, int kind) {
-        QAction* action = AddButton(ToolBar2, text, icon);
+    const auto align = [&](const QString& text, const char* icon, const QString& shortText,
+                           int kind) {
+        QAction* action = AddButton(ToolBar2, text, icon, shortText);
         action->setCheckable(true);
         alignment->addAction(action);
         connect(action, &QAction::triggered, this, [this, kind] { SetAlignment(kind); });
         return action;
     };
-    btnLeft = align(tr("Left align"), "format-justify-left", 0);
-    btnCenter = align(tr("Justify"), "format-justify-center", 2);
-    btnRight = align(tr("Right align"), "format-justify-right", 1);
+    btnLeft = align(tr("Left align"), "format-justify-left", tr("Left"), 0);
+    btnCenter = align(tr("Justify"), "format-justify-center", tr("Centre"), 2);
+    btnRight = align(tr("Right align"), "format-justify-right", tr("Right"), 1);
     btnLeft->setChecked(true);
     ToolBar2->addSeparator();
-    btnNumList = AddButton(ToolBar2, tr("Numbered list"), "format-list-ordered");
-    btnBullet = AddButton(ToolBar2, tr("Bullets"), "format-list-unordered");
+    btnNumList = AddButton(ToolBar2, tr("Numbered list"), "format-list-ordered", tr("1."));
+    btnBullet = AddButton(ToolBar2, tr("Bullets"), "format-list-unordered", tr("\u2022"));
     btnNumList->setCheckable(true);
     btnBullet->setCheckable(true);
     connect(btnNumList, &QAction::triggered, this, &THTMLEdit::SetNumbering);
     connect(btnBullet, &QAction::triggered, this, &THTMLEdit::SetBullets);
-    ToolButton25 = AddButton(ToolBar2, tr("Outdent"), "format-indent-less");
-    ToolButton26 = AddButton(ToolBar2, tr("Indent"), "format-indent-more");
+    ToolButton25 = AddButton(ToolBar2, tr("Outdent"), "format-indent-less", tr("\u00ab"));
+    ToolButton26 = AddButton(ToolBar2, tr("Indent"), "format-indent-more", tr("\u00bb"));
     Command(ToolButton25, QStringLiteral("outdent"));
     Command(ToolButton26, QStringLiteral("indent"));
     ToolBar2->addSeparator();
-    btnColor = AddButton(ToolBar2, tr("Set color..."), "format-text-color");
-    ToolButton15 = AddButton(ToolBar2, tr("Insert hyperlink..."), "insert-link");
-    ToolButton16 = AddButton(ToolBar2, tr("Insert image..."), "insert-image");
+    btnColor = AddButton(ToolBar2, tr("Set color..."), "format-text-color", tr("Color..."));
+    ToolButton15 = AddButton(ToolBar2, tr("Insert hyperlink..."), "insert-link", tr("Link..."));
+    ToolButton16 = AddButton(ToolBar2, tr("Insert image..."), "insert-image", tr("Image..."));
     btnHR = AddButton(ToolBar2, tr("HR"), "");
     btnHR->setToolTip(tr("Insert horizontal rule"));
     if (QWidget* button = ToolBar2->widgetForAction(btnHR))
@@ -341,6 +358,8 @@ void THTMLEdit::CreateTableBar() {
 
     // Room for buttons of the author's own; none is defined, so none shows.
     for (int i = 1; i <= 4; ++i) AddButton(ToolBar4, tr("User %1").arg(i), "")->setVisible(false);
+    // A band without a visible button would only be an empty strip.
+    ToolBar4->setVisible(false);
 }
 
 void THTMLEdit::Load(const QString& html, const QUrl& base) {
@@ -384,8 +403,11 @@ void THTMLEdit::LoadFromFile(const QString& path) {
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(
             tr("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    // A byte-order mark or the page's own charset decides; a charset Qt does not know is read
+    // byte for byte as Latin-1, so no byte of the file is dropped.
     QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-    const QString html = decoder.decode(bytes);
+    const QString html =
+        decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
     fileName_ = QFileInfo(path).absoluteFilePath();
     Load(html, QUrl::fromLocalFile(QFileInfo(fileName_).absolutePath() + QLatin1Char('/')));
 }
@@ -584,8 +606,10 @@ void THTMLEdit::UpdateToolbar(const QJsonObject& state) {
     else
         btnLeft->setChecked(true);
 
-    cbFontName->setCurrentIndex(
-        cbFontName->findText(state.value(QStringLiteral("fontName")).toString()));
+    // A font that is not installed here is still the selection's: the box shows its name.
+    const QString font = state.value(QStringLiteral("fontName")).toString();
+    cbFontName->setCurrentIndex(cbFontName->findText(font));
+    cbFontName->setPlaceholderText(font);
     const QString size = state.value(QStringLiteral("fontSize")).toString();
     if (!size.isEmpty() && size != QLatin1String("0") && cbFontSize->findText(size) < 0)
         cbFontSize->addItem(size);

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,6 +28,7 @@
 
 #include "constructor/editor/HTMLEdit.h"
 #include "constructor/editor/PageEditor.h"
+#include "constructor/editor/PlainPageEditor.h"
 #include "constructor/editor/TableForm.h"
 #include "constructor/project/html_constants.h"
 #include "engine/common/Convert.h"
@@ -41,12 +44,15 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
+using EditorFactory = std::function<TPageEditor*(QWidget*)>;
+
 struct EditorWindow {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    TPageEditor* editor = CreatePageEditor(window.get());
+    TPageEditor* editor;
     QLineEdit* other = new QLineEdit(window.get());
 
-    EditorWindow() {
+    explicit EditorWindow(const EditorFactory& make = CreatePageEditor)
+        : editor(make(window.get())) {
         auto* layout = new QVBoxLayout(window.get());
         layout->addWidget(editor);
         layout->addWidget(other);
@@ -110,12 +116,30 @@ TEST(PageEditor, TheProgramGetsTheWysiwygEditor) {
     EXPECT_NE(w.html(), nullptr);
 }
 
+// Both editors keep the contract; the markup editor stands in where Qt WebEngine cannot run.
+const struct {
+    const char* name;
+    EditorFactory make;
+} kEditors[] = {
+    {"wysiwyg", [](QWidget* parent) -> TPageEditor* { return new THTMLEdit(parent); }},
+    {"markup", [](QWidget* parent) -> TPageEditor* { return new TPlainPageEditor(parent); }},
+};
+
 TEST(PageEditor, ClearGivesTheNewPageTemplateThatLinksTheStyleSheet) {
+    for (const auto& kind : kEditors) {
+        EditorWindow w(kind.make);
+        w.editor->SetDocumentHTML(QStringLiteral("<html><body>old</body></html>"));
+        w.editor->Clear();
+        EXPECT_EQ(w.editor->DocumentHTML().toStdU16String(), kNewPageTemplate) << kind.name;
+        EXPECT_TRUE(w.editor->DocumentHTML().contains(QStringLiteral("href=\"style.css\"")))
+            << kind.name;
+    }
+}
+
+TEST(PageEditor, TheTemplateIsWhatTheWysiwygEditorLoads) {
     EditorWindow w;
     w.editor->SetDocumentHTML(QStringLiteral("<html><body>old</body></html>"));
     w.editor->Clear();
-    EXPECT_EQ(w.editor->DocumentHTML().toStdU16String(), kNewPageTemplate);
-    EXPECT_TRUE(w.editor->DocumentHTML().contains(QStringLiteral("href=\"style.css\"")));
     // The loaded document is the template too, and the old page's messages are not taken.
     ASSERT_TRUE(WaitReady(w.html()));
     EXPECT_EQ(RunScript(w.html(), QStringLiteral("document.body.textContent")).toString(),
@@ -128,11 +152,15 @@ TEST(PageEditor, ClearGivesTheNewPageTemplateThatLinksTheStyleSheet) {
 }
 
 TEST(PageEditor, ReadsBackWhatWasSet) {
-    EditorWindow w;
     const QString page = QStringLiteral("<html><body><p>caf\u00e9 \u4e2d</p></body></html>");
-    w.editor->SetDocumentHTML(page);
-    EXPECT_EQ(w.editor->DocumentHTML(), page);
+    for (const auto& kind : kEditors) {
+        EditorWindow w(kind.make);
+        w.editor->SetDocumentHTML(page);
+        EXPECT_EQ(w.editor->DocumentHTML(), page) << kind.name;
+    }
     // Loading alone changes nothing: the author's markup comes back until the author edits.
+    EditorWindow w;
+    w.editor->SetDocumentHTML(page);
     ASSERT_TRUE(WaitReady(w.html()));
     EXPECT_EQ(w.editor->DocumentHTML(), page);
 }
@@ -161,14 +189,16 @@ TEST(PageEditor, TheLastDocumentSetWins) {
 }
 
 TEST(PageEditor, LosingTheFocusToAnotherWidgetIsAnExit) {
-    EditorWindow w;
-    QSignalSpy exits(w.editor, &TPageEditor::Exit);
-    w.editor->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
-    EXPECT_EQ(exits.count(), 0);
-    w.other->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    EXPECT_EQ(exits.count(), 1);
+    for (const auto& kind : kEditors) {
+        EditorWindow w(kind.make);
+        QSignalSpy exits(w.editor, &TPageEditor::Exit);
+        w.editor->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(exits.count(), 0) << kind.name;
+        w.other->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(exits.count(), 1) << kind.name;
+    }
 }
 
 TEST(PageEditor, TypingReachesTheMarkupBeforeTheFocusLeaves) {
@@ -364,6 +394,63 @@ TEST(PageEditor, ATableFieldThatIsNoNumberFailsTheInsertion) {
     }
 }
 
+TEST(PageEditor, TheTableButtonInsertsFromTheSharedDialogAndReportsBadFields) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, QStringLiteral("<html><head></head><body><p>x</p></body></html>"));
+    TfrmTable* form = TfrmTable::Shared(editor);
+    form->edRows->setText(QStringLiteral("2"));
+    form->edCols->setText(QStringLiteral("3"));
+    QTimer::singleShot(0, form, [form] { form->Button2->click(); });
+    editor->ToolButton14->trigger();
+    ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("<table")));
+    EXPECT_TRUE(DescribeTable(editor).startsWith(QStringLiteral("2x3 |")))
+        << DescribeTable(editor).toStdString();
+
+    // Undo takes the table away again: it went in as one editing command.
+    editor->Execute(QStringLiteral("undo"));
+    QSignalSpy changed(editor, &THTMLEdit::MarkupChanged);
+    while (editor->DocumentHTML().contains(QStringLiteral("<table")))
+        ASSERT_TRUE(changed.wait(kWaitMs));
+
+    // Cancel inserts nothing; a field that is no number stops the insertion with its error.
+    QTimer::singleShot(0, form, [form] { form->Button1->click(); });
+    editor->ToolButton14->trigger();
+    form->edRows->setText(QStringLiteral("two"));
+    QTimer::singleShot(0, form, [form] { form->Button2->click(); });
+    EXPECT_THROW(editor->ToolButton14->trigger(), ConvertError);
+    EXPECT_EQ(CommandsExecuted(editor), 2);  // the first table and the undo
+    EXPECT_FALSE(editor->DocumentHTML().contains(QStringLiteral("<table")));
+}
+
+TEST(PageEditor, FindSelectsTheNextOccurrence) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor,
+             QStringLiteral("<html><head></head><body><p>alpha beta gamma</p></body></html>"));
+    editor->Find(QStringLiteral("beta"));
+    EXPECT_EQ(RunScript(editor, QStringLiteral("getSelection().toString()")).toString(),
+              QStringLiteral("beta"));
+}
+
+TEST(PageEditor, CopyPutsTheSelectionOnTheClipboard) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, QStringLiteral("<html><head></head><body><p id=t>copied</p></body></html>"));
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(editor->btnCopy->isEnabled());  // nothing selected yet
+    Select(editor, QStringLiteral("#t"));
+    QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
+    RunScript(editor, QStringLiteral("document.dispatchEvent(new MouseEvent('mouseup'))"));
+    ASSERT_TRUE(updated.count() > 0 || updated.wait(kWaitMs));
+    EXPECT_TRUE(editor->btnCopy->isEnabled());
+    editor->DHTML->setFocus(Qt::OtherFocusReason);
+    QSignalSpy clipboard(QApplication::clipboard(), &QClipboard::dataChanged);
+    editor->btnCopy->trigger();
+    ASSERT_TRUE(clipboard.count() > 0 || clipboard.wait(kWaitMs));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("copied"));
+}
+
 TEST(PageEditor, TableCommandsWorkInsideTheTable) {
     EditorWindow w;
     THTMLEdit* editor = w.html();
@@ -451,9 +538,17 @@ TEST(PageEditor, LoadsAndSavesFilesAsTheyAre) {
     editor->SaveClick();  // the path last used: no dialog
     EXPECT_EQ(test::readFile(source), editor->DocumentHTML().toStdString());
 
+    // A charset that Qt cannot decode still loads every byte.
+    const auto western = folder.write(
+        "western.htm",
+        "<html><head><meta charset=\"windows-1252\"></head><body>caf\xe9</body></html>");
+    editor->LoadFromFile(QString::fromStdString(western.string()));
+    EXPECT_TRUE(editor->DocumentHTML().contains(QStringLiteral("caf\u00e9")))
+        << editor->DocumentHTML().toStdString();
+
     EXPECT_THROW(editor->LoadFromFile(QString::fromStdString((folder / "missing.html").string())),
                  std::runtime_error);
-    EXPECT_EQ(editor->FileName(), QString::fromStdString(source.string()));
+    EXPECT_EQ(editor->FileName(), QString::fromStdString(western.string()));
 }
 
 TEST(PageEditor, ToolbarsShowOnlyWhenAsked) {
@@ -467,16 +562,21 @@ TEST(PageEditor, ToolbarsShowOnlyWhenAsked) {
     const QList<QToolBar*> bars = {editor->ToolBar1, editor->ToolBar2, editor->ToolBar3,
                                    editor->ToolBar4};
     QStringList titles;
-    int previousY = -1;
+    int previous = -1;
     for (QToolBar* bar : bars) {
         titles << bar->windowTitle();
-        EXPECT_GT(bar->y(), previousY) << bar->windowTitle().toStdString();
-        previousY = bar->y();
+        const int index = editor->CoolBar1->layout()->indexOf(bar);
+        EXPECT_GT(index, previous) << bar->windowTitle().toStdString();
+        previous = index;
     }
     EXPECT_EQ(titles.mid(0, 3),
               (QStringList{QStringLiteral("Standard"), QStringLiteral("Formatting"),
                            QStringLiteral("Table")}));
     for (QAction* action : editor->ToolBar4->actions()) EXPECT_FALSE(action->isVisible());
+    EXPECT_EQ(editor->cbFontName->count(), QFontDatabase::families().size());
+    QStringList sizes;
+    for (int i = 0; i < editor->cbFontSize->count(); ++i) sizes << editor->cbFontSize->itemText(i);
+    EXPECT_EQ(sizes, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_FALSE(editor->btnPrint->isEnabled());
     editor->CheckBox1->click();
     EXPECT_FALSE(editor->CoolBar1->isVisible());
