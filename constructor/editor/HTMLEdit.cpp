@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -26,6 +27,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <optional>
 #include <stdexcept>
 
 #include "constructor/editor/TableForm.h"
@@ -134,6 +136,22 @@ QAction* AddButton(QToolBar* toolbar, const QString& text, const char* icon,
     return action;
 }
 
+// The bytes of a page in the charset its markup declares, so that it reads back as it was
+// written. A charset Qt does not know was read as Latin-1 and is written back the same way; a
+// character the charset cannot hold makes the whole page UTF-8 rather than be lost.
+QByteArray EncodePage(const QString& markup) {
+    QByteArray utf8 = markup.toUtf8();
+    const std::optional<QStringConverter::Encoding> declared =
+        QStringConverter::encodingForHtml(utf8);
+    const QStringConverter::Encoding encoding = declared.value_or(QStringConverter::Latin1);
+    if (encoding == QStringConverter::Utf8) return utf8;
+    const bool wide = encoding != QStringConverter::Latin1 && encoding != QStringConverter::System;
+    QStringEncoder encoder(
+        encoding, wide ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QByteArray bytes = encoder.encode(markup);
+    return encoder.hasError() ? utf8 : bytes;
+}
+
 }  // namespace
 
 TableParameters MakeTableParameters(const TfrmTable& form) {
@@ -181,6 +199,7 @@ THTMLEdit::THTMLEdit(QWidget* parent) : TPageEditor(parent) {
     scriptSource_ = ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                     QLatin1Char('\n') +
                     ReadResource(QStringLiteral(":/parlan/constructor/editor.js"));
+    DHTML->setAccessibleName(tr("Page"));
     layout->addWidget(DHTML, 1);
     setFocusProxy(DHTML);
 
@@ -413,7 +432,7 @@ void THTMLEdit::LoadFromFile(const QString& path) {
 }
 
 void THTMLEdit::SaveToFile(const QString& path) {
-    gui::WriteFileAtomically(path, markup_.toUtf8());
+    gui::WriteFileAtomically(path, EncodePage(markup_));
     fileName_ = QFileInfo(path).absoluteFilePath();
 }
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -201,6 +202,21 @@ TEST(PageEditor, LosingTheFocusToAnotherWidgetIsAnExit) {
     }
 }
 
+TEST(PageEditor, ADialogOverTheEditorIsNoExit) {
+    EditorWindow w;
+    QSignalSpy exits(w.editor, &TPageEditor::Exit);
+    w.editor->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QDialog dialog(w.window.get());
+    auto* field = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(exits.count(), 0);
+}
+
 TEST(PageEditor, TypingReachesTheMarkupBeforeTheFocusLeaves) {
     EditorWindow w;
     THTMLEdit* editor = w.html();
@@ -251,38 +267,71 @@ TEST(PageEditor, FormattingComparesBeforeItSets) {
         const char* name;
         const char* page;
         std::function<void(THTMLEdit*)> set;
-        int executed;
+        const char* result;  // what the markup then holds; null when nothing may be sent
     };
     const Case cases[] = {
-        {"italic on plain text", "<p id=t>w</p>", [](THTMLEdit* e) { e->SetItalic(true); }, 1},
-        {"italic off on plain text", "<p id=t>w</p>", [](THTMLEdit* e) { e->SetItalic(false); }, 0},
+        {"italic on plain text", "<p id=t>w</p>", [](THTMLEdit* e) { e->SetItalic(true); },
+         "<i>w</i>"},
+        {"italic off on plain text", "<p id=t>w</p>", [](THTMLEdit* e) { e->SetItalic(false); },
+         nullptr},
         {"underline on underlined text", "<p><u id=t>w</u></p>",
-         [](THTMLEdit* e) { e->SetUnderline(true); }, 0},
+         [](THTMLEdit* e) { e->SetUnderline(true); }, nullptr},
         {"centre on centred text", "<p id=t style='text-align:center'>w</p>",
-         [](THTMLEdit* e) { e->SetAlignment(2); }, 0},
-        {"centre on left text", "<p id=t>w</p>", [](THTMLEdit* e) { e->SetAlignment(2); }, 1},
+         [](THTMLEdit* e) { e->SetAlignment(2); }, nullptr},
+        {"centre on left text", "<p id=t>w</p>", [](THTMLEdit* e) { e->SetAlignment(2); },
+         "text-align: center;"},
         {"red on red text", "<p><font id=t color='#ff0000'>w</font></p>",
-         [](THTMLEdit* e) { e->SetForeColor(Qt::red); }, 0},
+         [](THTMLEdit* e) { e->SetForeColor(Qt::red); }, nullptr},
         {"blue on red text", "<p><font id=t color='#ff0000'>w</font></p>",
-         [](THTMLEdit* e) { e->SetForeColor(Qt::blue); }, 1},
+         [](THTMLEdit* e) { e->SetForeColor(Qt::blue); }, "color=\"#0000ff\""},
         {"size 5 on size 5", "<p><font id=t size=5>w</font></p>",
-         [](THTMLEdit* e) { e->SetFontSize(5); }, 0},
+         [](THTMLEdit* e) { e->SetFontSize(5); }, nullptr},
         {"size 2 on size 5", "<p><font id=t size=5>w</font></p>",
-         [](THTMLEdit* e) { e->SetFontSize(2); }, 1},
+         [](THTMLEdit* e) { e->SetFontSize(2); }, "size=\"2\""},
+        {"a font by name", "<p id=t>w</p>",
+         [](THTMLEdit* e) { e->SetFontName(QStringLiteral("Noto Sans")); }, "face=\"Noto Sans\""},
+        {"the same font by name", "<p><font id=t face='Noto Sans'>w</font></p>",
+         [](THTMLEdit* e) { e->SetFontName(QStringLiteral("Noto Sans")); }, nullptr},
         {"heading 1 on a paragraph", "<p id=t>w</p>",
-         [](THTMLEdit* e) { e->SetBlockFormat(QStringLiteral("Heading 1")); }, 1},
+         [](THTMLEdit* e) { e->SetBlockFormat(QStringLiteral("Heading 1")); }, "<h1"},
         {"normal on a paragraph", "<p id=t>w</p>",
-         [](THTMLEdit* e) { e->SetBlockFormat(QStringLiteral("Normal")); }, 0},
+         [](THTMLEdit* e) { e->SetBlockFormat(QStringLiteral("Normal")); }, nullptr},
     };
     EditorWindow w;
     THTMLEdit* editor = w.html();
     for (const Case& c : cases) {
-        ShowPage(
-            editor,
-            QStringLiteral("<html><head></head><body>%1</body></html>").arg(QLatin1String(c.page)));
+        const QString page =
+            QStringLiteral("<html><head></head><body>%1</body></html>").arg(QLatin1String(c.page));
+        ShowPage(editor, page);
         Select(editor, QStringLiteral("#t"));
         c.set(editor);
-        EXPECT_EQ(CommandsExecuted(editor), c.executed) << c.name;
+        EXPECT_EQ(CommandsExecuted(editor), c.result != nullptr ? 1 : 0) << c.name;
+        if (c.result != nullptr)
+            EXPECT_TRUE(WaitForMarkup(editor, QString::fromUtf8(c.result)))
+                << c.name << ": " << editor->DocumentHTML().toStdString();
+        else
+            EXPECT_EQ(editor->DocumentHTML(), page) << c.name;
+    }
+}
+
+TEST(PageEditor, AnEditedPageKeepsItsDoctypeAndGainsNone) {
+    const struct {
+        const char* name;
+        const char* page;
+        const char* start;
+    } cases[] = {
+        {"with a doctype", "<!DOCTYPE html><html><body><p id=t>a</p></body></html>",
+         "<!DOCTYPE html><html><head></head><body>"},
+        {"without one", "<html><body><p id=t>a</p></body></html>", "<html><head></head><body>"},
+    };
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    for (const auto& c : cases) {
+        ShowPage(editor, QString::fromUtf8(c.page));
+        RunScript(editor, QStringLiteral("document.querySelector('#t').textContent = 'edited'"));
+        ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("edited"))) << c.name;
+        EXPECT_TRUE(editor->DocumentHTML().startsWith(QString::fromUtf8(c.start)))
+            << c.name << ": " << editor->DocumentHTML().toStdString();
     }
 }
 
@@ -538,17 +587,21 @@ TEST(PageEditor, LoadsAndSavesFilesAsTheyAre) {
     editor->SaveClick();  // the path last used: no dialog
     EXPECT_EQ(test::readFile(source), editor->DocumentHTML().toStdString());
 
-    // A charset that Qt cannot decode still loads every byte.
-    const auto western = folder.write(
-        "western.htm",
-        "<html><head><meta charset=\"windows-1252\"></head><body>caf\xe9</body></html>");
+    // A charset that Qt cannot decode still loads every byte and saves them back as they were.
+    const std::string westernPage =
+        "<html><head><meta charset=\"windows-1252\"></head><body>caf\xe9</body></html>";
+    const auto western = folder.write("western.htm", westernPage);
     editor->LoadFromFile(QString::fromStdString(western.string()));
     EXPECT_TRUE(editor->DocumentHTML().contains(QStringLiteral("caf\u00e9")))
         << editor->DocumentHTML().toStdString();
+    const auto copy = folder / "copy.htm";
+    editor->SaveToFile(QString::fromStdString(copy.string()));
+    EXPECT_EQ(test::readFile(copy), westernPage);
+    EXPECT_EQ(editor->FileName(), QString::fromStdString(copy.string()));
 
     EXPECT_THROW(editor->LoadFromFile(QString::fromStdString((folder / "missing.html").string())),
                  std::runtime_error);
-    EXPECT_EQ(editor->FileName(), QString::fromStdString(western.string()));
+    EXPECT_EQ(editor->FileName(), QString::fromStdString(copy.string()));
 }
 
 TEST(PageEditor, ToolbarsShowOnlyWhenAsked) {
