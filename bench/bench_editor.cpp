@@ -1,0 +1,132 @@
+// The constructor's WYSIWYG page editor as the author meets it: how long a page of a given size
+// takes from SetDocumentHTML until the editor reports the document ready, and how long a
+// keystroke takes from the key event to the editor's copy of the markup holding the typed
+// character (the copy the main window reads when the editor loses the focus).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "constructor/editor/HTMLEdit.h"
+#include "gui/Application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 30000;
+
+/// A scratch home, so nothing touches the user's folders.
+struct Scratch {
+    Scratch() {
+        char pattern[] = "/tmp/parlan-bench-editor-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char* sub : {"data", "home", "cache", "config"})
+            fs::create_directories(root / sub);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("HOME", (root / "home").c_str(), 1);
+    }
+    ~Scratch() { fs::remove_all(root); }
+    fs::path root;
+};
+
+/// A conjugation page of about bytes bytes: a table of forms, as the constructor's pages hold.
+QString Page(int bytes) {
+    QString html = QStringLiteral(
+        "<html><head><link rel=\"stylesheet\" href=\"style.css\"><title></title></head><body>"
+        "<h2>parler</h2><table border=1>");
+    for (int row = 0; html.size() < bytes; ++row)
+        html += QStringLiteral("<tr><td>form %1</td><td>parl\u00e9 %1</td><td>note %1</td></tr>")
+                    .arg(row);
+    return html + QStringLiteral("</table></body></html>");
+}
+
+/// Runs the event loop until signal fires once.
+template <typename Signal>
+bool WaitFor(parlan::constructor::THTMLEdit* editor, Signal signal) {
+    QEventLoop loop;
+    QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(1); });
+    const auto connection = QObject::connect(editor, signal, &loop, [&loop] { loop.exit(0); });
+    const int result = loop.exec();
+    QObject::disconnect(connection);
+    return result == 0;
+}
+
+void BM_SetDocumentToReady(benchmark::State& state) {
+    parlan::constructor::THTMLEdit editor;
+    editor.resize(900, 700);
+    editor.show();
+    if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::DocumentComplete))
+        state.SkipWithError("the first document never completed");
+    const QString pages[2] = {Page(static_cast<int>(state.range(0))),
+                              Page(static_cast<int>(state.range(0)) + 1)};
+    int turn = 0;
+    for (auto _ : state) {
+        editor.SetDocumentHTML(pages[turn++ % 2]);
+        if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::DocumentComplete)) {
+            state.SkipWithError("a document never completed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SetDocumentToReady)->Arg(50 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KeystrokeToMarkup(benchmark::State& state) {
+    parlan::constructor::THTMLEdit editor;
+    editor.resize(900, 700);
+    editor.show();
+    editor.activateWindow();
+    editor.SetDocumentHTML(Page(static_cast<int>(state.range(0))));
+    if (!editor.DocumentReady() &&
+        !WaitFor(&editor, &parlan::constructor::THTMLEdit::DocumentComplete)) {
+        state.SkipWithError("the document never completed");
+        return;
+    }
+    editor.DHTML->setFocus(Qt::OtherFocusReason);
+    QEventLoop placed;
+    editor.DHTML->page()->runJavaScript(
+        QStringLiteral("(() => { const r = document.createRange();"
+                       " r.setStart(document.querySelector('h2').firstChild, 6);"
+                       " getSelection().removeAllRanges(); getSelection().addRange(r); })()"),
+        parlan::constructor::THTMLEdit::kScriptWorld,
+        [&placed](const QVariant&) { placed.quit(); });
+    placed.exec();
+    QWidget* target = editor.DHTML->focusProxy();
+    for (auto _ : state) {
+        QTest::keyClick(target, Qt::Key_X);
+        if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::MarkupChanged)) {
+            state.SkipWithError("the keystroke never reached the markup");
+            break;
+        }
+    }
+    if (!editor.DocumentHTML().contains(QStringLiteral("parlerx")))
+        state.SkipWithError("the typed text is not in the markup");
+}
+BENCHMARK(BM_KeystrokeToMarkup)->Arg(50 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Scratch scratch;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
+    if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::gui::Application app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
