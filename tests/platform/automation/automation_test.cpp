@@ -663,7 +663,9 @@ TEST(Invoke, ArgumentsOfTheDeclaredTypeArriveAsTheConversionMakesThem) {
             dispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
             status)
             << "source " << s << " written";
-        if (status == S_OK) EXPECT_EQ(echo->written(), expected) << "source " << s << " written";
+        if (status == S_OK) {
+            EXPECT_EQ(echo->written(), expected) << "source " << s << " written";
+        }
     }
 }
 
