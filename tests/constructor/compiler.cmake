@@ -1,0 +1,5 @@
+# The QPM compiler: plain classes under GoogleTest, the compile window on real widgets.
+parlan_test(parlan6qpm_compiler_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compiler_source_lines_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/compiler_test.cpp
+    LIBS parlan6qpm_compiler parlan_storage_test_support)
