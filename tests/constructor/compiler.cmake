@@ -3,3 +3,7 @@ parlan_test(parlan6qpm_compiler_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/compiler_source_lines_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/compiler_test.cpp
     LIBS parlan6qpm_compiler parlan_storage_test_support)
+
+parlan_test(parlan6qpm_compileform_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compile_form_test.cpp
+    LIBS parlan6qpm_compileform parlan6qpm_test_main Qt6::Test)
