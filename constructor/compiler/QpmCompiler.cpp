@@ -146,26 +146,6 @@ private:
     storage::CompoundFileWriter file_;
 };
 
-// Lines as a text stream, as qpm::EncodeTextStream writes them, from views.
-std::vector<std::uint8_t> encodeLines(const std::vector<std::u16string_view>& lines) {
-    std::size_t units = 0;
-    for (const std::u16string_view line : lines) units += line.size() + 2;
-    std::vector<std::uint8_t> out;
-    out.reserve(2 + 2 * units);
-    out.push_back(0xFF);
-    out.push_back(0xFE);
-    const auto put = [&out](char16_t c) {
-        out.push_back(static_cast<std::uint8_t>(c));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-    };
-    for (const std::u16string_view line : lines) {
-        for (const char16_t c : line) put(c);
-        put(u'\r');
-        put(u'\n');
-    }
-    return out;
-}
-
 }  // namespace
 
 // One compressor for every page: setting up zlib at level 9 costs more than compressing a page.
@@ -324,56 +304,109 @@ void TQpmCompiler::WriteStream(std::u16string_view storage, std::u16string_view 
         return;
     }
     Output().WriteStream(storage, stream, deflater_->Compress(text));
-    const std::u16string count = IntToStr(static_cast<std::int64_t>(text.size()));
-    const std::size_t offset = sizesText_.size();
-    const std::size_t length = storage.size() + stream.size() + count.size() + 2;
-    if (offset + length > UINT32_MAX) throw CompileError("The project has too many pages.");
-    sizesText_.append(storage).append(u";").append(stream).append(u"=").append(count);
-    sizes_.push_back(SizeLine{
-        static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length),
-        static_cast<std::uint32_t>(storage.size()), static_cast<std::uint32_t>(stream.size())});
+    sizes_.Add(storage, stream, IntToStr(static_cast<std::int64_t>(text.size())));
 }
 
 void TQpmCompiler::WriteText(std::u16string_view storage, std::u16string_view stream,
                              std::u16string_view text, bool compress) {
-    WriteStream(storage, stream, qpm::SplitTextLines(text), compress);
+    // A page is one line (source lines hold no line break): no list of lines in between.
+    const bool oneLine = !text.empty() && text.find_first_of(std::u16string_view(
+                                              u"\r\n\u2028\0", 4)) == std::u16string_view::npos;
+    WriteStream(
+        storage, stream,
+        oneLine ? std::vector<std::u16string>{std::u16string(text)} : qpm::SplitTextLines(text),
+        compress);
+}
+
+constexpr std::size_t kSizeBlock = std::size_t{1} << 16;
+
+void TQpmCompiler::SizeLines::Add(std::u16string_view storage, std::u16string_view stream,
+                                  std::u16string_view count) {
+    const std::size_t length = storage.size() + stream.size() + count.size() + 2;
+    // Element names have at most 31 units, and the writer has taken both names already.
+    if (storage.size() > 255 || stream.size() > 255 || length > 255)
+        throw CompileError("A size line is too long.");
+    if (blocks_.empty() || blocks_.back().size() + length > kSizeBlock) {
+        if (blocks_.size() >= UINT32_MAX / kSizeBlock)
+            throw CompileError("The project has too many pages.");
+        blocks_.emplace_back();
+        blocks_.back().reserve(kSizeBlock);
+    }
+    std::u16string& block = blocks_.back();
+    const std::size_t offset = (blocks_.size() - 1) * kSizeBlock + block.size();
+    block.append(storage).append(u";").append(stream).append(u"=").append(count);
+    lines_.push_back(Entry{static_cast<std::uint32_t>(offset), static_cast<std::uint8_t>(length),
+                           static_cast<std::uint8_t>(storage.size()),
+                           static_cast<std::uint8_t>(stream.size())});
+}
+
+std::u16string_view TQpmCompiler::SizeLines::Line(std::size_t i) const {
+    const Entry& e = lines_[i];
+    return std::u16string_view(blocks_[e.offset / kSizeBlock])
+        .substr(e.offset % kSizeBlock, e.length);
+}
+
+std::u16string_view TQpmCompiler::SizeLines::Storage(std::size_t i) const {
+    return Line(i).substr(0, lines_[i].storageLength);
+}
+
+std::u16string_view TQpmCompiler::SizeLines::Stream(std::size_t i) const {
+    return Line(i).substr(lines_[i].storageLength + 1, lines_[i].streamLength);
+}
+
+void TQpmCompiler::SizeLines::Free() {
+    blocks_ = {};
+    lines_ = {};
 }
 
 std::vector<std::u16string> TQpmCompiler::Sizes() const {
     std::vector<std::u16string> out;
-    out.reserve(sizes_.size());
-    for (const SizeLine& s : sizes_) out.emplace_back(sizesText_.substr(s.offset, s.length));
+    out.reserve(sizes_.Count());
+    for (std::size_t i = 0; i < sizes_.Count(); ++i) out.emplace_back(sizes_.Line(i));
     return out;
 }
 
 void TQpmCompiler::WriteSizes() {
-    const std::u16string_view all(sizesText_);
-    const auto lineOf = [all](const SizeLine& s) { return all.substr(s.offset, s.length); };
-    const auto compareKeys = [&](std::uint32_t a, std::uint32_t b) {
-        const SizeLine& x = sizes_[a];
-        const SizeLine& y = sizes_[b];
-        const int storage = storage::compareElementNames(lineOf(x).substr(0, x.storageLength),
-                                                         lineOf(y).substr(0, y.storageLength));
-        if (storage != 0) return storage;
-        return storage::compareElementNames(lineOf(x).substr(x.storageLength + 1, x.streamLength),
-                                            lineOf(y).substr(y.storageLength + 1, y.streamLength));
+    const auto compareKeys = [this](std::uint32_t a, std::uint32_t b) {
+        const int storage = storage::compareElementNames(sizes_.Storage(a), sizes_.Storage(b));
+        return storage != 0 ? storage
+                            : storage::compareElementNames(sizes_.Stream(a), sizes_.Stream(b));
     };
     // A stream written again (a word given twice, or again in other letters) keeps only the
     // line of its last writing: the reader takes the first line of a name, which would give
     // the new page the old page's size.
-    std::vector<std::uint32_t> order(sizes_.size());
+    std::vector<std::uint32_t> order(sizes_.Count());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return compareKeys(a, b) < 0; });
-    std::vector<bool> keep(sizes_.size(), true);
+    std::vector<bool> keep(sizes_.Count(), true);
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
         if (compareKeys(order[i], order[i + 1]) == 0) keep[order[i]] = false;
+    order.clear();
+    for (std::uint32_t i = 0; i < keep.size(); ++i)
+        if (keep[i]) order.push_back(i);
+    keep = {};
+    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return text::compareText(sizes_.Line(a), sizes_.Line(b)) < 0;
+    });
+    std::size_t units = 0;
+    for (const std::uint32_t i : order) units += sizes_.Line(i).size() + 2;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(2 + 2 * units);
+    bytes.push_back(0xFF);
+    bytes.push_back(0xFE);
+    const auto put = [&bytes](char16_t c) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    };
+    for (const std::uint32_t i : order) {
+        for (const char16_t c : sizes_.Line(i)) put(c);
+        put(u'\r');
+        put(u'\n');
+    }
     order = {};
-    std::vector<std::u16string_view> lines;
-    for (std::size_t i = 0; i < sizes_.size(); ++i)
-        if (keep[i]) lines.push_back(lineOf(sizes_[i]));
-    std::stable_sort(lines.begin(), lines.end(), text::TextLess{});
-    Output().WriteStream(u"", u".sizes", encodeLines(lines));
+    sizes_.Free();
+    Output().WriteStream(u"", u".sizes", bytes);
 }
 
 void TQpmCompiler::WritePage(std::u16string_view word, std::int32_t number,
@@ -478,12 +511,10 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         ~Cleanup() {
             compiler.output_.reset();
             compiler.deflater_.reset();
-            compiler.sizesText_ = {};
-            compiler.sizes_ = {};
+            compiler.sizes_.Free();
         }
     } cleanup{*this};
-    sizesText_.clear();
-    sizes_.clear();
+    sizes_.Free();
     TPictureList pictures;
     std::optional<TSourceLines> lines;
     CheckPictures(sourcePath, lines, pictures);
@@ -516,8 +547,6 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     output_->Commit();
     output_.reset();
     deflater_.reset();
-    sizesText_ = {};
-    sizes_ = {};
     if (failure) std::rethrow_exception(failure);
     Verify();
 }

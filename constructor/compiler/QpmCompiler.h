@@ -2,6 +2,7 @@
 #define PARLAN_CONSTRUCTOR_COMPILER_QPMCOMPILER_H
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,11 +105,26 @@ public:
     std::vector<std::u16string> Sizes() const;
 
 private:
-    struct SizeLine {
-        std::uint32_t offset;  // in sizesText_
-        std::uint32_t length;
-        std::uint32_t storageLength;
-        std::uint32_t streamLength;
+    // The ".sizes" lines, packed: a large project has one per page.
+    class SizeLines {
+    public:
+        void Add(std::u16string_view storage, std::u16string_view stream,
+                 std::u16string_view count);
+        std::size_t Count() const { return lines_.size(); }
+        std::u16string_view Line(std::size_t i) const;
+        std::u16string_view Storage(std::size_t i) const;
+        std::u16string_view Stream(std::size_t i) const;
+        void Free();
+
+    private:
+        struct Entry {
+            std::uint32_t offset;  // in the blocks
+            std::uint8_t length;
+            std::uint8_t storageLength;
+            std::uint8_t streamLength;
+        };
+        std::vector<std::u16string> blocks_;  // never moved once filled
+        std::deque<Entry> lines_;
     };
 
     void Log(std::u16string_view line) const;
@@ -128,9 +144,7 @@ private:
     std::string qpmFileName_;
     std::u16string projectFolder_;  // the QPM file's folder, ending in "/"
     std::unique_ptr<QpmOutput> output_;
-    // The ".sizes" lines, packed: a large project has one per page.
-    std::u16string sizesText_;
-    std::vector<SizeLine> sizes_;
+    SizeLines sizes_;
     struct Deflater;
     std::unique_ptr<Deflater> deflater_;
 };

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
-#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -24,40 +24,26 @@ using namespace cfb;
 
 // Small streams collect here until they fill this many bytes of whole sectors.
 constexpr std::size_t kMiniFlushBytes = std::size_t{64} << 10;
-constexpr std::uint32_t kNoChildren = 0xFFFFFFFF;
+// Names are kept in blocks of this many code units, which never move.
+constexpr std::size_t kNameBlock = std::size_t{1} << 16;
+constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 
 std::string quoteName(std::u16string_view name) {
     return "\"" + text::toUtf8(name) + "\"";
 }
 
-// One element as the writer keeps it: a few words, as a large file has hundreds of thousands.
+// One element as the writer keeps it: a large file has hundreds of thousands, so an element
+// takes a few words and finds its siblings through one hash table instead of a tree per storage.
 struct Entry {
-    std::u16string name;
-    std::uint64_t size = 0;
+    std::uint32_t nameOffset = 0;  // in the name blocks
+    std::uint32_t parent = kNoEntry;
     std::uint32_t start = kEndOfChain;
-    std::uint32_t children = kNoChildren;  // index of the storage's child set
+    std::uint8_t nameLength = 0;
     bool isStorage = false;
     bool inMiniStream = false;
+    bool alive = true;  // false once another element has taken its name
+    std::uint64_t size = 0;
 };
-
-// Orders a storage's children by their names as the directory does, so a name finds its
-// element without regard to case.
-struct ChildLess {
-    using is_transparent = void;
-    const std::deque<Entry>* entries;
-    std::u16string_view nameOf(std::uint32_t id) const { return (*entries)[id].name; }
-    bool operator()(std::uint32_t a, std::uint32_t b) const {
-        return compareElementNames(nameOf(a), nameOf(b)) < 0;
-    }
-    bool operator()(std::uint32_t a, std::u16string_view b) const {
-        return compareElementNames(nameOf(a), b) < 0;
-    }
-    bool operator()(std::u16string_view a, std::uint32_t b) const {
-        return compareElementNames(a, nameOf(b)) < 0;
-    }
-};
-
-using ChildSet = std::set<std::uint32_t, ChildLess>;
 
 }  // namespace
 
@@ -69,50 +55,48 @@ public:
           ss_(sectorSizeOf(options.majorVersion, label_)),
           file_(guarded("create", [&] { return std::make_unique<files::AtomicFile>(target); })),
           sink_(*file_) {
-        entries_.push_back(Entry{u"Root Entry"});
-        entries_[0].isStorage = true;
-        entries_[0].children = newChildSet();
+        Entry root;
+        root.nameOffset = storeName(u"Root Entry");
+        root.nameLength = 10;
+        root.isStorage = true;
+        entries_.push_back(root);
+        slots_.assign(1024, kNoEntry);
         // The header's place; its content is known only at commit.
         guarded("write", [&] { sink_.zeros(ss_); });
     }
 
     std::optional<StorageId> findStorage(StorageId parent, std::u16string_view name) const {
-        const ChildSet& set = childSet(parent);
-        const auto found = set.find(name);
-        if (found == set.end() || !entries_[*found].isStorage) return std::nullopt;
-        return *found;
+        checkStorage(parent);
+        const std::uint32_t id = slots_[findSlot(parent, name)];
+        if (id == kNoEntry || !entries_[id].isStorage) return std::nullopt;
+        return id;
     }
 
     StorageId openOrCreateStorage(StorageId parent, std::u16string_view name) {
         checkOpen();
+        checkStorage(parent);
         checkName(name);
-        ChildSet& set = childSet(parent);
-        if (const auto found = set.find(name); found != set.end()) {
-            if (entries_[*found].isStorage) return *found;
-            release(*found);
-            set.erase(found);
+        const std::size_t slot = findSlot(parent, name);
+        if (slots_[slot] != kNoEntry) {
+            if (entries_[slots_[slot]].isStorage) return slots_[slot];
+            release(slots_[slot]);
         }
-        const auto id = static_cast<StorageId>(entries_.size());
-        entries_.push_back(Entry{std::u16string(name)});
-        entries_.back().isStorage = true;
-        entries_.back().children = newChildSet();
-        childSet(parent).insert(id);
-        return id;
+        Entry entry = newEntry(parent, name);
+        entry.isStorage = true;
+        return place(slot, entry);
     }
 
     void writeStream(StorageId parent, std::u16string_view name,
                      std::span<const std::uint8_t> bytes) {
         checkOpen();
+        checkStorage(parent);
         checkName(name);
         if (version_ == 3 && bytes.size() > 0xFFFFFFFFu)
             throw StorageError(label_, "stream " + quoteName(name),
                                "is too large for a version 3 file");
-        ChildSet& set = childSet(parent);
-        if (const auto found = set.find(name); found != set.end()) {
-            release(*found);
-            set.erase(found);
-        }
-        Entry entry{std::u16string(name)};
+        const std::size_t slot = findSlot(parent, name);
+        if (slots_[slot] != kNoEntry) release(slots_[slot]);
+        Entry entry = newEntry(parent, name);
         entry.size = bytes.size();
         if (bytes.empty()) {
             entry.start = kEndOfChain;
@@ -122,9 +106,7 @@ public:
         } else {
             entry.start = appendSectors(bytes);
         }
-        const auto id = static_cast<StorageId>(entries_.size());
-        entries_.push_back(std::move(entry));
-        childSet(parent).insert(id);
+        place(slot, entry);
     }
 
     void commit() {
@@ -134,21 +116,52 @@ public:
         for (std::size_t j = 0; j < miniSectors_.size(); ++j)
             fat_[miniSectors_[j]] = j + 1 < miniSectors_.size() ? miniSectors_[j + 1] : kEndOfChain;
 
+        // The elements the root reaches, grouped by parent in directory order. A parent is
+        // always made before its children, so one pass in order of making settles reachability.
+        std::vector<bool> reached(entries_.size(), false);
+        reached[0] = true;
+        std::vector<std::uint32_t> children;
+        for (std::uint32_t id = 1; id < entries_.size(); ++id) {
+            const Entry& entry = entries_[id];
+            reached[id] = entry.alive && reached[entry.parent];
+            if (reached[id]) {
+                children.push_back(id);
+            } else if (entry.alive) {
+                release(id);  // below a storage that was replaced
+            }
+        }
+        std::sort(children.begin(), children.end(), [this](std::uint32_t a, std::uint32_t b) {
+            if (entries_[a].parent != entries_[b].parent)
+                return entries_[a].parent < entries_[b].parent;
+            return compareElementNames(nameOf(a), nameOf(b)) < 0;
+        });
+        std::vector<std::uint32_t> firstChild(entries_.size() + 1, 0);
+        for (const std::uint32_t id : children) ++firstChild[entries_[id].parent + 1];
+        for (std::size_t i = 1; i < firstChild.size(); ++i) firstChild[i] += firstChild[i - 1];
+        reached = {};
+
         std::vector<DirRecord> records;
         std::vector<std::uint32_t> nodes;
+        records.reserve(children.size() + 1);
+        nodes.reserve(children.size() + 1);
         assignDirectory(
-            std::uint32_t{0}, entries_[0].name,
-            [this](std::uint32_t node, const auto& visit) {
-                for (const std::uint32_t child : childSets_[entries_[node].children])
-                    visit(child, entries_[child].name, entries_[child].isStorage);
+            std::uint32_t{0}, nameOf(0),
+            [&](std::uint32_t node, const auto& visit) {
+                for (std::uint32_t i = firstChild[node]; i < firstChild[node + 1]; ++i) {
+                    const std::uint32_t child = children[i];
+                    visit(child, nameOf(child), entries_[child].isStorage);
+                }
             },
             records, nodes, label_);
+        children = {};
+        firstChild = {};
         for (std::size_t id = 1; id < records.size(); ++id) {
             const Entry& entry = entries_[nodes[id]];
             if (entry.isStorage) continue;
             records[id].start = entry.start;
             records[id].size = entry.size;
         }
+        nodes = {};
         records[0].start = miniSectors_.empty() ? kEndOfChain : miniSectors_.front();
         records[0].size = std::uint64_t{miniFat_.size()} * kMiniSectorSize;
 
@@ -209,19 +222,65 @@ private:
             throw StorageError(label_, "element name " + quoteName(name), problem);
     }
 
-    std::uint32_t newChildSet() {
-        childSets_.emplace_back(ChildLess{&entries_});
-        return static_cast<std::uint32_t>(childSets_.size() - 1);
+    void checkStorage(StorageId id) const {
+        if (id >= entries_.size() || !entries_[id].alive || !entries_[id].isStorage)
+            throw StorageError(label_, "storage", "no such storage in this file");
     }
 
-    ChildSet& childSet(StorageId id) {
-        return const_cast<ChildSet&>(std::as_const(*this).childSet(id));
+    std::u16string_view nameOf(std::uint32_t id) const {
+        const Entry& entry = entries_[id];
+        return std::u16string_view(names_[entry.nameOffset / kNameBlock])
+            .substr(entry.nameOffset % kNameBlock, entry.nameLength);
     }
-    const ChildSet& childSet(StorageId id) const {
-        if (id >= entries_.size() || !entries_[id].isStorage ||
-            entries_[id].children == kNoChildren)
-            throw StorageError(label_, "storage", "no such storage in this file");
-        return childSets_[entries_[id].children];
+
+    std::uint32_t storeName(std::u16string_view name) {
+        if (names_.empty() || names_.back().size() + name.size() > kNameBlock) {
+            if (names_.size() >= 0xFFFFFFFF / kNameBlock)
+                throw StorageError(label_, "directory", "too many elements");
+            names_.emplace_back();
+            names_.back().reserve(kNameBlock);
+        }
+        const std::size_t offset = (names_.size() - 1) * kNameBlock + names_.back().size();
+        names_.back().append(name);
+        return static_cast<std::uint32_t>(offset);
+    }
+
+    Entry newEntry(StorageId parent, std::u16string_view name) {
+        if (entries_.size() >= kMaxRegularId)
+            throw StorageError(label_, "directory", "too many elements");
+        Entry entry;
+        entry.parent = parent;
+        entry.nameOffset = storeName(name);
+        entry.nameLength = static_cast<std::uint8_t>(name.size());
+        return entry;
+    }
+
+    // The slot of the element of that name in parent, or the empty slot where it would go.
+    std::size_t findSlot(StorageId parent, std::u16string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot =
+            (hashElementName(name) ^ (std::size_t{parent} * 0x9E3779B97F4A7C15ull)) & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t id = slots_[slot];
+            if (id == kNoEntry) return slot;
+            if (entries_[id].parent == parent && sameElementName(nameOf(id), name)) return slot;
+        }
+    }
+
+    std::uint32_t place(std::size_t slot, const Entry& entry) {
+        const auto id = static_cast<std::uint32_t>(entries_.size());
+        entries_.push_back(entry);
+        if (slots_[slot] == kNoEntry) ++used_;
+        slots_[slot] = id;
+        if (used_ * 2 > slots_.size()) grow();
+        return id;
+    }
+
+    void grow() {
+        std::vector<std::uint32_t> old(slots_.size() * 2, kNoEntry);
+        old.swap(slots_);
+        for (const std::uint32_t id : old)
+            if (id != kNoEntry) slots_[findSlot(entries_[id].parent, nameOf(id))] = id;
     }
 
     void reserveSectors(std::uint64_t count) const {
@@ -271,18 +330,12 @@ private:
                           miniBuffer_.begin() + static_cast<std::ptrdiff_t>(whole * ss_));
     }
 
-    // An element that a new one replaces gives up its sectors; its bytes stay in the file.
+    // An element that a new one replaces gives up its sectors; its bytes stay in the file. The
+    // elements below a replaced storage give up theirs at commit.
     void release(std::uint32_t id) {
         Entry& entry = entries_[id];
-        if (entry.isStorage) {
-            ChildSet& set = childSets_[entry.children];
-            for (const std::uint32_t child : set) release(child);
-            set.clear();
-            entry.children = kNoChildren;
-            entry.isStorage = false;
-            return;
-        }
-        if (entry.size == 0) return;
+        entry.alive = false;
+        if (entry.isStorage || entry.size == 0) return;
         if (entry.inMiniStream) {
             for (std::uint32_t s = entry.start; s != kEndOfChain;)
                 s = std::exchange(miniFat_[s], kFreeSector);
@@ -312,9 +365,10 @@ private:
     std::unique_ptr<files::AtomicFile> file_;
     AtomicFileSink sink_;
     bool committed_ = false;
-    // Deques: entries and child sets are referred to by place and never move.
-    std::deque<Entry> entries_;
-    std::deque<ChildSet> childSets_;
+    std::deque<Entry> entries_;  // by id, in order of making
+    std::vector<std::u16string> names_;
+    std::vector<std::uint32_t> slots_;  // open addressing over (parent, name)
+    std::size_t used_ = 0;
     std::vector<std::uint32_t> fat_;
     std::vector<std::uint32_t> miniFat_;
     std::vector<std::uint32_t> miniSectors_;

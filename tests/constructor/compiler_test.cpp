@@ -167,11 +167,17 @@ TEST(Compiler, TenseAndWordLines) {
                 {u"#TENSES", u"1:Present", u"no number", u"x:bad", u"2:Past", u"#words"},
                 {u"be", u"1:" + page(u"am"), u"not a page", u"2:" + page(u"was"), u"#"},
                 {u"idle", u"#"},
-                {u"go", u"7:" + page(u"goes 7:"), u"#"}}));
+                {u"go", u"7:" + page(u"goes 7:"), u"#"},
+                {u"blank", u"3:", u"#"}}));
     const Outcome run = project.Compile();
     ASSERT_EQ(run.error, "");
     EXPECT_EQ(streamLines(project.qpm(), u"", u".tenses", true), (Lines{u"1:Present", u"2:Past"}));
-    EXPECT_EQ(streamLines(project.qpm(), u"", u".index", true), (Lines{u"be", u"idle", u"go"}));
+    EXPECT_EQ(streamLines(project.qpm(), u"", u".index", true),
+              (Lines{u"be", u"idle", u"go", u"blank"}));
+    // An empty page is a text of no lines: the mark alone.
+    EXPECT_EQ(streamLines(project.qpm(), u"blank", u"3", true), Lines{});
+    const Lines sizes = streamLines(project.qpm(), u"", u".sizes", false);
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), u"blank;3=2"), sizes.end());
     const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
     EXPECT_FALSE(file.root().hasStorage(u"idle")) << "a word without pages has no storage";
     EXPECT_EQ(streamLines(project.qpm(), u"go", u"7", true), (Lines{page(u"goes 7:")}))
