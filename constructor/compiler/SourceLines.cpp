@@ -9,8 +9,8 @@
 
 namespace parlan::constructor {
 
-TSourceLines::TSourceLines(const std::string& path, std::size_t pieceBytes)
-    : path_(path), pieceBytes_(pieceBytes < 8 ? 8 : pieceBytes) {
+TSourceLines::TSourceLines(std::string path, std::size_t pieceBytes)
+    : path_(std::move(path)), pieceBytes_(pieceBytes < 8 ? 8 : pieceBytes) {
     Rewind();
 }
 

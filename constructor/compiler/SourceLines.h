@@ -20,7 +20,7 @@ namespace parlan::constructor {
 class TSourceLines {
 public:
     /// Opens the file; std::runtime_error naming it when it cannot be read.
-    explicit TSourceLines(const std::string& path, std::size_t pieceBytes = kPieceBytes);
+    explicit TSourceLines(std::string path, std::size_t pieceBytes = kPieceBytes);
 
     /// Takes the next line into line; false when none is left.
     bool Next(std::u16string& line);

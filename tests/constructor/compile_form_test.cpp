@@ -29,7 +29,7 @@ TEST(CompileForm, ShowsTheLogOfACompilation) {
                          u"0:<html><body>am</body></html>", u"#", u"go", u"#"});
     TCompileForm form;
     form.show();
-    QLabel* panel = form.findChild<QLabel*>();
+    auto* panel = form.findChild<QLabel*>();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->text(), QStringLiteral("Compiling project..."));
     auto* log = form.findChild<QPlainTextEdit*>();

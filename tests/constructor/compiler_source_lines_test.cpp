@@ -17,8 +17,8 @@ using test::ScratchFolder;
 using namespace std::string_literals;
 
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    test::writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                           bytes.size()));
+    test::writeFile(path,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 enum class Form { Utf16LE, Utf16BE, Utf8Mark, Utf8 };
@@ -92,7 +92,8 @@ TEST(SourceLines, GeneratedTextsAcrossPieceEnds) {
     for (int round = 0; round < 200; ++round) {
         std::u16string text;
         const std::size_t length = random() % 80;
-        for (std::size_t i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(alphabet[random() % alphabet.size()]);
         const Form form = kForms[random() % 4];
         const std::vector<std::uint8_t> bytes = encode(text, form);
         writeBytes(path, bytes);

@@ -98,11 +98,12 @@ std::vector<Op> manyWords() {
     std::vector<Op> ops;
     for (int w = 0; w < 300; ++w)
         for (int t = 0; t < 5; ++t)
-            ops.push_back(Op{{numbered(u"w", w)},
-                             numbered(u"", t),
-                             false,
-                             patternBytes(static_cast<std::size_t>(100 + 37 * t + w),
-                                          static_cast<std::uint32_t>(w * 7 + t))});
+            ops.push_back(Op{
+                {numbered(u"w", w)},
+                numbered(u"", t),
+                false,
+                patternBytes(100 + 37 * static_cast<std::size_t>(t) + static_cast<std::size_t>(w),
+                             static_cast<std::uint32_t>(w * 7 + t))});
     return ops;
 }
 
@@ -127,7 +128,7 @@ protected:
     std::filesystem::path writeBoth(CompoundFileWriter& inMemory) {
         const StreamCase& c = GetParam();
         apply(inMemory.root(), c.ops);
-        const std::filesystem::path path = folder_ / "streamed.cfb";
+        std::filesystem::path path = folder_ / "streamed.cfb";
         CompoundFileStreamWriter streamed(path, WriteOptions{c.version});
         apply(streamed, c.ops);
         streamed.commit();
