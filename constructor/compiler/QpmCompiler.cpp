@@ -81,6 +81,14 @@ bool isPictureTag(std::u16string_view piece) {
     return startsWithNoCase(piece, u"<IMG") || startsWithNoCase(piece, u"<EMBED");
 }
 
+// Whether the text holds "<IMG" or "<EMBED" in any letter case: every such text starts at a "<".
+bool mentionsPicture(std::u16string_view text) {
+    for (std::size_t at = text.find(u'<'); at != std::u16string_view::npos;
+         at = text.find(u'<', at + 1))
+        if (isPictureTag(text.substr(at))) return true;
+    return false;
+}
+
 // The text after the last "\", ":" or "/": paths in old projects may be written either way.
 std::u16string_view fileNameOf(std::u16string_view path) {
     const std::size_t cut = path.find_last_of(u"\\:/");
@@ -241,7 +249,7 @@ void TQpmCompiler::CheckPictures(const std::string& source, std::optional<TSourc
     lines.emplace(source);
     std::u16string line;
     while (lines->Next(line)) {
-        if (!containsNoCase(line, u":<HTML")) continue;
+        if (!containsNoCase(line, u":<HTML") || !mentionsPicture(line)) continue;
         std::u16string fixedLine;
         bool changed = false;
         for (const std::u16string_view piece : splitBeforeTags(line)) {
@@ -261,12 +269,12 @@ void TQpmCompiler::CheckPictures(const std::string& source, std::optional<TSourc
 
 std::u16string TQpmCompiler::MapImagesToStreams(std::u16string_view html,
                                                 const TPictureList& pictures) {
-    if (!containsNoCase(html, u"<IMG") && !containsNoCase(html, u"<EMBED"))
-        return std::u16string(html);
+    if (!mentionsPicture(html)) return std::u16string(html);
     std::u16string out;
     out.reserve(html.size());
     for (const std::u16string_view piece : splitBeforeTags(html)) {
-        if (!containsNoCase(piece, u"<IMG") && !containsNoCase(piece, u"<EMBED")) {
+        // A piece holds one "<" at most, at its start.
+        if (!isPictureTag(piece)) {
             out.append(piece);
             continue;
         }
