@@ -1,10 +1,13 @@
 #ifndef PARLAN_CONSTRUCTOR_COMPILER_COMPILEFORM_H
 #define PARLAN_CONSTRUCTOR_COMPILER_COMPILEFORM_H
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <string_view>
 
 namespace parlan::constructor {
 
@@ -26,7 +29,11 @@ public:
     void CompileProject(const QString& sourcePath);
 
 private:
+    void AppendLog(std::u16string_view line);
+
     QPlainTextEdit* log_;
+    QElapsedTimer sinceRepaint_;
+    int logLines_ = 0;
     bool autoCorrect_ = true;
 };
 

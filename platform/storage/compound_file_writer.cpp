@@ -1,16 +1,13 @@
 #include "platform/storage/compound_file_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
-#include <deque>
 #include <map>
 #include <span>
 #include <utility>
 
 #include "platform/files/atomic_file.h"
 #include "platform/storage/cfb_format.h"
+#include "platform/storage/cfb_layout.h"
 #include "platform/storage/element_name.h"
 #include "platform/text/utf.h"
 
@@ -53,20 +50,6 @@ EntryInfo infoOf(const WriterNode& node) {
             node.isStorage ? 0 : node.data.size()};
 }
 
-class Sink {
-public:
-    virtual ~Sink() = default;
-    virtual void write(const std::uint8_t* data, std::size_t n) = 0;
-    void zeros(std::size_t n) {
-        static constexpr std::uint8_t kZero[512] = {};
-        while (n > 0) {
-            const std::size_t k = std::min(n, sizeof kZero);
-            write(kZero, k);
-            n -= k;
-        }
-    }
-};
-
 class VectorSink final : public Sink {
 public:
     explicit VectorSink(std::vector<std::uint8_t>& out) : out_(out) {}
@@ -78,150 +61,68 @@ private:
     std::vector<std::uint8_t>& out_;
 };
 
-// Buffers the layout's many small writes into large ones to the new file.
-class FileSink final : public Sink {
-public:
-    explicit FileSink(files::AtomicFile& file) : file_(file) { buffer_.reserve(kBufferSize); }
-    void write(const std::uint8_t* data, std::size_t n) override {
-        if (buffer_.size() + n > kBufferSize) flush();
-        if (n >= kBufferSize) {
-            file_.write(std::span(data, n));
-        } else {
-            buffer_.insert(buffer_.end(), data, data + n);
-        }
-    }
-    void flush() {
-        file_.write(buffer_);
-        buffer_.clear();
-    }
-
-private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
-    files::AtomicFile& file_;
-    std::vector<std::uint8_t> buffer_;
-};
-
-struct Record {
-    const WriterNode* node = nullptr;
-    std::uint32_t left = kNoStream;
-    std::uint32_t right = kNoStream;
-    std::uint32_t child = kNoStream;
-    std::uint8_t color = kColorBlack;
-    std::uint32_t start = 0;
-    std::uint64_t size = 0;
-    bool inMiniStream = false;
-};
-
-// Sorted siblings become a size-balanced search tree: every level but the last is full, so
-// colouring the last level red when it is not full gives a valid red-black tree.
-std::uint32_t buildTree(std::vector<Record>& records, std::uint32_t first, std::uint32_t count,
-                        unsigned depth, unsigned redDepth) {
-    if (count == 0) return kNoStream;
-    const std::uint32_t leftCount = count / 2;
-    const std::uint32_t mid = first + leftCount;
-    records[mid].color = depth == redDepth ? kColorRed : kColorBlack;
-    records[mid].left = buildTree(records, first, leftCount, depth + 1, redDepth);
-    records[mid].right = buildTree(records, mid + 1, count - leftCount - 1, depth + 1, redDepth);
-    return mid;
-}
-
-std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) {
-    return (a + b - 1) / b;
-}
-
+// The whole file at once: tables first, then the mini stream, then the large streams.
 class Layout {
 public:
     Layout(const WriterNode& root, const WriteOptions& options, const std::string& label)
         : label_(label) {
-        if (options.majorVersion != 3 && options.majorVersion != 4)
-            throw StorageError(label, "commit",
-                               "cannot write version " + std::to_string(options.majorVersion));
         version_ = options.majorVersion;
-        ss_ = version_ == 3 ? 512 : 4096;
-        assignEntries(root);
+        ss_ = sectorSizeOf(version_, label);
+        assignDirectory(
+            &root, root.name,
+            [](const WriterNode* node, const auto& visit) {
+                for (const auto& [name, child] : node->children)
+                    visit(child.get(), child->name, child->isStorage);
+            },
+            records_, nodes_, label_);
         allocate();
     }
 
     void emit(Sink& sink) const {
-        emitHeader(sink);
-        const std::uint32_t perFat = ss_ / 4;
-        std::vector<std::uint8_t> sector(ss_);
-        for (std::uint32_t s = 0; s < fatSectors_; ++s) {
-            for (std::uint32_t i = 0; i < perFat; ++i)
-                put32(&sector[4 * i], fat_[static_cast<std::size_t>(s) * perFat + i]);
-            sink.write(sector.data(), sector.size());
-        }
-        const std::uint32_t perDifat = perFat - 1;
-        for (std::uint32_t d = 0; d < difatSectors_; ++d) {
-            for (std::uint32_t i = 0; i < perDifat; ++i) {
-                const std::uint64_t fatIndex =
-                    kHeaderDifatEntries + std::uint64_t{d} * perDifat + i;
-                put32(&sector[4 * i],
-                      fatIndex < fatSectors_ ? static_cast<std::uint32_t>(fatIndex) : kFreeSector);
-            }
-            put32(&sector[4 * perDifat], d + 1 < difatSectors_ ? fatSectors_ + d + 1 : kEndOfChain);
-            sink.write(sector.data(), sector.size());
-        }
-        emitDirectory(sink);
-        const std::uint64_t miniFatSlots = std::uint64_t{miniFatSectors_} * perFat;
-        for (std::uint64_t i = 0; i < miniFatSlots; ++i) {
-            std::uint8_t raw[4];
-            put32(raw, i < miniFat_.size() ? miniFat_[i] : kFreeSector);
-            sink.write(raw, 4);
-        }
+        const std::vector<std::uint8_t> header = encodeHeader(header_);
+        sink.write(header.data(), header.size());
+        writeTable(sink, fat_, header_.geometry.fatSectors, ss_);
+        writeDifat(sink, header_.geometry, 0, header_.geometry.fatSectors, ss_);
+        writeDirectory(sink, records_, header_.dirSectors, ss_);
+        writeTable(sink, miniFat_, header_.miniFatSectors, ss_);
         std::uint64_t miniWritten = 0;
-        for (const Record& r : records_) {
-            if (!r.inMiniStream) continue;
-            sink.write(r.node->data.data(), r.node->data.size());
-            const std::uint64_t padded = ceilDiv(r.size, kMiniSectorSize) * kMiniSectorSize;
-            sink.zeros(static_cast<std::size_t>(padded - r.size));
+        for (std::size_t id = 0; id < records_.size(); ++id) {
+            if (!inMiniStream_[id]) continue;
+            const std::vector<std::uint8_t>& data = nodes_[id]->data;
+            sink.write(data.data(), data.size());
+            const std::uint64_t padded = ceilDiv(data.size(), kMiniSectorSize) * kMiniSectorSize;
+            sink.zeros(static_cast<std::size_t>(padded - data.size()));
             miniWritten += padded;
         }
         sink.zeros(static_cast<std::size_t>(std::uint64_t{miniStreamSectors_} * ss_ - miniWritten));
-        for (const Record& r : records_) {
-            if (r.node->isStorage || r.inMiniStream || r.size == 0) continue;
-            sink.write(r.node->data.data(), r.node->data.size());
-            sink.zeros(static_cast<std::size_t>(ceilDiv(r.size, ss_) * ss_ - r.size));
+        for (std::size_t id = 0; id < records_.size(); ++id) {
+            if (!isLarge(id)) continue;
+            const std::vector<std::uint8_t>& data = nodes_[id]->data;
+            sink.write(data.data(), data.size());
+            sink.zeros(static_cast<std::size_t>(ceilDiv(data.size(), ss_) * ss_ - data.size()));
         }
     }
 
 private:
-    void assignEntries(const WriterNode& root) {
-        records_.push_back(Record{&root});
-        std::deque<std::uint32_t> storages{0};
-        while (!storages.empty()) {
-            const std::uint32_t id = storages.front();
-            storages.pop_front();
-            const WriterNode& node = *records_[id].node;
-            if (node.children.empty()) continue;
-            if (records_.size() + node.children.size() > kMaxRegularId)
-                throw StorageError(label_, "directory", "too many elements");
-            const auto first = static_cast<std::uint32_t>(records_.size());
-            for (const auto& [name, child] : node.children) {
-                records_.push_back(Record{child.get()});
-                if (child->isStorage)
-                    storages.push_back(static_cast<std::uint32_t>(records_.size() - 1));
-            }
-            const auto count = static_cast<std::uint32_t>(node.children.size());
-            const auto height = static_cast<unsigned>(std::bit_width(count));
-            const bool perfect = std::has_single_bit(count + 1);
-            records_[id].child = buildTree(records_, first, count, 0, perfect ? ~0u : height - 1);
-        }
+    bool isLarge(std::size_t id) const {
+        return records_[id].type == kTypeStream && !inMiniStream_[id] && records_[id].size > 0;
     }
 
     void allocate() {
         // Streams below the cutoff share the mini stream, in 64-byte mini sectors.
+        inMiniStream_.assign(records_.size(), false);
         std::uint64_t bigSectors = 0;
-        for (Record& r : records_) {
-            if (r.node->isStorage) continue;
-            r.size = r.node->data.size();
+        for (std::size_t id = 0; id < records_.size(); ++id) {
+            DirRecord& r = records_[id];
+            if (r.type != kTypeStream) continue;
+            r.size = nodes_[id]->data.size();
             if (version_ == 3 && r.size > 0xFFFFFFFFu)
-                throw StorageError(label_, "stream " + quoteName(r.node->name),
+                throw StorageError(label_, "stream " + quoteName(r.name),
                                    "is too large for a version 3 file");
             if (r.size == 0) {
                 r.start = kEndOfChain;
             } else if (r.size < kMiniStreamCutoff) {
-                r.inMiniStream = true;
+                inMiniStream_[id] = true;
                 r.start = static_cast<std::uint32_t>(miniFat_.size());
                 const std::uint64_t n = ceilDiv(r.size, kMiniSectorSize);
                 for (std::uint64_t i = 0; i + 1 < n; ++i)
@@ -232,109 +133,49 @@ private:
             }
         }
         const std::uint32_t perFat = ss_ / 4;
-        dirSectors_ = static_cast<std::uint32_t>(ceilDiv(records_.size(), ss_ / kDirEntryBytes));
-        miniFatSectors_ = static_cast<std::uint32_t>(ceilDiv(miniFat_.size(), perFat));
+        header_.version = version_;
+        header_.dirSectors =
+            static_cast<std::uint32_t>(ceilDiv(records_.size(), ss_ / kDirEntryBytes));
+        header_.miniFatSectors = static_cast<std::uint32_t>(ceilDiv(miniFat_.size(), perFat));
         const std::uint64_t miniBytes = std::uint64_t{miniFat_.size()} * kMiniSectorSize;
         miniStreamSectors_ = static_cast<std::uint32_t>(ceilDiv(miniBytes, ss_));
-        const std::uint64_t data =
-            std::uint64_t{dirSectors_} + miniFatSectors_ + miniStreamSectors_ + bigSectors;
-        // The FAT covers itself and the DIFAT sectors too: grow both until they fit.
-        std::uint64_t fat = 0;
-        std::uint64_t difat = 0;
-        for (;;) {
-            difat = fat > kHeaderDifatEntries ? ceilDiv(fat - kHeaderDifatEntries, perFat - 1) : 0;
-            const std::uint64_t need = ceilDiv(data + fat + difat, perFat);
-            if (need <= fat) break;
-            fat = need;
-        }
-        const std::uint64_t total = data + fat + difat;
-        if (total > kMaxRegularSector)
-            throw StorageError(label_, "commit", "the file is too large");
-        fatSectors_ = static_cast<std::uint32_t>(fat);
-        difatSectors_ = static_cast<std::uint32_t>(difat);
+        const std::uint64_t data = std::uint64_t{header_.dirSectors} + header_.miniFatSectors +
+                                   miniStreamSectors_ + bigSectors;
+        header_.geometry = fitFat(data, ss_, label_);
+        const FatGeometry& g = header_.geometry;
+        header_.firstFatSector = 0;
+        header_.firstDifatSector = g.fatSectors;
 
-        fat_.assign(static_cast<std::size_t>(fat) * perFat, kFreeSector);
+        fat_.assign(static_cast<std::size_t>(g.fatSectors) * perFat, kFreeSector);
         std::uint32_t next = 0;
-        for (std::uint32_t i = 0; i < fatSectors_; ++i) fat_[next++] = kFatSector;
-        for (std::uint32_t i = 0; i < difatSectors_; ++i) fat_[next++] = kDifatSector;
+        for (std::uint32_t i = 0; i < g.fatSectors; ++i) fat_[next++] = kFatSector;
+        for (std::uint32_t i = 0; i < g.difatSectors; ++i) fat_[next++] = kDifatSector;
         const auto chain = [&](std::uint32_t count) {
             const std::uint32_t start = count == 0 ? kEndOfChain : next;
             for (std::uint32_t i = 0; i < count; ++i, ++next)
                 fat_[next] = i + 1 < count ? next + 1 : kEndOfChain;
             return start;
         };
-        firstDirSector_ = chain(dirSectors_);
-        firstMiniFatSector_ = chain(miniFatSectors_);
+        header_.firstDirSector = chain(header_.dirSectors);
+        header_.firstMiniFatSector = chain(header_.miniFatSectors);
         records_[0].start = chain(miniStreamSectors_);
         records_[0].size = miniBytes;
-        for (Record& r : records_) {
-            if (r.node->isStorage || r.inMiniStream || r.size == 0) continue;
-            r.start = chain(static_cast<std::uint32_t>(ceilDiv(r.size, ss_)));
-        }
-    }
-
-    void emitHeader(Sink& sink) const {
-        // The header fills a whole sector: 512 meaningful bytes, zeros after them in version 4.
-        std::array<std::uint8_t, 4096> h{};
-        std::memcpy(h.data(), kSignature, sizeof kSignature);
-        put16(&h[kOffMinorVersion], 0x003E);
-        put16(&h[kOffMajorVersion], static_cast<std::uint16_t>(version_));
-        put16(&h[kOffByteOrder], 0xFFFE);
-        put16(&h[kOffSectorShift], version_ == 3 ? 9 : 12);
-        put16(&h[kOffMiniSectorShift], 6);
-        put32(&h[kOffDirSectorCount], version_ == 3 ? 0 : dirSectors_);
-        put32(&h[kOffFatSectorCount], fatSectors_);
-        put32(&h[kOffFirstDirSector], firstDirSector_);
-        put32(&h[kOffMiniStreamCutoff], static_cast<std::uint32_t>(kMiniStreamCutoff));
-        put32(&h[kOffFirstMiniFatSector], firstMiniFatSector_);
-        put32(&h[kOffMiniFatSectorCount], miniFatSectors_);
-        put32(&h[kOffFirstDifatSector], difatSectors_ > 0 ? fatSectors_ : kEndOfChain);
-        put32(&h[kOffDifatSectorCount], difatSectors_);
-        for (std::size_t i = 0; i < kHeaderDifatEntries; ++i)
-            put32(&h[kOffHeaderDifat + 4 * i],
-                  i < fatSectors_ ? static_cast<std::uint32_t>(i) : kFreeSector);
-        sink.write(h.data(), ss_);
-    }
-
-    void emitDirectory(Sink& sink) const {
-        const std::size_t slots = std::size_t{dirSectors_} * (ss_ / kDirEntryBytes);
-        for (std::size_t id = 0; id < slots; ++id) {
-            std::uint8_t e[kDirEntryBytes] = {};
-            if (id >= records_.size()) {
-                put32(e + kOffEntryLeft, kNoStream);
-                put32(e + kOffEntryRight, kNoStream);
-                put32(e + kOffEntryChild, kNoStream);
-                sink.write(e, sizeof e);
-                continue;
-            }
-            const Record& r = records_[id];
-            const std::u16string& name = r.node->name;
-            for (std::size_t i = 0; i < name.size(); ++i) put16(e + 2 * i, name[i]);
-            put16(e + kOffEntryNameLength, static_cast<std::uint16_t>((name.size() + 1) * 2));
-            e[kOffEntryType] = id == 0 ? kTypeRoot : r.node->isStorage ? kTypeStorage : kTypeStream;
-            e[kOffEntryColor] = r.color;
-            put32(e + kOffEntryLeft, r.left);
-            put32(e + kOffEntryRight, r.right);
-            put32(e + kOffEntryChild, r.child);
-            put32(e + kOffEntryStart, r.start);
-            put64(e + kOffEntrySize, r.size);
-            sink.write(e, sizeof e);
+        for (std::size_t id = 0; id < records_.size(); ++id) {
+            if (!isLarge(id)) continue;
+            records_[id].start = chain(static_cast<std::uint32_t>(ceilDiv(records_[id].size, ss_)));
         }
     }
 
     const std::string& label_;
     int version_ = 3;
     std::uint32_t ss_ = 512;
-    std::vector<Record> records_;
+    std::vector<DirRecord> records_;
+    std::vector<const WriterNode*> nodes_;
+    std::vector<bool> inMiniStream_;
     std::vector<std::uint32_t> miniFat_;
     std::vector<std::uint32_t> fat_;
-    std::uint32_t fatSectors_ = 0;
-    std::uint32_t difatSectors_ = 0;
-    std::uint32_t dirSectors_ = 0;
-    std::uint32_t miniFatSectors_ = 0;
     std::uint32_t miniStreamSectors_ = 0;
-    std::uint32_t firstDirSector_ = kEndOfChain;
-    std::uint32_t firstMiniFatSector_ = kEndOfChain;
+    HeaderFields header_;
 };
 
 }  // namespace
@@ -465,7 +306,7 @@ void CompoundFileWriter::commit(const std::filesystem::path& path,
     const Layout layout(*root_, options, label);
     try {
         files::AtomicFile file(path);
-        FileSink sink(file);
+        AtomicFileSink sink(file);
         layout.emit(sink);
         sink.flush();
         file.commit();

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+
 #include "platform/text/ascii.h"
 
 namespace parlan::storage {
@@ -37,6 +39,15 @@ int compareElementNames(std::u16string_view a, std::u16string_view b) {
 
 bool sameElementName(std::u16string_view a, std::u16string_view b) {
     return compareElementNames(a, b) == 0;
+}
+
+std::size_t hashElementName(std::u16string_view name) {
+    // FNV-1a over the upper-cased code units.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char16_t c : name) {
+        hash = (hash ^ upperUnit(c)) * 0x100000001b3ull;
+    }
+    return static_cast<std::size_t>(hash);
 }
 
 std::string elementNameProblem(std::u16string_view name) {

@@ -21,6 +21,9 @@ int compareElementNames(std::u16string_view a, std::u16string_view b);
 /// True when both names denote the same element (equal without regard to case).
 bool sameElementName(std::u16string_view a, std::u16string_view b);
 
+/// A hash of a name that is equal for names sameElementName finds equal.
+std::size_t hashElementName(std::u16string_view name);
+
 /// Why a name cannot be given to a new element, or an empty text when it can.
 std::string elementNameProblem(std::u16string_view name);
 

@@ -31,3 +31,13 @@ target_compile_definitions(storage_test PRIVATE
 if(TARGET parlan_gsf_peer)
     add_dependencies(storage_test parlan_gsf_peer)
 endif()
+
+parlan_test(storage_stream_writer_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_writer_test.cpp
+    LIBS parlan_storage parlan_storage_test_support)
+target_compile_definitions(storage_stream_writer_test PRIVATE
+    PARLAN_STORAGE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}"
+    PARLAN_GSF_PEER="${parlan_gsf_peer_path}")
+if(TARGET parlan_gsf_peer)
+    add_dependencies(storage_stream_writer_test parlan_gsf_peer)
+endif()

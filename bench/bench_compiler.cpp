@@ -1,0 +1,145 @@
+// Compiling a generated project of N words x 20 tenses (pages of a few hundred bytes) into a
+// QPM file, through the streaming writer (what the program uses) or the in-memory one.
+//
+// Memory: before each compilation the process's peak resident size is reset (writing 5 to
+// /proc/self/clear_refs), so the counter peak_rss_mb is the peak of that compilation alone, the
+// source file being generated beforehand without holding it in memory. rss_before_mb is the
+// resident size the compilation started from.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "constructor/compiler/QpmCompiler.h"
+#include "platform/text/utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using parlan::constructor::QpmOutputKind;
+using parlan::constructor::TQpmCompiler;
+
+constexpr int kTenses = 20;
+
+std::u16string u16(const std::string& s) {
+    return parlan::text::toUtf16(s);
+}
+
+std::u16string wordName(int i) {
+    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po"};
+    std::string word;
+    for (int n = i + 1; n > 0; n /= 8) word += syllables[n % 8];
+    return u16(word);
+}
+
+// About 300 characters: a small table of forms.
+std::u16string page(const std::u16string& word, int tense) {
+    std::u16string html = u"<html><head><link rel=stylesheet href=\"style.css\"></head><body><p>" +
+                          u16(std::to_string(tense)) + u"</p><table>";
+    static const char16_t* const persons[] = {u"I", u"you", u"he", u"we", u"you", u"they"};
+    for (int p = 0; p < 6; ++p)
+        html += u"<tr><td>" + std::u16string(persons[p]) + u"</td><td>" + word + u"-" +
+                u16(std::to_string(tense * 6 + p)) + u"</td></tr>";
+    return html + u"</table></body></html>";
+}
+
+void putLine(std::ofstream& out, std::u16string_view line) {
+    std::string bytes;
+    bytes.reserve(2 * line.size() + 4);
+    for (const char16_t c : line) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    bytes.append("\r\0\n\0", 4);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One project per word count, written line by line and removed when the program ends.
+class Fixture {
+public:
+    static std::string source(int words) {
+        static Fixture fixture;
+        auto found = fixture.files_.find(words);
+        if (found == fixture.files_.end())
+            found = fixture.files_.emplace(words, fixture.build(words)).first;
+        return found->second;
+    }
+
+private:
+    Fixture()
+        : folder_(fs::temp_directory_path() / ("bench-compiler-" + std::to_string(getpid()))) {
+        fs::create_directories(folder_);
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string build(int words) const {
+        const fs::path path = folder_ / ("project" + std::to_string(words) + ".txt");
+        std::ofstream out(path, std::ios::binary);
+        out.write("\xFF\xFE", 2);
+        for (const char16_t* line : {u"#AUTHOR:Bench", u"#EMAIL:", u"#FAMILY:Generated",
+                                     u"#SUMMARY:A generated language", u"#SIL:gen", u"#COPYRIGHT:",
+                                     u"#NAME:Generated", u"#DESCRIPTION:<html></html>", u"#TENSES"})
+            putLine(out, line);
+        for (int t = 0; t < kTenses; ++t) putLine(out, u16(std::to_string(t)) + u":Tense");
+        putLine(out, u"#WORDS");
+        for (int w = 0; w < words; ++w) {
+            const std::u16string word = wordName(w);
+            putLine(out, word);
+            for (int t = 0; t < kTenses; ++t)
+                putLine(out, u16(std::to_string(t)) + u":" + page(word, t));
+            putLine(out, u"#");
+        }
+        return path.string();
+    }
+
+    fs::path folder_;
+    std::map<int, std::string> files_;
+};
+
+// A field of /proc/self/status in kB, or -1.
+long statusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+void BM_CompileProject(benchmark::State& state) {
+    const auto words = static_cast<int>(state.range(0));
+    const auto output = state.range(1) == 0 ? QpmOutputKind::Streaming : QpmOutputKind::InMemory;
+    const std::string source = Fixture::source(words);
+    long peakKb = 0;
+    long beforeKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        beforeKb = statusKb("VmRSS");
+        state.ResumeTiming();
+        TQpmCompiler compiler([](std::u16string_view) {}, output);
+        compiler.CompileProject(source);
+        state.PauseTiming();
+        peakKb = std::max(peakKb, statusKb("VmHWM"));
+        state.ResumeTiming();
+    }
+    const fs::path qpm = fs::path(source).replace_extension(".qpm");
+    state.counters["source_mb"] = static_cast<double>(fs::file_size(source)) / (1 << 20);
+    state.counters["qpm_mb"] = static_cast<double>(fs::file_size(qpm)) / (1 << 20);
+    state.counters["rss_before_mb"] = static_cast<double>(beforeKb) / 1024;
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
+}
+BENCHMARK(BM_CompileProject)
+    ->ArgNames({"words", "in_memory"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "constructor/compiler/SourceLines.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/qpm/qpm.h"
+
+namespace parlan::constructor {
+
+TSourceLines::TSourceLines(std::string path, std::size_t pieceBytes)
+    : path_(std::move(path)), pieceBytes_(pieceBytes < 8 ? 8 : pieceBytes) {
+    Rewind();
+}
+
+void TSourceLines::Rewind() {
+    in_.close();
+    in_.clear();
+    in_.open(path_, std::ios::binary);
+    if (!in_)
+        throw std::runtime_error("Cannot open file \"" + path_ + "\". " + std::strerror(errno));
+    std::uint8_t mark[3] = {};
+    in_.read(reinterpret_cast<char*>(mark), 3);
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        encoding_ = Encoding::Utf16LE;
+        markBytes_ = 2;
+    } else if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+        encoding_ = Encoding::Utf16BE;
+        markBytes_ = 2;
+    } else {
+        encoding_ = Encoding::Utf8;
+        markBytes_ = got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF ? 3 : 0;
+    }
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(markBytes_));
+    ended_ = false;
+    bytes_.clear();
+    lines_.clear();
+    taken_ = 0;
+    next_ = 0;
+}
+
+void TSourceLines::Replace(std::size_t index, std::u16string line) {
+    replaced_[index] = std::move(line);
+}
+
+bool TSourceLines::Next(std::u16string& line) {
+    while (taken_ == lines_.size()) {
+        if (!ReadPiece()) return false;
+    }
+    const auto found = replaced_.find(next_);
+    line = found != replaced_.end() ? found->second : std::move(lines_[taken_]);
+    ++taken_;
+    ++next_;
+    return true;
+}
+
+// Where a piece of the undecoded bytes may end: after its last line break, so that no line,
+// no CR LF pair and no character is cut; 0 when it holds no such break yet.
+std::size_t TSourceLines::CutAfterLastBreak() const {
+    const std::size_t n = bytes_.size();
+    if (encoding_ == Encoding::Utf8) {
+        for (std::size_t i = n; i-- > 0;) {
+            const std::uint8_t b = bytes_[i];
+            // A CR as the last byte read may be the first half of a CR LF.
+            if (b == '\n' || (b == '\r' && i + 1 < n)) return i + 1;
+            if (b == 0xA8 && i >= 2 && bytes_[i - 1] == 0x80 && bytes_[i - 2] == 0xE2) return i + 1;
+        }
+        return 0;
+    }
+    // A last odd byte is half a unit still to come.
+    const std::size_t whole = n - n % 2;
+    const std::size_t high = encoding_ == Encoding::Utf16LE ? 1 : 0;
+    for (std::size_t k = whole / 2; k-- > 0;) {
+        const auto unit =
+            static_cast<char16_t>((bytes_[2 * k + high] << 8) | bytes_[2 * k + 1 - high]);
+        if (unit == u'\n' || unit == 0x2028 || (unit == u'\r' && 2 * k + 2 < whole))
+            return 2 * k + 2;
+    }
+    return 0;
+}
+
+bool TSourceLines::ReadPiece() {
+    while (!ended_) {
+        const std::size_t before = bytes_.size();
+        bytes_.resize(before + pieceBytes_);
+        in_.read(reinterpret_cast<char*>(bytes_.data() + before),
+                 static_cast<std::streamsize>(pieceBytes_));
+        bytes_.resize(before + static_cast<std::size_t>(in_.gcount()));
+        if (in_.bad())
+            throw std::runtime_error("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
+        bool atEnd = in_.eof();
+        // The text ends at its first NUL: nothing after it is read.
+        const std::size_t unit = encoding_ == Encoding::Utf8 ? 1 : 2;
+        for (std::size_t i = before - before % unit; i + unit <= bytes_.size(); i += unit) {
+            if (bytes_[i] == 0 && (unit == 1 || bytes_[i + 1] == 0)) {
+                bytes_.resize(i);
+                atEnd = true;
+                break;
+            }
+        }
+        const std::size_t cut = atEnd ? bytes_.size() : CutAfterLastBreak();
+        if (atEnd) ended_ = true;
+        if (cut == 0) continue;
+        // Decoded as a file of its own: the mark in front tells the encoding, and a mark that
+        // the piece itself begins with stays text, as it does within a whole file.
+        std::vector<std::uint8_t> piece;
+        piece.reserve(cut + 3);
+        if (encoding_ == Encoding::Utf16LE) piece = {0xFF, 0xFE};
+        if (encoding_ == Encoding::Utf16BE) piece = {0xFE, 0xFF};
+        if (encoding_ == Encoding::Utf8) piece = {0xEF, 0xBB, 0xBF};
+        piece.insert(piece.end(), bytes_.begin(),
+                     bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
+        lines_ = qpm::DecodeTextStream(piece);
+        taken_ = 0;
+        if (!lines_.empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace parlan::constructor

@@ -1,0 +1,57 @@
+#ifndef PARLAN_CONSTRUCTOR_COMPILER_SOURCELINES_H
+#define PARLAN_CONSTRUCTOR_COMPILER_SOURCELINES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace parlan::constructor {
+
+/// The lines of a project source file, read from disk piece by piece as they are taken.
+///
+/// A large project does not fit in memory as text, so the file is read in pieces that end
+/// after a line break and each piece is decoded as qpm::DecodeTextStream decodes a whole file
+/// (the byte-order mark decides the encoding; lines end at CR LF, CR, LF or U+2028; a NUL
+/// ends the text). Lines that picture checking corrects are kept, by position, and given out
+/// instead of the file's own on every later reading.
+class TSourceLines {
+public:
+    /// Opens the file; std::runtime_error naming it when it cannot be read.
+    explicit TSourceLines(std::string path, std::size_t pieceBytes = kPieceBytes);
+
+    /// Takes the next line into line; false when none is left.
+    bool Next(std::u16string& line);
+    /// Position of the line Next gave last, from 0.
+    std::size_t Index() const { return next_ - 1; }
+    /// Replaces line index for every reading after this one.
+    void Replace(std::size_t index, std::u16string line);
+    /// Starts again at the first line.
+    void Rewind();
+
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+private:
+    bool ReadPiece();
+    std::size_t CutAfterLastBreak() const;
+
+    enum class Encoding : std::uint8_t { Utf16LE, Utf16BE, Utf8 };
+
+    std::string path_;
+    std::ifstream in_;
+    std::size_t pieceBytes_;
+    Encoding encoding_ = Encoding::Utf8;
+    std::size_t markBytes_ = 0;
+    bool ended_ = false;               // the file is read up to its end or its NUL
+    std::vector<std::uint8_t> bytes_;  // read but not yet decoded
+    std::vector<std::u16string> lines_;
+    std::size_t taken_ = 0;  // lines of lines_ given out
+    std::size_t next_ = 0;   // position of the next line in the file
+    std::map<std::size_t, std::u16string> replaced_;
+};
+
+}  // namespace parlan::constructor
+
+#endif

@@ -1,0 +1,490 @@
+// The QPM compiler over small project source files written by the tests: the log line by line,
+// the streams of the file it writes, and what goes wrong on the way.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "constructor/compiler/QpmCompiler.h"
+#include "engine/qpm/qpm.h"
+#include "engine/qpm/qpm_writer.h"
+#include "platform/storage/compound_file.h"
+#include "platform/text/ascii.h"
+#include "platform/text/collation.h"
+#include "platform/text/utf.h"
+#include "storage_test_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace parlan::constructor {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::u16string>;
+using test::ScratchFolder;
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    test::writeFile(path,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::u16string u16(const fs::path& path) {
+    return text::toUtf16(path.string());
+}
+
+std::u16string page(std::u16string_view body) {
+    return u"<html><head><link rel=stylesheet href=\"style.css\"></head><body>" +
+           std::u16string(body) + u"</body></html>";
+}
+
+const Lines kHeader = {u"#AUTHOR:Ann",      u"#EMAIL:ann@example.org",
+                       u"#FAMILY:Germanic", u"#SUMMARY:A test language",
+                       u"#SIL:eng",         u"#COPYRIGHT:",
+                       u"#NAME:English",    u"#DESCRIPTION:" + page(u"About")};
+
+Lines concat(std::initializer_list<Lines> parts) {
+    Lines out;
+    for (const Lines& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+struct Outcome {
+    Lines log;
+    std::string error;  // empty when the compilation succeeded
+};
+
+// A project source file in a scratch folder, compiled into the QPM file beside it.
+class Project {
+public:
+    explicit Project(const Lines& lines) { Write(lines); }
+    void Write(const Lines& lines) const { writeBytes(source(), qpm::EncodeTextStream(lines)); }
+    fs::path source() const { return folder_ / "project.txt"; }
+    fs::path qpm() const { return folder_ / "project.qpm"; }
+    const ScratchFolder& folder() const { return folder_; }
+
+    Outcome Compile(bool autoCorrect = true,
+                    QpmOutputKind output = QpmOutputKind::Streaming) const {
+        Outcome run;
+        TQpmCompiler compiler([&run](std::u16string_view line) { run.log.emplace_back(line); },
+                              output);
+        compiler.SetAutoCorrect(autoCorrect);
+        try {
+            compiler.CompileProject(source().string());
+        } catch (const std::exception& error) {
+            run.error = error.what();
+        }
+        return run;
+    }
+
+private:
+    ScratchFolder folder_;
+};
+
+std::vector<std::uint8_t> inflateAll(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> out(bytes.size() * 20 + 1024);
+    uLongf size = out.size();
+    EXPECT_EQ(uncompress(out.data(), &size, bytes.data(), bytes.size()), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// The lines of a stream of the root or of a storage; compressed ones are inflated first.
+Lines streamLines(const fs::path& file, std::u16string_view storage, std::u16string_view stream,
+                  bool compressed) {
+    const storage::CompoundFile cf = storage::CompoundFile::open(file);
+    const storage::Storage at = storage.empty() ? cf.root() : cf.root().storage(storage);
+    const std::vector<std::uint8_t> raw = at.readStream(stream);
+    return qpm::DecodeTextStream(compressed ? inflateAll(raw) : raw);
+}
+
+TEST(Compiler, CompilesAProjectAndLogsEveryStep) {
+    const Project project(concat({kHeader,
+                                  {u"#TENSES", u"0:All tenses", u"#WORDS"},
+                                  {u"be", u"0:" + page(u"I am"), u"#"},
+                                  {u"go", u"0:" + page(u"I go"), u"#"}}));
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.log, (Lines{u"", u"Compiling: " + u16(project.source()), u"Checking pictures",
+                              u"Processing words:", u"\tbe", u"\tgo", u"READY", u"File verified:",
+                              u"OK.", page(u"I am") + u"\r\n"}));
+
+    const fs::path qpm = project.qpm();
+    EXPECT_EQ(streamLines(qpm, u"", u".header", true),
+              (Lines{u"AUTHOR=Ann", u"EMAIL=ann@example.org", u"FAMILY=Germanic",
+                     u"SUMMARY=A test language", u"SIL=eng", u"NAME=English",
+                     u"DESCRIPTION=" + page(u"About")}))
+        << "in source order, an empty copyright left out";
+    EXPECT_EQ(streamLines(qpm, u"", u".tenses", true), (Lines{u"0:All tenses"}));
+    EXPECT_EQ(streamLines(qpm, u"", u".index", true), (Lines{u"be", u"go"}));
+    EXPECT_EQ(streamLines(qpm, u"", u".compress", false), (Lines{u"YES"}));
+
+    const auto size = [](const Lines& lines) {
+        return text::asciiToUtf16(std::to_string(qpm::EncodeTextStream(lines).size()));
+    };
+    Lines sizes = {u";.header=" + size(streamLines(qpm, u"", u".header", true)),
+                   u";.tenses=" + size({u"0:All tenses"}), u";.index=" + size({u"be", u"go"}),
+                   u"be;0=" + size({page(u"I am")}), u"go;0=" + size({page(u"I go")})};
+    std::stable_sort(sizes.begin(), sizes.end(), text::TextLess{});
+    EXPECT_EQ(streamLines(qpm, u"", u".sizes", false), sizes);
+
+    // The page stream is the one-line text stream through zlib at level 9, nothing else.
+    const storage::CompoundFile file = storage::CompoundFile::open(qpm);
+    EXPECT_EQ(file.root().storage(u"be").readStream(u"0"),
+              qpm::Deflate(qpm::EncodeTextStream({page(u"I am")})));
+    ASSERT_TRUE(file.root().hasStorage(u"_images"));
+    EXPECT_TRUE(file.root().storage(u"_images").children().empty());
+}
+
+TEST(Compiler, HeaderKeys) {
+    struct Row {
+        const char* name;
+        Lines source;  // header lines
+        Lines header;  // the ".header" lines
+    };
+    const Row rows[] = {
+        {"copyright kept when given", {u"#COPYRIGHT:(c) Ann"}, {u"COPYRIGHT=(c) Ann"}},
+        {"empty copyright left out", {u"#COPYRIGHT:"}, {}},
+        {"other empty values kept", {u"#EMAIL:", u"#NAME:"}, {u"EMAIL=", u"NAME="}},
+        {"key in small letters keeps its text", {u"#author:Ann"}, {u"AUTHOR=#author:Ann"}},
+        {"only the first occurrence removed", {u"#NAME:#NAME:x"}, {u"NAME=#NAME:x"}},
+        {"unknown lines ignored", {u"#WWW:x", u"hello", u"#SIL:de"}, {u"SIL=de"}},
+        {"lines after #TENSES are no header", {u"#TENSES", u"#NAME:late"}, {}},
+        {"#TENSES only in capitals", {u"#tenses", u"#NAME:still"}, {u"NAME=still"}},
+    };
+    for (const Row& row : rows) {
+        const Project project(concat({row.source, {u"#TENSES", u"#WORDS"}}));
+        const Outcome run = project.Compile();
+        ASSERT_EQ(run.error, "") << row.name;
+        EXPECT_EQ(streamLines(project.qpm(), u"", u".header", true), row.header) << row.name;
+    }
+}
+
+TEST(Compiler, TenseAndWordLines) {
+    const Project project(
+        concat({kHeader,
+                {u"#TENSES", u"1:Present", u"no number", u"x:bad", u"2:Past", u"#words"},
+                {u"be", u"1:" + page(u"am"), u"not a page", u"2:" + page(u"was"), u"#"},
+                {u"idle", u"#"},
+                {u"go", u"7:" + page(u"goes 7:"), u"#"},
+                {u"blank", u"3:", u"#"}}));
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(streamLines(project.qpm(), u"", u".tenses", true), (Lines{u"1:Present", u"2:Past"}));
+    EXPECT_EQ(streamLines(project.qpm(), u"", u".index", true),
+              (Lines{u"be", u"idle", u"go", u"blank"}));
+    // An empty page is a text of no lines: the mark alone.
+    EXPECT_EQ(streamLines(project.qpm(), u"blank", u"3", true), Lines{});
+    const Lines sizes = streamLines(project.qpm(), u"", u".sizes", false);
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), u"blank;3=2"), sizes.end());
+    const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+    EXPECT_FALSE(file.root().hasStorage(u"idle")) << "a word without pages has no storage";
+    EXPECT_EQ(streamLines(project.qpm(), u"go", u"7", true), (Lines{page(u"goes 7:")}))
+        << "only the first \"7:\" removed";
+    // Verification asks the first tense's page of "be".
+    EXPECT_EQ(run.log.back(), page(u"am") + u"\r\n");
+}
+
+TEST(Compiler, ProjectWithoutTensesVerifiesTenseMinusOne) {
+    const Project project(
+        concat({kHeader, {u"#TENSES", u"#WORDS", u"be", u"0:" + page(u"x"), u"#"}}));
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    ASSERT_GE(run.log.size(), 2u);
+    EXPECT_EQ(run.log[run.log.size() - 2], u"OK.");
+    EXPECT_EQ(run.log.back(), u"") << "no page for tense -1";
+}
+
+TEST(Compiler, ProjectWithoutHeaderFailsVerification) {
+    const Project project(
+        Lines{u"#TENSES", u"0:All tenses", u"#WORDS", u"be", u"0:" + page(u"x"), u"#"});
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.log, (Lines{u"", u"Compiling: " + u16(project.source()), u"Checking pictures",
+                              u"Processing words:", u"\tbe", u"READY", u"File verified:",
+                              u"Failed!", page(u"x") + u"\r\n"}));
+}
+
+TEST(Compiler, NumberPrefix) {
+    const std::pair<std::u16string, std::int32_t> rows[] = {
+        {u"0:x", 0}, {u"12:", 12}, {u"-3:x", -3}, {u"1:2:3", 1}, {u"x", -1},
+        {u":x", -1}, {u"a:b", -1}, {u" 1:x", -1}, {u"", -1},     {u"99999999999:x", -1},
+    };
+    for (const auto& [line, number] : rows)
+        EXPECT_EQ(TQpmCompiler::NumberPrefix(line), number) << text::toUtf8(line);
+}
+
+TEST(Compiler, MapImagesToStreams) {
+    TPictureList pictures;
+    pictures.Add(u"/p/b.GIF");
+    pictures.Add(u"/p/a.png");
+    pictures.Add(u"/p/noext");
+    const std::pair<std::u16string, std::u16string> rows[] = {
+        {u"<p>/p/a.png</p>", u"<p>/p/a.png</p>"},
+        {u"<img src=\"/p/a.png\">", u"<img src=\"lexmon5qpm0.png\">"},
+        {u"<EMBED SRC=\"/p/b.GIF\"> <a href=\"/p/b.GIF\">",
+         u"<EMBED SRC=\"lexmon5qpm1.GIF\"> <a href=\"/p/b.GIF\">"},
+        {u"<img src=\"/p/noext\">", u"<img src=\"lexmon5qpm2\">"},
+        {u"<img src=\"/p/A.PNG\">", u"<img src=\"/p/A.PNG\">"},
+        {u"x<img src=\"/p/a.png\"><img src=\"/p/a.png\">y",
+         u"x<img src=\"lexmon5qpm0.png\"><img src=\"lexmon5qpm0.png\">y"},
+    };
+    for (const auto& [html, mapped] : rows)
+        EXPECT_EQ(TQpmCompiler::MapImagesToStreams(html, pictures), mapped) << text::toUtf8(html);
+}
+
+// A project whose one page shows a picture through src, with picture files laid out by the row.
+struct PictureRow {
+    const char* name;
+    std::function<std::u16string(const fs::path& folder)> src;           // the page's SRC value
+    std::function<Lines(const fs::path& folder, bool autoCorrect)> log;  // between the fixed lines
+    bool stored;  // a picture stream is written
+    std::function<std::u16string(const fs::path& folder, bool autoCorrect)> storedSrc;
+};
+
+const std::vector<std::uint8_t> kGif = {'G', 'I', 'F', '8', '9', 'a', 0, 1, 2};
+
+std::vector<PictureRow> pictureRows() {
+    const auto corrected = [](bool on) { return on ? Lines{u"\tCorrected"} : Lines{}; };
+    return {
+        {"existing full path", [](const fs::path& f) { return u16(f / "pics" / "p.gif"); },
+         [](const fs::path& f, bool) { return Lines{u"\t" + u16(f / "pics" / "p.gif")}; }, true,
+         [](const fs::path&, bool) { return std::u16string(u"lexmon5qpm0.gif"); }},
+        {"file:/// before the path",
+         [](const fs::path& f) { return u"file:///" + u16(f / "pics" / "p.gif"); },
+         [corrected](const fs::path& f, bool on) {
+             return concat({{u"\tERROR: file:///" + u16(f / "pics" / "p.gif"),
+                             u"\tShould be: " + u16(f / "pics" / "p.gif")},
+                            corrected(on)});
+         },
+         true,
+         [](const fs::path&, bool on) {
+             // Without correction only the path inside the value is mapped.
+             return std::u16string(on ? u"lexmon5qpm0.gif" : u"file:///lexmon5qpm0.gif");
+         }},
+        {"file URL of the path",
+         [](const fs::path& f) { return u"file://" + u16(f / "pics" / "p.gif"); },
+         [corrected](const fs::path& f, bool on) {
+             return concat({{u"\tERROR: file://" + u16(f / "pics" / "p.gif"),
+                             u"\tShould be: " + u16(f / "pics" / "p.gif")},
+                            corrected(on)});
+         },
+         true,
+         [](const fs::path&, bool on) {
+             return std::u16string(on ? u"lexmon5qpm0.gif" : u"file://lexmon5qpm0.gif");
+         }},
+        {"missing everywhere", [](const fs::path&) { return std::u16string(u"/nowhere/gone.gif"); },
+         [](const fs::path&, bool) {
+             return Lines{u"\tERROR: /nowhere/gone.gif", u"\tFATAL ERROR"};
+         },
+         false, [](const fs::path&, bool) { return std::u16string(u"/nowhere/gone.gif"); }},
+        {"beside the project by file name",
+         [](const fs::path&) { return std::u16string(u"C:\\Pictures\\side.gif"); },
+         [corrected](const fs::path& f, bool on) {
+             return concat(
+                 {{u"\tERROR: C:\\Pictures\\side.gif", u"\tShould be: " + u16(f / "side.gif")},
+                  corrected(on)});
+         },
+         true,
+         [](const fs::path&, bool on) {
+             return std::u16string(on ? u"lexmon5qpm0.gif" : u"C:\\Pictures\\side.gif");
+         }},
+        {"relative name beside the project",
+         [](const fs::path&) { return std::u16string(u"side.gif"); },
+         [corrected](const fs::path& f, bool on) {
+             return concat(
+                 {{u"\tERROR: side.gif", u"\tShould be: " + u16(f / "side.gif")}, corrected(on)});
+         },
+         true,
+         [](const fs::path&, bool on) {
+             return std::u16string(on ? u"lexmon5qpm0.gif" : u"side.gif");
+         }},
+    };
+}
+
+TEST(Compiler, PictureReferences) {
+    for (const PictureRow& row : pictureRows()) {
+        for (const bool autoCorrect : {true, false}) {
+            const std::string label =
+                std::string(row.name) + (autoCorrect ? ", corrected" : ", as written");
+            const Project project({});
+            const fs::path folder = project.folder().path();
+            writeBytes(folder / "pics" / "p.gif", kGif);
+            writeBytes(folder / "side.gif", kGif);
+            const std::u16string body = u"<p>x</p><IMG SRC=\"" + row.src(folder) + u"\" alt=\"\">";
+            project.Write(concat(
+                {kHeader, {u"#TENSES", u"0:All", u"#WORDS", u"be", u"0:" + page(body), u"#"}}));
+            const Outcome run = project.Compile(autoCorrect);
+            ASSERT_EQ(run.error, "") << label;
+            const Lines expected =
+                concat({{u"", u"Compiling: " + u16(project.source()), u"Checking pictures"},
+                        row.log(folder, autoCorrect),
+                        {u"Processing words:", u"\tbe", u"READY", u"File verified:", u"OK."}});
+            ASSERT_GE(run.log.size(), expected.size()) << label;
+            EXPECT_EQ(Lines(run.log.begin(), run.log.end() - 1), expected) << label;
+
+            const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+            const storage::Storage images = file.root().storage(u"_images");
+            if (row.stored) {
+                ASSERT_EQ(images.children().size(), 1u) << label;
+                EXPECT_EQ(images.readStream(u"lexmon5qpm0.gif"), kGif) << label;
+            } else {
+                EXPECT_TRUE(images.children().empty()) << label;
+            }
+            const std::u16string storedBody =
+                u"<p>x</p><IMG SRC=\"" + row.storedSrc(folder, autoCorrect) + u"\" alt=\"\">";
+            EXPECT_EQ(streamLines(project.qpm(), u"be", u"0", true), Lines{page(storedBody)})
+                << label;
+        }
+    }
+}
+
+TEST(Compiler, OnePictureInTwoSpellingsIsStoredOnce) {
+    const Project project({});
+    const fs::path folder = project.folder().path();
+    writeBytes(folder / "Pic.gif", kGif);
+    fs::create_symlink(folder / "Pic.gif", folder / "PIC.GIF");
+    const std::u16string first = u16(folder / "Pic.gif");
+    const std::u16string second = u16(folder / "PIC.GIF");
+    project.Write(concat({kHeader,
+                          {u"#TENSES", u"0:All", u"1:More", u"#WORDS", u"be"},
+                          {u"0:" + page(u"<img src=\"" + first + u"\">"),
+                           u"1:" + page(u"<img src=\"" + second + u"\">"), u"#"}}));
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(Lines(run.log.begin() + 3, run.log.begin() + 5),
+              (Lines{u"\t" + first, u"\t" + second}));
+    const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+    EXPECT_EQ(file.root().storage(u"_images").children().size(), 1u);
+    EXPECT_EQ(streamLines(project.qpm(), u"be", u"0", true),
+              Lines{page(u"<img src=\"lexmon5qpm0.gif\">")});
+    EXPECT_EQ(streamLines(project.qpm(), u"be", u"1", true),
+              Lines{page(u"<img src=\"" + second + u"\">")})
+        << "only the spelling the list kept is mapped";
+}
+
+TEST(Compiler, DescriptionPicturesAreMapped) {
+    const Project project({});
+    const fs::path folder = project.folder().path();
+    writeBytes(folder / "flag.png", kGif);
+    const std::u16string description = page(u"<img src=\"" + u16(folder / "flag.png") + u"\">");
+    project.Write({u"#NAME:X", u"#DESCRIPTION:" + description, u"#TENSES", u"#WORDS"});
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(streamLines(project.qpm(), u"", u".header", true),
+              (Lines{u"NAME=X", u"DESCRIPTION=" + page(u"<img src=\"lexmon5qpm0.png\">")}));
+    const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+    EXPECT_EQ(file.root().storage(u"_images").readStream(u"lexmon5qpm0.png"), kGif);
+}
+
+TEST(Compiler, WordsTheFileCannotNameStopWithTheWordNamed) {
+    const std::pair<std::u16string, const char*> rows[] = {
+        {std::u16string(32, u'w'), "at most 31 characters"},
+        {u"and/or", "cannot contain"},
+        {u"back\\slash", "cannot contain"},
+        {u"a:b", "cannot contain"},
+        {u"wow!", "cannot contain"},
+        {u"", "cannot be empty"},
+    };
+    for (const auto& [word, reason] : rows) {
+        const std::string label = "word \"" + text::toUtf8(word) + "\"";
+        const Project project(concat({kHeader,
+                                      {u"#TENSES", u"0:All", u"#WORDS"},
+                                      {u"be", u"0:" + page(u"am"), u"#"},
+                                      {word, u"0:" + page(u"bad"), u"#"},
+                                      {u"go", u"0:" + page(u"goes"), u"#"}}));
+        const Outcome run = project.Compile();
+        EXPECT_NE(run.error.find("\"" + text::toUtf8(word) + "\""), std::string::npos)
+            << label << ": " << run.error;
+        EXPECT_NE(run.error.find(reason), std::string::npos) << label << ": " << run.error;
+        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), u"READY"), 0) << label;
+        // The root streams hold what was collected up to the word.
+        const qpm::Tqpm reader(project.qpm().string());
+        EXPECT_TRUE(reader.HasHeader()) << label;
+        EXPECT_EQ(streamLines(project.qpm(), u"", u".index", true), (Lines{u"be", word})) << label;
+        EXPECT_EQ(reader.ReadNumberedText(u"be", 0), page(u"am") + u"\r\n") << label;
+    }
+}
+
+TEST(Compiler, PagesNotClosedStopWithTheWordNamed) {
+    const Project project(concat({kHeader,
+                                  {u"#TENSES", u"0:All", u"#WORDS", u"be", u"0:" + page(u"am"),
+                                   u"#", u"go", u"0:" + page(u"goes")}}));
+    const Outcome run = project.Compile();
+    EXPECT_NE(run.error.find("\"go\""), std::string::npos) << run.error;
+    const qpm::Tqpm reader(project.qpm().string());
+    EXPECT_EQ(reader.WordCount(), 2);
+    EXPECT_EQ(reader.ReadNumberedText(u"go", 0), page(u"goes") + u"\r\n");
+}
+
+TEST(Compiler, ALaterWordInOtherLettersReplacesThePage) {
+    // The later page may be longer or shorter: either way it must read back whole.
+    const std::pair<std::u16string, std::u16string> rows[] = {
+        {u"short", u"a much longer page than the first one"},
+        {u"a much longer page than the second one", u"short"},
+    };
+    for (const auto& [earlier, later] : rows) {
+        const std::string label = text::toUtf8(later);
+        const Project project(concat({kHeader,
+                                      {u"#TENSES", u"0:All", u"1:Other", u"#WORDS"},
+                                      {u"Go", u"0:" + page(earlier), u"1:" + page(u"one"), u"#"},
+                                      {u"GO", u"0:" + page(later), u"#"},
+                                      {u"go", u"#"}}));
+        const Outcome run = project.Compile();
+        ASSERT_EQ(run.error, "") << label;
+        const qpm::Tqpm reader(project.qpm().string());
+        EXPECT_EQ(reader.ReadNumberedText(u"go", 0), page(later) + u"\r\n") << label;
+        EXPECT_EQ(reader.ReadNumberedText(u"gO", 1), page(u"one") + u"\r\n") << label;
+        const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+        ASSERT_EQ(file.root().children().size(), 7u) << label << ": one storage for the word";
+        EXPECT_TRUE(file.root().hasStorage(u"Go")) << label;
+        Lines wordSizes;
+        for (const std::u16string& line : reader.Sizes())
+            if (!line.starts_with(u";")) wordSizes.push_back(line);
+        EXPECT_EQ(wordSizes.size(), 2u) << label << ": one size line per stream";
+    }
+}
+
+TEST(Compiler, BothWritersGiveTheSameFile) {
+    const Project project({});
+    const fs::path folder = project.folder().path();
+    writeBytes(folder / "p.gif", kGif);
+    Lines source = concat({kHeader, {u"#TENSES", u"0:A", u"1:B", u"#WORDS"}});
+    for (int w = 0; w < 60; ++w) {
+        const std::u16string word = u"w" + text::asciiToUtf16(std::to_string(w % 45));
+        source.push_back(w % 3 == 0 ? text::asciiUpper(word) : word);
+        // Pages on both sides of the mini stream cutoff.
+        source.push_back(u"0:" + page(std::u16string(static_cast<std::size_t>(w * 40), u'x')));
+        source.push_back(u"1:" + page(u"<img src=\"" + u16(folder / "p.gif") + u"\">"));
+        source.push_back(u"#");
+    }
+    project.Write(source);
+    ASSERT_EQ(project.Compile().error, "");
+    const storage::CompoundFile streamed = storage::CompoundFile::open(project.qpm());
+    const std::vector<std::string> streamedListing = storage::test::listing(streamed);
+    ASSERT_EQ(project.Compile(true, QpmOutputKind::InMemory).error, "");
+    EXPECT_EQ(storage::test::listing(storage::CompoundFile::open(project.qpm())), streamedListing);
+}
+
+TEST(Compiler, UnreadableSourceWritesNothing) {
+    const Project project({});
+    test::writeFile(project.qpm(), "an older file");
+    fs::remove(project.source());
+    const Outcome run = project.Compile();
+    EXPECT_NE(run.error.find(project.source().string()), std::string::npos) << run.error;
+    EXPECT_FALSE(fs::exists(project.qpm())) << "the old file is deleted first";
+    EXPECT_EQ(test::entryNames(project.folder().path()), std::vector<std::string>{})
+        << "no temporary left behind";
+}
+
+TEST(Compiler, ASourceNamedLikeItsQpmFileIsRefused) {
+    ScratchFolder folder;
+    writeBytes(folder / "x.qpm", qpm::EncodeTextStream({u"#TENSES", u"#WORDS"}));
+    TQpmCompiler compiler([](std::u16string_view) {});
+    EXPECT_THROW(compiler.CompileProject((folder / "x.qpm").string()), CompileError);
+    EXPECT_TRUE(fs::exists(folder / "x.qpm")) << "the project is not deleted";
+}
+
+}  // namespace
+}  // namespace parlan::constructor
