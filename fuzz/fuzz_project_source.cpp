@@ -1,0 +1,78 @@
+// Feeds arbitrary bytes to both readers of project source files: the constructor's window reads
+// them into a project, the compiler turns them into a QPM file that its reader then opens.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "constructor/compiler/QpmCompiler.h"
+#include "constructor/project/Project.h"
+#include "constructor/project/ProjectFile.h"
+#include "engine/qpm/qpm.h"
+#include "platform/storage/storage_error.h"
+
+namespace {
+
+// Every input is written to the same file; the compiled file lands beside it. The folder goes
+// when the fuzzer ends.
+class WorkFolder {
+public:
+    WorkFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "parlan-fuzz-project-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& workFolder() {
+    static const WorkFolder folder;
+    return folder.path();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 16)) return 0;
+    const std::filesystem::path file = workFolder() / "project.txt";
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+    parlan::constructor::TProject project;
+    try {
+        parlan::constructor::OpenProject(project, file.string());
+    } catch (const parlan::constructor::ProjectFileError&) {
+        // A file that ends inside a word, or an empty one, is reported; what was read stays.
+    }
+    // Whatever was read can be written out again and chosen page by page.
+    parlan::constructor::ProjectSourceLines(project);
+    for (int w = 0; w < static_cast<int>(project.Words().size()) && w < 8; ++w) {
+        project.SelectWord(w);
+        project.LoadCurrentPage();
+    }
+
+    parlan::constructor::TQpmCompiler compiler([](std::u16string_view) {});
+    try {
+        compiler.CompileProject(file.string());
+    } catch (const parlan::constructor::CompileError&) {
+        // Words the file cannot name, pages without their closing line: reported to the author.
+    } catch (const parlan::storage::StorageError&) {
+    } catch (const parlan::qpm::QpmError&) {
+    }
+    return 0;
+}
