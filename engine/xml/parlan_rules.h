@@ -11,13 +11,9 @@
 #include <string_view>
 
 #include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/step_index.h"
 
 namespace parlan::xml {
-
-/// Most forms one tense is conjugated with. A tense that claims more (real tenses have a few
-/// dozen at most) is conjugated for its first `kMaxForms` forms, so that a malformed `forms`
-/// attribute cannot make one tense text gigabytes long.
-inline constexpr std::int32_t kMaxForms = 1024;
 
 /// Longest text a step may make of a form (and a substitution of a text), in code units.
 /// Steps only ever add word endings and pronouns, so a form near this size comes from rules
