@@ -162,11 +162,23 @@ bool SubstituteMarks(std::u16string_view text, std::u16string_view root, std::u1
     return true;
 }
 
+// A form being built, and whether it may hold a "#": only those are scanned for references when
+// the tense text is put together. The flag is false only where every text that went into the
+// form is known to hold none.
+struct Form {
+    std::u16string text;
+    bool references = false;
+};
+
+bool HasReference(std::u16string_view text) {
+    return text.find(u'#') != std::u16string_view::npos;
+}
+
 // What the interpreter reuses from tense to tense on a thread: the forms' buffers (most forms
 // fit in what the last tense left them) and two buffers for resolving references. Kept out of
 // line: the compiler looks a thread-local variable up again at every use.
 struct Workspace {
-    std::vector<std::u16string> forms;
+    std::vector<Form> forms;
     std::u16string resolved;
     std::u16string spare;
 };
@@ -226,6 +238,7 @@ struct RootMarks {
     std::u16string_view root;
     bool percent;
     bool brackets;
+    bool references;  // holds a "#"
 };
 
 // Appends what substituting the split `text` (whose pieces point into `source`) gives to `out`.
@@ -234,32 +247,37 @@ struct RootMarks {
 // as "%root" to the rewrites, which then change the text around it.
 bool AppendSplit(const TSplitText& text, std::u16string_view source, const RootMarks& root,
                  std::u16string& out) {
-    if (!text.split || root.percent || (text.rootCharacters && root.brackets)) return false;
+    if (!text.split || root.percent || (text.rootCharacters > 0 && root.brackets)) return false;
+    // The form grows once to the most the pieces can make and they are copied in: appending
+    // piece by piece would check the capacity and call the copy for every few characters.
     const std::size_t start = out.size();
+    out.resize(start + text.fixedLength + text.roots * root.root.size() + text.rootCharacters);
+    char16_t* const begin = out.data();
+    char16_t* at = begin + start;
     std::size_t checks[kMaxSplitChecks];
     std::size_t checkCount = 0;
     for (const TTextPiece& piece : text.pieces) {
         switch (piece.kind) {
             case TTextPiece::Kind::Literal:
-                out.append(source.substr(piece.at, piece.length));
+                at = std::copy_n(source.data() + piece.at, piece.length, at);
                 break;
             case TTextPiece::Kind::Root:
-                out.append(root.root);
+                at = std::copy(root.root.begin(), root.root.end(), at);
                 break;
-            case TTextPiece::Kind::RootCharacter:
-                if (piece.n <= 0) {
-                    out.append(root.root.substr(0, 1));
-                } else if (static_cast<std::size_t>(piece.n) <= root.root.size()) {
-                    out += root.root[static_cast<std::size_t>(piece.n) - 1];
-                }
-                checks[checkCount++] = out.size();
+            case TTextPiece::Kind::RootCharacter: {
+                // Numbers of 0 and below pick the first character, those past the end none.
+                const std::size_t index = piece.n <= 0 ? 0 : static_cast<std::size_t>(piece.n) - 1;
+                if (index < root.root.size()) *at++ = root.root[index];
+                checks[checkCount++] = static_cast<std::size_t>(at - begin);
                 break;
+            }
             case TTextPiece::Kind::Tab:
-                out += u'\t';
-                checks[checkCount++] = out.size();
+                *at++ = u'\t';
+                checks[checkCount++] = static_cast<std::size_t>(at - begin);
                 break;
         }
     }
+    out.resize(static_cast<std::size_t>(at - begin));
     for (std::size_t i = 0; i < checkCount; ++i) {
         if (std::u16string_view(out).substr(checks[i], 4) == u"root") {
             out.resize(start);
@@ -276,7 +294,7 @@ bool HasPercent(std::u16string_view text) {
 // A form that a split text is added to must not take part in its rewrites: no "%", and no
 // bracket where the text picks root characters.
 bool PlainPrefix(std::u16string_view form, const TSplitText& text) {
-    return form.find_first_of(text.rootCharacters
+    return form.find_first_of(text.rootCharacters > 0
                                   ? std::u16string_view(u"%[]")
                                   : std::u16string_view(u"%")) == std::u16string_view::npos;
 }
@@ -290,12 +308,14 @@ public:
     StepRunner(TXMLVerb& verb, const TStepRef& step, const RootMarks& root)
         : verb_(verb), current_(verb.Verb()), step_(step), parts_(*step.parts), root_(root) {
         // A word transducer step matches the same pattern against the same word for every form.
-        if (step.letter == u'T' && !step.rootTransducer)
+        if (step.letter == u'T' && !step.rootTransducer) {
             wordMatched_ =
                 verb.Transducer().ApplyAlternatives(parts_.part1, current_.word, wordOutput_);
+            wordReferences_ = HasReference(wordOutput_);
+        }
     }
 
-    void Run(std::span<std::u16string> forms) {
+    void Run(std::span<Form> forms) {
         const std::size_t count = forms.size();
         if (step_.allForms) {
             for (std::size_t i = 0; i < count; ++i)
@@ -313,7 +333,7 @@ private:
         if (current_.root.size() > kMaxFormLength) throw RangeCheckError();
     }
 
-    void RunOn(std::int32_t k, std::u16string& form) {
+    void RunOn(std::int32_t k, Form& form) {
         switch (step_.letter) {
             case u'A':
                 Add(k, form);
@@ -330,59 +350,74 @@ private:
             default:
                 break;
         }
-        CheckLength(form);
+        CheckLength(form.text);
     }
 
-    void Add(std::int32_t k, std::u16string& form) {
+    void Add(std::int32_t k, Form& form) {
         const std::u16string& ending = parts_.part2;
         const TSplitText& text = step_.text;
-        const bool formPlain = !HasPercent(form);
-        if ((!text.marks && formPlain) || (text.split && PlainPrefix(form, text))) {
-            if (form.size() + ending.size() > kMaxFormLength) throw RangeCheckError();
+        const bool formPlain = !HasPercent(form.text);
+        if ((!text.marks && formPlain) || (text.split && PlainPrefix(form.text, text))) {
+            if (form.text.size() + ending.size() > kMaxFormLength) throw RangeCheckError();
             CheckRoot();
             // An ending without "%" added to a form without one is only appended.
             if (!text.marks) {
-                form += ending;
+                form.text += ending;
+                form.references = form.references || text.references;
                 return;
             }
-            if (AppendSplit(text, ending, root_, form)) return;
+            if (AppendSplit(text, ending, root_, form.text)) {
+                form.references = form.references || text.references || root_.references;
+                return;
+            }
         }
-        form = Substitute(verb_, form + ending, k);
+        form.text = Substitute(verb_, form.text + ending, k);
+        form.references = HasReference(form.text);
     }
 
-    void Replace(std::int32_t k, std::u16string& form) {
+    void Replace(std::int32_t k, Form& form) {
         const std::u16string& old = parts_.part1;
-        if (old.empty() || form.find(old) == std::u16string::npos) return;
+        if (old.empty() || form.text.find(old) == std::u16string::npos) return;
         // Without "%" in the form or the new text, substituting the result leaves it as it is.
-        if (!step_.text.marks && !HasPercent(form)) {
-            if (form.size() - old.size() + parts_.part2.size() > kMaxFormLength)
+        if (!step_.text.marks && !HasPercent(form.text)) {
+            if (form.text.size() - old.size() + parts_.part2.size() > kMaxFormLength)
                 throw RangeCheckError();
             CheckRoot();
-            form.replace(form.rfind(old), old.size(), parts_.part2);
+            form.text.replace(form.text.rfind(old), old.size(), parts_.part2);
+            form.references = form.references || step_.text.references;
             return;
         }
-        form = Substitute(verb_, ReplaceLast(form, old, parts_.part2), k);
+        form.text = Substitute(verb_, ReplaceLast(form.text, old, parts_.part2), k);
+        form.references = HasReference(form.text);
     }
 
-    void Clear(std::int32_t k, std::u16string& form) {
+    void Clear(std::int32_t k, Form& form) {
         const TSplitText& text = step_.text;
         if (text.split || !text.marks) {
             if (parts_.part2.size() > kMaxFormLength) throw RangeCheckError();
             CheckRoot();
-            form.clear();
+            form.text.clear();
             if (!text.marks) {
-                form += parts_.part2;
+                form.text += parts_.part2;
+                form.references = text.references;
                 return;
             }
-            if (AppendSplit(text, parts_.part2, root_, form)) return;
+            if (AppendSplit(text, parts_.part2, root_, form.text)) {
+                form.references = text.references || root_.references;
+                return;
+            }
         }
         // Written into the form's own buffer, which earlier tenses have already grown.
-        SubstituteInto(verb_, parts_.part2, k, form);
+        SubstituteInto(verb_, parts_.part2, k, form.text);
+        form.references = HasReference(form.text);
     }
 
-    void Transduce(std::int32_t k, std::u16string& form) {
+    void Transduce(std::int32_t k, Form& form) {
         if (!step_.rootTransducer) {
-            if (wordMatched_) form += wordOutput_;
+            if (wordMatched_) {
+                form.text += wordOutput_;
+                form.references = form.references || wordReferences_;
+            }
             return;
         }
         // The pattern's references read only the variables, which no step changes, so they are
@@ -394,18 +429,25 @@ private:
                 verb_, std::u16string_view(parts_.part1).substr(kRootMark.size()));
             patternResolved_ = true;
             patternPerForm_ = HasPercent(pattern_);
-            if (!patternPerForm_)
+            if (!patternPerForm_) {
                 rootMatched_ =
                     verb_.Transducer().ApplyAlternatives(pattern_, current_.root, rootOutput_);
+                rootReferences_ = HasReference(rootOutput_);
+            }
         }
         if (!patternPerForm_) {
-            if (rootMatched_) form += rootOutput_;
+            if (rootMatched_) {
+                form.text += rootOutput_;
+                form.references = form.references || rootReferences_;
+            }
             return;
         }
         std::u16string output;
         if (verb_.Transducer().ApplyAlternatives(Substitute(verb_, pattern_, k), current_.root,
-                                                 output))
-            form += output;
+                                                 output)) {
+            form.text += output;
+            form.references = form.references || HasReference(output);
+        }
     }
 
     TXMLVerb& verb_;
@@ -415,11 +457,13 @@ private:
     const RootMarks& root_;
     std::u16string wordOutput_;
     bool wordMatched_ = false;
+    bool wordReferences_ = false;
     std::u16string pattern_;
     bool patternResolved_ = false;
     bool patternPerForm_ = false;
     std::u16string rootOutput_;
     bool rootMatched_ = false;
+    bool rootReferences_ = false;
 };
 
 }  // namespace
@@ -444,12 +488,16 @@ std::u16string RunSteps(TXMLVerb& verb) {
     Workspace& workspace = ThreadWorkspace();
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
     if (workspace.forms.size() < count) workspace.forms.resize(count);
-    const std::span<std::u16string> forms(workspace.forms.data(), count);
-    for (std::u16string& form : forms) form.clear();
+    const std::span<Form> forms(workspace.forms.data(), count);
+    for (Form& form : forms) {
+        form.text.clear();
+        form.references = false;
+    }
     const std::u16string_view root = verb.Verb().root;
-    const RootMarks marks{root, root.find(u'%') != std::u16string_view::npos,
+    const RootMarks marks{root, HasPercent(root),
                           root.find(u'[') != std::u16string_view::npos ||
-                              root.find(u']') != std::u16string_view::npos};
+                              root.find(u']') != std::u16string_view::npos,
+                          HasReference(root)};
     // The index knows which step numbers the tense has, so the numbers up to the step count
     // that it lacks are not asked for one by one; the order of numbers and of the letters
     // A, R, C, T within a number is the plain scan's.
@@ -462,14 +510,14 @@ std::u16string RunSteps(TXMLVerb& verb) {
 
     std::u16string out;
     std::size_t length = forms.size();
-    for (const std::u16string& form : forms) length += form.size();
+    for (const Form& form : forms) length += form.text.size();
     out.reserve(length);
-    for (const std::u16string& form : forms) {
-        if (form.find(u'#') == std::u16string::npos) {
-            out += form;
-        } else {
-            ResolveAllReferencesInto(verb, form, workspace.resolved, workspace.spare);
+    for (const Form& form : forms) {
+        if (form.references && HasReference(form.text)) {
+            ResolveAllReferencesInto(verb, form.text, workspace.resolved, workspace.spare);
             out += workspace.resolved;
+        } else {
+            out += form.text;
         }
         out += u'/';
     }

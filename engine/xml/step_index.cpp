@@ -124,6 +124,7 @@ TSplitText SplitStepText(std::u16string_view text) {
     constexpr std::u16string_view kRootCharacter = u"%root[";
     TSplitText out;
     out.marks = text.find(u'%') != std::u16string_view::npos;
+    out.references = text.find(u'#') != std::u16string_view::npos;
     // Offsets are kept in 32 bits; step texts are bounded far below that by the document.
     if (!out.marks || text.size() > UINT32_MAX) return out;
     bool brackets = false;
@@ -134,6 +135,7 @@ TSplitText SplitStepText(std::u16string_view text) {
         brackets = brackets || piece.find_first_of(u"[]") != std::u16string_view::npos;
         out.pieces.push_back({TTextPiece::Kind::Literal, static_cast<std::uint32_t>(literal),
                               static_cast<std::uint32_t>(at - literal), 0});
+        out.fixedLength += static_cast<std::uint32_t>(at - literal);
     };
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] != u'%') {
@@ -144,9 +146,11 @@ TSplitText SplitStepText(std::u16string_view text) {
         const std::u16string_view rest = text.substr(i);
         if (rest.starts_with(kRoot)) {
             out.pieces.push_back({TTextPiece::Kind::Root, 0, 0, 0});
+            ++out.roots;
             i += kRoot.size();
         } else if (rest.starts_with(kTab)) {
             out.pieces.push_back({TTextPiece::Kind::Tab, 0, 0, 0});
+            ++out.fixedLength;
             ++out.checks;
             i += kTab.size();
         } else if (rest.starts_with(kRootCharacter)) {
@@ -162,7 +166,7 @@ TSplitText SplitStepText(std::u16string_view text) {
             const std::optional<std::int32_t> n = TryStrToInt(digits);
             if (!n) return out;
             out.pieces.push_back({TTextPiece::Kind::RootCharacter, 0, 0, *n});
-            out.rootCharacters = true;
+            ++out.rootCharacters;
             ++out.checks;
             i += close + 2;
         } else {
@@ -171,7 +175,7 @@ TSplitText SplitStepText(std::u16string_view text) {
         literal = i;
     }
     endLiteral(text.size());
-    out.split = !(out.rootCharacters && brackets) && out.checks <= kMaxSplitChecks;
+    out.split = !(out.rootCharacters > 0 && brackets) && out.checks <= kMaxSplitChecks;
     return out;
 }
 

@@ -63,10 +63,16 @@ struct TTextPiece {
 struct TSplitText {
     /// The text holds a "%", so substituting it may change it.
     bool marks = false;
+    /// The text holds a "#", a variable reference to be resolved in the finished form.
+    bool references = false;
     /// The pieces give the substitution (when the interpreter's checks pass).
     bool split = false;
-    /// A piece is a "%root[n]%", so brackets in the root or the form matter.
-    bool rootCharacters = false;
+    /// Code units of the literals and tabs: all of the result but the root's.
+    std::uint32_t fixedLength = 0;
+    /// "%root%" pieces.
+    std::uint32_t roots = 0;
+    /// "%root[n]%" pieces; where there are any, brackets in the root or the form matter.
+    std::uint32_t rootCharacters = 0;
     /// "%tab%" and "%root[n]%" pieces, whose following text the interpreter checks.
     std::uint32_t checks = 0;
     std::vector<TTextPiece> pieces;

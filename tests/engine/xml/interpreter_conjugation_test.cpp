@@ -264,8 +264,8 @@ std::string SplitTextDefinition(std::mt19937& rng) {
         "%root[0]%", "%root[-1]%", "%root[7]%", "root",      "ro",        "ot",
         "r",         "e",          "[",         "]",         "%",         "#a",
         "(",         "%ta",        "b%",        "%root[x]%", "%v(1,1)%",  "%v(i,1)%"};
-    static const char* const kReplacements[] = {"a>%root%", "e>%tab%", "l>x", "o>%root[1]%",
-                                                "b>[",      "r>",      "%>o", "t>%tab%root"};
+    static const char* const kReplacements[] = {
+        "a>%root%", "e>%tab%", "l>x", "o>%root[1]%", "b>[", "r>", "%>o", "t>%tab%root", "o>#a"};
     static const char* const kPatterns[] = {"*{:s}",  "*{:%root[1]%}", "*{:#a}", "*",
                                             "r*{:o}", "*{:%v(i,1)%}",  "*{t:d}"};
     static const char* const kCommands[] = {"add",       "add",     "add",     "clear",
@@ -304,9 +304,9 @@ std::string SplitTextDefinition(std::mt19937& rng) {
 // and the forms the texts are added to; where the pieces cannot give that, the general
 // substitution must take over with the same text or the same error.
 TEST(InterpreterConjugation, SplitStepTextsAgreeWithThePlainRewrites) {
-    static const char16_t* const kRoots[] = {u"habl",  u"root", u"ro", u"otr",      u"a%b",
-                                             u"a[1]b", u"x]",   u"r",  u"%root%",   u"rootroot",
-                                             u"[",     u"oot",  u"ab", u"%tab%root"};
+    static const char16_t* const kRoots[] = {u"habl",  u"root", u"ro", u"otr",       u"a%b",
+                                             u"a[1]b", u"x]",   u"r",  u"%root%",    u"rootroot",
+                                             u"[",     u"oot",  u"ab", u"%tab%root", u"h#a"};
     static const char16_t* const kVariables[] = {u"#a>x", u"#a>%root%", u"#a>%tab%", u"#a>r",
                                                  u"#a>[2]"};
     std::mt19937 rng(1987);

@@ -381,7 +381,23 @@ TEST(LoaderSteps, SplitStepTexts) {
         EXPECT_EQ(split.split, c.split) << c.name;
         if (c.split) {
             EXPECT_EQ(Pieces(split, c.text), c.pieces) << c.name;
-            EXPECT_EQ(split.rootCharacters, c.pieces.find('C') != std::string::npos) << c.name;
+            // The counts bound the result, which the interpreter allocates before copying.
+            std::uint32_t fixed = 0, roots = 0, characters = 0, checks = 0;
+            for (const TTextPiece& piece : split.pieces) {
+                fixed += piece.kind == TTextPiece::Kind::Literal ? piece.length
+                         : piece.kind == TTextPiece::Kind::Tab   ? 1
+                                                                 : 0;
+                roots += piece.kind == TTextPiece::Kind::Root ? 1 : 0;
+                characters += piece.kind == TTextPiece::Kind::RootCharacter ? 1 : 0;
+                checks += piece.kind == TTextPiece::Kind::RootCharacter ||
+                                  piece.kind == TTextPiece::Kind::Tab
+                              ? 1
+                              : 0;
+            }
+            EXPECT_EQ(split.fixedLength, fixed) << c.name;
+            EXPECT_EQ(split.roots, roots) << c.name;
+            EXPECT_EQ(split.rootCharacters, characters) << c.name;
+            EXPECT_EQ(split.checks, checks) << c.name;
         }
     }
 }
