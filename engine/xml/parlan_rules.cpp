@@ -470,18 +470,32 @@ private:
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
                          bool lookup) {
+    std::u16string out;
+    ConjugateInto(verb, tenseId, word, lookup, out);
+    return out;
+}
+
+void ConjugateInto(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word, bool lookup,
+                   std::u16string& out) {
     verb.SelectTense(tenseId);
     if (lookup) {
         bool found = false;
         FindVerb(verb, word, -1, found);
     }
-    return RunSteps(verb);
+    RunStepsInto(verb, out);
 }
 
 std::u16string RunSteps(TXMLVerb& verb) {
+    std::u16string out;
+    RunStepsInto(verb, out);
+    return out;
+}
+
+void RunStepsInto(TXMLVerb& verb, std::u16string& out) {
+    out.clear();
     const std::int32_t tense = verb.TenseId();
     const std::int32_t verbType = verb.Verb().verbType;
-    if (tense < 0 || verb.Verb().root.empty() || verbType < 1) return {};
+    if (tense < 0 || verb.Verb().root.empty() || verbType < 1) return;
 
     // The buffers are only ever added to: tenses of fewer forms leave the others' buffers for
     // the next tense of more.
@@ -508,7 +522,6 @@ std::u16string RunSteps(TXMLVerb& verb) {
         }
     }
 
-    std::u16string out;
     std::size_t length = forms.size();
     for (const Form& form : forms) length += form.text.size();
     out.reserve(length);
@@ -521,7 +534,6 @@ std::u16string RunSteps(TXMLVerb& verb) {
         }
         out += u'/';
     }
-    return out;
 }
 
 std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t form) {
