@@ -112,8 +112,16 @@ void TMyVerb::MakeTenseList() {
 
 const std::u16string& TMyVerb::Raw(int32_t tenseId) {
     if (tenseId != cacheId_) {
+        // The text is written into the kept buffer; until it is complete no tense owns it, so a
+        // conjugation that fails is tried again instead of answering with what is left.
+        cacheId_ = -1;
+        try {
+            xml::ConjugateInto(*document_, tenseId, word_, false, cacheText_);
+        } catch (...) {
+            cacheText_.clear();
+            throw;
+        }
         cacheId_ = tenseId;
-        cacheText_ = xml::Conjugate(*document_, tenseId, word_, false);
     }
     return cacheText_;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,13 +21,16 @@ namespace {
 constexpr std::u16string_view kRootMark = u"%root%";
 constexpr std::u16string_view kRootPrefix = u"%root";
 
-// Every occurrence of `from`, leftmost first and not overlapping, replaced by `to`. Forms are
-// short and most texts hold a mark or two, so a plain scan for the first character beats a
-// general substring search.
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from,
-                          std::u16string_view to) {
-    std::u16string out;
-    if (from.empty() || text.size() < from.size()) return out.assign(text);
+// Every occurrence of `from` in `text`, leftmost first and not overlapping, replaced by `to`,
+// written into `out` (which must not hold `text`). Forms are short and most texts hold a mark or
+// two, so a plain scan for the first character beats a general substring search.
+void ReplaceAllInto(std::u16string_view text, std::u16string_view from, std::u16string_view to,
+                    std::u16string& out) {
+    if (from.empty() || text.size() < from.size()) {
+        out.assign(text);
+        return;
+    }
+    out.clear();
     out.reserve(text.size() + to.size());
     const char16_t first = from.front();
     std::size_t done = 0;
@@ -41,6 +45,12 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from,
         }
     }
     out.append(text.substr(done));
+}
+
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from,
+                          std::u16string_view to) {
+    std::u16string out;
+    ReplaceAllInto(text, from, to, out);
     return out;
 }
 
@@ -50,17 +60,50 @@ void CheckLength(const std::u16string& text) {
 
 // Every "#" goes together with the character after it: what is left of references that did
 // not settle within the bound reads as references to variables that do not exist.
-std::u16string RemoveReferences(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+void RemoveReferences(std::u16string& text) {
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'#') {
             ++i;
         } else {
-            out += text[i];
+            text[kept++] = text[i];
         }
     }
-    return out;
+    text.resize(kept);
+}
+
+// The value of the variable named `reference` ("#" and the character after it): what follows
+// the first ">" of its line up to the next one. The first line of that name counts; a name
+// without a line has the empty value.
+std::u16string_view VariableValue(TXMLVerb& verb, std::u16string_view reference) {
+    for (const std::u16string& line : verb.Variables()) {
+        const std::u16string_view entry(line);
+        const std::size_t gt = entry.find(u'>');
+        if (entry.substr(0, gt) != reference) continue;
+        if (gt == std::u16string_view::npos) return {};
+        const std::u16string_view value = entry.substr(gt + 1);
+        return value.substr(0, value.find(u'>'));
+    }
+    return {};
+}
+
+// ResolveAllReferences written into `out`, with `spare` as the other buffer of its rounds, so
+// that resolving the forms of a tense allocates nothing once the buffers have grown. Neither
+// buffer may hold `text`.
+void ResolveAllReferencesInto(TXMLVerb& verb, std::u16string_view text, std::u16string& out,
+                              std::u16string& spare) {
+    out.assign(text);
+    for (std::int32_t round = 0;; ++round) {
+        const std::size_t hash = out.find(u'#');
+        if (hash == std::u16string::npos) return;
+        if (round == kMaxReferenceRounds || out.size() > kMaxFormLength) {
+            RemoveReferences(out);
+            return;
+        }
+        const std::u16string_view reference = std::u16string_view(out).substr(hash, 2);
+        ReplaceAllInto(out, reference, VariableValue(verb, reference), spare);
+        out.swap(spare);
+    }
 }
 
 // `text` after deleting "%root" again and again until none is left. "%root" cannot overlap
@@ -119,11 +162,30 @@ bool SubstituteMarks(std::u16string_view text, std::u16string_view root, std::u1
     return true;
 }
 
-// The thread's form buffers. Kept out of line: the compiler looks a thread-local variable up again
-// at every use, and the interpreter uses its forms in every step.
-[[gnu::noinline]] std::vector<std::u16string>& FormBuffers() {
-    thread_local std::vector<std::u16string> forms;
-    return forms;
+// A form being built, and whether it may hold a "#": only those are scanned for references when
+// the tense text is put together. The flag is false only where every text that went into the
+// form is known to hold none.
+struct Form {
+    std::u16string text;
+    bool references = false;
+};
+
+bool HasReference(std::u16string_view text) {
+    return text.find(u'#') != std::u16string_view::npos;
+}
+
+// What the interpreter reuses from tense to tense on a thread: the forms' buffers (most forms
+// fit in what the last tense left them) and two buffers for resolving references. Kept out of
+// line: the compiler looks a thread-local variable up again at every use.
+struct Workspace {
+    std::vector<Form> forms;
+    std::u16string resolved;
+    std::u16string spare;
+};
+
+[[gnu::noinline]] Workspace& ThreadWorkspace() {
+    thread_local Workspace workspace;
+    return workspace;
 }
 
 // The integer value of an argument expression. An expression reads nothing but its own text and
@@ -170,113 +232,308 @@ bool CallOnce(TXMLVerb& verb, std::u16string& text, std::u16string_view name, st
     return true;
 }
 
-// A form selected by the mask: an empty mask selects them all, a short one only its own.
-bool Selected(const std::u16string& mask, std::int32_t form) {
-    if (mask.empty()) return true;
-    const auto k = static_cast<std::size_t>(form);
-    return k <= mask.size() && mask[k - 1] == u'1';
+// The root as split step texts see it: a root holding "%" takes part in the rewrites of the text
+// it is put into, and one holding a bracket in those of "%root[n]%", which pieces cannot show.
+struct RootMarks {
+    std::u16string_view root;
+    bool percent;
+    bool brackets;
+    bool references;  // holds a "#"
+};
+
+// Appends what substituting the split `text` (whose pieces point into `source`) gives to `out`.
+// False, with `out` as it was, when the pieces do not give it for this root, or when "root"
+// follows a "%tab%" or a "%root[n]%" in the result: the mark's closing "%" and that "root" read
+// as "%root" to the rewrites, which then change the text around it.
+bool AppendSplit(const TSplitText& text, std::u16string_view source, const RootMarks& root,
+                 std::u16string& out) {
+    if (!text.split || root.percent || (text.rootCharacters > 0 && root.brackets)) return false;
+    // The form grows once to the most the pieces can make and they are copied in: appending
+    // piece by piece would check the capacity and call the copy for every few characters.
+    const std::size_t start = out.size();
+    out.resize(start + text.fixedLength + text.roots * root.root.size() + text.rootCharacters);
+    char16_t* const begin = out.data();
+    char16_t* at = begin + start;
+    std::size_t checks[kMaxSplitChecks];
+    std::size_t checkCount = 0;
+    for (const TTextPiece& piece : text.pieces) {
+        switch (piece.kind) {
+            case TTextPiece::Kind::Literal:
+                at = std::copy_n(source.data() + piece.at, piece.length, at);
+                break;
+            case TTextPiece::Kind::Root:
+                at = std::copy(root.root.begin(), root.root.end(), at);
+                break;
+            case TTextPiece::Kind::RootCharacter: {
+                // Numbers of 0 and below pick the first character, those past the end none.
+                const std::size_t index = piece.n <= 0 ? 0 : static_cast<std::size_t>(piece.n) - 1;
+                if (index < root.root.size()) *at++ = root.root[index];
+                checks[checkCount++] = static_cast<std::size_t>(at - begin);
+                break;
+            }
+            case TTextPiece::Kind::Tab:
+                *at++ = u'\t';
+                checks[checkCount++] = static_cast<std::size_t>(at - begin);
+                break;
+        }
+    }
+    out.resize(static_cast<std::size_t>(at - begin));
+    for (std::size_t i = 0; i < checkCount; ++i) {
+        if (std::u16string_view(out).substr(checks[i], 4) == u"root") {
+            out.resize(start);
+            return false;
+        }
+    }
+    return true;
 }
 
-void RunStep(TXMLVerb& verb, char16_t letter, const TStepParts& step,
-             std::vector<std::u16string>& forms) {
-    const TVerb& current = verb.Verb();
-    const bool rootTransducer = letter == u'T' && step.part1.starts_with(kRootMark);
-    // A word transducer step matches the same pattern against the same word for every form.
-    std::u16string wordOutput;
-    bool wordMatched = false;
-    if (letter == u'T' && !rootTransducer)
-        wordMatched = verb.Transducer().ApplyAlternatives(step.part1, current.word, wordOutput);
+bool HasPercent(std::u16string_view text) {
+    return text.find(u'%') != std::u16string_view::npos;
+}
 
-    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(forms.size()); ++k) {
-        if (!Selected(step.mask, k)) continue;
-        std::u16string& form = forms[static_cast<std::size_t>(k - 1)];
-        switch (letter) {
+// A form that a split text is added to must not take part in its rewrites: no "%", and no
+// bracket where the text picks root characters.
+bool PlainPrefix(std::u16string_view form, const TSplitText& text) {
+    return form.find_first_of(text.rootCharacters > 0
+                                  ? std::u16string_view(u"%[]")
+                                  : std::u16string_view(u"%")) == std::u16string_view::npos;
+}
+
+// One step on the forms of a tense. Where the step's compiled text and the form allow it, the
+// form is built by appending pieces; everything else takes the general substitution, which
+// gives the same text. Each form is checked against `kMaxFormLength` wherever the general
+// substitution would check it, so the same steps fail with the same error.
+class StepRunner {
+public:
+    StepRunner(TXMLVerb& verb, const TStepRef& step, const RootMarks& root)
+        : verb_(verb), current_(verb.Verb()), step_(step), parts_(*step.parts), root_(root) {
+        // A word transducer step matches the same pattern against the same word for every form.
+        if (step.letter == u'T' && !step.rootTransducer) {
+            wordMatched_ =
+                verb.Transducer().ApplyAlternatives(parts_.part1, current_.word, wordOutput_);
+            wordReferences_ = HasReference(wordOutput_);
+        }
+    }
+
+    void Run(std::span<Form> forms) {
+        const std::size_t count = forms.size();
+        if (step_.allForms) {
+            for (std::size_t i = 0; i < count; ++i)
+                RunOn(static_cast<std::int32_t>(i + 1), forms[i]);
+            return;
+        }
+        for (const std::int32_t i : step_.selected) {
+            if (static_cast<std::size_t>(i) >= count) break;
+            RunOn(i + 1, forms[static_cast<std::size_t>(i)]);
+        }
+    }
+
+private:
+    void CheckRoot() const {
+        if (current_.root.size() > kMaxFormLength) throw RangeCheckError();
+    }
+
+    void RunOn(std::int32_t k, Form& form) {
+        switch (step_.letter) {
             case u'A':
-                // An ending without "%" added to a form without one is only appended.
-                if (step.part2.find(u'%') == std::u16string::npos &&
-                    form.find(u'%') == std::u16string::npos) {
-                    if (form.size() + step.part2.size() > kMaxFormLength ||
-                        current.root.size() > kMaxFormLength)
-                        throw RangeCheckError();
-                    form += step.part2;
-                } else {
-                    form = Substitute(verb, form + step.part2, k);
-                }
+                Add(k, form);
                 break;
             case u'R':
-                if (!step.part1.empty() && form.find(step.part1) != std::u16string::npos)
-                    form = Substitute(verb, ReplaceLast(form, step.part1, step.part2), k);
+                Replace(k, form);
                 break;
             case u'C':
-                // Written into the form's own buffer, which earlier tenses have already grown.
-                SubstituteInto(verb, step.part2, k, form);
+                Clear(k, form);
                 break;
             case u'T':
-                if (rootTransducer) {
-                    std::u16string pattern = ResolveAllReferences(
-                        verb, std::u16string_view(step.part1).substr(kRootMark.size()));
-                    if (pattern.find(u'%') != std::u16string::npos)
-                        pattern = Substitute(verb, pattern, k);
-                    std::u16string output;
-                    if (verb.Transducer().ApplyAlternatives(pattern, current.root, output))
-                        form += output;
-                } else if (wordMatched) {
-                    form += wordOutput;
-                }
+                Transduce(k, form);
                 break;
             default:
                 break;
         }
-        CheckLength(form);
+        CheckLength(form.text);
     }
-}
+
+    void Add(std::int32_t k, Form& form) {
+        const std::u16string& ending = parts_.part2;
+        const TSplitText& text = step_.text;
+        const bool formPlain = !HasPercent(form.text);
+        if ((!text.marks && formPlain) || (text.split && PlainPrefix(form.text, text))) {
+            if (form.text.size() + ending.size() > kMaxFormLength) throw RangeCheckError();
+            CheckRoot();
+            // An ending without "%" added to a form without one is only appended.
+            if (!text.marks) {
+                form.text += ending;
+                form.references = form.references || text.references;
+                return;
+            }
+            if (AppendSplit(text, ending, root_, form.text)) {
+                form.references = form.references || text.references || root_.references;
+                return;
+            }
+        }
+        form.text = Substitute(verb_, form.text + ending, k);
+        form.references = HasReference(form.text);
+    }
+
+    void Replace(std::int32_t k, Form& form) {
+        const std::u16string& old = parts_.part1;
+        if (old.empty() || form.text.find(old) == std::u16string::npos) return;
+        // Without "%" in the form or the new text, substituting the result leaves it as it is.
+        if (!step_.text.marks && !HasPercent(form.text)) {
+            if (form.text.size() - old.size() + parts_.part2.size() > kMaxFormLength)
+                throw RangeCheckError();
+            CheckRoot();
+            form.text.replace(form.text.rfind(old), old.size(), parts_.part2);
+            form.references = form.references || step_.text.references;
+            return;
+        }
+        form.text = Substitute(verb_, ReplaceLast(form.text, old, parts_.part2), k);
+        form.references = HasReference(form.text);
+    }
+
+    void Clear(std::int32_t k, Form& form) {
+        const TSplitText& text = step_.text;
+        if (text.split || !text.marks) {
+            if (parts_.part2.size() > kMaxFormLength) throw RangeCheckError();
+            CheckRoot();
+            form.text.clear();
+            if (!text.marks) {
+                form.text += parts_.part2;
+                form.references = text.references;
+                return;
+            }
+            if (AppendSplit(text, parts_.part2, root_, form.text)) {
+                form.references = text.references || root_.references;
+                return;
+            }
+        }
+        // Written into the form's own buffer, which earlier tenses have already grown.
+        SubstituteInto(verb_, parts_.part2, k, form.text);
+        form.references = HasReference(form.text);
+    }
+
+    void Transduce(std::int32_t k, Form& form) {
+        if (!step_.rootTransducer) {
+            if (wordMatched_) {
+                form.text += wordOutput_;
+                form.references = form.references || wordReferences_;
+            }
+            return;
+        }
+        // The pattern's references read only the variables, which no step changes, so they are
+        // resolved once per step, when the first form needs them. A pattern without "%" then
+        // matches the same root for every form; one with "%" is substituted for each form, as
+        // rule functions may read the form number.
+        if (!patternResolved_) {
+            pattern_ = ResolveAllReferences(
+                verb_, std::u16string_view(parts_.part1).substr(kRootMark.size()));
+            patternResolved_ = true;
+            patternPerForm_ = HasPercent(pattern_);
+            if (!patternPerForm_) {
+                rootMatched_ =
+                    verb_.Transducer().ApplyAlternatives(pattern_, current_.root, rootOutput_);
+                rootReferences_ = HasReference(rootOutput_);
+            }
+        }
+        if (!patternPerForm_) {
+            if (rootMatched_) {
+                form.text += rootOutput_;
+                form.references = form.references || rootReferences_;
+            }
+            return;
+        }
+        std::u16string output;
+        if (verb_.Transducer().ApplyAlternatives(Substitute(verb_, pattern_, k), current_.root,
+                                                 output)) {
+            form.text += output;
+            form.references = form.references || HasReference(output);
+        }
+    }
+
+    TXMLVerb& verb_;
+    const TVerb& current_;
+    const TStepRef& step_;
+    const TStepParts& parts_;
+    const RootMarks& root_;
+    std::u16string wordOutput_;
+    bool wordMatched_ = false;
+    bool wordReferences_ = false;
+    std::u16string pattern_;
+    bool patternResolved_ = false;
+    bool patternPerForm_ = false;
+    std::u16string rootOutput_;
+    bool rootMatched_ = false;
+    bool rootReferences_ = false;
+};
 
 }  // namespace
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
                          bool lookup) {
+    std::u16string out;
+    ConjugateInto(verb, tenseId, word, lookup, out);
+    return out;
+}
+
+void ConjugateInto(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word, bool lookup,
+                   std::u16string& out) {
     verb.SelectTense(tenseId);
     if (lookup) {
         bool found = false;
         FindVerb(verb, word, -1, found);
     }
-    return RunSteps(verb);
+    RunStepsInto(verb, out);
 }
 
 std::u16string RunSteps(TXMLVerb& verb) {
+    std::u16string out;
+    RunStepsInto(verb, out);
+    return out;
+}
+
+void RunStepsInto(TXMLVerb& verb, std::u16string& out) {
+    out.clear();
     const std::int32_t tense = verb.TenseId();
     const std::int32_t verbType = verb.Verb().verbType;
-    if (tense < 0 || verb.Verb().root.empty() || verbType < 1) return {};
+    if (tense < 0 || verb.Verb().root.empty() || verbType < 1) return;
 
-    // The forms' buffers are kept from tense to tense: most forms fit in what the last tense
-    // left them.
-    std::vector<std::u16string>& forms = FormBuffers();
+    // The buffers are only ever added to: tenses of fewer forms leave the others' buffers for
+    // the next tense of more.
+    Workspace& workspace = ThreadWorkspace();
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
-    forms.resize(count);
-    for (std::u16string& form : forms) form.clear();
+    if (workspace.forms.size() < count) workspace.forms.resize(count);
+    const std::span<Form> forms(workspace.forms.data(), count);
+    for (Form& form : forms) {
+        form.text.clear();
+        form.references = false;
+    }
+    const std::u16string_view root = verb.Verb().root;
+    const RootMarks marks{root, HasPercent(root),
+                          root.find(u'[') != std::u16string_view::npos ||
+                              root.find(u']') != std::u16string_view::npos,
+                          HasReference(root)};
     // The index knows which step numbers the tense has, so the numbers up to the step count
     // that it lacks are not asked for one by one; the order of numbers and of the letters
     // A, R, C, T within a number is the plain scan's.
     if (verbType < verb.Code().Count()) {
         for (const TStepRef& step : verb.Code().Index(verbType).Program(tense)) {
             if (step.number > verb.MaxStep()) break;
-            RunStep(verb, step.letter, *step.parts, forms);
+            StepRunner(verb, step, marks).Run(forms);
         }
     }
 
-    std::u16string out;
     std::size_t length = forms.size();
-    for (const std::u16string& form : forms) length += form.size();
+    for (const Form& form : forms) length += form.text.size();
     out.reserve(length);
-    for (const std::u16string& form : forms) {
-        if (form.find(u'#') == std::u16string::npos) {
-            out += form;
+    for (const Form& form : forms) {
+        if (form.references && HasReference(form.text)) {
+            ResolveAllReferencesInto(verb, form.text, workspace.resolved, workspace.spare);
+            out += workspace.resolved;
         } else {
-            out += ResolveAllReferences(verb, form);
+            out += form.text;
         }
         out += u'/';
     }
-    return out;
 }
 
 std::u16string Substitute(TXMLVerb& verb, std::u16string_view text, std::int32_t form) {
@@ -349,21 +606,13 @@ std::u16string ResolveReferences(TXMLVerb& verb, std::u16string_view text) {
     const std::size_t hash = text.find(u'#');
     if (hash == std::u16string_view::npos) return std::u16string(text);
     const std::u16string_view reference = text.substr(hash, 2);
-    for (const std::u16string& line : verb.Variables()) {
-        const std::u16string_view name(line);
-        if (name.substr(0, name.find(u'>')) == reference)
-            return ReplaceAll(text, reference, Field(1, u">", line));
-    }
-    return ReplaceAll(text, reference, u"");
+    return ReplaceAll(text, reference, VariableValue(verb, reference));
 }
 
 std::u16string ResolveAllReferences(TXMLVerb& verb, std::u16string_view text) {
-    std::u16string out(text);
-    for (std::int32_t round = 0; out.find(u'#') != std::u16string::npos; ++round) {
-        if (round == kMaxReferenceRounds || out.size() > kMaxFormLength)
-            return RemoveReferences(out);
-        out = ResolveReferences(verb, out);
-    }
+    std::u16string out;
+    std::u16string spare;
+    ResolveAllReferencesInto(verb, text, out, spare);
     return out;
 }
 

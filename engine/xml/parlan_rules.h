@@ -11,13 +11,9 @@
 #include <string_view>
 
 #include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/step_index.h"
 
 namespace parlan::xml {
-
-/// Most forms one tense is conjugated with. A tense that claims more (real tenses have a few
-/// dozen at most) is conjugated for its first `kMaxForms` forms, so that a malformed `forms`
-/// attribute cannot make one tense text gigabytes long.
-inline constexpr std::int32_t kMaxForms = 1024;
 
 /// Longest text a step may make of a form (and a substitution of a text), in code units.
 /// Steps only ever add word endings and pronouns, so a form near this size comes from rules
@@ -39,10 +35,15 @@ inline constexpr std::int32_t kMaxReferenceRounds = 256;
 /// Selects `tenseId`, optionally looks `word` up first, and answers the tense text.
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
                          bool lookup);
+/// `Conjugate` into `out`, whose buffer it reuses; `out` is undefined when it raises.
+void ConjugateInto(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word, bool lookup,
+                   std::u16string& out);
 
 /// Runs the steps of the current tense for the current word; empty when there is no current
 /// tense, the root is empty or the verb type is below 1.
 std::u16string RunSteps(TXMLVerb& verb);
+/// `RunSteps` into `out`, whose buffer it reuses; `out` is undefined when it raises.
+void RunStepsInto(TXMLVerb& verb, std::u16string& out);
 
 /// `text` with the root, single root characters, "%tab%" and the rule-function calls of every
 /// part of speech put in; `form` is the 1-based form number that "i" stands for in calls.

@@ -116,6 +116,69 @@ std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number)
     return key;
 }
 
+// ---- split step texts ------------------------------------------------------------------------
+
+TSplitText SplitStepText(std::u16string_view text) {
+    constexpr std::u16string_view kRoot = u"%root%";
+    constexpr std::u16string_view kTab = u"%tab%";
+    constexpr std::u16string_view kRootCharacter = u"%root[";
+    TSplitText out;
+    out.marks = text.find(u'%') != std::u16string_view::npos;
+    out.references = text.find(u'#') != std::u16string_view::npos;
+    // Offsets are kept in 32 bits; step texts are bounded far below that by the document.
+    if (!out.marks || text.size() > UINT32_MAX) return out;
+    bool brackets = false;
+    std::size_t literal = 0;
+    const auto endLiteral = [&](std::size_t at) {
+        if (at == literal) return;
+        const std::u16string_view piece = text.substr(literal, at - literal);
+        brackets = brackets || piece.find_first_of(u"[]") != std::u16string_view::npos;
+        out.pieces.push_back({TTextPiece::Kind::Literal, static_cast<std::uint32_t>(literal),
+                              static_cast<std::uint32_t>(at - literal), 0});
+        out.fixedLength += static_cast<std::uint32_t>(at - literal);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != u'%') {
+            ++i;
+            continue;
+        }
+        endLiteral(i);
+        const std::u16string_view rest = text.substr(i);
+        if (rest.starts_with(kRoot)) {
+            out.pieces.push_back({TTextPiece::Kind::Root, 0, 0, 0});
+            ++out.roots;
+            i += kRoot.size();
+        } else if (rest.starts_with(kTab)) {
+            out.pieces.push_back({TTextPiece::Kind::Tab, 0, 0, 0});
+            ++out.fixedLength;
+            ++out.checks;
+            i += kTab.size();
+        } else if (rest.starts_with(kRootCharacter)) {
+            // The number must read as the rewrites read it; anything else (and its error)
+            // is left to them.
+            const std::size_t close = rest.find(u']');
+            if (close == std::u16string_view::npos || close + 1 >= rest.size() ||
+                rest[close + 1] != u'%')
+                return out;
+            const std::u16string_view digits =
+                rest.substr(kRootCharacter.size(), close - kRootCharacter.size());
+            if (digits.find_first_of(u"[%") != std::u16string_view::npos) return out;
+            const std::optional<std::int32_t> n = TryStrToInt(digits);
+            if (!n) return out;
+            out.pieces.push_back({TTextPiece::Kind::RootCharacter, 0, 0, *n});
+            ++out.rootCharacters;
+            ++out.checks;
+            i += close + 2;
+        } else {
+            return out;
+        }
+        literal = i;
+    }
+    endLiteral(text.size());
+    out.split = !(out.rootCharacters > 0 && brackets) && out.checks <= kMaxSplitChecks;
+    return out;
+}
+
 // ---- TStepIndex ------------------------------------------------------------------------------
 
 TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
@@ -211,8 +274,23 @@ const std::vector<TStepRef>& TStepIndex::Program(std::int32_t tense) const {
     for (const std::int32_t number : StepNumbers(tense)) {
         if (number < 1) continue;
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
-            if (const TStepParts* step = Find(StepKey(tense, letter, number)))
-                program.push_back({letter, number, step});
+            const TStepParts* parts = Find(StepKey(tense, letter, number));
+            if (parts == nullptr) continue;
+            TStepRef& step = program.emplace_back();
+            step.letter = letter;
+            step.number = number;
+            step.parts = parts;
+            // An empty mask selects every form, a short one only its own forms.
+            step.allForms = parts->mask.empty();
+            const std::size_t masked = std::min(parts->mask.size(), std::size_t{kMaxForms});
+            for (std::size_t k = 0; k < masked; ++k) {
+                if (parts->mask[k] == u'1') step.selected.push_back(static_cast<std::int32_t>(k));
+            }
+            if (letter == u'T') {
+                step.rootTransducer = parts->part1.starts_with(u"%root%");
+            } else {
+                step.text = SplitStepText(parts->part2);
+            }
         }
     }
     return programs_.emplace(tense, std::move(program)).first->second;

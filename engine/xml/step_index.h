@@ -32,11 +32,73 @@ bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16str
 /// The step key of tense `tense`, command letter `letter` and step number `number`: "%d%s!%.3d".
 std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number);
 
-/// One step of a tense's program: its command letter and number and its parts.
+/// Most forms one tense is conjugated with. A tense that claims more (real tenses have a few
+/// dozen at most) is conjugated for its first `kMaxForms` forms, so that a malformed `forms`
+/// attribute cannot make one tense text gigabytes long.
+inline constexpr std::int32_t kMaxForms = 1024;
+
+/// One piece of a split step text (see `TSplitText`).
+struct TTextPiece {
+    enum class Kind : std::uint8_t {
+        Literal,        // `length` code units of the text from `at`, copied as they stand
+        Root,           // "%root%": the whole root
+        RootCharacter,  // "%root[n]%": character `n` of the root (n of 0 and below: the first)
+        Tab,            // "%tab%": one TAB
+    };
+    Kind kind;
+    std::uint32_t at = 0;
+    std::uint32_t length = 0;
+    std::int32_t n = 0;
+};
+
+/// A step text split once into the pieces that substituting it appends, so that a form is
+/// built by appending pieces instead of rewriting the text mark by mark for every form of
+/// every word. Only texts whose every "%" opens "%root%", "%tab%" or "%root[n]%" (n a decimal
+/// number) are split, and where a "%root[n]%" occurs no literal holds a bracket (each such mark
+/// is found by the first "[" and "]" of the whole text). Other texts (rule-function calls, a
+/// lone "%") keep `split` false and are substituted in full at run time. What the pieces cannot
+/// see, the root and the form the text is added to, the interpreter checks before using them,
+/// and afterwards that no "root" follows a "%tab%" or "%root[n]%" in the result: the mark's
+/// closing "%" and that "root" read as another mark to the rewrites.
+struct TSplitText {
+    /// The text holds a "%", so substituting it may change it.
+    bool marks = false;
+    /// The text holds a "#", a variable reference to be resolved in the finished form.
+    bool references = false;
+    /// The pieces give the substitution (when the interpreter's checks pass).
+    bool split = false;
+    /// Code units of the literals and tabs: all of the result but the root's.
+    std::uint32_t fixedLength = 0;
+    /// "%root%" pieces.
+    std::uint32_t roots = 0;
+    /// "%root[n]%" pieces; where there are any, brackets in the root or the form matter.
+    std::uint32_t rootCharacters = 0;
+    /// "%tab%" and "%root[n]%" pieces, whose following text the interpreter checks.
+    std::uint32_t checks = 0;
+    std::vector<TTextPiece> pieces;
+};
+
+/// Most "%tab%" and "%root[n]%" marks a split text holds; a text with more (real ones have one
+/// or two) is left to the general substitution, so the interpreter's checks need no allocation.
+inline constexpr std::uint32_t kMaxSplitChecks = 16;
+
+/// `text` split into pieces as `TSplitText` describes.
+TSplitText SplitStepText(std::u16string_view text);
+
+/// One step of a tense's program: its command letter and number, its parts, and what of them
+/// can be worked out before any word is conjugated.
 struct TStepRef {
     char16_t letter;
     std::int32_t number;
     const TStepParts* parts;
+    /// The 0-based forms the mask selects, ascending and below `kMaxForms`; every form when
+    /// `allForms` (an empty mask).
+    bool allForms = false;
+    std::vector<std::int32_t> selected;
+    /// The text that A, R and C steps substitute (`parts->part2`), split.
+    TSplitText text;
+    /// A T step whose pattern starts with "%root%" matches the root, any other the word.
+    bool rootTransducer = false;
 };
 
 /// Index of one compiled step text: the answer of `FindStep` for every key, precomputed.
@@ -57,7 +119,9 @@ public:
     const std::vector<std::int32_t>& StepNumbers(std::int32_t tense) const;
 
     /// The steps of tense `tense` in the order the interpreter runs them: ascending numbers
-    /// from 1, and within a number the letters A, R, C, T. Made on first use.
+    /// from 1, and within a number the letters A, R, C, T, with their masks and texts
+    /// compiled. Made on first use and kept with the index, which is dropped whenever its
+    /// entry changes.
     const std::vector<TStepRef>& Program(std::int32_t tense) const;
 
     /// The indexed text.

@@ -801,6 +801,37 @@ TEST_F(XmlObjectModel, TenseRowsCellsAndTables) {
     }
 }
 
+// A tense whose steps fail answers with the failure every time it is asked, not with the text of
+// the tense asked before it, and the tenses around it are unharmed.
+TEST_F(XmlObjectModel, ATenseThatFailsIsNotAnsweredFromTheLastTense) {
+    const std::string words =
+        "<words><verbs published=\"yes\">"
+        "<tenses><item id=\"3\" forms=\"1\">Present</item>"
+        "<item id=\"4\" forms=\"1\">Broken</item></tenses>"
+        "<items><item type=\"1\">amar</item></items>"
+        "<code><item type=\"1\" tense=\"3\" command=\"clear\">yo%tab%%root%o</item>"
+        "<item type=\"1\" tense=\"4\" command=\"clear\">%root[x]%</item></code>"
+        "<rules><check><item replace=\"1\">*{ar:}</item></check></rules>"
+        "</verbs></words>";
+    const Object root = open(document(language("Alpha", "", words)));
+    const Object active = activate(prepare(root, 0), u"amar");
+    const auto tense = [&](int32_t entry) {
+        return active.getObject(u"TenseNames")
+            .getObject(u"Item", {Arg(entry)})
+            .getObject(u"Tenses")
+            .getObject(u"Item", {Arg(int32_t{0})});
+    };
+    const std::u16string present = std::u16string(kTableTag) + u"<tr>" +
+                                   cell(u"<span class=pronoun>yo</span>") +
+                                   cell(u"<span class=normal>amo</span>") + u"</tr>\r\n</table>";
+    EXPECT_EQ(toUtf8(tense(0).get(u"HTML").toString()), toUtf8(present));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_EQ(failureOf([&] { tense(1).get(u"HTML"); }), "'x' is not a valid integer value")
+            << "attempt " << attempt;
+    }
+    EXPECT_EQ(toUtf8(tense(0).get(u"HTML").toString()), toUtf8(present));
+}
+
 TEST_F(XmlObjectModel, WordsTheDictionaryLacks) {
     const Object root = open(document(language("Alpha", "", kWords)));
     const Object lang = prepare(root, 0);

@@ -249,5 +249,113 @@ TEST(InterpreterConjugation, IndexedStepsAgreeWithThePlainScan) {
     EXPECT_GT(conjugated, compared / 2);
 }
 
+// A definition whose step texts are made of the marks that split texts are built from and of
+// what the rewrites could read as marks around them: brackets, "root" after a tab or a root
+// character, stray "%", rule-function calls and references.
+std::string SplitTextDefinition(std::mt19937& rng) {
+    auto pick = [&rng](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
+    };
+    auto number = [&rng](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    static const char* const kPieces[] = {
+        "%root%",    "%root%",     "%tab%",     "%tab%",     "%root[1]%", "%root[2]%",
+        "%root[0]%", "%root[-1]%", "%root[7]%", "root",      "ro",        "ot",
+        "r",         "e",          "[",         "]",         "%",         "#a",
+        "(",         "%ta",        "b%",        "%root[x]%", "%v(1,1)%",  "%v(i,1)%"};
+    static const char* const kReplacements[] = {
+        "a>%root%", "e>%tab%", "l>x", "o>%root[1]%", "b>[", "r>", "%>o", "t>%tab%root", "o>#a"};
+    static const char* const kPatterns[] = {"*{:s}",  "*{:%root[1]%}", "*{:#a}", "*",
+                                            "r*{:o}", "*{:%v(i,1)%}",  "*{t:d}"};
+    static const char* const kCommands[] = {"add",       "add",     "add",     "clear",
+                                            "clear",     "replace", "replace", "roottransducer",
+                                            "transducer"};
+    static const char* const kMasks[] = {"", "", "1", "01", "110", "1111111", "0"};
+
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><v published='yes'><tenses>";
+    for (int t = 1; t <= 2; ++t) {
+        xml +=
+            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 4)) + "'>t</t>";
+    }
+    xml +=
+        "</tenses><items><i id='1' type='1'>v[1]</i><i id='2' type='1'>%root%</i>"
+        "<i id='3' type='1'>%tab%</i><i id='4' type='1'>#a</i></items><code>";
+    for (int s = number(3, 12); s > 0; --s) {
+        const std::string command = pick(kCommands);
+        std::string text;
+        if (command.find("transducer") != std::string::npos) {
+            text = pick(kPatterns);
+        } else if (command == "replace") {
+            text = pick(kReplacements);
+        } else {
+            for (int n = number(1, 5); n > 0; --n) text += pick(kPieces);
+        }
+        const std::string mask = pick(kMasks);
+        xml += "<s type='1' tense='" + std::to_string(number(1, 2)) + "' command='" + command +
+               "'" + (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+    }
+    return xml + "</code></v></words></language></languages>";
+}
+
+// Forms built from split step texts must read as the plain rewrites make them, whatever the root
+// and the forms the texts are added to; where the pieces cannot give that, the general
+// substitution must take over with the same text or the same error.
+TEST(InterpreterConjugation, SplitStepTextsAgreeWithThePlainRewrites) {
+    static const char16_t* const kRoots[] = {u"habl",  u"root", u"ro", u"otr",       u"a%b",
+                                             u"a[1]b", u"x]",   u"r",  u"%root%",    u"rootroot",
+                                             u"[",     u"oot",  u"ab", u"%tab%root", u"h#a"};
+    static const char16_t* const kVariables[] = {u"#a>x", u"#a>%root%", u"#a>%tab%", u"#a>r",
+                                                 u"#a>[2]"};
+    std::mt19937 rng(1987);
+    ScratchFolder folder;
+    int compared = 0;
+    int failures = 0;
+    int conjugated = 0;
+    int splitTexts = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::string xml = SplitTextDefinition(rng);
+        auto verb = std::make_unique<TXMLVerb>();
+        verb->LoadFile(text::toUtf16(folder.write("split.xml", xml).string()));
+        verb->LoadLanguage(u"L", u"");
+        verb->SelectPartOfSpeech(u"v");
+        for (std::int32_t tense = 1; tense <= 2; ++tense) {
+            for (const TStepRef& step : verb->Code().Index(1).Program(tense)) {
+                if (step.text.split) ++splitTexts;
+            }
+        }
+        for (const char16_t* root : kRoots) {
+            TVerb current;
+            current.root = root;
+            current.word = current.root + u"ar";
+            current.verbType = 1;
+            verb->SetVerb(current);
+            verb->Variables() = {kVariables[std::uniform_int_distribution<std::size_t>(0, 4)(rng)]};
+            for (std::int32_t tense = 1; tense <= 2; ++tense) {
+                verb->SelectTense(tense);
+                std::u16string compiled, plain;
+                const std::string compiledError = MessageOf([&] { compiled = RunSteps(*verb); });
+                const std::string plainError =
+                    MessageOf([&] { plain = reference::RunSteps(*verb); });
+                ASSERT_EQ(compiledError, plainError)
+                    << "round " << round << " root " << U8(root) << "\n"
+                    << xml;
+                ASSERT_EQ(U8(compiled), U8(plain))
+                    << "round " << round << " root " << U8(root) << "\n"
+                    << xml;
+                ++compared;
+                if (plainError != "(no exception)") ++failures;
+                if (plain.find_first_not_of(u'/') != std::u16string::npos) ++conjugated;
+            }
+        }
+    }
+    // Most steps must take the split road, and most conjugations must give something.
+    EXPECT_GT(splitTexts, 300);
+    EXPECT_LT(failures, compared / 4);
+    EXPECT_GT(conjugated, compared / 2);
+}
+
 }  // namespace
 }  // namespace parlan::xml

@@ -93,7 +93,7 @@ bool CallRuleFunction(TXMLVerb& verb, std::u16string& text, const std::u16string
     std::u16string args = text.substr(p + head.size(), close - p - head.size());
     std::u16string rest = text.substr(std::min(close + 2, text.size()));
     args = ReplaceAll(args, u"i", text::asciiToUtf16(std::to_string(form)));
-    args = ResolveAllReferences(verb, args);
+    args = reference::ResolveAllReferences(verb, args);
     const std::int32_t id = ParseExpression(Field(0, u",", args))->AsInteger();
     const std::int32_t type = ParseExpression(Field(1, u",", args))->AsInteger();
     text = text.substr(0, p) + ItemText(verb, name, id, type) + rest;
@@ -101,6 +101,33 @@ bool CallRuleFunction(TXMLVerb& verb, std::u16string& text, const std::u16string
 }
 
 }  // namespace
+
+std::u16string ResolveAllReferences(TXMLVerb& verb, const std::u16string& text) {
+    std::u16string out = text;
+    for (std::int32_t round = 0; out.find(u'#') != std::u16string::npos; ++round) {
+        if (round == kMaxReferenceRounds || out.size() > kMaxFormLength) {
+            std::u16string kept;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                if (out[i] == u'#') {
+                    ++i;
+                } else {
+                    kept += out[i];
+                }
+            }
+            return kept;
+        }
+        const std::u16string reference = out.substr(out.find(u'#'), 2);
+        std::u16string value;
+        for (const std::u16string& line : verb.Variables()) {
+            if (Field(0, u">", line) == reference) {
+                value = Field(1, u">", line);
+                break;
+            }
+        }
+        out = ReplaceAll(out, reference, value);
+    }
+    return out;
+}
 
 std::u16string Substitute(TXMLVerb& verb, const std::u16string& text, std::int32_t form) {
     if (text.size() > kMaxFormLength || verb.Verb().root.size() > kMaxFormLength)
@@ -153,7 +180,8 @@ std::u16string RunSteps(TXMLVerb& verb) {
                         break;
                     default:
                         if (part1.starts_with(u"%root%")) {
-                            std::u16string pattern = ResolveAllReferences(verb, part1.substr(6));
+                            std::u16string pattern =
+                                reference::ResolveAllReferences(verb, part1.substr(6));
                             if (pattern.find(u'%') != std::u16string::npos)
                                 pattern = Substitute(verb, pattern, k);
                             if (verb.Transducer().ApplyAlternatives(pattern, current.root, output))
@@ -169,7 +197,8 @@ std::u16string RunSteps(TXMLVerb& verb) {
         }
     }
     std::u16string out;
-    for (const std::u16string& form : row) out += ResolveAllReferences(verb, form) + u"/";
+    for (const std::u16string& form : row)
+        out += reference::ResolveAllReferences(verb, form) + u"/";
     return out;
 }
 

@@ -21,6 +21,10 @@ std::u16string RunSteps(TXMLVerb& verb);
 /// Substitute as the format gives it: the root marks, the tabs, then the rule functions.
 std::u16string Substitute(TXMLVerb& verb, const std::u16string& text, std::int32_t form);
 
+/// ResolveAllReferences as the format gives it: one reference per round, each round a new text,
+/// and past the bounds every "#" removed with the character after it.
+std::u16string ResolveAllReferences(TXMLVerb& verb, const std::u16string& text);
+
 /// ReplaceRoot as the format gives it: one reference or one "%root" per round.
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root);
 

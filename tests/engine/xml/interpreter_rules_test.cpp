@@ -370,6 +370,36 @@ TEST(InterpreterSubstitute, CallRuleFunctionAndResolveReferences) {
     }
 }
 
+// References are resolved in two buffers that take turns; every text and set of variables must
+// resolve as the plain rounds of new texts do, through cycles, growth past the bounds, names
+// without a value and values cut at a second ">".
+TEST(InterpreterSubstitute, ResolveAllReferencesAgreesWithThePlainRounds) {
+    Definition definition;
+    auto verb = Prepared(definition);
+    static const char16_t* const kPieces[] = {u"#a", u"#b", u"#",  u"a", u"#>",
+                                              u"x",  u"##", u"#c", u">"};
+    static const char16_t* const kLines[] = {u"#a>x",    u"#a>#b", u"#b>#a", u"#b>y>z",  u"#c",
+                                             u"#a>#a#a", u"#>q",   u"#a>",   u"#c>#c#c", u"##>h"};
+    std::mt19937 rng(31);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    int changed = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::vector<std::u16string> lines;
+        for (std::size_t n = pick(4); n > 0; --n)
+            lines.emplace_back(kLines[pick(std::size(kLines))]);
+        verb->Variables() = lines;
+        std::u16string text;
+        for (std::size_t n = 1 + pick(6); n > 0; --n) text += kPieces[pick(std::size(kPieces))];
+        const std::u16string resolved = ResolveAllReferences(*verb, text);
+        ASSERT_EQ(U8(resolved), U8(reference::ResolveAllReferences(*verb, text)))
+            << U8(text) << " / " << lines.size() << " lines";
+        if (resolved != text) ++changed;
+    }
+    EXPECT_GT(changed, 2500);
+}
+
 TEST(InterpreterSubstitute, Substitute) {
     Definition definition{.otherWords = "<pr><items><p id='2' type='1'>tú</p></items></pr>"};
     auto verb = Prepared(definition);

@@ -318,6 +318,138 @@ TEST(LoaderSteps, OnlyCanonicalKeysGiveStepNumbers) {
     }
 }
 
+// The pieces of a split text written out: "'lit'", R (root), C<n> (root character), T (tab).
+std::string Pieces(const TSplitText& split, std::u16string_view text) {
+    std::string out;
+    for (const TTextPiece& piece : split.pieces) {
+        if (!out.empty()) out += ' ';
+        switch (piece.kind) {
+            case TTextPiece::Kind::Literal:
+                out += "'" + U8(std::u16string(text.substr(piece.at, piece.length))) + "'";
+                break;
+            case TTextPiece::Kind::Root:
+                out += "R";
+                break;
+            case TTextPiece::Kind::RootCharacter:
+                out += "C" + std::to_string(piece.n);
+                break;
+            case TTextPiece::Kind::Tab:
+                out += "T";
+                break;
+        }
+    }
+    return out;
+}
+
+TEST(LoaderSteps, SplitStepTexts) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool marks;
+        bool split;
+        std::string pieces;  // checked only where the text is split
+    };
+    const std::u16string tabsPastTheBound = [] {
+        std::u16string text;
+        for (std::uint32_t i = 0; i <= kMaxSplitChecks; ++i) text += u"%tab%";
+        return text;
+    }();
+    const Case cases[] = {
+        {"no mark", u"ons", false, false, ""},
+        {"pronoun, tab, root, ending", u"#j%tab%%root%e", true, true, "'#j' T R 'e'"},
+        {"root characters", u"%root[1]%x%root[-2]%%root[12]%", true, true, "C1 'x' C-2 C12"},
+        {"marks side by side", u"%root%%tab%%root%", true, true, "R T R"},
+        {"brackets without root characters", u"[%root%]", true, true, "'[' R ']'"},
+        {"a rule-function call", u"a%verbs(1,1)%", true, false, ""},
+        {"a lone %", u"50%", true, false, ""},
+        {"an unclosed mark", u"%root", true, false, ""},
+        {"a root character that is no number", u"%root[x]%", true, false, ""},
+        {"an empty root character", u"%root[]%", true, false, ""},
+        {"a root character without its closing %", u"%root[1]x", true, false, ""},
+        {"a bracket beside a root character", u"[%root[1]%", true, false, ""},
+        {"a closing bracket after a root character", u"%root[1]%]", true, false, ""},
+        {"root after a tab is left to the run-time check", u"%tab%root", true, true, "T 'root'"},
+        {"so is root after a root character", u"%root[1]%root", true, true, "C1 'root'"},
+        {"as many tabs as are checked", tabsPastTheBound.substr(5), true, true,
+         "T T T T T T T T T T T T T T T T"},
+        {"more tabs than are checked", tabsPastTheBound, true, false, ""},
+        {"more marks than are checked", u"%root[1]%" + tabsPastTheBound.substr(5), true, false, ""},
+    };
+    for (const Case& c : cases) {
+        const TSplitText split = SplitStepText(c.text);
+        EXPECT_EQ(split.marks, c.marks) << c.name;
+        EXPECT_EQ(split.split, c.split) << c.name;
+        if (c.split) {
+            EXPECT_EQ(Pieces(split, c.text), c.pieces) << c.name;
+            // The counts bound the result, which the interpreter allocates before copying.
+            std::uint32_t fixed = 0, roots = 0, characters = 0, checks = 0;
+            for (const TTextPiece& piece : split.pieces) {
+                fixed += piece.kind == TTextPiece::Kind::Literal ? piece.length
+                         : piece.kind == TTextPiece::Kind::Tab   ? 1
+                                                                 : 0;
+                roots += piece.kind == TTextPiece::Kind::Root ? 1 : 0;
+                characters += piece.kind == TTextPiece::Kind::RootCharacter ? 1 : 0;
+                checks += piece.kind == TTextPiece::Kind::RootCharacter ||
+                                  piece.kind == TTextPiece::Kind::Tab
+                              ? 1
+                              : 0;
+            }
+            EXPECT_EQ(split.fixedLength, fixed) << c.name;
+            EXPECT_EQ(split.roots, roots) << c.name;
+            EXPECT_EQ(split.rootCharacters, characters) << c.name;
+            EXPECT_EQ(split.checks, checks) << c.name;
+        }
+    }
+}
+
+TEST(LoaderSteps, ProgramsCompileMasksAndTextsAndGoWithTheirIndex) {
+    TCompiledSteps code;
+    code.Extend(1);
+    code.Append(1, u"1C!001[0101]{>%root%o}/1A!001{>s}/1T!002[1]{%root%*{:x}}/1T!003{*}/");
+    code.Append(1, u"1R!003[11111111111]{a>e}/2C!001{>z}/");
+    const std::vector<TStepRef>* program = &code.Index(1).Program(1);
+    ASSERT_EQ(program->size(), 5u);
+    struct Expected {
+        char16_t letter;
+        std::int32_t number;
+        bool allForms;
+        std::vector<std::int32_t> selected;
+        bool split;
+        bool rootTransducer;
+    };
+    const Expected expected[] = {
+        {u'A', 1, true, {}, false, false},
+        {u'C', 1, false, {1, 3}, true, false},
+        {u'T', 2, false, {0}, false, true},
+        {u'R', 3, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, false},
+        {u'T', 3, true, {}, false, false},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const TStepRef& step = (*program)[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(step.letter, e.letter) << i;
+        EXPECT_EQ(step.number, e.number) << i;
+        EXPECT_EQ(step.allForms, e.allForms) << i;
+        EXPECT_EQ(step.selected, e.selected) << i;
+        EXPECT_EQ(step.text.split, e.split) << i;
+        EXPECT_EQ(step.rootTransducer, e.rootTransducer) << i;
+    }
+    EXPECT_EQ(code.Index(1).Program(2).size(), 1u);
+
+    // A mask longer than the forms a tense can have selects no form past the bound.
+    code.Append(1, u"3C!001[" + std::u16string(kMaxForms + 5, u'1') + u"]{>x}/");
+    program = &code.Index(1).Program(3);
+    ASSERT_EQ(program->size(), 1u);
+    EXPECT_EQ((*program)[0].selected.size(), static_cast<std::size_t>(kMaxForms));
+
+    // Changing the entry drops its index and with it the programs made from the old text.
+    code.Set(1, u"1C!001{>%root%i}/");
+    program = &code.Index(1).Program(1);
+    ASSERT_EQ(program->size(), 1u);
+    EXPECT_EQ((*program)[0].parts->part2, u"%root%i");
+    EXPECT_TRUE((*program)[0].allForms);
+}
+
 TEST(LoaderSteps, MergeInheritedStepsRaisesTheStepCount) {
     auto verb = Compiled("<t id='1' forms='1'>a</t><t id='3' forms='1'>b</t>",
                          "<s type='0' tense='1' command='add'>x</s>");
