@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,7 @@
 
 #include "constructor/app/MainForm.h"
 #include "constructor/compiler/CompileForm.h"
+#include "constructor/editor/HTMLEdit.h"
 #include "constructor/project/ProjectFile.h"
 #include "constructor/project/html_constants.h"
 #include "constructor/snippets/XmlForm.h"
@@ -424,6 +427,47 @@ TEST_F(MainFormTest, CompileRunsEachFileAndStopsAtTheFirstError) {
     EXPECT_EQ(shown.size(), 1);
     EXPECT_TRUE(w.compileForm.isVisible());
     EXPECT_FALSE(w.compileForm.AutoCorrect());
+}
+
+// What an author does from start to end: a standard project, a word, its page typed into the
+// page editor, saved, opened again and compiled; the compiler's own check reads the page back.
+TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
+    const QString file = path("english.txt");
+    {
+        MainWindow w(program_);
+        w->New1->trigger();
+        w->EditName->setText("English");
+        w.AddWord("be");
+        w->ListWord->setCurrentRow(0);
+        w->ListWordClick();
+        auto* editor = qobject_cast<THTMLEdit*>(w->HTMLEdit1);
+        ASSERT_NE(editor, nullptr) << "the window edits pages in the web editor";
+        if (!editor->DocumentReady()) {
+            QSignalSpy complete(editor, &THTMLEdit::DocumentComplete);
+            ASSERT_TRUE(complete.wait(15000));
+        }
+        editor->DHTML->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        QTest::keyClicks(editor->DHTML->focusProxy(), QStringLiteral("was"));
+        QSignalSpy changed(editor, &THTMLEdit::MarkupChanged);
+        while (!editor->DocumentHTML().contains("was") && changed.wait(15000)) {
+        }
+        w->EditWord->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(w->Project().Words().size(), 1u);
+        ASSERT_EQ(w->Project().Words()[0].pages.size(), 1u) << "leaving the editor stored the page";
+        w->SaveProjectAs(file);
+    }
+    MainWindow w(program_);
+    w->OpenProject(file);
+    EXPECT_TRUE(w->HTMLEdit1->DocumentHTML().contains("was")) << "word 0 is shown with its page";
+
+    w->CompileFiles({file});
+    const QStringList log = w.compileForm.Log();
+    ASSERT_GE(log.size(), 3);
+    EXPECT_TRUE(log.contains("OK.")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.last().contains("was")) << "the check reads the page of \"be\" back";
+    EXPECT_TRUE(std::filesystem::exists(scratch_ / "english.qpm"));
 }
 
 TEST_F(MainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGroups) {
