@@ -212,14 +212,37 @@ constexpr std::size_t kLongestTag = [] {
 }();
 constexpr std::size_t kMaxVariants = 255;
 
+// The plain writer puts out pieces that always follow each other as one: a copy of a constant
+// is a few moves, one per sixteen bytes or less, so fewer and longer pieces are fewer moves. A
+// variant opens with its cell, or with the separator after the variant before it, and the tag of
+// the class it most likely has; it closes with its span, and the last one of a cell with the
+// cell too.
+constexpr std::u16string_view kCellOpenNormal = u"<td><p><span class=normal>";
+constexpr std::u16string_view kCellOpenPronoun = u"<td><p><span class=pronoun>";
+constexpr std::u16string_view kNextVariantNormal = u"; <span class=normal>";
+constexpr std::u16string_view kNextVariantPronoun = u"; <span class=pronoun>";
+constexpr std::u16string_view kLastVariantClose = u"</span>&nbsp;</p></td>";
+constexpr std::u16string_view kEmptyCell = u"<td><p><span class=normal></span>&nbsp;</p></td>";
+
+constexpr bool IsJoined(std::u16string_view whole, std::u16string_view first,
+                        std::u16string_view second, std::u16string_view third = {}) {
+    return whole.size() == first.size() + second.size() + third.size() &&
+           whole.starts_with(first) && whole.substr(first.size()).starts_with(second) &&
+           whole.ends_with(third);
+}
+static_assert(IsJoined(kCellOpenNormal, kCellOpen, kOpeningTags[kFormNormal]));
+static_assert(IsJoined(kCellOpenPronoun, kCellOpen, kOpeningTags[kFormPronoun]));
+static_assert(IsJoined(kNextVariantNormal, kVariantSeparator, kOpeningTags[kFormNormal]));
+static_assert(IsJoined(kNextVariantPronoun, kVariantSeparator, kOpeningTags[kFormPronoun]));
+static_assert(IsJoined(kLastVariantClose, kClosingTag, kCellClose));
+static_assert(IsJoined(kEmptyCell, kCellOpenNormal, kClosingTag, kCellClose));
+
 // Room for all that the plain writer puts out between two checks for room, besides a variant's
 // own text: the pieces around the variant, and those that close its cell, row and table or
 // open the next row and cell.
 constexpr std::size_t kPieceRoom = kVariantSeparator.size() + kLongestTag + kClosingTag.size() +
                                    kCellClose.size() + kRowClose.size() + kRowOpen.size() +
                                    kCellOpen.size() + kTableClose.size();
-constexpr std::size_t kEmptyCellSize =
-    kCellOpen.size() + kOpeningTags[kFormNormal].size() + kClosingTag.size() + kCellClose.size();
 
 // A table is written into a buffer of this thread's that keeps its length from one table to the
 // next, and handed to the output in one copy once it is whole. Writing into the output itself
@@ -387,12 +410,16 @@ TPlainTable WritePlainRows(std::u16string_view rows, std::int32_t columns, TTabl
             std::size_t variants = 0;
             do {
                 out = buffer.Reserve(out, kVariantRoom);
-                out = variants == 0 ? Put(out, kCellOpen) : Put(out, kVariantSeparator);
                 // Column 0 holds pronouns whatever their markers; other forms are mostly
                 // unmarked, and Retag mends the tag of those that are not.
-                char16_t* const tagAt = out;
-                out = cell == 0 ? Put(out, kOpeningTags[kFormPronoun])
-                                : Put(out, kOpeningTags[kFormNormal]);
+                const bool pronoun = cell == 0;
+                if (variants == 0) {
+                    out = pronoun ? Put(out, kCellOpenPronoun) : Put(out, kCellOpenNormal);
+                } else {
+                    out = pronoun ? Put(out, kNextVariantPronoun) : Put(out, kNextVariantNormal);
+                }
+                char16_t* const tagAt =
+                    out - kOpeningTags[pronoun ? kFormPronoun : kFormNormal].size();
                 unsigned markers = 0;
                 for (;;) {
                     CopyPlainRun(in, out, limit);
@@ -408,21 +435,17 @@ TPlainTable WritePlainRows(std::u16string_view rows, std::int32_t columns, TTabl
                 }
                 if (stop == kRewritten) return TPlainTable::Rewritten;
                 if (++variants > kMaxVariants) return TPlainTable::TooLong;
-                if (markers != 0 && cell != 0) out = Retag(tagAt, out, ClassOfMarkers(markers));
-                out = Put(out, kClosingTag);
+                if (markers != 0 && !pronoun) out = Retag(tagAt, out, ClassOfMarkers(markers));
+                out = stop == kVariantEnd ? Put(out, kClosingTag) : Put(out, kLastVariantClose);
                 ++in;  // past the ";", TAB or "/" that ended the variant
             } while (stop == kVariantEnd);
-            out = Put(out, kCellClose);
             ++cell;
         } while (stop == kCellEnd);
         if (columns == 0) columns = cell;
         // Rows narrower than the widest one end in empty cells.
         for (; cell < columns; ++cell) {
-            out = buffer.Reserve(out, kEmptyCellSize + kPieceRoom);
-            out = Put(out, kCellOpen);
-            out = Put(out, kOpeningTags[kFormNormal]);
-            out = Put(out, kClosingTag);
-            out = Put(out, kCellClose);
+            out = buffer.Reserve(out, kEmptyCell.size() + kPieceRoom);
+            out = Put(out, kEmptyCell);
         }
         out = Put(out, kRowClose);
     }
