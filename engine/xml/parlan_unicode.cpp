@@ -325,12 +325,16 @@ static_assert(std::all_of(kSpecialChars.begin(), kSpecialChars.end(),
                           }),
               "every special character is a candidate");
 
+// What CopyPlainRun answers when it stops at its limit; no character's kind.
+constexpr unsigned kPastLimit = 256;
+
 // Copies the plain characters from `in` on to `out`, up to the first character that is not
-// plain or to `limit`, and moves both past what was copied. Form text is mostly runs of letters a
-// few characters long, ended by a TAB or a "/", so a block of characters is looked at in one go
-// where the processor can (SSE2 is part of every x86-64), and character by character elsewhere
-// and in the last block before `limit`.
-void CopyPlainRun(const char16_t*& in, char16_t*& out, const char16_t* limit) {
+// plain or to `limit`, moves both past what was copied and answers the kind of the character it
+// stopped at, or kPastLimit. Form text is mostly runs of letters a few characters long, ended by
+// a TAB or a "/", so a block of characters is looked at in one go where the processor can (SSE2
+// is part of every x86-64), and character by character elsewhere and in the last block before
+// `limit`.
+unsigned CopyPlainRun(const char16_t*& in, char16_t*& out, const char16_t* limit) {
 #if defined(__SSE2__)
     static_assert(kRunBlock * sizeof(char16_t) == sizeof(__m128i));
     const __m128i lastBelow = _mm_set1_epi16(static_cast<std::int16_t>(kBelowCandidates - 1));
@@ -354,11 +358,17 @@ void CopyPlainRun(const char16_t*& in, char16_t*& out, const char16_t* limit) {
         const auto plain = static_cast<std::size_t>(std::countr_zero(mask)) / 2;
         in += plain;
         out += plain;
-        if (KindOf(*in) != kPlainChar) return;
+        const std::uint8_t kind = KindOf(*in);
+        if (kind != kPlainChar) return kind;
         *out++ = *in++;  // a capital or the like: plain after all
     }
 #endif
-    for (; in < limit && KindOf(*in) == kPlainChar; ++in) *out++ = *in;
+    for (; in < limit; ++in) {
+        const std::uint8_t kind = KindOf(*in);
+        if (kind != kPlainChar) return kind;
+        *out++ = *in;
+    }
+    return kPastLimit;
 }
 
 // The text of a variant went out after the tag of a normal form, before its markers were known;
@@ -402,11 +412,12 @@ TPlainTable WritePlainRows(std::u16string_view rows, std::int32_t columns, TTabl
         do {
             if (cell == columns && columns != 0) return TPlainTable::WiderRow;
             const char16_t* const cellStart = in;
-            // A scan that reaches the character past the cell's limit has found a cell too long.
+            // The character past the cell's limit, if the text goes on that far; the "/" that
+            // ends the text stops every scan before its end.
             const char16_t* const limit =
                 static_cast<std::size_t>(last - cellStart) > kShortStringLimit
                     ? cellStart + kShortStringLimit + 1
-                    : last;
+                    : last + 1;
             std::size_t variants = 0;
             do {
                 out = buffer.Reserve(out, kVariantRoom);
@@ -421,19 +432,16 @@ TPlainTable WritePlainRows(std::u16string_view rows, std::int32_t columns, TTabl
                 char16_t* const tagAt =
                     out - kOpeningTags[pronoun ? kFormPronoun : kFormNormal].size();
                 unsigned markers = 0;
+                unsigned kind = kPlainChar;
                 for (;;) {
-                    CopyPlainRun(in, out, limit);
-                    if (static_cast<std::size_t>(in - cellStart) > kShortStringLimit)
-                        return TPlainTable::TooLong;
-                    const std::uint8_t kind = KindOf(*in);
-                    if ((kind & kMarkerBits) == 0) {
-                        stop = kind;
-                        break;
-                    }
+                    kind = CopyPlainRun(in, out, limit);
+                    if ((kind & kMarkerBits) == 0) break;
                     markers |= kind;  // markers are left out of the text
                     ++in;
                 }
-                if (stop == kRewritten) return TPlainTable::Rewritten;
+                if (kind == kPastLimit) return TPlainTable::TooLong;
+                if (kind == kRewritten) return TPlainTable::Rewritten;
+                stop = static_cast<std::uint8_t>(kind);
                 if (++variants > kMaxVariants) return TPlainTable::TooLong;
                 if (markers != 0 && !pronoun) out = Retag(tagAt, out, ClassOfMarkers(markers));
                 out = stop == kVariantEnd ? Put(out, kClosingTag) : Put(out, kLastVariantClose);
