@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/Parlan_transducer.h"
@@ -207,14 +212,37 @@ constexpr std::size_t kLongestTag = [] {
 }();
 constexpr std::size_t kMaxVariants = 255;
 
+// The plain writer puts out pieces that always follow each other as one: a copy of a constant
+// is a few moves, one per sixteen bytes or less, so fewer and longer pieces are fewer moves. A
+// variant opens with its cell, or with the separator after the variant before it, and the tag of
+// the class it most likely has; it closes with its span, and the last one of a cell with the
+// cell too.
+constexpr std::u16string_view kCellOpenNormal = u"<td><p><span class=normal>";
+constexpr std::u16string_view kCellOpenPronoun = u"<td><p><span class=pronoun>";
+constexpr std::u16string_view kNextVariantNormal = u"; <span class=normal>";
+constexpr std::u16string_view kNextVariantPronoun = u"; <span class=pronoun>";
+constexpr std::u16string_view kLastVariantClose = u"</span>&nbsp;</p></td>";
+constexpr std::u16string_view kEmptyCell = u"<td><p><span class=normal></span>&nbsp;</p></td>";
+
+constexpr bool IsJoined(std::u16string_view whole, std::u16string_view first,
+                        std::u16string_view second, std::u16string_view third = {}) {
+    return whole.size() == first.size() + second.size() + third.size() &&
+           whole.starts_with(first) && whole.substr(first.size()).starts_with(second) &&
+           whole.ends_with(third);
+}
+static_assert(IsJoined(kCellOpenNormal, kCellOpen, kOpeningTags[kFormNormal]));
+static_assert(IsJoined(kCellOpenPronoun, kCellOpen, kOpeningTags[kFormPronoun]));
+static_assert(IsJoined(kNextVariantNormal, kVariantSeparator, kOpeningTags[kFormNormal]));
+static_assert(IsJoined(kNextVariantPronoun, kVariantSeparator, kOpeningTags[kFormPronoun]));
+static_assert(IsJoined(kLastVariantClose, kClosingTag, kCellClose));
+static_assert(IsJoined(kEmptyCell, kCellOpenNormal, kClosingTag, kCellClose));
+
 // Room for all that the plain writer puts out between two checks for room, besides a variant's
 // own text: the pieces around the variant, and those that close its cell, row and table or
 // open the next row and cell.
 constexpr std::size_t kPieceRoom = kVariantSeparator.size() + kLongestTag + kClosingTag.size() +
                                    kCellClose.size() + kRowClose.size() + kRowOpen.size() +
                                    kCellOpen.size() + kTableClose.size();
-constexpr std::size_t kEmptyCellSize =
-    kCellOpen.size() + kOpeningTags[kFormNormal].size() + kClosingTag.size() + kCellClose.size();
 
 // A table is written into a buffer of this thread's that keeps its length from one table to the
 // next, and handed to the output in one copy once it is whole. Writing into the output itself
@@ -255,7 +283,8 @@ private:
         thread_local std::u16string scratch;
         return scratch;
     }
-    char16_t* Grow(char16_t* at, std::size_t room) {
+    // Out of line, so that the checks for room stay small enough to be inlined in the writer.
+    [[gnu::noinline]] char16_t* Grow(char16_t* at, std::size_t room) {
         const auto used = static_cast<std::size_t>(at - buffer_.data());
         buffer_.resize(std::max({2 * buffer_.size(), used + room, kFirstRoom}));
         end_ = buffer_.data() + buffer_.size();
@@ -272,23 +301,85 @@ char16_t* Put(char16_t* at, std::u16string_view text) {
     return at + text.size();
 }
 
-// One case per class, so that each tag is a copy of a length known here.
-char16_t* PutOpeningTag(char16_t* at, TFormClass cls) {
-    switch (cls) {
-        case kFormNormal:
-            return Put(at, kOpeningTags[kFormNormal]);
-        case kFormOrto:
-            return Put(at, kOpeningTags[kFormOrto]);
-        case kFormIrregular:
-            return Put(at, kOpeningTags[kFormIrregular]);
-        case kFormArchaic:
-            return Put(at, kOpeningTags[kFormArchaic]);
-        case kFormNotUsed:
-            return Put(at, kOpeningTags[kFormNotUsed]);
-        case kFormPronoun:
-            return Put(at, kOpeningTags[kFormPronoun]);
+// The characters that are not plain form text; KindOf gives what each means.
+constexpr std::array<char16_t, 9> kSpecialChars = {
+    u'+', u'*', kArchaicMarker, u'_', u';', u'\t', u'/', u'\\', u'}',
+};
+static_assert(static_cast<std::size_t>(std::count_if(kCharKinds.begin(), kCharKinds.end(),
+                                                     [](std::uint8_t kind) {
+                                                         return kind != kPlainChar;
+                                                     })) == kSpecialChars.size(),
+              "kSpecialChars lists every character that kCharKinds classifies");
+
+// A run of plain characters is copied a block at a time, and a block is stored whole before the
+// scan knows how much of it is plain: the output needs this much room past the run.
+constexpr std::size_t kRunBlock = 8;
+
+// Every special character but "}" and the archaic marker lies below U+0060, where form text has
+// few characters (capitals, blanks, apostrophes), so that three comparisons find the candidates
+// for a special character in a block, and the table says what each candidate is.
+constexpr char16_t kBelowCandidates = u'`';
+static_assert(std::all_of(kSpecialChars.begin(), kSpecialChars.end(),
+                          [](char16_t c) {
+                              return c < kBelowCandidates || c == u'}' || c == kArchaicMarker;
+                          }),
+              "every special character is a candidate");
+
+// What CopyPlainRun answers when it stops at its limit; no character's kind.
+constexpr unsigned kPastLimit = 256;
+
+// Copies the plain characters from `in` on to `out`, up to the first character that is not
+// plain or to `limit`, moves both past what was copied and answers the kind of the character it
+// stopped at, or kPastLimit. Form text is mostly runs of letters a few characters long, ended by
+// a TAB or a "/", so a block of characters is looked at in one go where the processor can (SSE2
+// is part of every x86-64), and character by character elsewhere and in the last block before
+// `limit`.
+unsigned CopyPlainRun(const char16_t*& in, char16_t*& out, const char16_t* limit) {
+#if defined(__SSE2__)
+    static_assert(kRunBlock * sizeof(char16_t) == sizeof(__m128i));
+    const __m128i lastBelow = _mm_set1_epi16(static_cast<std::int16_t>(kBelowCandidates - 1));
+    const __m128i brace = _mm_set1_epi16(static_cast<std::int16_t>(u'}'));
+    const __m128i archaic = _mm_set1_epi16(static_cast<std::int16_t>(kArchaicMarker));
+    while (static_cast<std::size_t>(limit - in) >= kRunBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        // A saturating subtraction leaves 0 exactly in the lanes at or below lastBelow.
+        const __m128i below =
+            _mm_cmpeq_epi16(_mm_subs_epu16(block, lastBelow), _mm_setzero_si128());
+        const __m128i candidates = _mm_or_si128(
+            below, _mm_or_si128(_mm_cmpeq_epi16(block, brace), _mm_cmpeq_epi16(block, archaic)));
+        // Two mask bits per character.
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(candidates));
+        if (mask == 0) {
+            in += kRunBlock;
+            out += kRunBlock;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+        in += plain;
+        out += plain;
+        const std::uint8_t kind = KindOf(*in);
+        if (kind != kPlainChar) return kind;
+        *out++ = *in++;  // a capital or the like: plain after all
     }
-    return at;
+#endif
+    for (; in < limit; ++in) {
+        const std::uint8_t kind = KindOf(*in);
+        if (kind != kPlainChar) return kind;
+        *out++ = *in;
+    }
+    return kPastLimit;
+}
+
+// The text of a variant went out after the tag of a normal form, before its markers were known;
+// writes the tag of `cls` at `tagAt` instead, moving the text that follows it up to `out`, and
+// answers where the text ends now. Marked forms are few, so the move costs little.
+char16_t* Retag(char16_t* tagAt, char16_t* out, TFormClass cls) {
+    const std::u16string_view normal = kOpeningTags[kFormNormal];
+    const std::u16string_view tag = kOpeningTags[cls];
+    const auto length = static_cast<std::size_t>(out - (tagAt + normal.size()));
+    std::memmove(tagAt + tag.size(), tagAt + normal.size(), length * sizeof(char16_t));
+    return Put(tagAt, tag) + length;
 }
 
 enum class TPlainTable {
@@ -298,68 +389,71 @@ enum class TPlainTable {
     TooLong,    ///< a cell of more than 255 characters or 255 variants
 };
 
+// Room for one variant: its text, at most a whole cell's and the block stored past it, and the
+// pieces around it.
+constexpr std::size_t kVariantRoom = kShortStringLimit + 1 + kRunBlock + kPieceRoom;
+
 // Writes the table of `rows` (a tense text up to its last "/") for an input table that passes
-// text through: every variant goes out as it stands, less its markers, in one walk that finds
-// each variant's end and markers and then copies it. Rows are padded with empty cells to
-// `columns`; 0 takes the first row's width, which is every row's in almost every table, and
-// answers WiderRow when a later row turns out wider. `end` is where the table ends.
+// text through: every variant goes out as it stands, less its markers, copied while it is
+// scanned for its end and markers. Rows are padded with empty cells to `columns`; 0 takes the
+// first row's width, which is every row's in almost every table, and answers WiderRow when a
+// later row turns out wider. `end` is where the table ends.
 TPlainTable WritePlainRows(std::u16string_view rows, std::int32_t columns, TTableBuffer& buffer,
                            char16_t*& end) {
     const char16_t* in = rows.data();
-    const char16_t* const inEnd = in + rows.size();
+    // The "/" that ends the text: every scan below stops there at the latest.
+    const char16_t* const last = in + rows.size() - 1;
     char16_t* out = buffer.Reserve(buffer.Begin(), kTableOpen.size() + kPieceRoom);
     out = Put(out, kTableOpen);
-    // Every walk below stops at the latest at the "/" that ends the text.
-    while (in != inEnd) {
+    while (in <= last) {
         out = Put(out, kRowOpen);
         std::int32_t cell = 0;
         std::uint8_t stop = kPlainChar;
         do {
             if (cell == columns && columns != 0) return TPlainTable::WiderRow;
-            out = Put(out, kCellOpen);
             const char16_t* const cellStart = in;
+            // The character past the cell's limit, if the text goes on that far; the "/" that
+            // ends the text stops every scan before its end.
+            const char16_t* const limit =
+                static_cast<std::size_t>(last - cellStart) > kShortStringLimit
+                    ? cellStart + kShortStringLimit + 1
+                    : last + 1;
             std::size_t variants = 0;
             do {
-                unsigned markers = 0;
-                const char16_t* variantEnd = in;
-                for (;; ++variantEnd) {
-                    const std::uint8_t kind = KindOf(*variantEnd);
-                    if (kind == kPlainChar) continue;
-                    if ((kind & kMarkerBits) == 0) {
-                        stop = kind;
-                        break;
-                    }
-                    markers |= kind;
-                }
-                if (stop == kRewritten) return TPlainTable::Rewritten;
-                const auto length = static_cast<std::size_t>(variantEnd - in);
-                if (static_cast<std::size_t>(variantEnd - cellStart) > kShortStringLimit ||
-                    ++variants > kMaxVariants)
-                    return TPlainTable::TooLong;
-                out = buffer.Reserve(out, length + kPieceRoom);
-                if (variants > 1) out = Put(out, kVariantSeparator);
-                out = PutOpeningTag(out, cell == 0 ? kFormPronoun : ClassOfMarkers(markers));
-                if (markers == 0) {
-                    out = Put(out, std::u16string_view(in, length));
+                out = buffer.Reserve(out, kVariantRoom);
+                // Column 0 holds pronouns whatever their markers; other forms are mostly
+                // unmarked, and Retag mends the tag of those that are not.
+                const bool pronoun = cell == 0;
+                if (variants == 0) {
+                    out = pronoun ? Put(out, kCellOpenPronoun) : Put(out, kCellOpenNormal);
                 } else {
-                    for (; in != variantEnd; ++in) {
-                        if (!IsMarker(*in)) *out++ = *in;
-                    }
+                    out = pronoun ? Put(out, kNextVariantPronoun) : Put(out, kNextVariantNormal);
                 }
-                out = Put(out, kClosingTag);
-                in = variantEnd + 1;
+                char16_t* const tagAt =
+                    out - kOpeningTags[pronoun ? kFormPronoun : kFormNormal].size();
+                unsigned markers = 0;
+                unsigned kind = kPlainChar;
+                for (;;) {
+                    kind = CopyPlainRun(in, out, limit);
+                    if ((kind & kMarkerBits) == 0) break;
+                    markers |= kind;  // markers are left out of the text
+                    ++in;
+                }
+                if (kind == kPastLimit) return TPlainTable::TooLong;
+                if (kind == kRewritten) return TPlainTable::Rewritten;
+                stop = static_cast<std::uint8_t>(kind);
+                if (++variants > kMaxVariants) return TPlainTable::TooLong;
+                if (markers != 0 && !pronoun) out = Retag(tagAt, out, ClassOfMarkers(markers));
+                out = stop == kVariantEnd ? Put(out, kClosingTag) : Put(out, kLastVariantClose);
+                ++in;  // past the ";", TAB or "/" that ended the variant
             } while (stop == kVariantEnd);
-            out = Put(out, kCellClose);
             ++cell;
         } while (stop == kCellEnd);
         if (columns == 0) columns = cell;
         // Rows narrower than the widest one end in empty cells.
         for (; cell < columns; ++cell) {
-            out = buffer.Reserve(out, kEmptyCellSize + kPieceRoom);
-            out = Put(out, kCellOpen);
-            out = Put(out, kOpeningTags[kFormNormal]);
-            out = Put(out, kClosingTag);
-            out = Put(out, kCellClose);
+            out = buffer.Reserve(out, kEmptyCell.size() + kPieceRoom);
+            out = Put(out, kEmptyCell);
         }
         out = Put(out, kRowClose);
     }

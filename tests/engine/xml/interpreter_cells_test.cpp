@@ -185,6 +185,15 @@ TEST(InterpreterCells, TenseHtml) {
          Table({Row({u"<span class=pronoun></span>",
                      u"<span class=orto>x</span>; <span class=notused>y</span>; "
                      u"<span class=archaic>z</span>; <span class=normal></span>"})})},
+        // Forms longer than a few characters, with characters that look special at first sight
+        // (capitals, blanks, apostrophes, U+012A whose low byte is "*") or are far from ASCII.
+        {"long forms, marked anywhere", u"Qu'elles*\tparlerions*;+\u012Aabcdefghijklmno\u0440/",
+         Table({Row({u"<span class=pronoun>Qu'elles</span>",
+                     u"<span class=irregular>parlerions</span>; "
+                     u"<span class=orto>\u012Aabcdefghijklmno\u0440</span>"})})},
+        {"markers after the first eight characters", u"x\tabcdefghij\u00BDk/y\tabcdefgh_/",
+         Table({Row({u"<span class=pronoun>x</span>", u"<span class=archaic>abcdefghijk</span>"}),
+                Row({u"<span class=pronoun>y</span>", u"<span class=notused>abcdefgh</span>"})})},
     };
     auto verb = Load(kPlain);
     for (const Case& c : cases) {
@@ -214,6 +223,11 @@ TEST(InterpreterCells, TablesFailOnCellsPastTheLimits) {
         {"255 variants", u"x\t" + std::u16string(254, u';') + u"/", false},
         {"256 variants", u"x\t" + std::u16string(255, u';') + u"/", true},
         {"in a later, wider row", u"a/b\tc/d\t" + a255 + u"a/", true},
+        {"a marker as the 256th character", u"x\t" + a255 + u"*/", true},
+        {"a marker as the 255th character", u"x\t" + a255.substr(1) + u"*/", false},
+        {"255 characters in the last row's last cell, at the text's end", a255 + u"/", false},
+        {"256 characters with a native-script escape past the limit", u"x\t" + a255 + u"a\\/",
+         true},
         {"after the last row", u"x/y\t" + a255 + u"a" + std::u16string(300, u';'), false},
     };
     auto verb = Load(kPlain);
@@ -251,8 +265,12 @@ TEST(InterpreterCells, TablesAgreeWithCellByCellRendering) {
         Document(Words("<tenses/><items/><code/>") +
                  "<ime processor='hangul'><e value='1100'>g</e><e value='1161'>a</e></ime>");
     static const char16_t* const kPieces[] = {
-        u"ab", u"sh", u"ga",   u"*",  u"+", u"_",   u"\u00BD",  u";",  u";", u"\t", u"\t",
-        u"/",  u"/",  u"\\\\", u"\\", u"}", u"{x}", u"\\u0041", u"ay", u"é", u"<",  u"&"};
+        u"ab", u"sh", u"ga", u"*", u"+", u"_", u"\u00BD", u";", u";", u"\t", u"\t", u"/", u"/",
+        u"\\\\", u"\\", u"}", u"{x}", u"\\u0041", u"ay", u"é", u"<", u"&",
+        // Runs longer than the blocks the writer scans at once, and characters it must look at
+        // twice: capitals, blanks and apostrophes, others whose low byte is a special
+        // character, and some far from ASCII.
+        u"abcdefghijklmnopq", u"Nous", u"qu'il ", u"\u012A\u013B\u0109\u012F", u"\u9A6C\uFF0F"};
     std::mt19937 rng(1234);
     const auto number = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(rng);
