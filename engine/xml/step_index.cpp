@@ -268,15 +268,48 @@ const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int
     return Find(StepKey(tense, letter, number));
 }
 
-const std::vector<TStepRef>& TStepIndex::Program(std::int32_t tense) const {
+namespace {
+
+// Works out whether `program` can write its forms one after another (see `TStepProgram`).
+void PlanForms(TStepProgram& program) {
+    program.direct = false;
+    program.everyForm = false;
+    program.stepOfForm.clear();
+    for (const TStepRef& step : program.steps) {
+        if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
+    }
+    if (program.steps.size() == 1 && program.steps.front().allForms) {
+        program.everyForm = true;
+        program.stepOfForm.assign(1, 0);
+        program.direct = true;
+        return;
+    }
+    std::vector<std::int32_t> stepOfForm;
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        if (step.allForms) return;
+        for (const std::int32_t form : step.selected) {
+            const auto i = static_cast<std::size_t>(form);
+            if (stepOfForm.size() <= i) stepOfForm.resize(i + 1, -1);
+            if (stepOfForm[i] != -1) return;
+            stepOfForm[i] = static_cast<std::int32_t>(s);
+        }
+    }
+    program.stepOfForm = std::move(stepOfForm);
+    program.direct = true;
+}
+
+}  // namespace
+
+const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     if (const auto found = programs_.find(tense); found != programs_.end()) return found->second;
-    std::vector<TStepRef> program;
+    TStepProgram program;
     for (const std::int32_t number : StepNumbers(tense)) {
         if (number < 1) continue;
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
             const TStepParts* parts = Find(StepKey(tense, letter, number));
             if (parts == nullptr) continue;
-            TStepRef& step = program.emplace_back();
+            TStepRef& step = program.steps.emplace_back();
             step.letter = letter;
             step.number = number;
             step.parts = parts;
@@ -291,8 +324,10 @@ const std::vector<TStepRef>& TStepIndex::Program(std::int32_t tense) const {
             } else {
                 step.text = SplitStepText(parts->part2);
             }
+            program.lastNumber = number;
         }
     }
+    PlanForms(program);
     return programs_.emplace(tense, std::move(program)).first->second;
 }
 
