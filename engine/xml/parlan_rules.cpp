@@ -181,6 +181,12 @@ struct Workspace {
     std::vector<Form> forms;
     std::u16string resolved;
     std::u16string spare;
+    // What `ReadRootMarks` found in `markedRoot`: a word's tenses are conjugated one after
+    // another with the same root, and comparing it is cheaper than looking at it again.
+    std::u16string markedRoot;
+    bool rootPercent = false;
+    bool rootBrackets = false;
+    bool rootReferences = false;
 };
 
 [[gnu::noinline]] Workspace& ThreadWorkspace() {
@@ -240,6 +246,17 @@ struct RootMarks {
     bool brackets;
     bool references;  // holds a "#"
 };
+
+// What split texts need to know of the root, looked at once per root rather than per tense.
+RootMarks ReadRootMarks(std::u16string_view root, Workspace& workspace) {
+    if (root != workspace.markedRoot) {
+        workspace.rootPercent = root.find(u'%') != std::u16string_view::npos;
+        workspace.rootBrackets = root.find_first_of(u"[]") != std::u16string_view::npos;
+        workspace.rootReferences = HasReference(root);
+        workspace.markedRoot.assign(root);
+    }
+    return {root, workspace.rootPercent, workspace.rootBrackets, workspace.rootReferences};
+}
 
 // Appends what substituting the split `text` (whose pieces point into `source`) gives to `out`.
 // False, with `out` as it was, when the pieces do not give it for this root, or when "root"
@@ -537,11 +554,7 @@ void RunStepsInto(TXMLVerb& verb, std::u16string& out) {
 
     Workspace& workspace = ThreadWorkspace();
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
-    const std::u16string_view root = verb.Verb().root;
-    const RootMarks marks{root, HasPercent(root),
-                          root.find(u'[') != std::u16string_view::npos ||
-                              root.find(u']') != std::u16string_view::npos,
-                          HasReference(root)};
+    const RootMarks marks = ReadRootMarks(verb.Verb().root, workspace);
     const TStepProgram* program = nullptr;
     if (verbType < verb.Code().Count()) {
         program = &verb.Code().Index(verbType).Compiled(tense);

@@ -1,7 +1,7 @@
 #include "engine/xml/step_index.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -66,10 +66,16 @@ bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
     return StepKey(tense, letter, number) == key;
 }
 
+// `value` as printf's "%.*d" writes it: the sign, then at least `minDigits` digits. Keys are
+// made for every step of every program compiled, so not through printf.
 void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
-    char buffer[24];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*d", minDigits, value);
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(buffer[i]));
+    char digits[16];
+    const std::int64_t wide = value;
+    const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    if (value < 0) out.push_back(u'-');
+    for (auto n = end - digits; n < minDigits; ++n) out.push_back(u'0');
+    for (const char* c = digits; c != end; ++c) out.push_back(static_cast<char16_t>(*c));
 }
 
 }  // namespace
@@ -302,6 +308,11 @@ void PlanForms(TStepProgram& program) {
 }  // namespace
 
 const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
+    const bool dense = tense >= 0 && tense < kDenseTenses;
+    if (dense && static_cast<std::size_t>(tense) < denseByTense_.size()) {
+        if (const TStepProgram* known = denseByTense_[static_cast<std::size_t>(tense)])
+            return *known;
+    }
     if (const auto found = programs_.find(tense); found != programs_.end()) return found->second;
     TStepProgram program;
     for (const std::int32_t number : StepNumbers(tense)) {
@@ -328,7 +339,14 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
         }
     }
     PlanForms(program);
-    return programs_.emplace(tense, std::move(program)).first->second;
+    // The map's entries stay where they are as it grows, so the dense table may point at them.
+    const TStepProgram& made = programs_.emplace(tense, std::move(program)).first->second;
+    if (dense) {
+        if (denseByTense_.size() <= static_cast<std::size_t>(tense))
+            denseByTense_.resize(static_cast<std::size_t>(tense) + 1, nullptr);
+        denseByTense_[static_cast<std::size_t>(tense)] = &made;
+    }
+    return made;
 }
 
 const std::vector<std::int32_t>& TStepIndex::StepNumbers(std::int32_t tense) const {
@@ -350,6 +368,7 @@ void TCompiledSteps::Clear() {
     totalSize_ = 0;
     texts_.clear();
     indexes_.clear();
+    Forget();
 }
 
 void TCompiledSteps::Extend(std::int32_t type) {
@@ -361,6 +380,7 @@ void TCompiledSteps::Append(std::int32_t type, std::u16string_view step) {
     texts_[type].append(step);
     totalSize_ += step.size();
     indexes_.erase(type);
+    Forget();
 }
 
 void TCompiledSteps::Set(std::int32_t type, std::u16string text) {
@@ -372,11 +392,15 @@ void TCompiledSteps::Set(std::int32_t type, std::u16string text) {
         texts_[type] = std::move(text);
     }
     indexes_.erase(type);
+    Forget();
 }
 
 const TStepIndex& TCompiledSteps::Index(std::int32_t type) const {
+    if (lastIndex_ != nullptr && lastType_ == type) return *lastIndex_;
     auto& slot = indexes_[type];
     if (!slot) slot = std::make_unique<TStepIndex>((*this)[type]);
+    lastType_ = type;
+    lastIndex_ = slot.get();
     return *slot;
 }
 

@@ -153,6 +153,10 @@ private:
     std::unordered_map<std::u16string, TStepParts> byKey_;
     std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
     mutable std::unordered_map<std::int32_t, TStepProgram> programs_;
+    /// The programs of tenses below `kDenseTenses`, by tense id, found without hashing: every
+    /// tense of every word asks for its program. Null where not made yet.
+    static constexpr std::int32_t kDenseTenses = 64;
+    mutable std::vector<const TStepProgram*> denseByTense_;
 };
 
 /// The compiled steps of a part of speech: a list indexed by verb type whose entries are
@@ -180,10 +184,19 @@ public:
     std::size_t TotalSize() const { return totalSize_; }
 
 private:
+    void Forget() {
+        lastType_ = -1;
+        lastIndex_ = nullptr;
+    }
+
     std::int32_t count_ = 0;
     std::size_t totalSize_ = 0;
     std::map<std::int32_t, std::u16string> texts_;
     mutable std::unordered_map<std::int32_t, std::unique_ptr<TStepIndex>> indexes_;
+    /// The index asked for last: a word's tenses are conjugated one after another with the same
+    /// verb type. Forgotten whenever an index is dropped.
+    mutable std::int32_t lastType_ = -1;
+    mutable const TStepIndex* lastIndex_ = nullptr;
 };
 
 /// Merges the steps of an inherited verb type into an inheriting one as `MergeInheritedSteps`
