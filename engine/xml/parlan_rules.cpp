@@ -181,6 +181,12 @@ struct Workspace {
     std::vector<Form> forms;
     std::u16string resolved;
     std::u16string spare;
+    // What `ReadRootMarks` found in `markedRoot`: a word's tenses are conjugated one after
+    // another with the same root, and comparing it is cheaper than looking at it again.
+    std::u16string markedRoot;
+    bool rootPercent = false;
+    bool rootBrackets = false;
+    bool rootReferences = false;
 };
 
 [[gnu::noinline]] Workspace& ThreadWorkspace() {
@@ -240,6 +246,17 @@ struct RootMarks {
     bool brackets;
     bool references;  // holds a "#"
 };
+
+// What split texts need to know of the root, looked at once per root rather than per tense.
+RootMarks ReadRootMarks(std::u16string_view root, Workspace& workspace) {
+    if (root != workspace.markedRoot) {
+        workspace.rootPercent = root.find(u'%') != std::u16string_view::npos;
+        workspace.rootBrackets = root.find_first_of(u"[]") != std::u16string_view::npos;
+        workspace.rootReferences = HasReference(root);
+        workspace.markedRoot.assign(root);
+    }
+    return {root, workspace.rootPercent, workspace.rootBrackets, workspace.rootReferences};
+}
 
 // Appends what substituting the split `text` (whose pieces point into `source`) gives to `out`.
 // False, with `out` as it was, when the pieces do not give it for this root, or when "root"
@@ -466,6 +483,44 @@ private:
     bool rootReferences_ = false;
 };
 
+// Writes the tense text of a direct program (see `TStepProgram`) form after form into `out`:
+// each form is the text of the one step that selects it, or empty. False, with `out` undefined,
+// wherever the general run might differ: a root or a text at the bound, or a text whose pieces
+// do not give its substitution for this root. The general run then gives the text or the error.
+bool RunDirect(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
+               const RootMarks& root, Workspace& workspace, std::u16string& out) {
+    if (root.root.size() > kMaxFormLength) return false;
+    const std::size_t written = program.everyForm ? count : program.stepOfForm.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t s = i < written ? program.stepOfForm[program.everyForm ? 0 : i] : -1;
+        if (s >= 0) {
+            const TStepRef& step = program.steps[static_cast<std::size_t>(s)];
+            const std::u16string& text = step.parts->part2;
+            if (text.size() > kMaxFormLength) return false;
+            const std::size_t start = out.size();
+            bool references = step.text.references;
+            if (!step.text.marks) {
+                out += text;
+            } else if (AppendSplit(step.text, text, root, out)) {
+                references = references || root.references;
+            } else {
+                return false;
+            }
+            if (out.size() - start > kMaxFormLength) return false;
+            // References are resolved in the finished form, as the general run does once every
+            // step has run; no step reads or changes the variables.
+            if (references && HasReference(std::u16string_view(out).substr(start))) {
+                ResolveAllReferencesInto(verb, std::u16string_view(out).substr(start),
+                                         workspace.resolved, workspace.spare);
+                out.resize(start);
+                out += workspace.resolved;
+            }
+        }
+        out += u'/';
+    }
+    return true;
+}
+
 }  // namespace
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
@@ -497,26 +552,33 @@ void RunStepsInto(TXMLVerb& verb, std::u16string& out) {
     const std::int32_t verbType = verb.Verb().verbType;
     if (tense < 0 || verb.Verb().root.empty() || verbType < 1) return;
 
-    // The buffers are only ever added to: tenses of fewer forms leave the others' buffers for
-    // the next tense of more.
     Workspace& workspace = ThreadWorkspace();
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
+    const RootMarks marks = ReadRootMarks(verb.Verb().root, workspace);
+    const TStepProgram* program = nullptr;
+    if (verbType < verb.Code().Count()) {
+        program = &verb.Code().Index(verbType).Compiled(tense);
+        // Most tenses set each form with a step of its own: those are written straight into
+        // the tense text, without a buffer per form.
+        if (program->direct && program->lastNumber <= verb.MaxStep()) {
+            if (RunDirect(verb, *program, count, marks, workspace, out)) return;
+            out.clear();
+        }
+    }
+
+    // The buffers are only ever added to: tenses of fewer forms leave the others' buffers for
+    // the next tense of more.
     if (workspace.forms.size() < count) workspace.forms.resize(count);
     const std::span<Form> forms(workspace.forms.data(), count);
     for (Form& form : forms) {
         form.text.clear();
         form.references = false;
     }
-    const std::u16string_view root = verb.Verb().root;
-    const RootMarks marks{root, HasPercent(root),
-                          root.find(u'[') != std::u16string_view::npos ||
-                              root.find(u']') != std::u16string_view::npos,
-                          HasReference(root)};
     // The index knows which step numbers the tense has, so the numbers up to the step count
     // that it lacks are not asked for one by one; the order of numbers and of the letters
     // A, R, C, T within a number is the plain scan's.
-    if (verbType < verb.Code().Count()) {
-        for (const TStepRef& step : verb.Code().Index(verbType).Program(tense)) {
+    if (program != nullptr) {
+        for (const TStepRef& step : program->steps) {
             if (step.number > verb.MaxStep()) break;
             StepRunner(verb, step, marks).Run(forms);
         }

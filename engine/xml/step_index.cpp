@@ -1,7 +1,7 @@
 #include "engine/xml/step_index.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -66,10 +66,16 @@ bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
     return StepKey(tense, letter, number) == key;
 }
 
+// `value` as printf's "%.*d" writes it: the sign, then at least `minDigits` digits. Keys are
+// made for every step of every program compiled, so not through printf.
 void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
-    char buffer[24];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*d", minDigits, value);
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(buffer[i]));
+    char digits[16];
+    const std::int64_t wide = value;
+    const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    if (value < 0) out.push_back(u'-');
+    for (auto n = end - digits; n < minDigits; ++n) out.push_back(u'0');
+    for (const char* c = digits; c != end; ++c) out.push_back(static_cast<char16_t>(*c));
 }
 
 }  // namespace
@@ -268,15 +274,53 @@ const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int
     return Find(StepKey(tense, letter, number));
 }
 
-const std::vector<TStepRef>& TStepIndex::Program(std::int32_t tense) const {
+namespace {
+
+// Works out whether `program` can write its forms one after another (see `TStepProgram`).
+void PlanForms(TStepProgram& program) {
+    program.direct = false;
+    program.everyForm = false;
+    program.stepOfForm.clear();
+    for (const TStepRef& step : program.steps) {
+        if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
+    }
+    if (program.steps.size() == 1 && program.steps.front().allForms) {
+        program.everyForm = true;
+        program.stepOfForm.assign(1, 0);
+        program.direct = true;
+        return;
+    }
+    std::vector<std::int32_t> stepOfForm;
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        if (step.allForms) return;
+        for (const std::int32_t form : step.selected) {
+            const auto i = static_cast<std::size_t>(form);
+            if (stepOfForm.size() <= i) stepOfForm.resize(i + 1, -1);
+            if (stepOfForm[i] != -1) return;
+            stepOfForm[i] = static_cast<std::int32_t>(s);
+        }
+    }
+    program.stepOfForm = std::move(stepOfForm);
+    program.direct = true;
+}
+
+}  // namespace
+
+const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
+    const bool dense = tense >= 0 && tense < kDenseTenses;
+    if (dense && static_cast<std::size_t>(tense) < denseByTense_.size()) {
+        if (const TStepProgram* known = denseByTense_[static_cast<std::size_t>(tense)])
+            return *known;
+    }
     if (const auto found = programs_.find(tense); found != programs_.end()) return found->second;
-    std::vector<TStepRef> program;
+    TStepProgram program;
     for (const std::int32_t number : StepNumbers(tense)) {
         if (number < 1) continue;
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
             const TStepParts* parts = Find(StepKey(tense, letter, number));
             if (parts == nullptr) continue;
-            TStepRef& step = program.emplace_back();
+            TStepRef& step = program.steps.emplace_back();
             step.letter = letter;
             step.number = number;
             step.parts = parts;
@@ -291,9 +335,18 @@ const std::vector<TStepRef>& TStepIndex::Program(std::int32_t tense) const {
             } else {
                 step.text = SplitStepText(parts->part2);
             }
+            program.lastNumber = number;
         }
     }
-    return programs_.emplace(tense, std::move(program)).first->second;
+    PlanForms(program);
+    // The map's entries stay where they are as it grows, so the dense table may point at them.
+    const TStepProgram& made = programs_.emplace(tense, std::move(program)).first->second;
+    if (dense) {
+        if (denseByTense_.size() <= static_cast<std::size_t>(tense))
+            denseByTense_.resize(static_cast<std::size_t>(tense) + 1, nullptr);
+        denseByTense_[static_cast<std::size_t>(tense)] = &made;
+    }
+    return made;
 }
 
 const std::vector<std::int32_t>& TStepIndex::StepNumbers(std::int32_t tense) const {
@@ -315,6 +368,7 @@ void TCompiledSteps::Clear() {
     totalSize_ = 0;
     texts_.clear();
     indexes_.clear();
+    Forget();
 }
 
 void TCompiledSteps::Extend(std::int32_t type) {
@@ -326,6 +380,7 @@ void TCompiledSteps::Append(std::int32_t type, std::u16string_view step) {
     texts_[type].append(step);
     totalSize_ += step.size();
     indexes_.erase(type);
+    Forget();
 }
 
 void TCompiledSteps::Set(std::int32_t type, std::u16string text) {
@@ -337,11 +392,15 @@ void TCompiledSteps::Set(std::int32_t type, std::u16string text) {
         texts_[type] = std::move(text);
     }
     indexes_.erase(type);
+    Forget();
 }
 
 const TStepIndex& TCompiledSteps::Index(std::int32_t type) const {
+    if (lastIndex_ != nullptr && lastType_ == type) return *lastIndex_;
     auto& slot = indexes_[type];
     if (!slot) slot = std::make_unique<TStepIndex>((*this)[type]);
+    lastType_ = type;
+    lastIndex_ = slot.get();
     return *slot;
 }
 

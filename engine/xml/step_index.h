@@ -101,6 +101,25 @@ struct TStepRef {
     bool rootTransducer = false;
 };
 
+/// A tense's steps in the order the interpreter runs them (see `TStepIndex::Program`), and
+/// whether they can be run form by form instead of step by step.
+struct TStepProgram {
+    std::vector<TStepRef> steps;
+    /// Highest step number of `steps`, 0 when there are none; the program runs whole only where
+    /// the step count reaches it.
+    std::int32_t lastNumber = 0;
+    /// Every step is a C step whose text is split or holds no "%", and no form is selected by
+    /// two of them. Then each form is only
+    /// ever written by one step, so the forms can be written one after another straight into the
+    /// tense text; the order of the steps changes nothing.
+    bool direct = false;
+    /// Where `direct`: the index in `steps` of the step that writes form `i` (0-based), -1 for
+    /// none; forms past the end are written by none, unless `everyForm`.
+    std::vector<std::int32_t> stepOfForm;
+    /// Where `direct`: the only step has an empty mask and writes every form.
+    bool everyForm = false;
+};
+
 /// Index of one compiled step text: the answer of `FindStep` for every key, precomputed.
 class TStepIndex {
 public:
@@ -122,7 +141,9 @@ public:
     /// from 1, and within a number the letters A, R, C, T, with their masks and texts
     /// compiled. Made on first use and kept with the index, which is dropped whenever its
     /// entry changes.
-    const std::vector<TStepRef>& Program(std::int32_t tense) const;
+    const std::vector<TStepRef>& Program(std::int32_t tense) const { return Compiled(tense).steps; }
+    /// `Program` with what is known of it as a whole.
+    const TStepProgram& Compiled(std::int32_t tense) const;
 
     /// The indexed text.
     const std::u16string& Text() const { return text_; }
@@ -131,7 +152,11 @@ private:
     std::u16string text_;
     std::unordered_map<std::u16string, TStepParts> byKey_;
     std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
-    mutable std::unordered_map<std::int32_t, std::vector<TStepRef>> programs_;
+    mutable std::unordered_map<std::int32_t, TStepProgram> programs_;
+    /// The programs of tenses below `kDenseTenses`, by tense id, found without hashing: every
+    /// tense of every word asks for its program. Null where not made yet.
+    static constexpr std::int32_t kDenseTenses = 64;
+    mutable std::vector<const TStepProgram*> denseByTense_;
 };
 
 /// The compiled steps of a part of speech: a list indexed by verb type whose entries are
@@ -159,10 +184,19 @@ public:
     std::size_t TotalSize() const { return totalSize_; }
 
 private:
+    void Forget() {
+        lastType_ = -1;
+        lastIndex_ = nullptr;
+    }
+
     std::int32_t count_ = 0;
     std::size_t totalSize_ = 0;
     std::map<std::int32_t, std::u16string> texts_;
     mutable std::unordered_map<std::int32_t, std::unique_ptr<TStepIndex>> indexes_;
+    /// The index asked for last: a word's tenses are conjugated one after another with the same
+    /// verb type. Forgotten whenever an index is dropped.
+    mutable std::int32_t lastType_ = -1;
+    mutable const TStepIndex* lastIndex_ = nullptr;
 };
 
 /// Merges the steps of an inherited verb type into an inheriting one as `MergeInheritedSteps`

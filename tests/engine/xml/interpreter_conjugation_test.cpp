@@ -357,5 +357,189 @@ TEST(InterpreterConjugation, SplitStepTextsAgreeWithThePlainRewrites) {
     EXPECT_GT(conjugated, compared / 2);
 }
 
+// A definition whose tenses mostly set each form with a C step of its own, as most real tenses
+// do, with now and then two steps on one form, a step on every form, or a step of another kind.
+std::string FormByFormDefinition(std::mt19937& rng) {
+    auto pick = [&rng](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
+    };
+    auto number = [&rng](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    static const char* const kPieces[] = {"%root%",    "%root%",    "%tab%", "%tab%",
+                                          "%root[1]%", "%root[9]%", "root",  "e",
+                                          "ons",       "[",         "#a",    "#a"};
+    // Texts that are not split: substituted in full, they make the tense run step by step.
+    static const char* const kUnsplit[] = {"%", "%v(1,1)%", "%root[x]%"};
+    static const char* const kOneForm[] = {"1", "01", "001", "0001", "00001"};
+    static const char* const kOthers[] = {"", "11", "0", "1010"};
+
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><v published='yes'><tenses>";
+    for (int t = 1; t <= 2; ++t) {
+        xml +=
+            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 5)) + "'>t</t>";
+    }
+    xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
+    for (int t = 1; t <= 2; ++t) {
+        // Each step mostly takes a form no other step of the tense has taken.
+        std::vector<std::size_t> forms = {0, 1, 2, 3, 4};
+        std::shuffle(forms.begin(), forms.end(), rng);
+        for (int s = number(0, 5); s > 0; --s) {
+            std::string text;
+            for (int n = number(1, 4); n > 0; --n) text += pick(kPieces);
+            if (number(0, 11) == 0) text += pick(kUnsplit);
+            // Now and then a text past the bound, whose step fails even where a later step
+            // would write the form again.
+            if (number(0, 30) == 0) text = std::string(8300, 'e');
+            const std::string mask =
+                number(0, 7) == 0 ? pick(kOthers) : std::string(kOneForm[forms[s - 1]]);
+            const std::string command = number(0, 15) == 0 ? "add" : "clear";
+            xml += "<s type='1' tense='" + std::to_string(t) + "' command='" + command + "'" +
+                   (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+        }
+    }
+    return xml + "</code></v></words></language></languages>";
+}
+
+// Tenses whose forms are each written by one step are written form after form; the text and the
+// error must be the plain interpreter's, whatever the root, the variables and the step texts.
+TEST(InterpreterConjugation, FormByFormTensesAgreeWithThePlainScan) {
+    static const char16_t* const kRoots[] = {u"habl", u"root", u"ro", u"a%b", u"a[1]b",
+                                             u"x]",   u"h#a",  u"#",  u"oot", u"r"};
+    static const char16_t* const kVariables[] = {u"#a>je", u"#a>j'#a", u"#a>%root%", u"#a>%tab%",
+                                                 u"#b>x"};
+    std::mt19937 rng(777);
+    ScratchFolder folder;
+    int compared = 0;
+    int failures = 0;
+    int direct = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::string xml = FormByFormDefinition(rng);
+        auto verb = std::make_unique<TXMLVerb>();
+        verb->LoadFile(text::toUtf16(folder.write("forms.xml", xml).string()));
+        verb->LoadLanguage(u"L", u"");
+        verb->SelectPartOfSpeech(u"v");
+        for (std::int32_t tense = 1; tense <= 2; ++tense) {
+            if (verb->Code().Count() > 1 && verb->Code().Index(1).Compiled(tense).direct) ++direct;
+        }
+        for (const char16_t* root : kRoots) {
+            TVerb current;
+            current.root = root;
+            current.word = current.root + u"ar";
+            current.verbType = 1;
+            verb->SetVerb(current);
+            verb->Variables() = {kVariables[std::uniform_int_distribution<std::size_t>(0, 4)(rng)]};
+            for (std::int32_t tense = 1; tense <= 2; ++tense) {
+                verb->SelectTense(tense);
+                std::u16string compiled, plain;
+                const std::string compiledError = MessageOf([&] { compiled = RunSteps(*verb); });
+                const std::string plainError =
+                    MessageOf([&] { plain = reference::RunSteps(*verb); });
+                ASSERT_EQ(compiledError, plainError)
+                    << "round " << round << " root " << U8(root) << "\n"
+                    << xml;
+                ASSERT_EQ(U8(compiled), U8(plain))
+                    << "round " << round << " root " << U8(root) << "\n"
+                    << xml;
+                ++compared;
+                if (plainError != "(no exception)") ++failures;
+            }
+        }
+    }
+    // Most tenses must be written form after form, and most must conjugate.
+    EXPECT_GT(direct, 250);
+    EXPECT_LT(failures, compared / 4);
+}
+
+// A step fails even where a later step writes its form again: the form is not just the last
+// step's text.
+TEST(InterpreterConjugation, AStepWrittenOverStillFails) {
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
+        "<items><i id='1' type='1'>v</i></items><code>"
+        "<s type='1' tense='1' command='clear' mask='11'>" +
+        std::string(kMaxFormLength + 1, 'e') +
+        "</s><s type='1' tense='1' command='clear' mask='1'>%root%e</s>"
+        "<s type='1' tense='1' command='clear' mask='01'>%root%a</s>"
+        "</code></v></words></language></languages>";
+    ScratchFolder folder;
+    TXMLVerb verb;
+    verb.LoadFile(text::toUtf16(folder.write("over.xml", xml).string()));
+    verb.LoadLanguage(u"L", u"");
+    verb.SelectPartOfSpeech(u"v");
+    TVerb current;
+    current.word = u"parler";
+    current.root = u"parl";
+    current.verbType = 1;
+    verb.SetVerb(current);
+    verb.SelectTense(1);
+    std::u16string text;
+    EXPECT_EQ(MessageOf([&] { text = RunSteps(verb); }), "Range check error");
+    EXPECT_EQ(MessageOf([&] { text = reference::RunSteps(verb); }), "Range check error");
+}
+
+// A tense whose forms each have a step of their own knows it; two steps on one form, a step on
+// every form beside another, or a step of another kind make it run step by step.
+TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
+    struct Case {
+        const char* name;
+        const char* steps;
+        bool direct;
+        std::vector<std::int32_t> stepOfForm;
+    };
+    const Case cases[] = {
+        {"one step per form",
+         "<s type='1' tense='1' command='clear' mask='01'>b%tab%%root%</s>"
+         "<s type='1' tense='1' command='clear' mask='1'>a%tab%%root%</s>",
+         true,
+         {1, 0}},
+        {"a form without a step",
+         "<s type='1' tense='1' command='clear' mask='001'>c</s>",
+         true,
+         {-1, -1, 0}},
+        {"one step on every form", "<s type='1' tense='1' command='clear'>%root%e</s>", true, {0}},
+        {"no steps", "<s type='1' tense='2' command='clear'>x</s>", true, {}},
+        {"two steps on one form",
+         "<s type='1' tense='1' command='clear' mask='11'>a</s>"
+         "<s type='1' tense='1' command='clear' mask='01'>b</s>",
+         false,
+         {}},
+        {"every form and one more",
+         "<s type='1' tense='1' command='clear'>a</s>"
+         "<s type='1' tense='1' command='clear' mask='1'>b</s>",
+         false,
+         {}},
+        {"an add step", "<s type='1' tense='1' command='add' mask='1'>a</s>", false, {}},
+        {"a rule-function call",
+         "<s type='1' tense='1' command='clear' mask='1'>%v(1,1)%</s>",
+         false,
+         {}},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        const std::string xml =
+            std::string(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language>"
+                "<info><name>L</name></info><words><v published='yes'><tenses>"
+                "<t id='1' forms='3'>t</t><t id='2' forms='3'>u</t></tenses>"
+                "<items><i id='1' type='1'>v</i></items><code>") +
+            c.steps + "</code></v></words></language></languages>";
+        TXMLVerb verb;
+        verb.LoadFile(text::toUtf16(folder.write("plan.xml", xml).string()));
+        verb.LoadLanguage(u"L", u"");
+        verb.SelectPartOfSpeech(u"v");
+        const TStepProgram& program = verb.Code().Index(1).Compiled(1);
+        EXPECT_EQ(program.direct, c.direct) << c.name;
+        if (c.direct) {
+            EXPECT_EQ(program.stepOfForm, c.stepOfForm) << c.name;
+            EXPECT_EQ(program.everyForm, std::string_view(c.name) == "one step on every form")
+                << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace parlan::xml

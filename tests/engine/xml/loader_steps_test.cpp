@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -339,6 +341,19 @@ std::string Pieces(const TSplitText& split, std::u16string_view text) {
         }
     }
     return out;
+}
+
+// Step keys read as printf's "%d%c!%.3d" writes them, signs and extremes included.
+TEST(LoaderSteps, StepKeysAreWrittenAsPrintfWritesThem) {
+    const std::int32_t values[] = {0,  1,   7,    42,    999,       1000,      -1,
+                                   -5, -42, -999, -1000, 123456789, INT32_MAX, INT32_MIN};
+    for (const std::int32_t tense : values) {
+        for (const std::int32_t number : values) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%dC!%.3d", tense, number);
+            EXPECT_EQ(U8(StepKey(tense, u'C', number)), expected) << tense << " " << number;
+        }
+    }
 }
 
 TEST(LoaderSteps, SplitStepTexts) {
