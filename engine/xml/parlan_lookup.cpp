@@ -35,6 +35,27 @@ std::u16string_view VariableName(std::u16string_view line) {
     return line.substr(0, line.find(u'>'));
 }
 
+// The position at which `word` would be inserted into the items. They are sorted by the shared
+// collation; the bare word sorts before every line that begins with it.
+std::size_t InsertionPoint(const TXMLVerb& verb, std::u16string_view word) {
+    const std::vector<std::u16string>& items = verb.Items();
+    const TItemKeys& keys = verb.ItemKeys();
+    if (keys.Size() == items.size() && word.find(kTab) == std::u16string_view::npos) {
+        // The kept keys are those of the lines' words. A word's key ends with a zero byte
+        // where a line's would go on with a one (more fields follow); as no word's key is a
+        // proper prefix of another's, a line sorts before the bare word exactly when its
+        // word's key is less than the word's, and a line of an equal word sorts after it.
+        std::string key;
+        key.reserve(64);
+        text::sharedCollation().appendSortKey(word, key);
+        return keys.LowerBound(key);
+    }
+    // Without keys (a load that failed half way) or for a word holding a TAB, which the words'
+    // keys cannot stand for, the lines are collated one by one.
+    return static_cast<std::size_t>(
+        std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
+}
+
 }  // namespace
 
 std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t index, bool& found) {
@@ -120,10 +141,7 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
     }
 
     const std::u16string& word = record.word;
-    // The items are sorted by the shared collation; the bare word sorts before every line that
-    // begins with it, so this is the position at which it would be inserted.
-    const std::size_t p = static_cast<std::size_t>(
-        std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
+    const std::size_t p = InsertionPoint(verb, word);
     if (p >= count) return false;
     if (p == count - 1) {
         if (FirstField(items[p]) != word) return false;

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
+#include <string>
+#include <utility>
 
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/xml_names.h"
@@ -207,6 +210,7 @@ std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
 void TXMLVerb::LoadItems() {
     if (!FLanguageNode) return;
     FItems.clear();
+    FItemKeys.Clear();
     const dom::Node items = PartOfSpeechNode(FPartOfSpeech).child(names::kItems);
     FItems.reserve(items.elements().size());
     for (const dom::Node item : items.elements()) {
@@ -224,36 +228,98 @@ void TXMLVerb::LoadItems() {
             .add(kItemTenseMask, GetStrAttribute(item, names::kTensemask));
         FItems.push_back(line.take());
     }
+    SortItems();
+}
+
+void TXMLVerb::SortItems() {
     // The lookup binary-searches these lines with the same comparison. Sorting by sort keys
     // costs one collation per line instead of one per comparison; lines the comparison finds
     // equal keep their document order.
     //
     // A line's key begins with its word's key, and a word's key is never a proper prefix of
     // another's; so the words' keys order the lines, and only lines whose words compare equal
-    // need the key of the whole line.
+    // need the key of the whole line. The words' keys stay for the lookup.
     const text::Collation& collation = text::sharedCollation();
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(FItems.size());
-    for (std::size_t i = 0; i < FItems.size(); ++i) {
-        const std::u16string_view line = FItems[i];
-        keys.emplace_back(collation.sortKey(line.substr(0, line.find(kTab))), i);
+    TItemKeys wordKeys;
+    std::string key;
+    for (const std::u16string& line : FItems) {
+        key.clear();
+        collation.appendSortKey(std::u16string_view(line).substr(0, line.find(kTab)), key);
+        wordKeys.Add(key);
     }
-    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(keys.begin(), keys.end(), byKey);
-    for (auto run = keys.begin(); run != keys.end();) {
+    std::vector<std::size_t> order(FItems.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto byWord = [&wordKeys](std::size_t a, std::size_t b) {
+        return wordKeys[a] < wordKeys[b];
+    };
+    // Dictionaries are mostly written in order, and a stable sort would not move a sorted list.
+    if (!std::is_sorted(order.begin(), order.end(), byWord))
+        std::stable_sort(order.begin(), order.end(), byWord);
+    std::vector<std::pair<std::string, std::size_t>> lineKeys;
+    for (auto run = order.begin(); run != order.end();) {
         auto runEnd = run + 1;
-        while (runEnd != keys.end() && runEnd->first == run->first) ++runEnd;
+        while (runEnd != order.end() && wordKeys[*runEnd] == wordKeys[*run]) ++runEnd;
         if (runEnd - run > 1) {
+            lineKeys.clear();
             for (auto it = run; it != runEnd; ++it)
-                it->first = collation.sortKey(FItems[it->second]);
-            std::stable_sort(run, runEnd, byKey);
+                lineKeys.emplace_back(collation.sortKey(FItems[*it]), *it);
+            std::stable_sort(lineKeys.begin(), lineKeys.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto it = run; it != runEnd; ++it) *it = lineKeys[it - run].second;
         }
         run = runEnd;
     }
-    std::vector<std::u16string> sorted;
-    sorted.reserve(FItems.size());
-    for (const auto& key : keys) sorted.push_back(std::move(FItems[key.second]));
-    FItems = std::move(sorted);
+
+    bool inPlace = true;
+    for (std::size_t i = 0; i < order.size() && inPlace; ++i) inPlace = order[i] == i;
+    if (inPlace) {
+        FItemKeys = std::move(wordKeys);
+    } else {
+        std::vector<std::u16string> sorted;
+        sorted.reserve(FItems.size());
+        for (const std::size_t i : order) {
+            sorted.push_back(std::move(FItems[i]));
+            FItemKeys.Add(wordKeys[i]);
+        }
+        FItems = std::move(sorted);
+    }
+    FItemKeys.ShrinkToFit();
+}
+
+void TItemKeys::Clear() {
+    FBytes.clear();
+    FEnds.clear();
+}
+
+void TItemKeys::Add(std::string_view key) {
+    FBytes += key;
+    FEnds.push_back(FBytes.size());
+}
+
+std::string_view TItemKeys::operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : FEnds[i - 1];
+    return std::string_view(FBytes).substr(begin, FEnds[i] - begin);
+}
+
+std::size_t TItemKeys::LowerBound(std::string_view key) const {
+    // string_view compares char as unsigned bytes, the order the keys are made for.
+    std::size_t first = 0;
+    std::size_t count = FEnds.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if ((*this)[first + half] < key) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
+}
+
+void TItemKeys::ShrinkToFit() {
+    FBytes.shrink_to_fit();
+    FEnds.shrink_to_fit();
 }
 
 void TXMLVerb::SelectTense(std::int32_t id) {
