@@ -40,6 +40,7 @@ std::u16string_view VariableName(std::u16string_view line) {
 std::size_t InsertionPoint(const TXMLVerb& verb, std::u16string_view word) {
     const std::vector<std::u16string>& items = verb.Items();
     const TItemKeys& keys = verb.ItemKeys();
+    if (const std::optional<std::size_t> exact = keys.ExactWordPosition(items, word)) return *exact;
     if (keys.Size() == items.size() && word.find(kTab) == std::u16string_view::npos) {
         // The kept keys are those of the lines' words. A word's key ends with a zero byte
         // where a line's would go on with a one (more fields follow); as no word's key is a

@@ -179,7 +179,9 @@ struct TRuleTable {
 /// The sort keys (`text::Collation::sortKey`) of the dictionary items' words, in item order,
 /// side by side in one buffer. The lookup makes the key of the word it looks for once and
 /// compares bytes with these, where collating the word with every line it passes would cost a
-/// collator run per comparison.
+/// collator run per comparison. A word that is exactly some line's word does not even need its
+/// key: equal texts have equal keys, so the search lands at the start of the run of lines
+/// whose words' keys equal that line's, which an index of the exact words finds directly.
 class TItemKeys {
 public:
     void Clear();
@@ -193,9 +195,19 @@ public:
     /// Gives back what growing the buffer reserved beyond the keys.
     void ShrinkToFit();
 
+    /// Indexes the exact words of `items`, the sorted lines these keys were made for.
+    void IndexWords(const std::vector<std::u16string>& items);
+    /// `LowerBound` of the key of `word` found without making that key, when some line's word
+    /// is exactly `word`; nothing otherwise (also before `IndexWords`).
+    std::optional<std::size_t> ExactWordPosition(const std::vector<std::u16string>& items,
+                                                 std::u16string_view word) const;
+
 private:
     std::string FBytes;
     std::vector<std::size_t> FEnds;
+    // Open addressing over the lines' words: a line number plus one, 0 for a free slot; the
+    // size is a power of two at least twice the number of lines.
+    std::vector<std::uint32_t> FWordSlots;
 };
 
 /// Loader and interpreter of one XML language definition.

@@ -9,8 +9,11 @@
 #include "engine/xml/parlan_xmlverb.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -284,11 +287,13 @@ void TXMLVerb::SortItems() {
         FItems = std::move(sorted);
     }
     FItemKeys.ShrinkToFit();
+    FItemKeys.IndexWords(FItems);
 }
 
 void TItemKeys::Clear() {
     FBytes.clear();
     FEnds.clear();
+    FWordSlots.clear();
 }
 
 void TItemKeys::Add(std::string_view key) {
@@ -320,6 +325,50 @@ std::size_t TItemKeys::LowerBound(std::string_view key) const {
 void TItemKeys::ShrinkToFit() {
     FBytes.shrink_to_fit();
     FEnds.shrink_to_fit();
+}
+
+namespace {
+
+std::u16string_view ItemWord(const std::u16string& line) {
+    return std::u16string_view(line).substr(0, line.find(kTab));
+}
+
+}  // namespace
+
+void TItemKeys::IndexWords(const std::vector<std::u16string>& items) {
+    FWordSlots.clear();
+    // Slots hold 32-bit line numbers; a dictionary beyond them is searched by keys alone.
+    if (items.empty() || items.size() != Size() ||
+        items.size() >= std::numeric_limits<std::uint32_t>::max() / 2)
+        return;
+    std::size_t capacity = 1;
+    while (capacity < 2 * items.size()) capacity *= 2;
+    FWordSlots.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::u16string_view word = ItemWord(items[i]);
+        std::size_t slot = std::hash<std::u16string_view>{}(word)&mask;
+        // The first line of each word is kept; any line of it leads to the same run.
+        while (FWordSlots[slot] != 0 && ItemWord(items[FWordSlots[slot] - 1]) != word)
+            slot = (slot + 1) & mask;
+        if (FWordSlots[slot] == 0) FWordSlots[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+std::optional<std::size_t> TItemKeys::ExactWordPosition(const std::vector<std::u16string>& items,
+                                                        std::u16string_view word) const {
+    if (FWordSlots.empty() || items.size() != Size()) return std::nullopt;
+    const std::size_t mask = FWordSlots.size() - 1;
+    for (std::size_t slot = std::hash<std::u16string_view>{}(word)&mask; FWordSlots[slot] != 0;
+         slot = (slot + 1) & mask) {
+        std::size_t at = FWordSlots[slot] - 1;
+        if (ItemWord(items[at]) != word) continue;
+        // Lines whose words collate alike (case variants of one length) share the key and sit
+        // together; the search lands on the first of them.
+        while (at > 0 && (*this)[at - 1] == (*this)[at]) --at;
+        return at;
+    }
+    return std::nullopt;
 }
 
 void TXMLVerb::SelectTense(std::int32_t id) {

@@ -159,8 +159,9 @@ TEST(InterpreterFindVerb, LookupAndChecks) {
     }
 }
 
-// The search compares sort keys where the plain lookup collates the word with each line. On a
-// dictionary of words that collate alike without being the same (case, canonically equivalent
+// The search finds a word that is exactly some line's word through an index of the words and
+// any other by comparing sort keys, where the plain lookup collates the word with each line. On
+// a dictionary of words that collate alike without being the same (case, canonically equivalent
 // spellings, ignorable characters, ligatures) both must take the same entry, offer the chooser
 // the same entries and fail alike, for words in it and near it, with and without a homograph
 // number; also after a load that failed half way and left the items without keys.
