@@ -1,6 +1,7 @@
 #include "engine/xml/parlan_lookup.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,10 +26,21 @@ std::u16string_view FirstField(std::u16string_view line) {
     return line.substr(0, line.find(kTab));
 }
 
+// Field `index` of a TAB line as WideField reads it (empty when the line has fewer fields), but
+// without a copy: every lookup reads several fields of its item and of the rules it applies.
+std::u16string_view FieldView(std::int32_t index, std::u16string_view line) {
+    for (std::int32_t i = 0; i < index; ++i) {
+        const std::size_t tab = line.find(kTab);
+        if (tab == std::u16string_view::npos) return {};
+        line.remove_prefix(tab + 1);
+    }
+    return FirstField(line);
+}
+
 // The loader writes the numeric fields of its lines in decimal, but a word or pattern holding a
 // TAB shifts the fields; such a line must not fail the lookup, so its field counts as 0.
 std::int32_t FieldInt(std::int32_t index, std::u16string_view line) {
-    return TryStrToInt(WideField(index, kTab, line)).value_or(0);
+    return TryStrToInt(FieldView(index, line)).value_or(0);
 }
 
 std::u16string_view VariableName(std::u16string_view line) {
@@ -187,12 +199,20 @@ void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
     const std::vector<std::u16string>& items = verb.Items();
     if (index < 0 || static_cast<std::size_t>(index) >= items.size())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    const std::u16string& line = items[static_cast<std::size_t>(index)];
-    record.checks = WideField(kItemChecks, kTab, line);
-    record.itemTransducer = WideField(kItemImeTransducer, kTab, line);
-    record.variableAssignments = WideField(kItemSetVariable, kTab, line);
-    record.verbType = FieldInt(kItemType, line);
-    record.tenseMask = WideField(kItemTenseMask, kTab, line);
+    // The fields in one pass over the line; fields a short line lacks stay empty.
+    std::array<std::u16string_view, kItemTenseMask + 1> fields{};
+    std::u16string_view rest = items[static_cast<std::size_t>(index)];
+    for (std::u16string_view& field : fields) {
+        const std::size_t tab = rest.find(kTab);
+        field = rest.substr(0, tab);
+        if (tab == std::u16string_view::npos) break;
+        rest.remove_prefix(tab + 1);
+    }
+    record.checks = fields[kItemChecks];
+    record.itemTransducer = fields[kItemImeTransducer];
+    record.variableAssignments = fields[kItemSetVariable];
+    record.verbType = TryStrToInt(fields[kItemType]).value_or(0);
+    record.tenseMask = fields[kItemTenseMask];
 }
 
 bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
@@ -271,8 +291,8 @@ bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,
         record.verbType = resultType;
         gaveType = true;
     }
-    if (WideField(kRuleReplace, kTab, rule) == u"1") record.root = output;
-    if (const std::u16string assignments = WideField(kRuleSetVariable, kTab, rule);
+    if (FieldView(kRuleReplace, rule) == u"1") record.root = output;
+    if (const std::u16string_view assignments = FieldView(kRuleSetVariable, rule);
         !assignments.empty())
         SetVariables(verb, assignments);
     return gaveType;

@@ -12,7 +12,6 @@
 #include <functional>
 #include <limits>
 #include <new>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -250,14 +249,18 @@ void TXMLVerb::SortItems() {
         collation.appendSortKey(std::u16string_view(line).substr(0, line.find(kTab)), key);
         wordKeys.Add(key);
     }
-    std::vector<std::size_t> order(FItems.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto byWord = [&wordKeys](std::size_t a, std::size_t b) {
-        return wordKeys[a] < wordKeys[b];
-    };
+    // Each item's position with its word's key beside it, so that comparisons go straight to
+    // the bytes.
+    std::vector<std::pair<std::string_view, std::size_t>> byKey;
+    byKey.reserve(FItems.size());
+    for (std::size_t i = 0; i < FItems.size(); ++i) byKey.emplace_back(wordKeys[i], i);
+    const auto byWord = [](const auto& a, const auto& b) { return a.first < b.first; };
     // Dictionaries are mostly written in order, and a stable sort would not move a sorted list.
-    if (!std::is_sorted(order.begin(), order.end(), byWord))
-        std::stable_sort(order.begin(), order.end(), byWord);
+    if (!std::is_sorted(byKey.begin(), byKey.end(), byWord))
+        std::stable_sort(byKey.begin(), byKey.end(), byWord);
+    std::vector<std::size_t> order;
+    order.reserve(byKey.size());
+    for (const auto& item : byKey) order.push_back(item.second);
     std::vector<std::pair<std::string, std::size_t>> lineKeys;
     for (auto run = order.begin(); run != order.end();) {
         auto runEnd = run + 1;
