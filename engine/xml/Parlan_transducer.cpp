@@ -62,6 +62,14 @@ struct FirstComparison {
         if (end) return !input.empty();
         return input.empty() || input.front() != literal;
     }
+
+    /// The first `k` from `from` (at most `input.size()`) on for which the walk does not fail
+    /// on `input.substr(k)`; `input.size() + 1` when there is none.
+    std::size_t firstPassing(std::u16string_view input, std::size_t from) const {
+        if (end) return input.size();
+        const std::size_t at = input.find(literal, from);
+        return at == npos ? input.size() + 1 : at;
+    }
 };
 
 std::optional<FirstComparison> firstComparison(std::u16string_view pattern) {
@@ -121,6 +129,24 @@ struct TTransducer::Search {
         }
         budget -= static_cast<std::int64_t>(units);
         return true;
+    }
+
+    /// Takes the units of as many of `count` steps of `units` each (each step a series of spend
+    /// calls adding up to `units`) as both budgets afford without any of those calls failing,
+    /// and answers how many. As the budgets only shrink, every call of a step succeeds when its
+    /// last does: this match keeps at least one unit and the caller's budget none or more. The
+    /// step that does not fit is left to the caller, to be spent call by call.
+    std::size_t spendWhole(std::size_t units, std::size_t count) {
+        if (exhausted || units == 0 || count == 0) return 0;
+        const auto unitCount = static_cast<std::uint64_t>(units);
+        std::uint64_t steps = budget > 1 ? static_cast<std::uint64_t>(budget - 1) / unitCount : 0;
+        if (shared != nullptr)
+            steps = std::min(steps, static_cast<std::uint64_t>(shared->Left()) / unitCount);
+        steps = std::min<std::uint64_t>(steps, count);
+        const std::uint64_t taken = steps * unitCount;
+        budget -= static_cast<std::int64_t>(taken);
+        if (shared != nullptr && taken > 0) shared->Spend(taken);
+        return static_cast<std::size_t>(steps);
     }
 
     /// `steps` calls of spend(1) made at once, leaving both budgets as those calls would: each
@@ -294,10 +320,28 @@ bool TTransducer::run(std::u16string_view pattern, std::u16string_view input,
             // frame of a walk, spending what that walk would spend in the same steps (its depth
             // check, its first step, a pair's rewrite, the step of the literal), so budgets run
             // out exactly where they did.
+            //
+            // A run of such positions (up to the next occurrence of the literal) is passed over
+            // in one step for as many positions as both budgets afford whole; the position at
+            // which one of them runs out is walked unit by unit as before, so it fails at the
+            // same call.
             const std::optional<FirstComparison> next = firstComparison(rest);
+            const std::size_t unitsPerPosition =
+                next && next->pairUnits > 0 ? next->pairUnits + 2 : 1;
             for (std::size_t k = 1; k <= input.size(); ++k) {
-                output.push_back(input[k - 1]);
                 if (next && next->failsOn(input.substr(k))) {
+                    const std::size_t passing = next->firstPassing(input, k);
+                    const std::size_t whole =
+                        search.depth >= kMaxDepth
+                            ? 0
+                            : search.spendWhole(unitsPerPosition, passing - k);
+                    output.append(input.substr(k - 1, whole));
+                    k += whole;
+                    if (k == passing) {
+                        --k;  // the loop goes on at the passing position
+                        continue;
+                    }
+                    output.push_back(input[k - 1]);
                     if (search.depth >= kMaxDepth) {
                         search.exhausted = true;
                         break;
@@ -307,6 +351,7 @@ bool TTransducer::run(std::u16string_view pattern, std::u16string_view input,
                         break;
                     continue;
                 }
+                output.push_back(input[k - 1]);
                 if (descend(rest, input.substr(k), output, skip, search)) return true;
                 if (search.exhausted) break;
             }

@@ -1,6 +1,7 @@
 #include "engine/xml/parlan_lookup.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,14 +26,47 @@ std::u16string_view FirstField(std::u16string_view line) {
     return line.substr(0, line.find(kTab));
 }
 
+// Field `index` of a TAB line as WideField reads it (empty when the line has fewer fields), but
+// without a copy: every lookup reads several fields of its item and of the rules it applies.
+std::u16string_view FieldView(std::int32_t index, std::u16string_view line) {
+    for (std::int32_t i = 0; i < index; ++i) {
+        const std::size_t tab = line.find(kTab);
+        if (tab == std::u16string_view::npos) return {};
+        line.remove_prefix(tab + 1);
+    }
+    return FirstField(line);
+}
+
 // The loader writes the numeric fields of its lines in decimal, but a word or pattern holding a
 // TAB shifts the fields; such a line must not fail the lookup, so its field counts as 0.
 std::int32_t FieldInt(std::int32_t index, std::u16string_view line) {
-    return TryStrToInt(WideField(index, kTab, line)).value_or(0);
+    return TryStrToInt(FieldView(index, line)).value_or(0);
 }
 
 std::u16string_view VariableName(std::u16string_view line) {
     return line.substr(0, line.find(u'>'));
+}
+
+// The position at which `word` would be inserted into the items. They are sorted by the shared
+// collation; the bare word sorts before every line that begins with it.
+std::size_t InsertionPoint(const TXMLVerb& verb, std::u16string_view word) {
+    const std::vector<std::u16string>& items = verb.Items();
+    const TItemKeys& keys = verb.ItemKeys();
+    if (const std::optional<std::size_t> exact = keys.ExactWordPosition(items, word)) return *exact;
+    if (keys.Size() == items.size() && word.find(kTab) == std::u16string_view::npos) {
+        // The kept keys are those of the lines' words. A word's key ends with a zero byte
+        // where a line's would go on with a one (more fields follow); as no word's key is a
+        // proper prefix of another's, a line sorts before the bare word exactly when its
+        // word's key is less than the word's, and a line of an equal word sorts after it.
+        std::string key;
+        key.reserve(64);
+        text::sharedCollation().appendSortKey(word, key);
+        return keys.LowerBound(key);
+    }
+    // Without keys (a load that failed half way) or for a word holding a TAB, which the words'
+    // keys cannot stand for, the lines are collated one by one.
+    return static_cast<std::size_t>(
+        std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
 }
 
 }  // namespace
@@ -120,10 +154,7 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
     }
 
     const std::u16string& word = record.word;
-    // The items are sorted by the shared collation; the bare word sorts before every line that
-    // begins with it, so this is the position at which it would be inserted.
-    const std::size_t p = static_cast<std::size_t>(
-        std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
+    const std::size_t p = InsertionPoint(verb, word);
     if (p >= count) return false;
     if (p == count - 1) {
         if (FirstField(items[p]) != word) return false;
@@ -168,12 +199,20 @@ void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
     const std::vector<std::u16string>& items = verb.Items();
     if (index < 0 || static_cast<std::size_t>(index) >= items.size())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    const std::u16string& line = items[static_cast<std::size_t>(index)];
-    record.checks = WideField(kItemChecks, kTab, line);
-    record.itemTransducer = WideField(kItemImeTransducer, kTab, line);
-    record.variableAssignments = WideField(kItemSetVariable, kTab, line);
-    record.verbType = FieldInt(kItemType, line);
-    record.tenseMask = WideField(kItemTenseMask, kTab, line);
+    // The fields in one pass over the line; fields a short line lacks stay empty.
+    std::array<std::u16string_view, kItemTenseMask + 1> fields{};
+    std::u16string_view rest = items[static_cast<std::size_t>(index)];
+    for (std::u16string_view& field : fields) {
+        const std::size_t tab = rest.find(kTab);
+        field = rest.substr(0, tab);
+        if (tab == std::u16string_view::npos) break;
+        rest.remove_prefix(tab + 1);
+    }
+    record.checks = fields[kItemChecks];
+    record.itemTransducer = fields[kItemImeTransducer];
+    record.variableAssignments = fields[kItemSetVariable];
+    record.verbType = TryStrToInt(fields[kItemType]).value_or(0);
+    record.tenseMask = fields[kItemTenseMask];
 }
 
 bool LoadRules(const TXMLVerb& verb, std::u16string_view group,
@@ -252,8 +291,8 @@ bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,
         record.verbType = resultType;
         gaveType = true;
     }
-    if (WideField(kRuleReplace, kTab, rule) == u"1") record.root = output;
-    if (const std::u16string assignments = WideField(kRuleSetVariable, kTab, rule);
+    if (FieldView(kRuleReplace, rule) == u"1") record.root = output;
+    if (const std::u16string_view assignments = FieldView(kRuleSetVariable, rule);
         !assignments.empty())
         SetVariables(verb, assignments);
     return gaveType;

@@ -236,6 +236,7 @@ void TXMLVerb::ReadInfoFlags() {
         }
     } else {
         FItems.clear();
+        FItemKeys.Clear();
     }
 
     for (const dom::Node child : FLanguageNode.elements()) {

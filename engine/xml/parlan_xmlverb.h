@@ -176,6 +176,40 @@ struct TRuleTable {
     std::vector<bool> isPrivate;
 };
 
+/// The sort keys (`text::Collation::sortKey`) of the dictionary items' words, in item order,
+/// side by side in one buffer. The lookup makes the key of the word it looks for once and
+/// compares bytes with these, where collating the word with every line it passes would cost a
+/// collator run per comparison. A word that is exactly some line's word does not even need its
+/// key: equal texts have equal keys, so the search lands at the start of the run of lines
+/// whose words' keys equal that line's, which an index of the exact words finds directly.
+class TItemKeys {
+public:
+    void Clear();
+    /// Appends the key of the next item.
+    void Add(std::string_view key);
+    std::size_t Size() const { return FEnds.size(); }
+    std::string_view operator[](std::size_t i) const;
+    /// The first position whose key does not sort before `key` (bytes compared unsigned, a
+    /// proper prefix first); `Size()` when there is none.
+    std::size_t LowerBound(std::string_view key) const;
+    /// Gives back what growing the buffer reserved beyond the keys.
+    void ShrinkToFit();
+
+    /// Indexes the exact words of `items`, the sorted lines these keys were made for.
+    void IndexWords(const std::vector<std::u16string>& items);
+    /// `LowerBound` of the key of `word` found without making that key, when some line's word
+    /// is exactly `word`; nothing otherwise (also before `IndexWords`).
+    std::optional<std::size_t> ExactWordPosition(const std::vector<std::u16string>& items,
+                                                 std::u16string_view word) const;
+
+private:
+    std::string FBytes;
+    std::vector<std::size_t> FEnds;
+    // Open addressing over the lines' words: a line number plus one, 0 for a free slot; the
+    // size is a power of two at least twice the number of lines.
+    std::vector<std::uint32_t> FWordSlots;
+};
+
 /// Loader and interpreter of one XML language definition.
 class TXMLVerb {
 public:
@@ -274,6 +308,9 @@ public:
     std::uint64_t TensesGeneration() const { return FTensesGeneration; }
     /// The dictionary items of the current part of speech, sorted.
     const std::vector<std::u16string>& Items() const { return FItems; }
+    /// The sort keys of the items' words, one per item; empty (never partial or stale) when
+    /// the last `LoadItems` failed or the items were dropped.
+    const TItemKeys& ItemKeys() const { return FItemKeys; }
     /// The compiled step texts, one per verb type.
     const TCompiledSteps& Code() const { return FCode; }
     /// The largest step number of the compiled steps.
@@ -320,6 +357,7 @@ private:
     void TakeDocument(dom::Document document);
     void CompileCode(const dom::Node& code);
     std::u16string TransliterationTable(const dom::Node& table) const;
+    void SortItems();
     dom::Node PartOfSpeechNode(std::u16string_view name) const;
 
     TTransducer FTransducer;
@@ -330,6 +368,7 @@ private:
     std::u16string FPartOfSpeech;
     TCompiledSteps FCode;
     std::vector<std::u16string> FItems;
+    TItemKeys FItemKeys;
     std::vector<std::u16string> FVariables;
     std::vector<std::u16string> FPreprocess;
     std::int32_t FTenseId = 0;

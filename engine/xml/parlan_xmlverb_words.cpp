@@ -9,7 +9,12 @@
 #include "engine/xml/parlan_xmlverb.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <new>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/xml_names.h"
@@ -207,6 +212,7 @@ std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
 void TXMLVerb::LoadItems() {
     if (!FLanguageNode) return;
     FItems.clear();
+    FItemKeys.Clear();
     const dom::Node items = PartOfSpeechNode(FPartOfSpeech).child(names::kItems);
     FItems.reserve(items.elements().size());
     for (const dom::Node item : items.elements()) {
@@ -224,36 +230,148 @@ void TXMLVerb::LoadItems() {
             .add(kItemTenseMask, GetStrAttribute(item, names::kTensemask));
         FItems.push_back(line.take());
     }
+    SortItems();
+}
+
+void TXMLVerb::SortItems() {
     // The lookup binary-searches these lines with the same comparison. Sorting by sort keys
     // costs one collation per line instead of one per comparison; lines the comparison finds
     // equal keep their document order.
     //
     // A line's key begins with its word's key, and a word's key is never a proper prefix of
     // another's; so the words' keys order the lines, and only lines whose words compare equal
-    // need the key of the whole line.
+    // need the key of the whole line. The words' keys stay for the lookup.
     const text::Collation& collation = text::sharedCollation();
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(FItems.size());
-    for (std::size_t i = 0; i < FItems.size(); ++i) {
-        const std::u16string_view line = FItems[i];
-        keys.emplace_back(collation.sortKey(line.substr(0, line.find(kTab))), i);
+    TItemKeys wordKeys;
+    std::string key;
+    for (const std::u16string& line : FItems) {
+        key.clear();
+        collation.appendSortKey(std::u16string_view(line).substr(0, line.find(kTab)), key);
+        wordKeys.Add(key);
     }
-    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(keys.begin(), keys.end(), byKey);
-    for (auto run = keys.begin(); run != keys.end();) {
+    // Each item's position with its word's key beside it, so that comparisons go straight to
+    // the bytes.
+    std::vector<std::pair<std::string_view, std::size_t>> byKey;
+    byKey.reserve(FItems.size());
+    for (std::size_t i = 0; i < FItems.size(); ++i) byKey.emplace_back(wordKeys[i], i);
+    const auto byWord = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // Dictionaries are mostly written in order, and a stable sort would not move a sorted list.
+    if (!std::is_sorted(byKey.begin(), byKey.end(), byWord))
+        std::stable_sort(byKey.begin(), byKey.end(), byWord);
+    std::vector<std::size_t> order;
+    order.reserve(byKey.size());
+    for (const auto& item : byKey) order.push_back(item.second);
+    std::vector<std::pair<std::string, std::size_t>> lineKeys;
+    for (auto run = order.begin(); run != order.end();) {
         auto runEnd = run + 1;
-        while (runEnd != keys.end() && runEnd->first == run->first) ++runEnd;
+        while (runEnd != order.end() && wordKeys[*runEnd] == wordKeys[*run]) ++runEnd;
         if (runEnd - run > 1) {
+            lineKeys.clear();
             for (auto it = run; it != runEnd; ++it)
-                it->first = collation.sortKey(FItems[it->second]);
-            std::stable_sort(run, runEnd, byKey);
+                lineKeys.emplace_back(collation.sortKey(FItems[*it]), *it);
+            std::stable_sort(lineKeys.begin(), lineKeys.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto it = run; it != runEnd; ++it) *it = lineKeys[it - run].second;
         }
         run = runEnd;
     }
-    std::vector<std::u16string> sorted;
-    sorted.reserve(FItems.size());
-    for (const auto& key : keys) sorted.push_back(std::move(FItems[key.second]));
-    FItems = std::move(sorted);
+
+    bool inPlace = true;
+    for (std::size_t i = 0; i < order.size() && inPlace; ++i) inPlace = order[i] == i;
+    if (inPlace) {
+        FItemKeys = std::move(wordKeys);
+    } else {
+        std::vector<std::u16string> sorted;
+        sorted.reserve(FItems.size());
+        for (const std::size_t i : order) {
+            sorted.push_back(std::move(FItems[i]));
+            FItemKeys.Add(wordKeys[i]);
+        }
+        FItems = std::move(sorted);
+    }
+    FItemKeys.ShrinkToFit();
+    FItemKeys.IndexWords(FItems);
+}
+
+void TItemKeys::Clear() {
+    FBytes.clear();
+    FEnds.clear();
+    FWordSlots.clear();
+}
+
+void TItemKeys::Add(std::string_view key) {
+    FBytes += key;
+    FEnds.push_back(FBytes.size());
+}
+
+std::string_view TItemKeys::operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : FEnds[i - 1];
+    return std::string_view(FBytes).substr(begin, FEnds[i] - begin);
+}
+
+std::size_t TItemKeys::LowerBound(std::string_view key) const {
+    // string_view compares char as unsigned bytes, the order the keys are made for.
+    std::size_t first = 0;
+    std::size_t count = FEnds.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if ((*this)[first + half] < key) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
+}
+
+void TItemKeys::ShrinkToFit() {
+    FBytes.shrink_to_fit();
+    FEnds.shrink_to_fit();
+}
+
+namespace {
+
+std::u16string_view ItemWord(const std::u16string& line) {
+    return std::u16string_view(line).substr(0, line.find(kTab));
+}
+
+}  // namespace
+
+void TItemKeys::IndexWords(const std::vector<std::u16string>& items) {
+    FWordSlots.clear();
+    // Slots hold 32-bit line numbers; a dictionary beyond them is searched by keys alone.
+    if (items.empty() || items.size() != Size() ||
+        items.size() >= std::numeric_limits<std::uint32_t>::max() / 2)
+        return;
+    std::size_t capacity = 1;
+    while (capacity < 2 * items.size()) capacity *= 2;
+    FWordSlots.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::u16string_view word = ItemWord(items[i]);
+        std::size_t slot = std::hash<std::u16string_view>{}(word)&mask;
+        // The first line of each word is kept; any line of it leads to the same run.
+        while (FWordSlots[slot] != 0 && ItemWord(items[FWordSlots[slot] - 1]) != word)
+            slot = (slot + 1) & mask;
+        if (FWordSlots[slot] == 0) FWordSlots[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+std::optional<std::size_t> TItemKeys::ExactWordPosition(const std::vector<std::u16string>& items,
+                                                        std::u16string_view word) const {
+    if (FWordSlots.empty() || items.size() != Size()) return std::nullopt;
+    const std::size_t mask = FWordSlots.size() - 1;
+    for (std::size_t slot = std::hash<std::u16string_view>{}(word)&mask; FWordSlots[slot] != 0;
+         slot = (slot + 1) & mask) {
+        std::size_t at = FWordSlots[slot] - 1;
+        if (ItemWord(items[at]) != word) continue;
+        // Lines whose words collate alike (case variants of one length) share the key and sit
+        // together; the search lands on the first of them.
+        while (at > 0 && (*this)[at - 1] == (*this)[at]) --at;
+        return at;
+    }
+    return std::nullopt;
 }
 
 void TXMLVerb::SelectTense(std::int32_t id) {

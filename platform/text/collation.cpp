@@ -121,33 +121,45 @@ int Collation::compare(std::u16string_view a, std::u16string_view b) const {
 }
 
 std::string Collation::sortKey(std::u16string_view text) const {
+    std::string key;
+    appendSortKey(text, key);
+    return key;
+}
+
+void Collation::appendSortKey(std::u16string_view text, std::string& out) const {
     // Mirrors compare field by field: the collator's key (zero-terminated, no zero inside, so
     // a key that is a prefix of another ends first), then the field's length for collator ties,
     // then a byte that tells whether another field follows (0 = none, 1 = one follows).
-    std::string key;
-    std::vector<uint8_t> buffer(64);
+    //
+    // The collator writes straight into `out`: room for a typical word is made first, and
+    // only a field whose key is longer asks the collator a second time.
+    constexpr std::size_t kGuess = 64;
     for (;;) {
         const std::size_t tab = text.find(u'\t');
         const std::u16string_view field = text.substr(0, tab);
         constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
         if (field.size() > kMax) throw std::length_error("Text too long to compare");
         const auto length = static_cast<int32_t>(field.size());
-        int32_t size = impl_->collator->getSortKey(field.data(), length, buffer.data(),
-                                                   static_cast<int32_t>(buffer.size()));
-        if (size > static_cast<int32_t>(buffer.size())) {
-            buffer.resize(static_cast<std::size_t>(size));
-            size = impl_->collator->getSortKey(field.data(), length, buffer.data(), size);
+        const std::size_t start = out.size();
+        out.resize(start + kGuess);
+        auto* room = reinterpret_cast<uint8_t*>(out.data() + start);
+        int32_t size =
+            impl_->collator->getSortKey(field.data(), length, room, static_cast<int32_t>(kGuess));
+        if (size > static_cast<int32_t>(kGuess)) {
+            out.resize(start + static_cast<std::size_t>(size));
+            room = reinterpret_cast<uint8_t*>(out.data() + start);
+            size = impl_->collator->getSortKey(field.data(), length, room, size);
         }
         // getSortKey counts the terminating zero byte.
-        key.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(size));
+        out.resize(start + static_cast<std::size_t>(size));
         const auto units = static_cast<uint32_t>(field.size());
         for (int shift = 24; shift >= 0; shift -= 8)
-            key.push_back(static_cast<char>((units >> shift) & 0xFFU));
+            out.push_back(static_cast<char>((units >> shift) & 0xFFU));
         if (tab == std::u16string_view::npos) {
-            key.push_back('\0');
-            return key;
+            out.push_back('\0');
+            return;
         }
-        key.push_back('\1');
+        out.push_back('\1');
         text.remove_prefix(tab + 1);
     }
 }

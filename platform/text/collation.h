@@ -35,6 +35,11 @@ public:
     /// Searches that compare one text with many precompute these once and compare bytes.
     std::string sortKey(std::u16string_view text) const;
 
+    /// Appends `sortKey(text)` to `out`: callers that keep many keys side by side (one buffer
+    /// for a whole dictionary) or make one per lookup reuse their storage instead of a string
+    /// per key.
+    void appendSortKey(std::u16string_view text, std::string& out) const;
+
     /// The ICU locale name the collation was built for, e.g. "de_DE", or "" for the root order.
     const std::string& locale() const { return locale_; }
 

@@ -4,9 +4,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/common/parlan_strings.h"
 #include "engine/xml/homograph_dialog.h"
 #include "engine/xml/parlan_lookup.h"
 #include "interpreter_reference.h"
@@ -18,6 +20,7 @@ namespace {
 using itest::Document;
 using itest::Load;
 using itest::MessageOf;
+using itest::U;
 using itest::U8;
 using itest::Words;
 
@@ -154,6 +157,81 @@ TEST(InterpreterFindVerb, LookupAndChecks) {
             ADD_FAILURE() << c.name << ": " << e.what();
         }
     }
+}
+
+// The search finds a word that is exactly some line's word through an index of the words and
+// any other by comparing sort keys, where the plain lookup collates the word with each line. On
+// a dictionary of words that collate alike without being the same (case, canonically equivalent
+// spellings, ignorable characters, ligatures) both must take the same entry, offer the chooser
+// the same entries and fail alike, for words in it and near it, with and without a homograph
+// number; also after a load that failed half way and left the items without keys.
+TEST(InterpreterFindVerb, KeyedSearchTakesTheEntryThePlainSearchTakes) {
+    const std::vector<std::string> words = {
+        "oe",  "\xc5\x93", "OE",        "\xc5\x92", "ae",        "\xc3\xa6",
+        "ss",  "\xc3\x9f", "e\xcc\x81", "\xc3\xa9", "E\xcc\x81", "\xc3\x89",
+        "e",   "E",        "a\xc2\xad", "a",        "A",         "a\xe2\x80\x8d",
+        "ab",  "Ab",       "aB",        "a b",      "a-b",       "\xc2\xad",
+        "mar", "Mar",      "MAR",       "mar",      "ma",        "mara"};
+    std::mt19937 random(4242);
+    std::string items;
+    for (int i = 0; i < 120; ++i) {
+        const std::string& word = words[random() % words.size()];
+        items += "<i type='" + std::to_string(1 + random() % 3) + "' id='" + std::to_string(i) +
+                 "' context='c" + std::to_string(random() % 3) + "' tensemask='" +
+                 std::to_string(i) + "'>" + word + "</i>";
+    }
+    std::vector<std::u16string> probes = {u"", u"\t", u"a\tb", u"zzz", u"0", u"m", u"mar\t"};
+    for (const std::string& word : words) {
+        probes.push_back(U(word));
+        probes.push_back(U(word) + u"x");
+        probes.push_back(U(word).substr(0, U(word).size() - 1));
+    }
+    const auto crossCheck = [&](TXMLVerb& verb, const char* what) {
+        for (const std::u16string& probe : probes) {
+            for (const std::int32_t number : {0, 1, 2, 3, -1}) {
+                for (const std::int32_t choice : {0, 1, 2, 7}) {
+                    std::vector<std::u16string> asked;
+                    std::vector<std::u16string> plainAsked;
+                    const std::int32_t plain = reference::LookupItem(
+                        verb, probe, number, [&](const std::vector<std::u16string>& entries) {
+                            plainAsked = entries;
+                            return choice;
+                        });
+                    TVerb record;
+                    record.word = probe;
+                    record.homographNumber = number;
+                    const bool found = LookupItems(verb, record, -1,
+                                                   [&](const std::vector<std::u16string>& entries) {
+                                                       asked = entries;
+                                                       return choice;
+                                                   });
+                    const std::string name = std::string(what) + ": \"" + U8(probe) + "\" #" +
+                                             std::to_string(number) + " choice " +
+                                             std::to_string(choice);
+                    ASSERT_EQ(found, plain >= 0) << name;
+                    EXPECT_EQ(asked, plainAsked) << name;
+                    if (plain >= 0) {
+                        // The tense mask is the item's number in the document.
+                        const std::u16string& line = verb.Items()[static_cast<std::size_t>(plain)];
+                        EXPECT_EQ(U8(record.tenseMask), U8(WideField(kItemTenseMask, u'\t', line)))
+                            << name;
+                    }
+                }
+            }
+        }
+    };
+    auto verb = Load(Document(Words("<tenses/><items>" + items + "</items><code/>")));
+    ASSERT_EQ(verb->Items().size(), 120u);
+    ASSERT_EQ(verb->ItemKeys().Size(), 120u);
+    crossCheck(*verb, "keyed");
+
+    // A bad number ends the load after some lines were read: no keys, the lines are collated.
+    auto broken = Load(Document(
+        Words("<tenses/><items>" + items + "<i type='x'>mar</i>" + items + "</items><code/>")));
+    EXPECT_THROW(broken->LoadItems(), std::exception);
+    ASSERT_EQ(broken->Items().size(), 120u);
+    EXPECT_EQ(broken->ItemKeys().Size(), 0u);
+    crossCheck(*broken, "after a failed load");
 }
 
 TEST(InterpreterFindVerb, WithoutAWidgetApplicationTheFirstEntryIsTaken) {

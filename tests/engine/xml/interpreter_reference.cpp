@@ -11,6 +11,7 @@
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/parlan_unicode.h"
 #include "engine/xml/xml_names.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml::reference {
@@ -200,6 +201,43 @@ std::u16string RunSteps(TXMLVerb& verb) {
     for (const std::u16string& form : row)
         out += reference::ResolveAllReferences(verb, form) + u"/";
     return out;
+}
+
+std::int32_t LookupItem(
+    const TXMLVerb& verb, std::u16string_view word, std::int32_t homographNumber,
+    const std::function<std::int32_t(const std::vector<std::u16string>&)>& choose) {
+    const std::vector<std::u16string>& items = verb.Items();
+    const auto wordOf = [&](std::size_t i) {
+        return std::u16string_view(items[i]).substr(0, items[i].find(u'\t'));
+    };
+    const std::size_t count = items.size();
+    const std::size_t p = static_cast<std::size_t>(
+        std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
+    if (p >= count) return -1;
+    if (p == count - 1) return wordOf(p) == word ? static_cast<std::int32_t>(p) : -1;
+    std::size_t start = p + 1;
+    if (wordOf(p) == word) {
+        start = p;
+        while (start > 0 && wordOf(start - 1) == word) --start;
+    }
+    std::size_t n = 0;
+    while (start + n < count && wordOf(start + n) == word) ++n;
+    std::int64_t k = 0;
+    if (n > 1 && homographNumber == 0) {
+        std::vector<std::u16string> entries;
+        for (std::size_t i = start; i < start + n; ++i)
+            entries.push_back(std::u16string(wordOf(i)) + u'\t' +
+                              WideField(kItemContext, u'\t', items[i]));
+        k = choose(entries);
+    } else if (homographNumber > 0) {
+        k = homographNumber;
+    } else {
+        k = static_cast<std::int64_t>(n);
+    }
+    const std::int64_t at = static_cast<std::int64_t>(start) + k - 1;
+    if (at < 0 || at >= static_cast<std::int64_t>(count)) return -1;
+    if (wordOf(static_cast<std::size_t>(at)) != word) return -1;
+    return static_cast<std::int32_t>(at);
 }
 
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {

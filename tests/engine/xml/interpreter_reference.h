@@ -7,6 +7,8 @@
 // and every transducer step is matched anew for each form. The engine's indexed interpreter is
 // checked against it on generated definitions.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,12 @@ std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int3
 /// A tense text as an HTML table the way the verb object asks for it cell by cell: the row count,
 /// the widest row's cell count, then every row cut out of the text again for every cell.
 std::u16string TenseHtml(const TXMLVerb& verb, std::u16string_view text);
+
+/// The dictionary item LookupItems takes for `word` (0 or more; -1 for none) found by collating
+/// the word with the item lines one by one; `choose` is asked as LookupItems asks it.
+std::int32_t LookupItem(
+    const TXMLVerb& verb, std::u16string_view word, std::int32_t homographNumber,
+    const std::function<std::int32_t(const std::vector<std::u16string>&)>& choose);
 
 /// The rule lines of a group read from the document on every call.
 bool LoadRules(const TXMLVerb& verb, std::u16string_view group, std::vector<std::u16string>& rules);

@@ -225,6 +225,70 @@ TEST(Collation, TextLessSortsAndSearches) {
     EXPECT_EQ(compareText(u"hablar", lines[3].substr(0, 6)), 0);
 }
 
+// Searches compare bytes of sort keys where the order is defined by compare; the two must
+// answer alike for every pair, including texts the collator finds equal without their being
+// the same (case, canonically equivalent spellings, ignorable characters), ligatures against
+// their letters, TAB-separated fields and words long enough to outgrow a key's first guess.
+TEST(Collation, SortKeysOrderAsCompareDoes) {
+    const std::u16string alphabet =
+        u"aAeEoOsS\u00e9\u00c9\u0301\u0153\u0152\u00e6\u00df\u00ad\u200d\u0001\u0131\u0130 -\t";
+    const std::vector<std::u16string> fixed = {u"",
+                                               u"\t",
+                                               u"oe",
+                                               u"\u0153",
+                                               u"OE",
+                                               u"\u0152",
+                                               u"ae",
+                                               u"\u00e6",
+                                               u"ss",
+                                               u"\u00df",
+                                               u"e\u0301",
+                                               u"\u00e9",
+                                               u"E\u0301",
+                                               u"\u00c9",
+                                               u"\u00ad",
+                                               u"a\u00ad",
+                                               u"a",
+                                               u"a\u200d",
+                                               u"a\t",
+                                               u"a\tb",
+                                               u"A\tB",
+                                               u"a\t\t",
+                                               u"\u0001",
+                                               std::u16string(70, u'e'),
+                                               std::u16string(69, u'e') + u"\u00e9",
+                                               std::u16string(69, u'E') + u"\u00c9",
+                                               std::u16string(41, u'\u0153') + u"\tx",
+                                               std::u16string(41, u'\u0153') + u"\ty"};
+    std::mt19937 random(977);
+    const auto randomText = [&] {
+        std::u16string t;
+        const std::size_t length = random() % 4 == 0 ? 30 + random() % 20 : random() % 6;
+        for (std::size_t i = 0; i < length; ++i) t.push_back(alphabet[random() % alphabet.size()]);
+        return t;
+    };
+    for (const std::string& locale : kLocales) {
+        const Collation collation(locale);
+        std::vector<std::u16string> texts = fixed;
+        for (int i = 0; i < 150; ++i) texts.push_back(randomText());
+        std::vector<std::string> keys;
+        keys.reserve(texts.size());
+        for (const auto& text : texts) keys.push_back(collation.sortKey(text));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            // Appending writes the same key after whatever the buffer held.
+            std::string appended = "prefix";
+            collation.appendSortKey(texts[i], appended);
+            ASSERT_EQ(appended, "prefix" + keys[i]) << locale << ": \"" << toUtf8(texts[i]) << "\"";
+            for (std::size_t j = 0; j < texts.size(); ++j) {
+                ASSERT_EQ(sign(keys[i].compare(keys[j])),
+                          sign(collation.compare(texts[i], texts[j])))
+                    << locale << ": \"" << toUtf8(texts[i]) << "\" vs \"" << toUtf8(texts[j])
+                    << "\"";
+            }
+        }
+    }
+}
+
 TEST(Collation, SharedCollationIsSafeAcrossThreads) {
     std::vector<std::u16string> words;
     words.reserve(500);
