@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/syllable_words.h"
 #include "constructor/compiler/QpmCompiler.h"
 #include "platform/text/utf.h"
 
@@ -29,10 +30,7 @@ std::u16string u16(const std::string& s) {
 }
 
 std::u16string wordName(int i) {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po"};
-    std::string word;
-    for (int n = i + 1; n > 0; n /= 8) word += syllables[n % 8];
-    return u16(word);
+    return parlan::bench::SyllableWord(i);
 }
 
 // About 300 characters: a small table of forms.

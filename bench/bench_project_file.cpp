@@ -1,6 +1,7 @@
-// Writing and reading the project source file of a large project: words of ten tenses, each page
-// the size the editor makes for a table of six forms. Saving runs every page through the picture
-// fix-up; reading inserts every word into the sorted list. The argument is the number of words.
+// Writing and reading the project source file of a large project: words of several tenses, each
+// page the size the editor makes for a table of six forms. Saving runs every page through the
+// picture fix-up; reading inserts every word into the sorted list. The arguments are the number
+// of words and of tenses.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/syllable_words.h"
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
 #include "platform/text/utf.h"
@@ -16,13 +18,8 @@ namespace {
 
 using parlan::constructor::TProject;
 
-constexpr int kTenses = 10;
-
 std::u16string wordName(int i) {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po"};
-    std::string word;
-    for (int n = i + 1; n > 0; n /= 8) word += syllables[n % 8];
-    return parlan::text::toUtf16(word);
+    return parlan::bench::SyllableWord(i);
 }
 
 std::u16string page(const std::u16string& word, int tense) {
@@ -38,17 +35,17 @@ std::u16string page(const std::u16string& word, int tense) {
 }
 
 // The words are added in a shuffled order, as an author types them.
-TProject makeProject(int words, const std::string& fileName) {
+TProject makeProject(int words, int tenses, const std::string& fileName) {
     TProject project;
     project.NewProject(false, fileName);
-    for (int t = 0; t < kTenses; ++t) project.AddTense(u"tense");
+    for (int t = 0; t < tenses; ++t) project.AddTense(u"tense");
     std::vector<int> order(static_cast<std::size_t>(words));
     for (int i = 0; i < words; ++i) order[static_cast<std::size_t>(i)] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     for (int i : order) {
         const std::u16string word = wordName(i);
         const int index = project.AddWord(word);
-        for (int t = 1; t <= kTenses; ++t)
+        for (int t = 1; t <= tenses; ++t)
             project.AppendPage(index,
                                parlan::text::toUtf16(std::to_string(t)) + u":" + page(word, t));
     }
@@ -63,17 +60,19 @@ std::string scratchFile() {
 
 void BM_SaveProject(benchmark::State& state) {
     const std::string file = scratchFile();
-    TProject project = makeProject(static_cast<int>(state.range(0)), file);
+    TProject project =
+        makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), file);
     for (auto _ : state) parlan::constructor::SaveProject(project);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_SaveProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Args({1000, 10})->Args({20000, 20})->Unit(benchmark::kMillisecond);
 
 void BM_OpenProject(benchmark::State& state) {
     const std::string file = scratchFile();
-    TProject saved = makeProject(static_cast<int>(state.range(0)), file);
+    TProject saved =
+        makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), file);
     parlan::constructor::SaveProject(saved);
     for (auto _ : state) {
         TProject project;
@@ -83,16 +82,21 @@ void BM_OpenProject(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_OpenProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)
+    ->Args({1000, 10})
+    ->Args({2000, 20})
+    ->Args({20000, 20})
+    ->Unit(benchmark::kMillisecond);
 
 // Adding words one by one in shuffled order: each lands in its sorted place.
 void BM_AddWords(benchmark::State& state) {
     for (auto _ : state) {
-        TProject project = makeProject(static_cast<int>(state.range(0)), "");
+        TProject project =
+            makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "");
         benchmark::DoNotOptimize(project.Words().data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AddWords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddWords)->Args({1000, 10})->Args({20000, 20})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/syllable_words.h"
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
 #include "platform/text/utf.h"
@@ -26,10 +27,7 @@ std::u16string u16(const std::string& s) {
 }
 
 std::u16string wordName(int i) {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po"};
-    std::string word;
-    for (int n = i + 1; n > 0; n /= 8) word += syllables[n % 8];
-    return u16(word);
+    return parlan::bench::SyllableWord(i);
 }
 
 // A page the size the editor makes for a table of six forms.

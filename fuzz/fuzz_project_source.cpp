@@ -1,7 +1,5 @@
 // Feeds arbitrary bytes to both readers of project source files: the constructor's window reads
 // them into a project, the compiler turns them into a QPM file that its reader then opens.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,34 +12,13 @@
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
 #include "engine/qpm/qpm.h"
+#include "fuzz/work_folder.h"
 #include "platform/storage/storage_error.h"
 
 namespace {
 
-// Every input is written to the same file; the compiled file lands beside it. The folder goes
-// when the fuzzer ends.
-class WorkFolder {
-public:
-    WorkFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "parlan-fuzz-project-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 const std::filesystem::path& workFolder() {
-    static const WorkFolder folder;
+    static const parlan::fuzz::WorkFolder folder("parlan-fuzz-project");
     return folder.path();
 }
 

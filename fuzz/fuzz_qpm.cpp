@@ -1,7 +1,5 @@
 // Feeds arbitrary bytes to the QPM reader as a whole file: create the reader, list the words and
 // read every page of the first words, extracting the pictures the pages name.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,34 +9,13 @@
 #include <string>
 
 #include "engine/qpm/qpm.h"
+#include "fuzz/work_folder.h"
 
 namespace {
 
-// Every input is written to the same file; pictures land in one folder beside it. The folder
-// goes when the fuzzer ends.
-class WorkFolder {
-public:
-    WorkFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "parlan-fuzz-qpm-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-        std::filesystem::create_directories(path_ / "html");
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
+// Pictures land in one folder beside the input.
 const std::filesystem::path& workFolder() {
-    static const WorkFolder folder;
+    static const parlan::fuzz::WorkFolder folder("parlan-fuzz-qpm", {"html"});
     return folder.path();
 }
 

@@ -11,7 +11,6 @@
 
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
 #include "platform/files/atomic_file.h"
 #include "platform/text/ascii.h"
 
@@ -132,11 +131,11 @@ ProjectFileError listIndexError(std::size_t index) {
 }
 
 // Fills the project from the lines; throws when they end inside a word or there are none.
-void readLines(TProject& project, const std::vector<std::u16string>& lines) {
+void readLines(TProject& project, std::vector<std::u16string>& lines) {
     if (lines.empty()) throw listIndexError(0);
     enum class State { Header, Tenses, Words } state = State::Header;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string& line = lines[i];
+        std::u16string& line = lines[i];
         switch (state) {
             case State::Header:
                 if (const auto* key = std::find_if(
@@ -159,7 +158,8 @@ void readLines(TProject& project, const std::vector<std::u16string>& lines) {
                 for (++i;; ++i) {
                     if (i >= lines.size()) throw listIndexError(i);
                     if (lines[i] == kWordEnd) break;
-                    if (NumberOfLine(lines[i])) project.AppendPage(word, lines[i]);
+                    // Pages are the bulk of a project: they move from the lines, never copied.
+                    if (NumberOfLine(lines[i])) project.AppendPage(word, std::move(lines[i]));
                 }
                 break;
             }
@@ -179,41 +179,64 @@ void finishReading(TProject& project) {
 
 }  // namespace
 
-std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
+namespace {
+
+// Hands every line of the project's source file to emit, in the file's order.
+template <typename Emit>
+void forEachSourceLine(const TProject& project, Emit&& emit) {
     const std::string folder = project.ProjectFolder();
+    emit(u"#AUTHOR:" + project.author);
+    emit(u"#EMAIL:" + project.email);
+    emit(u"#FAMILY:" + project.family);
+    emit(u"#SUMMARY:" + summaryLine(project.summary));
+    emit(u"#SIL:" + project.code);
+    emit(project.copyright == kCopyrightPlaceholder ? std::u16string(u"#COPYRIGHT:")
+                                                    : u"#COPYRIGHT:" + project.copyright);
+    emit(u"#NAME:" + project.name);
+    emit(u"#DESCRIPTION:" + FixImagePathsOneLine(project.description, folder));
+    emit(std::u16string(kTensesLine));
+    for (const TTense& tense : project.Tenses()) emit(IntToStr(tense.number) + u":" + tense.name);
+    emit(std::u16string(kWordsLine));
+    for (const TWord& word : project.Words()) {
+        emit(word.word);
+        for (const std::u16string& page : word.pages)
+            if (NumberOfLine(page)) emit(FixImagePathsOneLine(page, folder));
+        emit(std::u16string(kWordEnd));
+    }
+}
+
+}  // namespace
+
+std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
     std::vector<std::u16string> lines;
     lines.reserve(10 + project.Tenses().size() + project.Words().size() * 4);
-    lines.push_back(u"#AUTHOR:" + project.author);
-    lines.push_back(u"#EMAIL:" + project.email);
-    lines.push_back(u"#FAMILY:" + project.family);
-    lines.push_back(u"#SUMMARY:" + summaryLine(project.summary));
-    lines.push_back(u"#SIL:" + project.code);
-    lines.push_back(project.copyright == kCopyrightPlaceholder
-                        ? u"#COPYRIGHT:"
-                        : u"#COPYRIGHT:" + project.copyright);
-    lines.push_back(u"#NAME:" + project.name);
-    lines.push_back(u"#DESCRIPTION:" + FixImagePathsOneLine(project.description, folder));
-    lines.emplace_back(kTensesLine);
-    for (const TTense& tense : project.Tenses())
-        lines.push_back(IntToStr(tense.number) + u":" + tense.name);
-    lines.emplace_back(kWordsLine);
-    for (const TWord& word : project.Words()) {
-        lines.push_back(word.word);
-        for (const std::u16string& page : word.pages)
-            if (NumberOfLine(page)) lines.push_back(FixImagePathsOneLine(page, folder));
-        lines.emplace_back(kWordEnd);
-    }
+    forEachSourceLine(project, [&lines](std::u16string line) { lines.push_back(std::move(line)); });
     return lines;
 }
 
 void SaveProject(TProject& project) {
-    files::writeFileAtomically(project.FileName(),
-                               qpm::EncodeTextStream(ProjectSourceLines(project)));
+    // A large project is hundreds of megabytes of text: it goes to the file line by line, as
+    // qpm::EncodeTextStream would encode it whole, without a second copy of it in memory.
+    files::AtomicFile file(project.FileName());
+    std::vector<std::uint8_t> buffer{0xFF, 0xFE};
+    constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+    forEachSourceLine(project, [&](const std::u16string& line) {
+        for (const char16_t c : line) {
+            buffer.push_back(static_cast<std::uint8_t>(c & 0xFF));
+            buffer.push_back(static_cast<std::uint8_t>(c >> 8));
+        }
+        buffer.insert(buffer.end(), {0x0D, 0x00, 0x0A, 0x00});
+        if (buffer.size() >= kFlushBytes) {
+            file.write(buffer);
+            buffer.clear();
+        }
+    });
+    file.write(buffer);
+    file.commit();
     project.SetModified(false);
 }
 
-void ReadProjectLines(TProject& project, const std::vector<std::u16string>& lines,
-                      std::string fileName) {
+void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std::string fileName) {
     project.NewProject(false, std::move(fileName));
     try {
         readLines(project, lines);
@@ -225,8 +248,8 @@ void ReadProjectLines(TProject& project, const std::vector<std::u16string>& line
 }
 
 void OpenProject(TProject& project, const std::string& fileName) {
-    std::vector<std::uint8_t> bytes = readWholeFile(fileName);
-    ReadProjectLines(project, qpm::DecodeTextStream(bytes), fileName);
+    std::vector<std::u16string> lines = qpm::DecodeTextStream(readWholeFile(fileName));
+    ReadProjectLines(project, std::move(lines), fileName);
 }
 
 }  // namespace parlan::constructor

@@ -9,9 +9,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "gui/Application.h"
 #ifdef PARLAN_PAGE_SCHEMES
 #include "desktop/views/BrowserFrame.h"
@@ -23,15 +20,7 @@
 
 int main(int argc, char** argv) {
     parlan::test::ScratchEnvironment environment("parlan-desktop-run");
-    const auto& folder = environment.folder();
-    for (const char* sub : {"registry", "config", "data", "home", "cache", "runtime"})
-        std::filesystem::create_directories(folder / sub);
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    environment.set("XDG_CACHE_HOME", (folder / "cache").string());
-    environment.set("XDG_RUNTIME_DIR", (folder / "runtime").string());
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) environment.set("QT_QPA_PLATFORM", "offscreen");
-    environment.set("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    parlan::test::prepareProgramEnvironment(environment);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef PARLAN_PAGE_SCHEMES
     parlan::desktop::RegisterPageSchemes();

@@ -1,7 +1,5 @@
 #include "tests/support/scratch_folder.h"
 
-#include <cstdlib>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +87,18 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void prepareProgramEnvironment(ScratchEnvironment& environment) {
+    const auto& folder = environment.folder();
+    for (const char* sub : {"registry", "config", "data", "home", "cache", "runtime"})
+        std::filesystem::create_directories(folder / sub);
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    environment.set("XDG_CACHE_HOME", (folder / "cache").string());
+    environment.set("XDG_RUNTIME_DIR", (folder / "runtime").string());
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) environment.set("QT_QPA_PLATFORM", "offscreen");
+    environment.set("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
 }
 
 }  // namespace parlan::test

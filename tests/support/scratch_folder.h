@@ -25,6 +25,7 @@ public:
     std::filesystem::path operator/(const std::filesystem::path& name) const {
         return path_ / name;
     }
+
     /// Writes a file of exactly these bytes inside the folder (folders created as needed).
     std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes) const;
 
@@ -52,6 +53,12 @@ private:
     ScratchFolder folder_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+/// Makes the environment's folders and points the rest of what a Qt program reads into them:
+/// caches, the runtime folder, the offscreen platform unless the caller named another, and a
+/// web engine that runs as root (Chromium refuses its sandbox there; the programs never do
+/// this).
+void prepareProgramEnvironment(ScratchEnvironment& environment);
 
 /// Writes a file of exactly these bytes, creating its folders; throws when that fails.
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
