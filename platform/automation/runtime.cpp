@@ -252,7 +252,9 @@ inline void* allocBstrBlock(size_t bytes) {
     return std::malloc(bytes);
 }
 
-inline void freeBstr(BSTR b) {
+// Out of line: VariantClear mostly meets values with nothing to free, and this path's registers
+// would otherwise be saved and restored on every one of those calls.
+__attribute__((noinline)) void freeBstr(BSTR b) {
     if (!b) return;
     void* base = reinterpret_cast<unsigned char*>(b) - kPrefix;
 #if PARLAN_RUNTIME_CACHES
