@@ -372,7 +372,7 @@ HRESULT Tinflection::get_Inflections(BSTR* Value) {
 }
 
 ITense* Ttenses::createItem(int32_t index) {
-    return new Ttense(link(), StrToInt(Field(index, u"|", ids_)));
+    return new Ttense(link(), StrToInt(FieldView(index, u"|", ids_)));
 }
 
 HRESULT Ttense::get_Count(int32_t* Value) {

@@ -33,15 +33,20 @@ std::u16string WideField(std::int32_t index, char16_t separator, std::u16string_
 }
 
 std::u16string Field(std::int32_t index, std::u16string_view separator, std::u16string_view text) {
+    return std::u16string(FieldView(index, separator, text));
+}
+
+std::u16string_view FieldView(std::int32_t index, std::u16string_view separator,
+                              std::u16string_view text) {
     // An empty separator never matches, so only field 0 (the whole text) has content.
-    if (separator.empty()) return index > 0 ? std::u16string() : std::u16string(text);
+    if (separator.empty()) return index > 0 ? std::u16string_view() : text;
     std::u16string_view rest = text;
     for (std::int32_t k = 0; k < index; ++k) {
         const std::size_t p = rest.find(separator);
         if (p == npos) return {};
         rest.remove_prefix(p + separator.size());
     }
-    return std::u16string(rest.substr(0, rest.find(separator)));
+    return rest.substr(0, rest.find(separator));
 }
 
 std::u16string PathItem(std::u16string_view text, std::int32_t index) {

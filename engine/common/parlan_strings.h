@@ -31,6 +31,9 @@ std::u16string WideField(std::int32_t index, char16_t separator, std::u16string_
 
 /// Field number `index` (0-based) of `text` split at `separator`, which may be any length.
 std::u16string Field(std::int32_t index, std::u16string_view separator, std::u16string_view text);
+/// The same field as a view into `text`, for a reader that need not keep it.
+std::u16string_view FieldView(std::int32_t index, std::u16string_view separator,
+                              std::u16string_view text);
 
 /// Item number `index` (1-based) of a list whose items each end with "/".
 std::u16string PathItem(std::u16string_view text, std::int32_t index);

@@ -342,6 +342,16 @@ PARLAN_OLE_API void CoFreeUnusedLibraries();
 /// runtime's own addition: the status codes alone cannot say which file or key was at fault.
 PARLAN_OLE_API const char* parlan_ole_last_load_error();
 
+/// Memory for one small object of the automation layer, and its release; the object base classes
+/// take theirs from here. The runtime keeps a few freed blocks of each small size per thread for
+/// the next objects, so the rapid make-and-drop of collection items skips most of the
+/// allocator's work, and a server library keeps no memory of its own that would hold it loaded.
+/// nullptr when out of memory. This runtime's own addition.
+PARLAN_OLE_API void* parlan_ole_object_alloc(size_t bytes);
+/// Releases a block of parlan_ole_object_alloc (from any thread), naming the size it was asked
+/// for; nullptr is ignored.
+PARLAN_OLE_API void parlan_ole_object_free(void* block, size_t bytes);
+
 // Entry points of an in-process server library.
 using PFN_DllGetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
 using PFN_DllCanUnloadNow = HRESULT (*)();

@@ -148,6 +148,35 @@ HRESULT getIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT count, DI
 
 HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD flags,
                DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+    // Nearly every call a client makes is a read with no argument or with one index of the
+    // declared type, made once per object it walks; such a read needs none of the general path's
+    // slots for converted arguments, so it goes straight to the member. Anything else, and any
+    // argument the general path would convert, takes the general path.
+    const UINT given = params ? params->cArgs : 0;
+    const bool plainRead = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 &&
+                           (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0 && given <= 1 &&
+                           (!params || params->cNamedArgs == 0) && (given == 0 || params->rgvarg);
+    if (plainRead) {
+        const MemberInfo* m = findMember(info, id, MemberKind::Get);
+        VARIANT arg;
+        if (m && m->paramCount == given &&
+            (given == 0 || takeAsItIs(params->rgvarg[0], m->params[0].type, arg))) {
+            ResultSlot value;
+            const HRESULT hr = m->thunk(self, &arg, &value.v);
+            if (FAILED(hr)) return memberFailed(hr, excepInfo);
+            if (result) {
+                if (result->vt != VT_EMPTY) VariantClear(result);
+                *result = value.v;
+                value.v.vt = VT_EMPTY;
+            }
+            return S_OK;
+        }
+    }
+    return invokeGeneral(info, self, id, lcid, flags, params, result, excepInfo, argErr);
+}
+
+HRESULT invokeGeneral(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD flags,
+                      DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!params) params = &none;
     if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;

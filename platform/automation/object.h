@@ -6,6 +6,7 @@
 // collection-is-its-own-enumerator contract.
 
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "platform/automation/module.h"
@@ -23,6 +24,20 @@ public:
     DispatchObject(const DispatchObject&) = delete;
     DispatchObject& operator=(const DispatchObject&) = delete;
     virtual ~DispatchObject() { moduleObjectDestroyed(); }
+
+    // Objects are made and dropped at the rate of a client's calls (an item per Item), so their
+    // memory comes from the runtime's per-thread blocks; see parlan_ole_object_alloc. The match
+    // of this operator new is the sized operator delete below (an unsized one at class scope
+    // would be chosen instead of it and lose the size).
+    // NOLINTNEXTLINE(misc-new-delete-overloads)
+    static void* operator new(size_t bytes) {
+        if (void* block = parlan_ole_object_alloc(bytes)) return block;
+        throw std::bad_alloc();
+    }
+    // The destructor is virtual, so the size is the whole object's, as it was made.
+    static void operator delete(void* block, size_t bytes) noexcept {
+        parlan_ole_object_free(block, bytes);
+    }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;

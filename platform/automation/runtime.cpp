@@ -5,6 +5,8 @@
 #include "platform/automation/com.h"
 
 #include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -109,14 +111,14 @@ inline void emptyVariant(VARIANT& v) {
 // between are kept. Under the sanitizers every block goes back to the allocator, so a string used
 // after it was freed is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-#define PARLAN_BSTR_CACHE 0
+#define PARLAN_RUNTIME_CACHES 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define PARLAN_BSTR_CACHE 0
+#define PARLAN_RUNTIME_CACHES 0
 #endif
 #endif
-#ifndef PARLAN_BSTR_CACHE
-#define PARLAN_BSTR_CACHE 1
+#ifndef PARLAN_RUNTIME_CACHES
+#define PARLAN_RUNTIME_CACHES 1
 #endif
 
 class BstrCache {
@@ -160,37 +162,105 @@ private:
     int count_;
 };
 
-// Trivially destructible, so a string freed while the thread's other objects are destroyed still
-// finds it; the closer frees the blocks when the thread ends.
-thread_local BstrCache tBstrCache{};
-struct BstrCacheCloser {
-    BstrCacheCloser() = default;
-    BstrCacheCloser(const BstrCacheCloser&) = delete;
-    BstrCacheCloser& operator=(const BstrCacheCloser&) = delete;
-    ~BstrCacheCloser() { tBstrCache.close(); }
-};
-thread_local BstrCacheCloser tBstrCacheCloser;
+// Small objects of the automation layer (each Item of a collection makes one, and a client
+// drops it a moment later) are kept the same way, a few of each size per thread: the allocator's
+// way of freeing a block costs more than the object's whole construction. Sizes are rounded up
+// to a granule, so a block made for one size serves every later object of its granule; the
+// caller names the size again when it frees, as C++'s sized deallocation does.
+class ObjectCache {
+public:
+    static constexpr size_t kGranule = 16;
+    static constexpr size_t kMaxBytes = 256;
+    static constexpr int kBlocksPerSize = 8;
 
-#if PARLAN_BSTR_CACHE
-inline BstrCache& threadBstrCache() {
-    // Touching the closer registers its destructor for this thread.
-    static_cast<void>(&tBstrCacheCloser);
-    return tBstrCache;
+    /// The bytes a block for `bytes` is made with.
+    static size_t blockBytes(size_t bytes) {
+        return bytes == 0 ? kGranule : (bytes + kGranule - 1) / kGranule * kGranule;
+    }
+    /// A kept block for `bytes`, or nullptr.
+    void* take(size_t bytes) {
+        if (bytes > kMaxBytes) return nullptr;
+        Shelf& shelf = shelfOf(bytes);
+        return shelf.count > 0 ? shelf.blocks[--shelf.count] : nullptr;
+    }
+    /// Keeps a block made for `bytes`; false when it is too large, its shelf is full, or the
+    /// cache is closed.
+    bool keep(void* block, size_t bytes) {
+        if (closed_ || bytes > kMaxBytes) return false;
+        Shelf& shelf = shelfOf(bytes);
+        if (shelf.count == kBlocksPerSize) return false;
+        shelf.blocks[shelf.count++] = block;
+        return true;
+    }
+    void close() {
+        for (Shelf& shelf : shelves_) {
+            for (int i = 0; i < shelf.count; ++i) std::free(shelf.blocks[i]);
+            shelf.count = 0;
+        }
+        closed_ = true;
+    }
+
+private:
+    struct Shelf {
+        void* blocks[kBlocksPerSize];
+        int count;
+    };
+    Shelf& shelfOf(size_t bytes) { return shelves_[blockBytes(bytes) / kGranule - 1]; }
+    Shelf shelves_[kMaxBytes / kGranule];
+    bool closed_;
+};
+
+// Both caches of a thread. Trivially destructible, so a string or object freed while the
+// thread's other objects are destroyed still finds it; the closer, registered the first time a
+// block is kept, frees the blocks when the thread ends. Reaching a thread-local of this library
+// costs a call into the loader, so the closer is touched only then, not on every call.
+struct ThreadCaches {
+    BstrCache strings;
+    ObjectCache objects;
+    bool closerArmed;
+};
+thread_local ThreadCaches tCaches{};
+struct CacheCloser {
+    CacheCloser() = default;
+    CacheCloser(const CacheCloser&) = delete;
+    CacheCloser& operator=(const CacheCloser&) = delete;
+    ~CacheCloser() {
+        tCaches.strings.close();
+        tCaches.objects.close();
+    }
+};
+thread_local CacheCloser tCacheCloser;
+
+#if PARLAN_RUNTIME_CACHES
+// Out of line so that each call finds the thread's caches once: the compiler would otherwise
+// look the address up again after every call it makes in between.
+__attribute__((noinline)) ThreadCaches& threadCaches() {
+    return tCaches;
+}
+// Called before a block is kept: from then on the thread's end frees what the caches hold.
+inline void armCloser(ThreadCaches& caches) {
+    if (caches.closerArmed) return;
+    caches.closerArmed = true;
+    static_cast<void>(&tCacheCloser);
 }
 #endif
 
 inline void* allocBstrBlock(size_t bytes) {
-#if PARLAN_BSTR_CACHE
-    if (void* base = threadBstrCache().take(bytes)) return base;
+#if PARLAN_RUNTIME_CACHES
+    if (void* base = threadCaches().strings.take(bytes)) return base;
 #endif
     return std::malloc(bytes);
 }
 
-inline void freeBstr(BSTR b) {
+// Out of line: VariantClear mostly meets values with nothing to free, and this path's registers
+// would otherwise be saved and restored on every one of those calls.
+__attribute__((noinline)) void freeBstr(BSTR b) {
     if (!b) return;
     void* base = reinterpret_cast<unsigned char*>(b) - kPrefix;
-#if PARLAN_BSTR_CACHE
-    if (threadBstrCache().keep(base)) return;
+#if PARLAN_RUNTIME_CACHES
+    ThreadCaches& caches = threadCaches();
+    armCloser(caches);
+    if (caches.strings.keep(base)) return;
 #endif
     std::free(base);
 }
@@ -568,6 +638,25 @@ PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, US
     releaseValue(*dest);
     *dest = result;
     return S_OK;
+}
+
+PARLAN_OLE_API void* parlan_ole_object_alloc(size_t bytes) {
+#if PARLAN_RUNTIME_CACHES
+    if (void* block = threadCaches().objects.take(bytes)) return block;
+#endif
+    return std::malloc(ObjectCache::blockBytes(bytes));
+}
+
+PARLAN_OLE_API void parlan_ole_object_free(void* block, size_t bytes) {
+    if (!block) return;
+#if PARLAN_RUNTIME_CACHES
+    ThreadCaches& caches = threadCaches();
+    armCloser(caches);
+    if (caches.objects.keep(block, bytes)) return;
+#else
+    static_cast<void>(bytes);
+#endif
+    std::free(block);
 }
 
 PARLAN_OLE_API HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo) {

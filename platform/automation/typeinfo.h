@@ -229,6 +229,11 @@ HRESULT getIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT count, DI
 HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD flags,
                DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
 
+/// What invoke answers, by the general path alone: every argument through the conversion slots.
+/// invoke takes a shorter way for a plain read and must answer exactly as this does.
+HRESULT invokeGeneral(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD flags,
+                      DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+
 /// The member of info with this DISPID and kind, or nullptr.
 const MemberInfo* findMember(const InterfaceInfo& info, DISPID id, MemberKind kind);
 

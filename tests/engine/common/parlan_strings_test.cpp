@@ -71,6 +71,13 @@ TEST(ParlanStrings, Field) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Field(c.index, c.separator, c.text), c.expected) << c.name;
+        // The view reads the same characters in place.
+        const std::u16string_view view = FieldView(c.index, c.separator, c.text);
+        EXPECT_EQ(view, c.expected) << c.name;
+        if (!view.empty()) {
+            EXPECT_GE(view.data(), c.text.data()) << c.name;
+            EXPECT_LE(view.data() + view.size(), c.text.data() + c.text.size()) << c.name;
+        }
     }
 }
 

@@ -169,6 +169,56 @@ TEST(Bstr, ReusedBlocksHoldOnlyTheNewString) {
     }
 }
 
+// Object memory comes back for later objects: in any order of sizes and frees, also freed by
+// another thread or kept by one that ended, every live block is its own, holds its whole size
+// and keeps what was written to it until it is freed.
+TEST(ObjectMemory, LiveBlocksNeverShare) {
+    std::mt19937 random(5);
+    struct Block {
+        unsigned char* bytes;
+        std::size_t size;
+        unsigned char fill;
+    };
+    const auto make = [](std::size_t size, unsigned char fill) {
+        auto* bytes = static_cast<unsigned char*>(parlan_ole_object_alloc(size));
+        EXPECT_NE(bytes, nullptr);
+        std::memset(bytes, fill, size);
+        return Block{bytes, size, fill};
+    };
+    const auto intact = [](const Block& b) {
+        for (std::size_t i = 0; i < b.size; ++i)
+            if (b.bytes[i] != b.fill) return false;
+        return true;
+    };
+    std::vector<Block> live;
+    for (int round = 0; round < 4000; ++round) {
+        // Sizes inside the kept range, at its end and past it.
+        const std::size_t size = random() % 8 == 0 ? 250 + random() % 300 : 1 + random() % 120;
+        live.push_back(make(size, static_cast<unsigned char>(round)));
+        while (live.size() > 40 || (!live.empty() && random() % 2 == 0)) {
+            const std::size_t at = random() % live.size();
+            ASSERT_TRUE(intact(live[at]))
+                << "block of " << live[at].size << " bytes, round " << round;
+            parlan_ole_object_free(live[at].bytes, live[at].size);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    for (const Block& b : live) EXPECT_TRUE(intact(b)) << "block of " << b.size << " bytes";
+    // Freed by a thread that then ends, and made again here.
+    std::thread([&] {
+        for (const Block& b : live) parlan_ole_object_free(b.bytes, b.size);
+        const Block own = make(48, 1);
+        parlan_ole_object_free(own.bytes, own.size);
+    }).join();
+    live.clear();
+    for (int i = 0; i < 20; ++i) live.push_back(make(48, static_cast<unsigned char>(i)));
+    for (const Block& b : live) {
+        EXPECT_TRUE(intact(b));
+        parlan_ole_object_free(b.bytes, b.size);
+    }
+    parlan_ole_object_free(nullptr, 16);
+}
+
 TEST(Variant, LayoutIsTheContract) {
     EXPECT_EQ(sizeof(VARIANT), 24u);
     EXPECT_EQ(offsetof(VARIANT, vt), 0u);
@@ -667,6 +717,131 @@ TEST(Invoke, ArgumentsOfTheDeclaredTypeArriveAsTheConversionMakesThem) {
             EXPECT_EQ(echo->written(), expected) << "source " << s << " written";
         }
     }
+}
+
+// What a call answered, as far as a client can tell: status, argument named at fault, message
+// and the value (an object by its name).
+std::string outcomeOf(HRESULT hr, const VARIANT& result, UINT argErr, const EXCEPINFO& info) {
+    std::string text = std::to_string(hr) + " argErr " + std::to_string(argErr) + " message '" +
+                       text::toUtf8(bstrView(info.bstrDescription)) + "' value " +
+                       std::to_string(result.vt) + ":";
+    switch (result.vt) {
+        case VT_BSTR:
+            return text + text::toUtf8(bstrView(result.bstrVal));
+        case VT_I4:
+            return text + std::to_string(result.lVal);
+        case VT_BOOL:
+            return text + std::to_string(result.boolVal);
+        case VT_R8:
+            return text + std::to_string(result.dblVal);
+        case VT_DISPATCH:
+        case VT_UNKNOWN: {
+            ComPtr<IDispatch> object;
+            if (result.punkVal) result.punkVal->QueryInterface(IID_IDispatch, object.outVoid());
+            return text + (object ? text::toUtf8(Object(object).get(u"Name").toString()) : "none");
+        }
+        default:
+            return text;
+    }
+}
+
+// Invoke's way for plain reads answers every call as the general path does: random calls of
+// every shape (flags, member, argument count and types, named arguments, with and without a
+// result or exception slot) go to two equal objects, one through each, and must leave the same.
+TEST(Invoke, PlainReadsAnswerAsTheGeneralPath) {
+    std::mt19937 random(11);
+    auto viaInvoke = makeObject<Thing>(u"root", 3);
+    auto viaGeneral = makeObject<Thing>(u"root", 3);
+    std::vector<Bstr> strings;
+    strings.emplace_back();
+    strings.emplace_back(u"2");
+    strings.emplace_back(u"x");
+    strings.emplace_back(u"odd");
+    const uint32_t oddBytes = 3;
+    std::memcpy(reinterpret_cast<unsigned char*>(strings.back().get()) - 4, &oddBytes, 4);
+    int32_t byRefIndex = 1;
+    VARIANT referenced{};
+    referenced.vt = VT_I4;
+    referenced.lVal = 2;
+
+    const auto randomArg = [&] {
+        VARIANT v{};
+        switch (random() % 8) {
+            case 0:
+            case 1:
+                v.vt = VT_I4;
+                v.lVal = static_cast<LONG>(random() % 6) - 1;
+                break;
+            case 2:
+                v.vt = VT_BSTR;
+                v.bstrVal = strings[random() % strings.size()].get();
+                break;
+            case 3:
+                v.vt = VT_BOOL;
+                v.boolVal = static_cast<VARIANT_BOOL>(random() % 3 - 1);
+                break;
+            case 4:
+                v.vt = VT_R8;
+                v.dblVal = static_cast<double>(random() % 7) / 2.0;
+                break;
+            case 5:
+                v.vt = VT_BYREF | VT_I4;
+                v.plVal = &byRefIndex;
+                break;
+            case 6:
+                v.vt = VT_BYREF | VT_VARIANT;
+                v.pvarVal = &referenced;
+                break;
+            default:
+                v.vt = static_cast<VARTYPE>(random() % 2 == 0 ? VT_EMPTY : VT_I2);
+                v.iVal = 1;
+                break;
+        }
+        return v;
+    };
+    const WORD flagChoices[] = {
+        DISPATCH_METHOD,      DISPATCH_PROPERTYGET,    DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+        DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUTREF, 0};
+    const DISPID ids[] = {0, 1, -4, 201, 202, 203, 204, 205, 206, 207};
+
+    for (int round = 0; round < 3000; ++round) {
+        const WORD flags = flagChoices[random() % std::size(flagChoices)];
+        const DISPID id = ids[random() % std::size(ids)];
+        VARIANT args[3];
+        const UINT count = random() % 5 == 0 ? 2 + random() % 2 : random() % 2;
+        for (UINT i = 0; i < count; ++i) args[i] = randomArg();
+        DISPID named[1] = {random() % 2 == 0 ? DISPID_PROPERTYPUT : 0};
+        const UINT namedCount = random() % 6 == 0 ? 1 : 0;
+        DISPPARAMS params{count > 0 || random() % 4 ? args : nullptr,
+                          namedCount > 0 || random() % 4 ? named : nullptr, count, namedCount};
+        const bool noParams = count == 0 && namedCount == 0 && random() % 4 == 0;
+        const bool wantResult = random() % 5 != 0;
+        const bool wantInfo = random() % 3 != 0;
+        const bool staleResult = random() % 4 == 0;
+
+        std::string outcomes[2];
+        for (int way = 0; way < 2; ++way) {
+            Variant result;
+            if (staleResult) result = Variant(std::u16string_view(u"stale"));
+            EXCEPINFO info{};
+            UINT argErr = 99;
+            IThing* self = way == 0 ? viaInvoke.get() : viaGeneral.get();
+            const auto call = way == 0 ? &invoke : &invokeGeneral;
+            const HRESULT hr =
+                call(IThing::typeInfo(), self, id, 0, flags, noParams ? nullptr : &params,
+                     wantResult ? result.get() : nullptr, wantInfo ? &info : nullptr, &argErr);
+            outcomes[way] = outcomeOf(hr, *result.get(), argErr, info);
+            SysFreeString(info.bstrSource);
+            SysFreeString(info.bstrDescription);
+            SysFreeString(info.bstrHelpFile);
+        }
+        ASSERT_EQ(outcomes[0], outcomes[1])
+            << "round " << round << ": flags " << flags << " member " << id << ", " << count
+            << " arguments, " << namedCount << " named";
+    }
+    // The writes among the calls kept both objects alike.
+    EXPECT_EQ(Object(ComPtr<IDispatch>(viaInvoke.get())).get(u"Name").toString(),
+              Object(ComPtr<IDispatch>(viaGeneral.get())).get(u"Name").toString());
 }
 
 TEST(ErrorInfo, VtableCallsLeaveTheMessageForTheCaller) {
