@@ -279,7 +279,11 @@ TEST_F(XmlFormTest, AFileThatCannotBeReadIsReportedByTheDefaultHandler) {
     const auto previous = gui::Application::SetExceptionHandler(
         [&reported](const QString& message) { reported << message; });
     form_->LoadImage(QStringLiteral("/proc/self/mem"));
-    QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+    // The click comes from the event loop, as a user's does, so the failure meets the default
+    // handler; a timer rather than a synthetic mouse event, whose copies Qt cannot free when an
+    // exception passes through its frames.
+    QTimer::singleShot(0, form_->TntBitBtn1, &QAbstractButton::click);
+    for (int i = 0; i < 100 && reported.isEmpty(); ++i) QTest::qWait(50);
     gui::Application::SetExceptionHandler(previous);
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported.constFirst().contains(QStringLiteral("\"/proc/self/mem\"")))
