@@ -300,6 +300,39 @@ std::string SplitTextDefinition(std::mt19937& rng) {
     return xml + "</code></v></words></language></languages>";
 }
 
+// Conjugates tenses 1 and 2 of verb type 1 for every root, with variables picked at random,
+// through the engine and through the plain interpreter: the same text or the same error.
+struct Tally {
+    int compared = 0;
+    int failures = 0;
+    int conjugated = 0;
+};
+template <std::size_t Roots, std::size_t Variables>
+void CompareWithThePlainInterpreter(TXMLVerb& verb, const char16_t* const (&roots)[Roots],
+                                    const char16_t* const (&variables)[Variables],
+                                    std::mt19937& rng, Tally& tally) {
+    for (const char16_t* root : roots) {
+        TVerb current;
+        current.root = root;
+        current.word = current.root + u"ar";
+        current.verbType = 1;
+        verb.SetVerb(current);
+        verb.Variables() = {
+            variables[std::uniform_int_distribution<std::size_t>(0, Variables - 1)(rng)]};
+        for (std::int32_t tense = 1; tense <= 2; ++tense) {
+            verb.SelectTense(tense);
+            std::u16string compiled, plain;
+            const std::string compiledError = MessageOf([&] { compiled = RunSteps(verb); });
+            const std::string plainError = MessageOf([&] { plain = reference::RunSteps(verb); });
+            ASSERT_EQ(compiledError, plainError) << "root " << U8(root);
+            ASSERT_EQ(U8(compiled), U8(plain)) << "root " << U8(root);
+            ++tally.compared;
+            if (plainError != "(no exception)") ++tally.failures;
+            if (plain.find_first_not_of(u'/') != std::u16string::npos) ++tally.conjugated;
+        }
+    }
+}
+
 // Forms built from split step texts must read as the plain rewrites make them, whatever the root
 // and the forms the texts are added to; where the pieces cannot give that, the general
 // substitution must take over with the same text or the same error.
@@ -311,9 +344,7 @@ TEST(InterpreterConjugation, SplitStepTextsAgreeWithThePlainRewrites) {
                                                  u"#a>[2]"};
     std::mt19937 rng(1987);
     ScratchFolder folder;
-    int compared = 0;
-    int failures = 0;
-    int conjugated = 0;
+    Tally tally;
     int splitTexts = 0;
     for (int round = 0; round < 300; ++round) {
         const std::string xml = SplitTextDefinition(rng);
@@ -326,35 +357,13 @@ TEST(InterpreterConjugation, SplitStepTextsAgreeWithThePlainRewrites) {
                 if (step.text.split) ++splitTexts;
             }
         }
-        for (const char16_t* root : kRoots) {
-            TVerb current;
-            current.root = root;
-            current.word = current.root + u"ar";
-            current.verbType = 1;
-            verb->SetVerb(current);
-            verb->Variables() = {kVariables[std::uniform_int_distribution<std::size_t>(0, 4)(rng)]};
-            for (std::int32_t tense = 1; tense <= 2; ++tense) {
-                verb->SelectTense(tense);
-                std::u16string compiled, plain;
-                const std::string compiledError = MessageOf([&] { compiled = RunSteps(*verb); });
-                const std::string plainError =
-                    MessageOf([&] { plain = reference::RunSteps(*verb); });
-                ASSERT_EQ(compiledError, plainError)
-                    << "round " << round << " root " << U8(root) << "\n"
-                    << xml;
-                ASSERT_EQ(U8(compiled), U8(plain))
-                    << "round " << round << " root " << U8(root) << "\n"
-                    << xml;
-                ++compared;
-                if (plainError != "(no exception)") ++failures;
-                if (plain.find_first_not_of(u'/') != std::u16string::npos) ++conjugated;
-            }
-        }
+        CompareWithThePlainInterpreter(*verb, kRoots, kVariables, rng, tally);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "round " << round << "\n" << xml;
     }
     // Most steps must take the split road, and most conjugations must give something.
     EXPECT_GT(splitTexts, 300);
-    EXPECT_LT(failures, compared / 4);
-    EXPECT_GT(conjugated, compared / 2);
+    EXPECT_LT(tally.failures, tally.compared / 4);
+    EXPECT_GT(tally.conjugated, tally.compared / 2);
 }
 
 // A definition whose tenses mostly set each form with a C step of its own, as most real tenses
@@ -412,8 +421,7 @@ TEST(InterpreterConjugation, FormByFormTensesAgreeWithThePlainScan) {
                                                  u"#b>x"};
     std::mt19937 rng(777);
     ScratchFolder folder;
-    int compared = 0;
-    int failures = 0;
+    Tally tally;
     int direct = 0;
     for (int round = 0; round < 300; ++round) {
         const std::string xml = FormByFormDefinition(rng);
@@ -424,33 +432,12 @@ TEST(InterpreterConjugation, FormByFormTensesAgreeWithThePlainScan) {
         for (std::int32_t tense = 1; tense <= 2; ++tense) {
             if (verb->Code().Count() > 1 && verb->Code().Index(1).Compiled(tense).direct) ++direct;
         }
-        for (const char16_t* root : kRoots) {
-            TVerb current;
-            current.root = root;
-            current.word = current.root + u"ar";
-            current.verbType = 1;
-            verb->SetVerb(current);
-            verb->Variables() = {kVariables[std::uniform_int_distribution<std::size_t>(0, 4)(rng)]};
-            for (std::int32_t tense = 1; tense <= 2; ++tense) {
-                verb->SelectTense(tense);
-                std::u16string compiled, plain;
-                const std::string compiledError = MessageOf([&] { compiled = RunSteps(*verb); });
-                const std::string plainError =
-                    MessageOf([&] { plain = reference::RunSteps(*verb); });
-                ASSERT_EQ(compiledError, plainError)
-                    << "round " << round << " root " << U8(root) << "\n"
-                    << xml;
-                ASSERT_EQ(U8(compiled), U8(plain))
-                    << "round " << round << " root " << U8(root) << "\n"
-                    << xml;
-                ++compared;
-                if (plainError != "(no exception)") ++failures;
-            }
-        }
+        CompareWithThePlainInterpreter(*verb, kRoots, kVariables, rng, tally);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "round " << round << "\n" << xml;
     }
     // Most tenses must be written form after form, and most must conjugate.
     EXPECT_GT(direct, 250);
-    EXPECT_LT(failures, compared / 4);
+    EXPECT_LT(tally.failures, tally.compared / 4);
 }
 
 // A step fails even where a later step writes its form again: the form is not just the last
