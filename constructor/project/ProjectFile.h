@@ -30,8 +30,7 @@ void SaveProject(TProject& project);
 /// Reads a project from the lines of a project source file into an empty advanced project under
 /// fileName. The project is finished (copyright, chosen tense and word, standard or advanced,
 /// modified flag cleared) also when the lines end too early; then ProjectFileError follows.
-void ReadProjectLines(TProject& project, std::vector<std::u16string> lines,
-                      std::string fileName);
+void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std::string fileName);
 
 /// Reads the project source file at fileName (UTF-8 path) into project. The file is read whole
 /// first: when it cannot be read, the error is thrown and project is left as it was.
