@@ -15,15 +15,14 @@
 #include "engine/xml/parlan_unicode.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
-#include "tests/support/scratch_folder.h"
 
 namespace parlan::xml {
 namespace {
 
+using itest::Load;
 using itest::MessageOf;
 using itest::U;
 using itest::U8;
-using test::ScratchFolder;
 
 std::unique_ptr<TXMLVerb> Mini() {
     auto verb = std::make_unique<TXMLVerb>();
@@ -211,16 +210,12 @@ TEST(InterpreterConjugation, IndexedStepsAgreeWithThePlainScan) {
     std::mt19937 rng(20040501);
     static const char16_t* const kWords[] = {u"hablar", u"comer", u"ar", u"vivir", u"h"};
     static const char16_t* const kVariables[] = {u"#a>x", u"#a>%root%", u"#b>#a", u"#a>i"};
-    ScratchFolder folder;
     int compared = 0;
     int failures = 0;
     int conjugated = 0;
     for (int round = 0; round < 150; ++round) {
         const std::string xml = Generated(rng);
-        auto verb = std::make_unique<TXMLVerb>();
-        verb->LoadFile(text::toUtf16(folder.write("generated.xml", xml).string()));
-        verb->LoadLanguage(u"L", u"");
-        verb->SelectPartOfSpeech(u"v");
+        const auto verb = Load(xml, u"v");
         for (const char16_t* word : kWords) {
             TVerb current;
             current.word = word;
@@ -343,15 +338,11 @@ TEST(InterpreterConjugation, SplitStepTextsAgreeWithThePlainRewrites) {
     static const char16_t* const kVariables[] = {u"#a>x", u"#a>%root%", u"#a>%tab%", u"#a>r",
                                                  u"#a>[2]"};
     std::mt19937 rng(1987);
-    ScratchFolder folder;
     Tally tally;
     int splitTexts = 0;
     for (int round = 0; round < 300; ++round) {
         const std::string xml = SplitTextDefinition(rng);
-        auto verb = std::make_unique<TXMLVerb>();
-        verb->LoadFile(text::toUtf16(folder.write("split.xml", xml).string()));
-        verb->LoadLanguage(u"L", u"");
-        verb->SelectPartOfSpeech(u"v");
+        const auto verb = Load(xml, u"v");
         for (std::int32_t tense = 1; tense <= 2; ++tense) {
             for (const TStepRef& step : verb->Code().Index(1).Program(tense)) {
                 if (step.text.split) ++splitTexts;
@@ -420,15 +411,11 @@ TEST(InterpreterConjugation, FormByFormTensesAgreeWithThePlainScan) {
     static const char16_t* const kVariables[] = {u"#a>je", u"#a>j'#a", u"#a>%root%", u"#a>%tab%",
                                                  u"#b>x"};
     std::mt19937 rng(777);
-    ScratchFolder folder;
     Tally tally;
     int direct = 0;
     for (int round = 0; round < 300; ++round) {
         const std::string xml = FormByFormDefinition(rng);
-        auto verb = std::make_unique<TXMLVerb>();
-        verb->LoadFile(text::toUtf16(folder.write("forms.xml", xml).string()));
-        verb->LoadLanguage(u"L", u"");
-        verb->SelectPartOfSpeech(u"v");
+        const auto verb = Load(xml, u"v");
         for (std::int32_t tense = 1; tense <= 2; ++tense) {
             if (verb->Code().Count() > 1 && verb->Code().Index(1).Compiled(tense).direct) ++direct;
         }
@@ -452,20 +439,16 @@ TEST(InterpreterConjugation, AStepWrittenOverStillFails) {
         "</s><s type='1' tense='1' command='clear' mask='1'>%root%e</s>"
         "<s type='1' tense='1' command='clear' mask='01'>%root%a</s>"
         "</code></v></words></language></languages>";
-    ScratchFolder folder;
-    TXMLVerb verb;
-    verb.LoadFile(text::toUtf16(folder.write("over.xml", xml).string()));
-    verb.LoadLanguage(u"L", u"");
-    verb.SelectPartOfSpeech(u"v");
+    const auto verb = Load(xml, u"v");
     TVerb current;
     current.word = u"parler";
     current.root = u"parl";
     current.verbType = 1;
-    verb.SetVerb(current);
-    verb.SelectTense(1);
+    verb->SetVerb(current);
+    verb->SelectTense(1);
     std::u16string text;
-    EXPECT_EQ(MessageOf([&] { text = RunSteps(verb); }), "Range check error");
-    EXPECT_EQ(MessageOf([&] { text = reference::RunSteps(verb); }), "Range check error");
+    EXPECT_EQ(MessageOf([&] { text = RunSteps(*verb); }), "Range check error");
+    EXPECT_EQ(MessageOf([&] { text = reference::RunSteps(*verb); }), "Range check error");
 }
 
 // A tense whose forms each have a step of their own knows it; two steps on one form, a step on
@@ -505,7 +488,6 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
          false,
          {}},
     };
-    ScratchFolder folder;
     for (const Case& c : cases) {
         const std::string xml =
             std::string(
@@ -514,11 +496,8 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
                 "<t id='1' forms='3'>t</t><t id='2' forms='3'>u</t></tenses>"
                 "<items><i id='1' type='1'>v</i></items><code>") +
             c.steps + "</code></v></words></language></languages>";
-        TXMLVerb verb;
-        verb.LoadFile(text::toUtf16(folder.write("plan.xml", xml).string()));
-        verb.LoadLanguage(u"L", u"");
-        verb.SelectPartOfSpeech(u"v");
-        const TStepProgram& program = verb.Code().Index(1).Compiled(1);
+        const auto verb = Load(xml, u"v");
+        const TStepProgram& program = verb->Code().Index(1).Compiled(1);
         EXPECT_EQ(program.direct, c.direct) << c.name;
         if (c.direct) {
             EXPECT_EQ(program.stepOfForm, c.stepOfForm) << c.name;
