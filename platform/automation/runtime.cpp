@@ -232,10 +232,19 @@ struct CacheCloser {
 thread_local CacheCloser tCacheCloser;
 
 #if PARLAN_RUNTIME_CACHES
-// Out of line so that each call finds the thread's caches once: the compiler would otherwise
-// look the address up again after every call it makes in between.
-__attribute__((noinline)) ThreadCaches& threadCaches() {
+// The caches are reached several times for every object and string a client drops. The
+// library's thread-locals are otherwise reached through a call into the loader each time; their
+// address is kept in a pointer of the initial-exec model (a fixed offset from the thread
+// pointer), which fits easily in the space the loader keeps for libraries opened later.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadCaches* tCachesAddress = nullptr;
+
+__attribute__((noinline)) ThreadCaches& findThreadCaches() {
+    tCachesAddress = &tCaches;
     return tCaches;
+}
+inline ThreadCaches& threadCaches() {
+    ThreadCaches* caches = tCachesAddress;
+    return caches ? *caches : findThreadCaches();
 }
 // Called before a block is kept: from then on the thread's end frees what the caches hold.
 inline void armCloser(ThreadCaches& caches) {

@@ -920,5 +920,24 @@ TEST(Module, CountsLiveObjects) {
     EXPECT_TRUE(moduleCanUnload());
 }
 
+// Each thread counts apart: an object made on one thread and dropped on another, or outliving
+// the thread that made it, must still keep the module until it is gone.
+TEST(Module, CountsObjectsAcrossThreads) {
+    ASSERT_TRUE(moduleCanUnload());
+    Object madeElsewhere;
+    std::thread maker([&] { madeElsewhere = makeThing(); });
+    maker.join();
+    EXPECT_FALSE(moduleCanUnload()) << "the maker ended, its object lives on";
+    Object child = madeElsewhere.getObject(u"item", {0});
+    std::thread dropper([&] {
+        madeElsewhere.reset();
+        EXPECT_FALSE(moduleCanUnload()) << "the child made here still lives";
+    });
+    dropper.join();
+    std::thread dropper2([&] { child.reset(); });
+    dropper2.join();
+    EXPECT_TRUE(moduleCanUnload());
+}
+
 }  // namespace
 }  // namespace parlan::ole
