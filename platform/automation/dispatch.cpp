@@ -161,6 +161,13 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
         VARIANT arg;
         if (m && m->paramCount == given &&
             (given == 0 || takeAsItIs(params->rgvarg[0], m->params[0].type, arg))) {
+            // A thunk stores its value only when the member succeeds, so an empty result can
+            // take it in place. Copying it over from a slot would read the whole variant just
+            // after its parts were written, which the processor cannot forward from its stores.
+            if (result && result->vt == VT_EMPTY) {
+                const HRESULT hr = m->thunk(self, &arg, result);
+                return FAILED(hr) ? memberFailed(hr, excepInfo) : S_OK;
+            }
             ResultSlot value;
             const HRESULT hr = m->thunk(self, &arg, &value.v);
             if (FAILED(hr)) return memberFailed(hr, excepInfo);
