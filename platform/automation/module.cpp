@@ -35,11 +35,9 @@ std::atomic<long> gLocks{0};
 
 // Trivially destructible, so an object dropped while the thread's other thread-locals are
 // destroyed still reads them; the closer, made when the slot is, hands the slot back.
-// The slot's pointer is read on every count. A library's thread-local is otherwise reached
-// through a call into the loader that costs as much as the locked add it replaces; a pointer
-// fits easily in the space the loader keeps for libraries opened later, so it takes the
-// initial-exec model (a fixed offset from the thread pointer).
-__attribute__((tls_model("initial-exec"))) thread_local CountSlot* tSlot = nullptr;
+// (A server library is opened by its host at any time, so its thread-locals keep the general
+// model, which asks nothing of the loader's space for static thread-locals.)
+thread_local CountSlot* tSlot = nullptr;
 thread_local bool tEnded = false;
 
 struct SlotCloser {

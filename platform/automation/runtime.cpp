@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "platform/text/ascii.h"
@@ -210,47 +211,57 @@ private:
     bool closed_;
 };
 
-// Both caches of a thread. Trivially destructible, so a string or object freed while the
-// thread's other objects are destroyed still finds it; the closer, registered the first time a
-// block is kept, frees the blocks when the thread ends. Reaching a thread-local of this library
-// costs a call into the loader, so the closer is touched only then, not on every call.
+// Both caches of a thread. They are reached several times for every object and string a client
+// drops, so the thread's pointer to them takes the initial-exec model (a fixed offset from the
+// thread pointer) instead of a call into the loader each time; the caches themselves live on the
+// heap, so that what this library asks of the loader's space for libraries opened later stays a
+// few bytes.
 struct ThreadCaches {
     BstrCache strings;
     ObjectCache objects;
-    bool closerArmed;
 };
-thread_local ThreadCaches tCaches{};
+
+#if PARLAN_RUNTIME_CACHES
+// What a thread reads once its caches are gone: closed caches keep nothing and hand out nothing,
+// so they are never written and every ending thread may share them.
+ThreadCaches& closedCaches() {
+    static ThreadCaches closed = [] {
+        ThreadCaches caches{};
+        caches.strings.close();
+        caches.objects.close();
+        return caches;
+    }();
+    return closed;
+}
+
+// A plain pointer, so a string or object freed while the thread's other thread-locals are
+// destroyed still finds the caches (or the closed ones); the closer frees them at the thread's end.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadCaches* tCaches = nullptr;
 struct CacheCloser {
     CacheCloser() = default;
     CacheCloser(const CacheCloser&) = delete;
     CacheCloser& operator=(const CacheCloser&) = delete;
     ~CacheCloser() {
-        tCaches.strings.close();
-        tCaches.objects.close();
+        ThreadCaches* caches = tCaches;
+        tCaches = &closedCaches();
+        if (!caches) return;
+        caches->strings.close();
+        caches->objects.close();
+        delete caches;
     }
 };
 thread_local CacheCloser tCacheCloser;
 
-#if PARLAN_RUNTIME_CACHES
-// The caches are reached several times for every object and string a client drops. The
-// library's thread-locals are otherwise reached through a call into the loader each time; their
-// address is kept in a pointer of the initial-exec model (a fixed offset from the thread
-// pointer), which fits easily in the space the loader keeps for libraries opened later.
-__attribute__((tls_model("initial-exec"))) thread_local ThreadCaches* tCachesAddress = nullptr;
-
-__attribute__((noinline)) ThreadCaches& findThreadCaches() {
-    tCachesAddress = &tCaches;
-    return tCaches;
+__attribute__((noinline)) ThreadCaches& makeThreadCaches() {
+    auto* caches = new (std::nothrow) ThreadCaches{};
+    if (!caches) return closedCaches();
+    static_cast<void>(&tCacheCloser);  // from now on the thread's end frees them
+    tCaches = caches;
+    return *caches;
 }
 inline ThreadCaches& threadCaches() {
-    ThreadCaches* caches = tCachesAddress;
-    return caches ? *caches : findThreadCaches();
-}
-// Called before a block is kept: from then on the thread's end frees what the caches hold.
-inline void armCloser(ThreadCaches& caches) {
-    if (caches.closerArmed) return;
-    caches.closerArmed = true;
-    static_cast<void>(&tCacheCloser);
+    ThreadCaches* caches = tCaches;
+    return caches ? *caches : makeThreadCaches();
 }
 #endif
 
@@ -267,9 +278,7 @@ __attribute__((noinline)) void freeBstr(BSTR b) {
     if (!b) return;
     void* base = reinterpret_cast<unsigned char*>(b) - kPrefix;
 #if PARLAN_RUNTIME_CACHES
-    ThreadCaches& caches = threadCaches();
-    armCloser(caches);
-    if (caches.strings.keep(base)) return;
+    if (threadCaches().strings.keep(base)) return;
 #endif
     std::free(base);
 }
@@ -659,9 +668,7 @@ PARLAN_OLE_API void* parlan_ole_object_alloc(size_t bytes) {
 PARLAN_OLE_API void parlan_ole_object_free(void* block, size_t bytes) {
     if (!block) return;
 #if PARLAN_RUNTIME_CACHES
-    ThreadCaches& caches = threadCaches();
-    armCloser(caches);
-    if (caches.objects.keep(block, bytes)) return;
+    if (threadCaches().objects.keep(block, bytes)) return;
 #else
     static_cast<void>(bytes);
 #endif
