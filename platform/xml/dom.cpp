@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/text/utf.h"
@@ -173,13 +174,24 @@ public:
         return id;
     }
 
-    // prefix:local, or local alone without a prefix.
+    // prefix:local, or local alone without a prefix. libxml2 hands names out of its dictionary,
+    // one pointer per distinct name, and the strings outlive the parse, so the pair of pointers
+    // finds a name again without hashing its text.
     std::uint32_t internQualified(const xmlChar* prefix, const xmlChar* local) {
-        if (prefix == nullptr) return intern(view(local));
-        scratch_.assign(view(prefix));
-        scratch_ += ':';
-        scratch_ += view(local);
-        return intern(scratch_);
+        const std::pair key{prefix, local};
+        const auto known = byPointers_.find(key);
+        if (known != byPointers_.end()) return known->second;
+        std::uint32_t id = 0;
+        if (prefix == nullptr) {
+            id = intern(view(local));
+        } else {
+            scratch_.assign(view(prefix));
+            scratch_ += ':';
+            scratch_ += view(local);
+            id = intern(scratch_);
+        }
+        byPointers_.emplace(key, id);
+        return id;
     }
 
 private:
@@ -189,8 +201,16 @@ private:
             return std::hash<std::string_view>{}(s);
         }
     };
+    using Pointers = std::pair<const xmlChar*, const xmlChar*>;
+    struct PointersHash {
+        std::size_t operator()(const Pointers& p) const {
+            const std::hash<const void*> hash;
+            return hash(p.first) * 31 + hash(p.second);
+        }
+    };
     std::vector<std::string>& names_;
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids_;
+    std::unordered_map<Pointers, std::uint32_t, PointersHash> byPointers_;
     std::string scratch_;
 };
 

@@ -114,13 +114,14 @@ private:
     template <typename T>
     void check(const std::string& what, const T& mine, const T& theirs) {
         if (mine == theirs) return;
-        std::string text = what;
         if constexpr (std::is_convertible_v<T, std::string>)
-            text +=
-                ": compact \"" + std::string(mine) + "\", libxml2 \"" + std::string(theirs) + "\"";
+            failures_.push_back(what + ": compact \"" + std::string(mine) + "\", libxml2 \"" +
+                                std::string(theirs) + "\"");
         else if constexpr (std::is_arithmetic_v<T>)
-            text += ": compact " + std::to_string(mine) + ", libxml2 " + std::to_string(theirs);
-        failures_.push_back(text);
+            failures_.push_back(what + ": compact " + std::to_string(mine) + ", libxml2 " +
+                                std::to_string(theirs));
+        else
+            failures_.push_back(what + ": differs");
     }
 
     std::vector<std::string> failures_;
