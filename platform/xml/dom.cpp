@@ -960,8 +960,12 @@ bool Node::hasName(std::string_view utf8Name) const {
 }
 
 Node Node::findChild(std::string_view utf8Name) const {
-    for (const Node& c : elements()) {
-        if (doc_->names[doc_->nodes[c.index_].name] == utf8Name) return c;
+    if (index_ == kNoNode || doc_->nodes[index_].kind != NodeKind::Element) return {};
+    const Tree& tree = *doc_;
+    for (std::uint32_t c = tree.nodes[index_].firstChild; c != kNoNode; c = tree.nodes[c].next) {
+        const Entry& entry = tree.nodes[c];
+        if (entry.kind == NodeKind::Element && tree.names[entry.name] == utf8Name)
+            return Node(doc_, c);
     }
     return {};
 }
