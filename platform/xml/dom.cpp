@@ -13,15 +13,69 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/text/utf.h"
 
+// A document is kept as a compact immutable tree of its own rather than libxml2's: one array of
+// nodes, one pool of UTF-8 text and a table of names, filled straight from the parser's SAX
+// callbacks. libxml2's tree costs a few allocations per node, attribute and text (whitespace
+// included); in a fresh process every page of that memory is paid for when first touched, and
+// the tree was the largest single cost of opening a definition. libxml2 stays the parser, so
+// well-formedness, encodings and error messages are its own. A document with a DOCTYPE can
+// declare entities and default attributes, which only libxml2's tree resolves: such a document
+// is parsed into that tree, as it always was, and the tree is then copied into the compact form.
+
+namespace parlan::dom::detail {
+
+// One node. The fields that a kind does not use stay at their defaults.
+struct Entry {
+    NodeKind kind = NodeKind::Other;
+    // What libxml2's xmlGetLineNo answers for the node (see settleLines).
+    std::int32_t line = 0;
+    std::uint32_t name = 0;  // index into Tree::names
+    std::uint32_t next = kNoNode;
+    // An element's first child; for an entity reference, its declaration (a node of kind Other
+    // whose children are the replacement text), which is not one of its child nodes.
+    std::uint32_t firstChild = kNoNode;
+    // Text, CDATA, comment and processing instruction: the content, a slice of Tree::pool.
+    // Element: its attributes, a range of Tree::attributes.
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+};
+
+struct Attribute {
+    std::uint32_t name = 0;
+    // The value as a slice of Tree::pool...
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+    // ...unless it holds entity references (a document with a DOCTYPE): then the value is the
+    // text of this list of nodes, expanded when read.
+    std::uint32_t valueNodes = kNoNode;
+};
+
+class Tree {
+public:
+    std::vector<Entry> nodes;  // the root element is nodes[0]
+    std::vector<Attribute> attributes;
+    std::vector<std::string> names;
+    std::string pool;
+};
+
+}  // namespace parlan::dom::detail
+
 namespace parlan::dom {
 
 namespace {
+
+using detail::Attribute;
+using detail::Entry;
+using detail::kNoNode;
+using detail::Tree;
 
 // Entity references are expanded when text is read (an author may write &name; for a
 // declared internal entity). A loaded document's expansion is within kMaxExpandedTextBytes, so
@@ -47,73 +101,42 @@ const char* cstr(const xmlChar* s) {
     return reinterpret_cast<const char*>(s);
 }
 
-std::string qualifiedName(const xmlChar* local, const xmlNs* ns) {
-    std::string name;
-    if (ns != nullptr && ns->prefix != nullptr) {
-        name = cstr(ns->prefix);
-        name += ':';
-    }
-    if (local != nullptr) name += cstr(local);
-    return name;
+std::string_view view(const xmlChar* s) {
+    return s != nullptr ? std::string_view(cstr(s)) : std::string_view();
 }
 
-bool qualifiedNameIs(const xmlChar* local, const xmlNs* ns, std::string_view want) {
-    const char* localText = local != nullptr ? cstr(local) : "";
-    if (ns != nullptr && ns->prefix != nullptr) {
-        const std::string_view prefix = cstr(ns->prefix);
-        if (want.size() <= prefix.size() || want.substr(0, prefix.size()) != prefix ||
-            want[prefix.size()] != ':')
-            return false;
-        want.remove_prefix(prefix.size() + 1);
-    }
-    return want == localText;
+std::string_view contentOf(const Tree& tree, const Entry& entry) {
+    return {tree.pool.data() + entry.begin, entry.size};
 }
 
-NodeKind kindOf(const xmlNode* node) {
-    switch (node->type) {
-        case XML_ELEMENT_NODE:
-            return NodeKind::Element;
-        case XML_TEXT_NODE:
-            return NodeKind::Text;
-        case XML_CDATA_SECTION_NODE:
-            return NodeKind::CData;
-        case XML_COMMENT_NODE:
-            return NodeKind::Comment;
-        case XML_PI_NODE:
-            return NodeKind::ProcessingInstruction;
-        case XML_ENTITY_REF_NODE:
-            return NodeKind::EntityReference;
-        default:
-            return NodeKind::Other;
-    }
+std::string_view valueOf(const Tree& tree, const Attribute& attribute) {
+    return {tree.pool.data() + attribute.begin, attribute.size};
 }
 
-xmlNode* skipTo(xmlNode* node, bool elementsOnly) {
+std::uint32_t skipTo(const Tree& tree, std::uint32_t index, bool elementsOnly) {
     if (elementsOnly) {
-        while (node != nullptr && node->type != XML_ELEMENT_NODE) node = node->next;
+        while (index != kNoNode && tree.nodes[index].kind != NodeKind::Element)
+            index = tree.nodes[index].next;
     }
-    return node;
+    return index;
 }
 
-void appendText(std::string& out, const xmlNode* first, int depth) {
+void appendText(const Tree& tree, std::string& out, std::uint32_t first, int depth) {
     if (depth > kMaxEntityDepth) throw Error("Entity references nest too deeply");
-    for (const xmlNode* n = first; n != nullptr; n = n->next) {
-        switch (n->type) {
-            case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                if (n->content != nullptr) out += cstr(n->content);
+    for (std::uint32_t i = first; i != kNoNode; i = tree.nodes[i].next) {
+        const Entry& n = tree.nodes[i];
+        switch (n.kind) {
+            case NodeKind::Text:
+            case NodeKind::CData:
+                out += contentOf(tree, n);
                 break;
-            case XML_ELEMENT_NODE:
-                appendText(out, n->children, depth);
+            case NodeKind::Element:
+                appendText(tree, out, n.firstChild, depth);
                 break;
-            case XML_ENTITY_REF_NODE: {
-                // The reference's child is the entity declaration; its children are the
-                // parsed replacement text.
-                const xmlNode* decl = n->children;
-                if (decl != nullptr && decl->type == XML_ENTITY_DECL)
-                    appendText(out, decl->children, depth + 1);
+            case NodeKind::EntityReference:
+                if (n.firstChild != kNoNode)
+                    appendText(tree, out, tree.nodes[n.firstChild].firstChild, depth + 1);
                 break;
-            }
             default:
                 break;
         }
@@ -121,23 +144,356 @@ void appendText(std::string& out, const xmlNode* first, int depth) {
     }
 }
 
-std::string attributeUtf8(const xmlAttr* attr) {
-    const xmlNode* value = attr->children;
-    if (value == nullptr) return {};
-    if (value->next == nullptr && value->type == XML_TEXT_NODE)
-        return value->content != nullptr ? cstr(value->content) : "";
-    std::string out;
-    appendText(out, value, 0);
-    return out;
-}
-
-const xmlAttr* findAttribute(const xmlNode* node, std::string_view name) {
-    if (node == nullptr || node->type != XML_ELEMENT_NODE) return nullptr;
-    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-        if (qualifiedNameIs(a->name, a->ns, name)) return a;
+const Attribute* findAttribute(const Tree& tree, std::uint32_t index, std::string_view name) {
+    const Entry& element = tree.nodes[index];
+    if (element.kind != NodeKind::Element) return nullptr;
+    for (std::uint32_t a = element.begin; a < element.begin + element.size; ++a) {
+        if (tree.names[tree.attributes[a].name] == name) return &tree.attributes[a];
     }
     return nullptr;
 }
+
+std::string attributeUtf8(const Tree& tree, const Attribute& attribute) {
+    if (attribute.valueNodes == kNoNode) return std::string(valueOf(tree, attribute));
+    std::string out;
+    appendText(tree, out, attribute.valueNodes, 0);
+    return out;
+}
+
+// Gives each distinct name one index into Tree::names.
+class NameTable {
+public:
+    explicit NameTable(std::vector<std::string>& names) : names_(names) {}
+
+    std::uint32_t intern(std::string_view name) {
+        const auto known = ids_.find(name);
+        if (known != ids_.end()) return known->second;
+        const auto id = static_cast<std::uint32_t>(names_.size());
+        names_.emplace_back(name);
+        ids_.emplace(std::string(name), id);
+        return id;
+    }
+
+    // prefix:local, or local alone without a prefix. libxml2 hands names out of its dictionary,
+    // one pointer per distinct name, and the strings outlive the parse, so the pair of pointers
+    // finds a name again without hashing its text.
+    std::uint32_t internQualified(const xmlChar* prefix, const xmlChar* local) {
+        const std::pair key{prefix, local};
+        const auto known = byPointers_.find(key);
+        if (known != byPointers_.end()) return known->second;
+        std::uint32_t id = 0;
+        if (prefix == nullptr) {
+            id = intern(view(local));
+        } else {
+            scratch_.assign(view(prefix));
+            scratch_ += ':';
+            scratch_ += view(local);
+            id = intern(scratch_);
+        }
+        byPointers_.emplace(key, id);
+        return id;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using Pointers = std::pair<const xmlChar*, const xmlChar*>;
+    struct PointersHash {
+        std::size_t operator()(const Pointers& p) const {
+            const std::hash<const void*> hash;
+            return hash(p.first) * 31 + hash(p.second);
+        }
+    };
+    std::vector<std::string>& names_;
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids_;
+    std::unordered_map<Pointers, std::uint32_t, PointersHash> byPointers_;
+    std::string scratch_;
+};
+
+// libxml2 keeps a line in a 16-bit field of each element, text, comment and processing
+// instruction (65535 standing for "this or later"; a text keeps its full line beside it), gives
+// CDATA sections and entity references none, and xmlGetLineNo fills the gaps from the
+// neighbours. LineSettler answers what xmlGetLineNo answers for a node of a tree built the way
+// libxml2 builds it, from the lines stored as libxml2 stores them.
+class LineSettler {
+public:
+    LineSettler(const Tree& tree, const std::unordered_map<std::uint32_t, std::int32_t>& textLines)
+        : tree_(tree),
+          textLines_(textLines),
+          parent_(tree.nodes.size(), kNoNode),
+          previous_(tree.nodes.size(), kNoNode) {
+        for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+            if (tree.nodes[i].kind != NodeKind::Element) continue;
+            std::uint32_t before = kNoNode;
+            for (std::uint32_t c = tree.nodes[i].firstChild; c != kNoNode; c = tree.nodes[c].next) {
+                parent_[c] = i;
+                previous_[c] = before;
+                before = c;
+            }
+        }
+    }
+
+    // The same walk as libxml2's xmlGetLineNoInternal, depth limit included.
+    std::int32_t line(std::uint32_t index, int depth = 0) const {
+        constexpr std::int32_t kClipped = 65535;
+        if (depth >= 5) return -1;
+        const Entry& n = tree_.nodes[index];
+        if (hasOwnLine(n.kind)) {
+            std::int32_t result = -1;
+            if (n.line == kClipped) {
+                const auto full = textLines_.find(index);
+                if (n.kind == NodeKind::Text && full != textLines_.end())
+                    result = full->second;
+                else if (n.kind == NodeKind::Element && n.firstChild != kNoNode)
+                    result = line(n.firstChild, depth + 1);
+                else if (n.next != kNoNode)
+                    result = line(n.next, depth + 1);
+                else if (previous_[index] != kNoNode)
+                    result = line(previous_[index], depth + 1);
+            }
+            if (result == -1 || result == kClipped) result = n.line;
+            return result;
+        }
+        if (previous_[index] != kNoNode && hasOwnLine(tree_.nodes[previous_[index]].kind))
+            return line(previous_[index], depth + 1);
+        if (parent_[index] != kNoNode) return line(parent_[index], depth + 1);
+        return -1;
+    }
+
+private:
+    static bool hasOwnLine(NodeKind kind) {
+        return kind == NodeKind::Element || kind == NodeKind::Text || kind == NodeKind::Comment ||
+               kind == NodeKind::ProcessingInstruction;
+    }
+
+    const Tree& tree_;
+    const std::unordered_map<std::uint32_t, std::int32_t>& textLines_;
+    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint32_t> previous_;
+};
+
+// Builds the compact tree from libxml2's SAX2 callbacks the way libxml2's own tree builder
+// (SAX2.c) builds its tree: adjacent character data makes one text node, adjacent CDATA one
+// CDATA node, lines are taken when a node is created. A DOCTYPE stops it: see needsLibxmlTree.
+class SaxBuilder {
+public:
+    SaxBuilder(Tree& tree, std::size_t documentBytes) : tree_(tree), names_(tree.names) {
+        // Definitions average some 15 bytes of XML per node and each text is shorter than its
+        // markup, so these reservations are rarely outgrown; reserved pages that are never
+        // written cost nothing.
+        tree_.nodes.reserve(documentBytes / 8 + 16);
+        tree_.attributes.reserve(documentBytes / 16 + 16);
+        tree_.pool.reserve(documentBytes + 16);
+        textName_ = names_.intern("text");
+        commentName_ = names_.intern("comment");
+        cdataName_ = names_.intern("");
+    }
+
+    // True once the document turned out to have a DOCTYPE; the parse was stopped there.
+    bool needsLibxmlTree() const { return needsLibxmlTree_; }
+
+    // Gives every node the line libxml2 would answer for it.
+    void settleLines() {
+        if (!linesNeedSettling_) return;
+        const LineSettler settler(tree_, fullTextLines_);
+        std::vector<std::int32_t> lines(tree_.nodes.size());
+        for (std::uint32_t i = 0; i < lines.size(); ++i) lines[i] = settler.line(i);
+        for (std::uint32_t i = 0; i < lines.size(); ++i) tree_.nodes[i].line = lines[i];
+    }
+
+    static void install(xmlSAXHandler& sax) {
+        sax.startElementNs = startElement;
+        sax.endElementNs = endElement;
+        sax.characters = characters;
+        // With blanks kept, libxml2 reports whitespace through `characters` only when both
+        // callbacks are the same function (otherwise it guesses from the tree it would build).
+        sax.ignorableWhitespace = characters;
+        sax.cdataBlock = cdataBlock;
+        sax.comment = comment;
+        sax.processingInstruction = processingInstruction;
+        sax.internalSubset = internalSubset;
+        sax.reference = reference;
+    }
+
+private:
+    struct Open {
+        std::uint32_t element;
+        std::uint32_t lastChild = kNoNode;
+    };
+
+    static SaxBuilder& of(void* ctx);
+
+    // The parser's line now, which is what libxml2 stores in a node it creates.
+    static std::int32_t currentLine(void* ctx);
+
+    // Appends a node as the last child of the open element.
+    std::uint32_t add(Entry entry) {
+        const auto index = static_cast<std::uint32_t>(tree_.nodes.size());
+        tree_.nodes.push_back(entry);
+        if (!open_.empty()) {
+            Open& parent = open_.back();
+            if (parent.lastChild == kNoNode)
+                tree_.nodes[parent.element].firstChild = index;
+            else
+                tree_.nodes[parent.lastChild].next = index;
+            parent.lastChild = index;
+        }
+        return index;
+    }
+
+    // The line libxml2 stores in a new node: the parser's line, clipped to 16 bits.
+    std::int32_t storedLine(std::int32_t line) {
+        if (line < 65535) return line;
+        linesNeedSettling_ = true;
+        return 65535;
+    }
+
+    std::uint32_t addContent(NodeKind kind, std::uint32_t name, std::string_view content,
+                             std::int32_t line) {
+        Entry entry;
+        entry.kind = kind;
+        entry.name = name;
+        entry.line = line;
+        entry.begin = static_cast<std::uint32_t>(tree_.pool.size());
+        entry.size = static_cast<std::uint32_t>(content.size());
+        tree_.pool += content;
+        return add(entry);
+    }
+
+    // Adds text to the node, which is the last node written.
+    void extend(Entry& entry, std::string_view more) {
+        if (entry.begin + entry.size != tree_.pool.size()) {
+            // Not the last text in the pool: move it to the end first.
+            const std::string earlier(contentOf(tree_, entry));
+            entry.begin = static_cast<std::uint32_t>(tree_.pool.size());
+            tree_.pool += earlier;
+        }
+        tree_.pool += more;
+        entry.size += static_cast<std::uint32_t>(more.size());
+    }
+
+    Entry* lastChildOfKind(NodeKind kind) {
+        if (open_.empty() || open_.back().lastChild == kNoNode) return nullptr;
+        Entry& last = tree_.nodes[open_.back().lastChild];
+        return last.kind == kind ? &last : nullptr;
+    }
+
+    // libxml2 hands over an attribute value that it had to rewrite (entities, character
+    // references, normalized whitespace) with every ampersand written as "&#38;", for its tree
+    // builder to read back; with no DOCTYPE nothing else in a value can start with '&'.
+    void appendAttributeValue(std::string_view value) {
+        constexpr std::string_view kAmpersand = "&#38;";
+        for (std::size_t at = value.find('&'); at != std::string_view::npos; at = value.find('&')) {
+            tree_.pool += value.substr(0, at);
+            tree_.pool += '&';
+            value.remove_prefix(value.substr(at).starts_with(kAmpersand) ? at + kAmpersand.size()
+                                                                         : at + 1);
+        }
+        tree_.pool += value;
+    }
+
+    static void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* /*uri*/, int /*namespaceCount*/,
+                             const xmlChar** /*namespaces*/, int attributeCount,
+                             int /*defaultedCount*/, const xmlChar** attributes) {
+        SaxBuilder& self = of(ctx);
+        Entry entry;
+        entry.kind = NodeKind::Element;
+        entry.name = self.names_.internQualified(prefix, localname);
+        entry.line = self.storedLine(currentLine(ctx));
+        entry.begin = static_cast<std::uint32_t>(self.tree_.attributes.size());
+        entry.size = static_cast<std::uint32_t>(attributeCount);
+        // Each attribute comes as localname, prefix, URI, value start, value end.
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* a = attributes + std::ptrdiff_t{5} * i;
+            Attribute attribute;
+            attribute.name = self.names_.internQualified(a[1], a[0]);
+            attribute.begin = static_cast<std::uint32_t>(self.tree_.pool.size());
+            self.appendAttributeValue(
+                std::string_view(cstr(a[3]), static_cast<std::size_t>(a[4] - a[3])));
+            attribute.size = static_cast<std::uint32_t>(self.tree_.pool.size()) - attribute.begin;
+            self.tree_.attributes.push_back(attribute);
+        }
+        self.open_.push_back({self.add(entry)});
+    }
+
+    static void endElement(void* ctx, const xmlChar* /*localname*/, const xmlChar* /*prefix*/,
+                           const xmlChar* /*uri*/) {
+        SaxBuilder& self = of(ctx);
+        if (!self.open_.empty()) self.open_.pop_back();
+    }
+
+    static void characters(void* ctx, const xmlChar* text, int length) {
+        SaxBuilder& self = of(ctx);
+        if (self.open_.empty()) return;
+        const std::string_view more(cstr(text), static_cast<std::size_t>(length));
+        if (Entry* last = self.lastChildOfKind(NodeKind::Text)) {
+            self.extend(*last, more);
+            return;
+        }
+        const std::int32_t line = currentLine(ctx);
+        const std::uint32_t index =
+            self.addContent(NodeKind::Text, self.textName_, more, self.storedLine(line));
+        // A text keeps its full line beside the clipped one.
+        if (line >= 65535) self.fullTextLines_.emplace(index, line);
+    }
+
+    static void cdataBlock(void* ctx, const xmlChar* text, int length) {
+        SaxBuilder& self = of(ctx);
+        if (self.open_.empty()) return;
+        const std::string_view more(cstr(text), static_cast<std::size_t>(length));
+        if (Entry* last = self.lastChildOfKind(NodeKind::CData)) {
+            self.extend(*last, more);
+            return;
+        }
+        // A CDATA section has no line of its own: it is settled from its neighbours.
+        self.linesNeedSettling_ = true;
+        self.addContent(NodeKind::CData, self.cdataName_, more, 0);
+    }
+
+    static void comment(void* ctx, const xmlChar* text) {
+        SaxBuilder& self = of(ctx);
+        if (self.open_.empty()) return;  // before or after the root element
+        self.addContent(NodeKind::Comment, self.commentName_, view(text),
+                        self.storedLine(currentLine(ctx)));
+    }
+
+    static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+        SaxBuilder& self = of(ctx);
+        if (self.open_.empty()) return;
+        self.addContent(NodeKind::ProcessingInstruction, self.names_.intern(view(target)),
+                        view(data), self.storedLine(currentLine(ctx)));
+    }
+
+    // A DOCTYPE can declare entities and default attributes, which this builder does not
+    // resolve: the parse stops and the document is read again into libxml2's tree.
+    static void internalSubset(void* ctx, const xmlChar* /*name*/, const xmlChar* /*externalId*/,
+                               const xmlChar* /*systemId*/) {
+        of(ctx).stopForLibxmlTree(ctx);
+    }
+
+    // Only a declared entity is reported as a reference, and only a DOCTYPE declares one.
+    static void reference(void* ctx, const xmlChar* /*name*/) { of(ctx).stopForLibxmlTree(ctx); }
+
+    void stopForLibxmlTree(void* ctx) {
+        needsLibxmlTree_ = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+    }
+
+    Tree& tree_;
+    NameTable names_;
+    std::uint32_t textName_ = 0;
+    std::uint32_t commentName_ = 0;
+    std::uint32_t cdataName_ = 0;
+    std::vector<Open> open_;
+    std::unordered_map<std::uint32_t, std::int32_t> fullTextLines_;
+    bool linesNeedSettling_ = false;
+    bool needsLibxmlTree_ = false;
+};
 
 // Collects the parser's first error so the exception can name file, line and cause without
 // libxml2 writing to stderr.
@@ -171,10 +527,33 @@ void collectError(void* data, xmlErrorPtr err) {
     static_cast<ErrorCollector*>(data)->take(err);
 }
 
+// What one parse keeps beside libxml2's context (ctxt->_private points at it).
+struct ParseSession {
+    ErrorCollector errors;
+    SaxBuilder* builder = nullptr;
+
+    // The message of a failed parse.
+    std::string failure() const {
+        if (!errors.firstFatal.empty()) return errors.firstFatal;
+        if (!errors.firstError.empty()) return errors.firstError;
+        return errors.name + ": the XML document is malformed";
+    }
+};
+
 void collectCtxtError(void* data, xmlErrorPtr err) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
     if (ctxt != nullptr && ctxt->_private != nullptr)
-        static_cast<ErrorCollector*>(ctxt->_private)->take(err);
+        static_cast<ParseSession*>(ctxt->_private)->errors.take(err);
+}
+
+SaxBuilder& SaxBuilder::of(void* ctx) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    return *static_cast<ParseSession*>(ctxt->_private)->builder;
+}
+
+std::int32_t SaxBuilder::currentLine(void* ctx) {
+    const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    return ctxt->input != nullptr ? ctxt->input->line : 0;
 }
 
 // Routes this thread's libxml2 diagnostics to a collector for the length of one parse.
@@ -193,49 +572,142 @@ private:
     void* previousContext_;
 };
 
-struct CtxtDeleter {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
-std::string budgetText(std::size_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
-struct FdCloser {
-    explicit FdCloser(int descriptor) : fd(descriptor) {}
-    ~FdCloser() { ::close(fd); }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int fd;
-};
-
-// The size is checked before anything is read, and the text is read into one buffer of that
-// size, so an oversized or sparse file costs nothing.
-std::string readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("Cannot open file \"" + path + "\": " + std::strerror(errno));
-    const FdCloser closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw Error("Cannot read file \"" + path + "\": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw Error("File \"" + path + "\" is not a regular file");
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kMaxDocumentBytes)
-        throw Error("File \"" + path + "\" is " + std::to_string(size) +
-                    " bytes, past the limit of " + budgetText(kMaxDocumentBytes) +
-                    " for an XML document");
-    std::string data(static_cast<std::size_t>(size), '\0');
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Error("Cannot read file \"" + path + "\": " + std::strerror(errno));
-        if (got == 0) break;  // the file shrank since fstat: parse what is there
-        done += static_cast<std::size_t>(got);
+NodeKind kindOf(const xmlNode* node) {
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+            return NodeKind::Element;
+        case XML_TEXT_NODE:
+            return NodeKind::Text;
+        case XML_CDATA_SECTION_NODE:
+            return NodeKind::CData;
+        case XML_COMMENT_NODE:
+            return NodeKind::Comment;
+        case XML_PI_NODE:
+            return NodeKind::ProcessingInstruction;
+        case XML_ENTITY_REF_NODE:
+            return NodeKind::EntityReference;
+        default:
+            return NodeKind::Other;
     }
-    data.resize(done);
-    return data;
 }
+
+// Copies libxml2's tree of a document with a DOCTYPE into the compact form node for node, lines
+// as xmlGetLineNo answers them. An entity reference points at its declaration, whose replacement
+// text is copied once however often the entity is used.
+class TreeConverter {
+public:
+    explicit TreeConverter(Tree& tree) : tree_(tree), names_(tree.names) {}
+
+    void convertRoot(const xmlNode* root) { convert(root); }
+
+private:
+    std::uint32_t newEntry() {
+        tree_.nodes.emplace_back();
+        return static_cast<std::uint32_t>(tree_.nodes.size() - 1);
+    }
+
+    std::uint32_t addToPool(const xmlChar* text) {
+        const auto begin = static_cast<std::uint32_t>(tree_.pool.size());
+        tree_.pool += view(text);
+        return begin;
+    }
+
+    // Converts the siblings from `first` on and answers the index of the first.
+    std::uint32_t convertList(const xmlNode* first) {
+        std::uint32_t head = kNoNode;
+        std::uint32_t previous = kNoNode;
+        for (const xmlNode* n = first; n != nullptr; n = n->next) {
+            const std::uint32_t index = convert(n);
+            if (previous == kNoNode)
+                head = index;
+            else
+                tree_.nodes[previous].next = index;
+            previous = index;
+        }
+        return head;
+    }
+
+    // Entries are filled by index: converting what hangs from a node grows the array.
+    std::uint32_t convert(const xmlNode* node) {
+        const std::uint32_t index = newEntry();
+        tree_.nodes[index].kind = kindOf(node);
+        tree_.nodes[index].line = static_cast<std::int32_t>(xmlGetLineNo(node));
+        switch (node->type) {
+            case XML_ELEMENT_NODE: {
+                const xmlChar* prefix = node->ns != nullptr ? node->ns->prefix : nullptr;
+                tree_.nodes[index].name = names_.internQualified(prefix, node->name);
+                convertAttributes(index, node->properties);
+                const std::uint32_t children = convertList(node->children);
+                tree_.nodes[index].firstChild = children;
+                break;
+            }
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+            case XML_COMMENT_NODE:
+            case XML_PI_NODE: {
+                tree_.nodes[index].name = names_.intern(view(node->name));
+                const std::uint32_t begin = addToPool(node->content);
+                tree_.nodes[index].begin = begin;
+                tree_.nodes[index].size = static_cast<std::uint32_t>(tree_.pool.size() - begin);
+                break;
+            }
+            case XML_ENTITY_REF_NODE: {
+                tree_.nodes[index].name = names_.intern(view(node->name));
+                const xmlNode* decl = node->children;
+                if (decl != nullptr && decl->type == XML_ENTITY_DECL) {
+                    const std::uint32_t declaration = convertDeclaration(decl);
+                    tree_.nodes[index].firstChild = declaration;
+                }
+                break;
+            }
+            default:
+                tree_.nodes[index].name = names_.intern(view(node->name));
+                break;
+        }
+        return index;
+    }
+
+    std::uint32_t convertDeclaration(const xmlNode* decl) {
+        const auto known = declarations_.find(decl);
+        if (known != declarations_.end()) return known->second;
+        const std::uint32_t index = newEntry();
+        tree_.nodes[index].name = names_.intern(view(decl->name));
+        declarations_.emplace(decl, index);
+        const std::uint32_t replacement = convertList(decl->children);
+        tree_.nodes[index].firstChild = replacement;
+        return index;
+    }
+
+    // An element's attributes take consecutive slots, reserved before any value is converted
+    // (a value's entities can hold elements with attributes of their own).
+    void convertAttributes(std::uint32_t element, const xmlAttr* first) {
+        const auto begin = static_cast<std::uint32_t>(tree_.attributes.size());
+        std::uint32_t count = 0;
+        for (const xmlAttr* a = first; a != nullptr; a = a->next) ++count;
+        tree_.attributes.resize(begin + count);
+        tree_.nodes[element].begin = begin;
+        tree_.nodes[element].size = count;
+        std::uint32_t slot = begin;
+        for (const xmlAttr* a = first; a != nullptr; a = a->next, ++slot) {
+            const xmlChar* prefix = a->ns != nullptr ? a->ns->prefix : nullptr;
+            tree_.attributes[slot].name = names_.internQualified(prefix, a->name);
+            const xmlNode* value = a->children;
+            if (value == nullptr) continue;
+            if (value->next == nullptr && value->type == XML_TEXT_NODE) {
+                const std::uint32_t at = addToPool(value->content);
+                tree_.attributes[slot].begin = at;
+                tree_.attributes[slot].size = static_cast<std::uint32_t>(tree_.pool.size() - at);
+            } else {
+                const std::uint32_t nodes = convertList(value);
+                tree_.attributes[slot].valueNodes = nodes;
+            }
+        }
+    }
+
+    Tree& tree_;
+    NameTable names_;
+    std::unordered_map<const xmlNode*, std::uint32_t> declarations_;
+};
 
 // Sums the text that entity references add to a document when it is read, the way appendText
 // expands them, each entity measured once. The sum stops growing past the budget, so neither
@@ -299,22 +771,170 @@ bool declaresEntities(const xmlDoc* doc) {
     return doc->intSubset != nullptr && doc->intSubset->entities != nullptr;
 }
 
+struct CtxtDeleter {
+    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
+
+struct DocDeleter {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+
+std::string budgetText(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+std::string tooLarge(const std::string& name, std::uint64_t bytes) {
+    return "File \"" + name + "\" is " + std::to_string(bytes) + " bytes, past the limit of " +
+           budgetText(kMaxDocumentBytes) + " for an XML document";
+}
+
+struct FdCloser {
+    explicit FdCloser(int descriptor) : fd(descriptor) {}
+    ~FdCloser() { ::close(fd); }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int fd;
+};
+
+// A file that the parser reads as it goes: it is never held whole in memory, and nothing past
+// the size checked before the parse is read (a file that shrank meanwhile is parsed as it is).
+struct FileInput {
+    int fd = -1;
+    std::uint64_t size = 0;
+    std::uint64_t left = 0;
+    int error = 0;  // errno of a failed read
+
+    static int read(void* context, char* buffer, int length) {
+        auto& file = *static_cast<FileInput*>(context);
+        const std::uint64_t want =
+            std::min<std::uint64_t>(file.left, static_cast<unsigned>(length));
+        if (want == 0) return 0;
+        for (;;) {
+            const ssize_t got = ::read(file.fd, buffer, want);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                file.error = errno;
+                return -1;
+            }
+            file.left -= static_cast<std::uint64_t>(got);
+            return static_cast<int>(got);
+        }
+    }
+};
+
+// The bytes of a document: held in memory, or a file.
+struct Source {
+    std::string_view bytes;
+    FileInput* file = nullptr;
+
+    std::size_t size() const { return file != nullptr ? file->size : bytes.size(); }
+
+    // Runs the parser over the document from its first byte.
+    xmlDocPtr read(xmlParserCtxtPtr ctxt, const std::string& name) const {
+        // No network, no DTD loading, no entity substitution into the tree and libxml2's default
+        // amplification limits: a document can neither reach out nor blow up.
+        // COMPACT keeps short texts inside the nodes of libxml2's tree, when one is built.
+        constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
+        if (file == nullptr)
+            return xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
+                                     name.c_str(), nullptr, kOptions);
+        file->left = file->size;
+        file->error = ::lseek(file->fd, 0, SEEK_SET) == 0 ? 0 : errno;
+        if (file->error != 0) return nullptr;
+        return xmlCtxtReadIO(ctxt, FileInput::read, nullptr, file, name.c_str(), nullptr, kOptions);
+    }
+
+    void failOnReadError(const std::string& name) const {
+        if (file != nullptr && file->error != 0)
+            throw Error("Cannot read file \"" + name + "\": " + std::strerror(file->error));
+    }
+};
+
+std::unique_ptr<xmlParserCtxt, CtxtDeleter> newContext(ParseSession& session,
+                                                       const std::string& name) {
+    std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt) throw Error(name + ": out of memory creating the XML parser");
+    ctxt->_private = &session;
+    if (ctxt->sax != nullptr) {
+        ctxt->sax->serror = collectCtxtError;
+        ctxt->sax->error = nullptr;
+        ctxt->sax->warning = nullptr;
+        if (session.builder != nullptr) SaxBuilder::install(*ctxt->sax);
+    }
+    return ctxt;
+}
+
+// The common case: the parser's callbacks build the compact tree. Answers null for a document
+// with a DOCTYPE.
+std::shared_ptr<Tree> loadCompact(const Source& source, const std::string& name) {
+    auto tree = std::make_shared<Tree>();
+    SaxBuilder builder(*tree, source.size());
+    ParseSession session;
+    session.errors.name = name;
+    session.builder = &builder;
+    const ThreadErrorRoute route(&session.errors);
+    const auto ctxt = newContext(session, name);
+    // libxml2 still makes a document, which stays empty: the builder took every node.
+    const std::unique_ptr<xmlDoc, DocDeleter> doc(source.read(ctxt.get(), name));
+    source.failOnReadError(name);
+    if (builder.needsLibxmlTree()) return nullptr;
+    if (!doc) throw Error(session.failure());
+    if (tree->nodes.empty()) throw Error(name + ": the document has no root element");
+    builder.settleLines();
+    return tree;
+}
+
+// A document with a DOCTYPE: libxml2's tree, checked and copied.
+std::shared_ptr<Tree> loadThroughLibxmlTree(const Source& source, const std::string& name) {
+    ParseSession session;
+    session.errors.name = name;
+    const ThreadErrorRoute route(&session.errors);
+    const auto ctxt = newContext(session, name);
+    const std::unique_ptr<xmlDoc, DocDeleter> doc(source.read(ctxt.get(), name));
+    source.failOnReadError(name);
+    if (!doc) throw Error(session.failure());
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (root == nullptr) throw Error(name + ": the document has no root element");
+    if (declaresEntities(doc.get())) {
+        ExpansionMeter meter;
+        meter.addElement(root);
+        if (meter.over())
+            throw Error(name + ": entity references expand to more than " +
+                        budgetText(kMaxExpandedTextBytes) + " of text");
+    }
+    auto tree = std::make_shared<Tree>();
+    TreeConverter(*tree).convertRoot(root);
+    return tree;
+}
+
+detail::TreePtr load(const Source& source, const std::string& name) {
+    initOnce();
+    if (auto tree = loadCompact(source, name)) return tree;
+    return loadThroughLibxmlTree(source, name);
+}
+
 }  // namespace
 
 // ---- ChildRange ------------------------------------------------------------------------------
 
 Node ChildRange::iterator::operator*() const {
-    return Node(*doc_, node_);
+    return Node(*doc_, index_);
 }
 
 ChildRange::iterator& ChildRange::iterator::operator++() {
-    if (node_ != nullptr) node_ = skipTo(node_->next, elementsOnly_);
+    if (index_ != kNoNode) {
+        const Tree& tree = **doc_;
+        index_ = skipTo(tree, tree.nodes[index_].next, elementsOnly_);
+    }
     return *this;
 }
 
 ChildRange::iterator ChildRange::begin() const {
-    if (parent_ == nullptr) return {};
-    return iterator(&doc_, skipTo(parent_->children, elementsOnly_), elementsOnly_);
+    if (parent_ == kNoNode) return {};
+    const Entry& parent = doc_->nodes[parent_];
+    // Only an element has child nodes (an entity reference's firstChild is its declaration).
+    if (parent.kind != NodeKind::Element) return {};
+    return iterator(&doc_, skipTo(*doc_, parent.firstChild, elementsOnly_), elementsOnly_);
 }
 
 std::size_t ChildRange::size() const {
@@ -326,24 +946,25 @@ std::size_t ChildRange::size() const {
 // ---- Node ------------------------------------------------------------------------------------
 
 NodeKind Node::kind() const {
-    return node_ != nullptr ? kindOf(node_) : NodeKind::Other;
+    return index_ != kNoNode ? doc_->nodes[index_].kind : NodeKind::Other;
 }
 
 std::string Node::name() const {
-    if (node_ == nullptr) return {};
-    return qualifiedName(node_->name, node_->type == XML_ELEMENT_NODE ? node_->ns : nullptr);
+    if (index_ == kNoNode) return {};
+    return doc_->names[doc_->nodes[index_].name];
 }
 
 bool Node::hasName(std::string_view utf8Name) const {
-    if (node_ == nullptr) return false;
-    return qualifiedNameIs(node_->name, node_->type == XML_ELEMENT_NODE ? node_->ns : nullptr,
-                           utf8Name);
+    if (index_ == kNoNode) return false;
+    return doc_->names[doc_->nodes[index_].name] == utf8Name;
 }
 
 Node Node::findChild(std::string_view utf8Name) const {
-    if (node_ == nullptr) return {};
-    for (xmlNode* c = node_->children; c != nullptr; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && qualifiedNameIs(c->name, c->ns, utf8Name))
+    if (index_ == kNoNode || doc_->nodes[index_].kind != NodeKind::Element) return {};
+    const Tree& tree = *doc_;
+    for (std::uint32_t c = tree.nodes[index_].firstChild; c != kNoNode; c = tree.nodes[c].next) {
+        const Entry& entry = tree.nodes[c];
+        if (entry.kind == NodeKind::Element && tree.names[entry.name] == utf8Name)
             return Node(doc_, c);
     }
     return {};
@@ -360,111 +981,92 @@ Node Node::child(std::u16string_view name) const {
 }
 
 bool Node::hasAttribute(std::string_view utf8Name) const {
-    return findAttribute(node_, utf8Name) != nullptr;
+    return index_ != kNoNode && findAttribute(*doc_, index_, utf8Name) != nullptr;
 }
 
 std::optional<std::u16string> Node::attribute(std::string_view utf8Name) const {
-    const xmlAttr* a = findAttribute(node_, utf8Name);
+    if (index_ == kNoNode) return std::nullopt;
+    const Attribute* a = findAttribute(*doc_, index_, utf8Name);
     if (a == nullptr) return std::nullopt;
-    // Nearly every value is one plain text node: convert it in place.
-    const xmlNode* value = a->children;
-    if (value == nullptr) return std::u16string();
-    if (value->next == nullptr && value->type == XML_TEXT_NODE)
-        return text::toUtf16(value->content != nullptr ? cstr(value->content) : "");
-    return text::toUtf16(attributeUtf8(a));
+    // Nearly every value is plain text: convert it in place.
+    if (a->valueNodes == kNoNode) return text::toUtf16(valueOf(*doc_, *a));
+    return text::toUtf16(attributeUtf8(*doc_, *a));
+}
+
+std::vector<std::string> Node::attributeNames() const {
+    std::vector<std::string> names;
+    if (index_ == kNoNode || doc_->nodes[index_].kind != NodeKind::Element) return names;
+    const Entry& element = doc_->nodes[index_];
+    for (std::uint32_t a = element.begin; a < element.begin + element.size; ++a)
+        names.push_back(doc_->names[doc_->attributes[a].name]);
+    return names;
 }
 
 std::string Node::textUtf8() const {
-    if (node_ == nullptr) return {};
-    switch (node_->type) {
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_COMMENT_NODE:
-        case XML_PI_NODE:
-            return node_->content != nullptr ? cstr(node_->content) : "";
-        default:
-            break;
-    }
+    if (index_ == kNoNode) return {};
+    const Entry& n = doc_->nodes[index_];
     std::string out;
-    if (node_->type == XML_ENTITY_REF_NODE) {
-        appendText(out, node_, 0);
-    } else {
-        appendText(out, node_->children, 0);
+    switch (n.kind) {
+        case NodeKind::Text:
+        case NodeKind::CData:
+        case NodeKind::Comment:
+        case NodeKind::ProcessingInstruction:
+            return std::string(contentOf(*doc_, n));
+        case NodeKind::EntityReference:
+            // As libxml2's tree answered: the reference and the nodes after it.
+            appendText(*doc_, out, index_, 0);
+            break;
+        default:
+            appendText(*doc_, out, n.firstChild, 0);
+            break;
     }
     return out;
 }
 
 std::u16string Node::text() const {
     // The common element holds one text node: convert it in place.
-    if (node_ != nullptr && node_->type == XML_ELEMENT_NODE) {
-        const xmlNode* only = node_->children;
-        if (only == nullptr) return {};
-        if (only->next == nullptr &&
-            (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
-            return text::toUtf16(only->content != nullptr ? cstr(only->content) : "");
+    if (index_ != kNoNode && doc_->nodes[index_].kind == NodeKind::Element) {
+        const std::uint32_t only = doc_->nodes[index_].firstChild;
+        if (only == kNoNode) return {};
+        const Entry& child = doc_->nodes[only];
+        if (child.next == kNoNode &&
+            (child.kind == NodeKind::Text || child.kind == NodeKind::CData))
+            return text::toUtf16(contentOf(*doc_, child));
     }
     return text::toUtf16(textUtf8());
 }
 
 long Node::line() const {
-    return node_ != nullptr ? xmlGetLineNo(node_) : 0;
+    return index_ != kNoNode ? doc_->nodes[index_].line : 0;
 }
 
 // ---- Document --------------------------------------------------------------------------------
 
 Document Document::open(const std::string& utf8Path) {
-    const std::string data = readWholeFile(utf8Path);
-    return parse(data, utf8Path);
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error("Cannot open file \"" + utf8Path + "\": " + std::strerror(errno));
+    const FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Error("Cannot read file \"" + utf8Path + "\": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw Error("File \"" + utf8Path + "\" is not a regular file");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    // The size is checked before anything is read, so an oversized or sparse file costs nothing.
+    if (size > kMaxDocumentBytes) throw Error(tooLarge(utf8Path, size));
+    FileInput file;
+    file.fd = fd;
+    file.size = size;
+    return Document(load(Source{.file = &file}, utf8Path));
 }
 
 Document Document::parse(std::string_view bytes, const std::string& name) {
-    initOnce();
-    if (bytes.size() > kMaxDocumentBytes)
-        throw Error("File \"" + name + "\" is " + std::to_string(bytes.size()) +
-                    " bytes, past the limit of " + budgetText(kMaxDocumentBytes) +
-                    " for an XML document");
-
-    ErrorCollector errors;
-    errors.name = name;
-    ThreadErrorRoute route(&errors);
-
-    std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw Error(name + ": out of memory creating the XML parser");
-    ctxt->_private = &errors;
-    if (ctxt->sax != nullptr) {
-        ctxt->sax->serror = collectCtxtError;
-        ctxt->sax->error = nullptr;
-        ctxt->sax->warning = nullptr;
-    }
-
-    // No network, no DTD loading, no entity substitution into the tree and libxml2's default
-    // amplification limits: a document can neither reach out nor blow up.
-    // COMPACT keeps short texts inside their nodes; the tree is never modified afterwards.
-    const int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                      name.c_str(), nullptr, options);
-    if (doc == nullptr) {
-        std::string msg = !errors.firstFatal.empty()   ? errors.firstFatal
-                          : !errors.firstError.empty() ? errors.firstError
-                                                       : name + ": the XML document is malformed";
-        throw Error(msg);
-    }
-    std::shared_ptr<_xmlDoc> owner(doc, xmlFreeDoc);
-    const xmlNode* root = xmlDocGetRootElement(doc);
-    if (root == nullptr) throw Error(name + ": the document has no root element");
-    if (declaresEntities(doc)) {
-        ExpansionMeter meter;
-        meter.addElement(root);
-        if (meter.over())
-            throw Error(name + ": entity references expand to more than " +
-                        budgetText(kMaxExpandedTextBytes) + " of text");
-    }
-    return Document(std::move(owner));
+    if (bytes.size() > kMaxDocumentBytes) throw Error(tooLarge(name, bytes.size()));
+    return Document(load(Source{.bytes = bytes}, name));
 }
 
 Node Document::root() const {
     if (!doc_) return {};
-    return Node(doc_, xmlDocGetRootElement(doc_.get()));
+    return Node(doc_, 0);
 }
 
 }  // namespace parlan::dom

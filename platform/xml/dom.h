@@ -2,18 +2,24 @@
 #define PARLAN_PLATFORM_XML_DOM_H
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-// libxml2's node type, kept opaque so that users of this header need no libxml2 headers.
-struct _xmlNode;
-struct _xmlDoc;
+#include <vector>
 
 namespace parlan::dom {
+
+namespace detail {
+// The parsed document: every node in one array, every text in one pool (dom.cpp).
+class Tree;
+using TreePtr = std::shared_ptr<const Tree>;
+// Index of "no node" in a tree's node array.
+inline constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+}  // namespace detail
 
 /// Failure of the XML layer: unreadable or malformed documents and missing named children.
 class Error : public std::runtime_error {
@@ -53,14 +59,14 @@ public:
             ++*this;
             return before;
         }
-        bool operator==(const iterator& other) const { return node_ == other.node_; }
+        bool operator==(const iterator& other) const { return index_ == other.index_; }
 
     private:
         friend class ChildRange;
-        iterator(const std::shared_ptr<_xmlDoc>* doc, _xmlNode* node, bool elementsOnly)
-            : doc_(doc), node_(node), elementsOnly_(elementsOnly) {}
-        const std::shared_ptr<_xmlDoc>* doc_ = nullptr;
-        _xmlNode* node_ = nullptr;
+        iterator(const detail::TreePtr* doc, std::uint32_t index, bool elementsOnly)
+            : doc_(doc), index_(index), elementsOnly_(elementsOnly) {}
+        const detail::TreePtr* doc_ = nullptr;
+        std::uint32_t index_ = detail::kNoNode;
         bool elementsOnly_ = false;
     };
 
@@ -72,10 +78,10 @@ public:
 
 private:
     friend class Node;
-    ChildRange(std::shared_ptr<_xmlDoc> doc, _xmlNode* parent, bool elementsOnly)
+    ChildRange(detail::TreePtr doc, std::uint32_t parent, bool elementsOnly)
         : doc_(std::move(doc)), parent_(parent), elementsOnly_(elementsOnly) {}
-    std::shared_ptr<_xmlDoc> doc_;
-    _xmlNode* parent_ = nullptr;
+    detail::TreePtr doc_;
+    std::uint32_t parent_ = detail::kNoNode;
     bool elementsOnly_ = false;
 };
 
@@ -86,8 +92,10 @@ public:
     /// The null node, which stands for "no node".
     Node() = default;
 
-    explicit operator bool() const { return node_ != nullptr; }
-    bool operator==(const Node& other) const { return node_ == other.node_; }
+    explicit operator bool() const { return index_ != detail::kNoNode; }
+    bool operator==(const Node& other) const {
+        return index_ == other.index_ && doc_ == other.doc_;
+    }
 
     /// The kind of this node.
     NodeKind kind() const;
@@ -100,9 +108,10 @@ public:
     bool hasName(std::string_view utf8Name) const;
 
     /// Every child node in document order, whatever its kind.
-    ChildRange childNodes() const { return {doc_, node_, false}; }
+    /// An entity reference has none: its replacement is read through `text`.
+    ChildRange childNodes() const { return {doc_, index_, false}; }
     /// The element children in document order.
-    ChildRange elements() const { return {doc_, node_, true}; }
+    ChildRange elements() const { return {doc_, index_, true}; }
 
     /// The first element child of exactly that name, or the null node.
     Node findChild(std::string_view utf8Name) const;
@@ -115,6 +124,8 @@ public:
     bool hasAttribute(std::string_view utf8Name) const;
     /// The attribute's value in UTF-16, or nothing when the element lacks it.
     std::optional<std::u16string> attribute(std::string_view utf8Name) const;
+    /// The qualified names of the element's attributes in document order.
+    std::vector<std::string> attributeNames() const;
 
     /// Text content: the text and CDATA of the node and all its descendants, in document order;
     /// comments and processing instructions contribute nothing.
@@ -128,14 +139,14 @@ public:
 private:
     friend class Document;
     friend class ChildRange;
-    Node(std::shared_ptr<_xmlDoc> doc, _xmlNode* node) : doc_(std::move(doc)), node_(node) {}
+    Node(detail::TreePtr doc, std::uint32_t index) : doc_(std::move(doc)), index_(index) {}
 
-    std::shared_ptr<_xmlDoc> doc_;
-    _xmlNode* node_ = nullptr;
+    detail::TreePtr doc_;
+    std::uint32_t index_ = detail::kNoNode;
 };
 
 /// A parsed XML document. Copies share the tree; it is freed with the last document or node
-/// that refers to it.
+/// that refers to it. The tree is immutable, so any number of threads may read it at once.
 class Document {
 public:
     /// Reads and parses the file at `utf8Path`; a missing file or an XML error fails with the
@@ -153,8 +164,8 @@ public:
     explicit operator bool() const { return doc_ != nullptr; }
 
 private:
-    explicit Document(std::shared_ptr<_xmlDoc> doc) : doc_(std::move(doc)) {}
-    std::shared_ptr<_xmlDoc> doc_;
+    explicit Document(detail::TreePtr doc) : doc_(std::move(doc)) {}
+    detail::TreePtr doc_;
 };
 
 /// Maximum document size in bytes that `open` and `parse` accept: the largest real language

@@ -277,6 +277,28 @@ TEST(DomNode, ElementsInDocumentOrderWithWhitespaceAndCommentsSkipped) {
     EXPECT_EQ(doc.root().childNodes().size(), 11u);
 }
 
+// libxml2's own tree builder cut a text off at 10,000,000 bytes when the text reached it in
+// pieces (around a reference, or CDATA sections in a row) and silently dropped the rest of the
+// document, or failed with an unrelated message. The text and what follows it are kept whole.
+TEST(DomNode, TextsPastTenMillionBytesAreKeptWhole) {
+    const std::string xs(6'000'000, 'x');
+    struct Case {
+        const char* name;
+        std::string content;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"text around a reference", xs + "&amp;" + xs, 12'000'001},
+        {"cdata sections in a row", "<![CDATA[" + xs + "]]><![CDATA[" + xs + "]]>", 12'000'000},
+    };
+    for (const Case& c : cases) {
+        const Document doc = Document::parse("<r><t>" + c.content + "</t><a>after</a></r>");
+        EXPECT_EQ(doc.root().child("t").textUtf8().size(), c.size) << c.name;
+        EXPECT_EQ(doc.root().child("t").childNodes().size(), 1u) << c.name;
+        EXPECT_EQ(doc.root().child("a").text(), u"after") << c.name;
+    }
+}
+
 TEST(DomNode, NodesKeepTheirDocumentAlive) {
     Node kept;
     {
