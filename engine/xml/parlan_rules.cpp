@@ -1,7 +1,9 @@
 #include "engine/xml/parlan_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <clocale>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/parlan_expression.h"
 #include "engine/xml/parlan_lookup.h"
+#include "engine/xml/parlan_unicode.h"
 #include "engine/xml/step_index.h"
 #include "platform/text/utf.h"
 
@@ -522,6 +525,239 @@ bool RunDirect(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 }
 
 }  // namespace
+
+// What a direct program (see `TStepProgram`) writes for a number of forms, laid out as an HTML
+// table whose slots each word fills: slot 0 with the root, the next ones with root characters,
+// the last ones with the values of variables. What RunDirect would make of a word is then known
+// from a few facts about its root and values, which AppendStepTableHtml checks; wherever they do
+// not hold, the tense goes through its tense text as before.
+struct TStepTable {
+    /// The number of forms the table is laid out for.
+    std::int32_t forms = 0;
+    /// False where no word's table can be laid out so; `table` is then empty.
+    bool usable = false;
+    TTableTemplate table;
+    /// The 0-based root characters of the slots after the root's.
+    std::vector<std::size_t> rootCharacters;
+    /// The references ("#" and a character) whose values fill the slots after those.
+    std::vector<std::u16string> references;
+    /// Where a "%tab%" or "%root[n]%" may be followed by "root" in the form, depending on the
+    /// root: root character `index` is `c`. RunDirect then cannot write the form.
+    struct RootCheck {
+        std::size_t index;
+        char16_t c;
+    };
+    std::vector<RootCheck> rootChecks;
+    /// The most a form holds of literal text (references not counted), roots, root characters
+    /// and references: a bound on its length, before and while its references are resolved.
+    std::size_t formFixed = 0;
+    std::size_t formRoots = 0;
+    std::size_t formRootCharacters = 0;
+    std::size_t formReferences = 0;
+};
+
+namespace {
+
+constexpr std::u16string_view kTabText = u"\t";
+
+// The slot of root character `index`, made on first use.
+std::int32_t RootCharacterSlot(TStepTable& table, std::size_t index) {
+    const auto found = std::find(table.rootCharacters.begin(), table.rootCharacters.end(), index);
+    const auto at = static_cast<std::int32_t>(found - table.rootCharacters.begin());
+    if (found == table.rootCharacters.end()) table.rootCharacters.push_back(index);
+    return 1 + at;
+}
+
+// The parts of the form that `step`, a C step of a direct program, writes; false where RunDirect
+// cannot write it for any word, or where the references in it might not resolve one by one
+// into their values. Slots of references are numbered from kFirstReferenceSlot and renumbered
+// once the root characters are all known.
+constexpr std::int32_t kFirstReferenceSlot = 1 << 20;
+
+bool StepFormParts(const TStepRef& step, TStepTable& table, std::vector<TFormPart>& parts) {
+    const std::u16string& source = step.parts->part2;
+    if (source.size() > kMaxFormLength) return false;
+    const TSplitText& text = step.text;
+    std::vector<TTextPiece> whole;
+    std::span<const TTextPiece> pieces = text.pieces;
+    if (!text.marks) {
+        whole.push_back(
+            {TTextPiece::Kind::Literal, 0, static_cast<std::uint32_t>(source.size()), 0});
+        pieces = whole;
+    } else if (!text.split) {
+        return false;
+    }
+    std::size_t fixed = 0;
+    std::size_t roots = 0;
+    std::size_t rootCharacters = 0;
+    std::size_t references = 0;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const TTextPiece& piece = pieces[p];
+        switch (piece.kind) {
+            case TTextPiece::Kind::Literal: {
+                // A "#" and the character after it, in the same literal and not a "#" itself,
+                // are a reference: with no "#" in the root or in the values, the rounds of
+                // resolution then put each value in its place.
+                const std::u16string_view literal =
+                    std::u16string_view(source).substr(piece.at, piece.length);
+                std::size_t done = 0;
+                std::size_t literalReferences = 0;
+                for (std::size_t hash = literal.find(u'#'); hash != std::u16string_view::npos;
+                     hash = literal.find(u'#', done)) {
+                    if (hash + 1 >= literal.size() || literal[hash + 1] == u'#') return false;
+                    if (hash > done) parts.push_back({literal.substr(done, hash - done), -1});
+                    const std::u16string reference(literal.substr(hash, 2));
+                    auto found =
+                        std::find(table.references.begin(), table.references.end(), reference);
+                    if (found == table.references.end()) {
+                        table.references.push_back(reference);
+                        found = table.references.end() - 1;
+                    }
+                    parts.push_back({{},
+                                     kFirstReferenceSlot + static_cast<std::int32_t>(
+                                                               found - table.references.begin())});
+                    ++literalReferences;
+                    done = hash + 2;
+                }
+                if (done < literal.size()) parts.push_back({literal.substr(done), -1});
+                fixed += literal.size() - 2 * literalReferences;
+                references += literalReferences;
+                break;
+            }
+            case TTextPiece::Kind::Root:
+                parts.push_back({{}, 0});
+                ++roots;
+                break;
+            case TTextPiece::Kind::RootCharacter: {
+                const std::size_t index = piece.n <= 0 ? 0 : static_cast<std::size_t>(piece.n) - 1;
+                parts.push_back({{}, RootCharacterSlot(table, index)});
+                ++rootCharacters;
+                break;
+            }
+            case TTextPiece::Kind::Tab:
+                parts.push_back({kTabText, -1});
+                ++fixed;
+                break;
+        }
+        if (piece.kind != TTextPiece::Kind::Tab && piece.kind != TTextPiece::Kind::RootCharacter)
+            continue;
+        // AppendSplit gives up where "root" follows the mark in the form. Where the text alone
+        // spells it, every word fails so; where the root's first character (or a root
+        // character) comes before "root" is complete, the words whose character would go on
+        // spelling it are left to the general run.
+        constexpr std::u16string_view kRootWord = u"root";
+        std::size_t matched = 0;
+        for (std::size_t q = p + 1; q < pieces.size() && matched < kRootWord.size(); ++q) {
+            const TTextPiece& next = pieces[q];
+            if (next.kind == TTextPiece::Kind::Literal) {
+                const std::u16string_view literal =
+                    std::u16string_view(source).substr(next.at, next.length);
+                std::size_t k = 0;
+                while (k < literal.size() && matched < kRootWord.size() &&
+                       literal[k] == kRootWord[matched]) {
+                    ++k;
+                    ++matched;
+                }
+                if (matched == kRootWord.size()) return false;
+                if (k < literal.size()) break;  // spelled otherwise
+            } else if (next.kind == TTextPiece::Kind::Tab) {
+                break;
+            } else {
+                const std::size_t index =
+                    next.kind == TTextPiece::Kind::Root
+                        ? 0
+                        : (next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1);
+                table.rootChecks.push_back({index, kRootWord[matched]});
+                break;
+            }
+        }
+    }
+    table.formFixed = std::max(table.formFixed, fixed);
+    table.formRoots = std::max(table.formRoots, roots);
+    table.formRootCharacters = std::max(table.formRootCharacters, rootCharacters);
+    table.formReferences = std::max(table.formReferences, references);
+    // The rounds of resolution are bounded; each resolves one reference at least.
+    return references <= static_cast<std::size_t>(kMaxReferenceRounds);
+}
+
+// Lays out the table of `program` for `count` forms.
+std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std::size_t count) {
+    auto table = std::make_shared<TStepTable>();
+    table->forms = static_cast<std::int32_t>(count);
+    std::vector<std::vector<TFormPart>> stepParts(program.steps.size());
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        if (!StepFormParts(program.steps[s], *table, stepParts[s])) return table;
+    }
+    const auto referenceSlots = static_cast<std::int32_t>(1 + table->rootCharacters.size());
+    if (static_cast<std::size_t>(referenceSlots) + table->references.size() >
+        TTableTemplate::kMaxSlots)
+        return table;
+    for (std::vector<TFormPart>& parts : stepParts) {
+        for (TFormPart& part : parts) {
+            if (part.slot >= kFirstReferenceSlot)
+                part.slot = part.slot - kFirstReferenceSlot + referenceSlots;
+        }
+    }
+    // Forms as RunDirect writes them: the one step's text, or nothing.
+    const std::size_t written = program.everyForm ? count : program.stepOfForm.size();
+    std::vector<std::vector<TFormPart>> forms(count);
+    for (std::size_t i = 0; i < count && i < written; ++i) {
+        const std::int32_t s = program.stepOfForm[program.everyForm ? 0 : i];
+        if (s >= 0) forms[i] = stepParts[static_cast<std::size_t>(s)];
+    }
+    table->usable = table->table.Compile(forms);
+    return table;
+}
+
+}  // namespace
+
+bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html) {
+    verb.SelectTense(tenseId);
+    const std::int32_t tense = verb.TenseId();
+    const TVerb& current = verb.Verb();
+    const std::u16string_view root = current.root;
+    if (tense < 0 || root.empty() || current.verbType < 1 ||
+        current.verbType >= verb.Code().Count() || !verb.Ime().IsIdentity())
+        return false;
+    const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
+    if (!program.direct || program.lastNumber > verb.MaxStep()) return false;
+    const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
+    if (!program.table || program.table->forms != static_cast<std::int32_t>(count))
+        program.table = MakeStepTable(program, count);
+    const TStepTable& table = *program.table;
+    if (!table.usable) return false;
+
+    // What RunDirect needs of the root to write the forms from their pieces, and what the table
+    // needs of it to stay as laid out: the root's own characters are checked by the table.
+    const RootMarks marks = ReadRootMarks(root, ThreadWorkspace());
+    if (marks.percent || marks.references || root.size() > kMaxFormLength ||
+        (!table.rootCharacters.empty() && marks.brackets))
+        return false;
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
+    std::size_t slot = 0;
+    values[slot++] = root;
+    for (const std::size_t index : table.rootCharacters) {
+        // A root character past the root's end makes nothing, and the rest of the form closes
+        // up: not as laid out.
+        if (index >= root.size()) return false;
+        values[slot++] = root.substr(index, 1);
+    }
+    for (const TStepTable::RootCheck& check : table.rootChecks) {
+        if (root[check.index] == check.c) return false;
+    }
+    std::size_t longestValue = 2;  // a reference not yet resolved
+    for (const std::u16string& reference : table.references) {
+        const std::u16string_view value = VariableValue(verb, reference);
+        if (HasReference(value)) return false;
+        longestValue = std::max(longestValue, value.size());
+        values[slot++] = value;
+    }
+    if (table.formFixed + table.formRoots * root.size() + table.formRootCharacters +
+            table.formReferences * longestValue >
+        kMaxFormLength)
+        return false;
+    return table.table.AppendTo(std::span(values.data(), slot), html);
+}
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
                          bool lookup) {
