@@ -188,4 +188,39 @@ void BM_StepsPlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_StepsPlainScan)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// Every tense's HTML table as the verb object makes it: straight from the steps where they allow
+// it (`fromSteps`), otherwise through the tense text, which is what the second variant always
+// does.
+void TenseTables(benchmark::State& state, bool fromSteps) {
+    Loaded loaded(state.range(0));
+    TXMLVerb& verb = loaded.verb;
+    std::u16string text;
+    std::u16string html;
+    for (auto _ : state) {
+        for (const std::u16string& word : loaded.words) {
+            bool found = false;
+            parlan::xml::FindVerb(verb, word, -1, found);
+            for (int tense = 1; tense <= kTenses; ++tense) {
+                html.clear();
+                if (!fromSteps || !parlan::xml::AppendStepTableHtml(verb, tense, html)) {
+                    parlan::xml::ConjugateInto(verb, tense, word, false, text);
+                    parlan::xml::AppendTenseHtml(verb, text, html);
+                }
+                benchmark::DoNotOptimize(html.data());
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(loaded.words.size()));
+}
+
+void BM_TablesFromSteps(benchmark::State& state) {
+    TenseTables(state, true);
+}
+BENCHMARK(BM_TablesFromSteps)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_TablesThroughTenseText(benchmark::State& state) {
+    TenseTables(state, false);
+}
+BENCHMARK(BM_TablesThroughTenseText)->Arg(300)->Unit(benchmark::kMillisecond);
+
 }  // namespace
