@@ -190,6 +190,8 @@ struct Workspace {
     bool rootPercent = false;
     bool rootBrackets = false;
     bool rootReferences = false;
+    // The outputs of a tense's transducer steps, for tables written from the steps.
+    std::vector<std::u16string> outputs;
 };
 
 [[gnu::noinline]] Workspace& ThreadWorkspace() {
@@ -526,11 +528,11 @@ bool RunDirect(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 
 }  // namespace
 
-// What a direct program (see `TStepProgram`) writes for a number of forms, laid out as an HTML
+// What a tabulable program (see `TStepProgram`) makes of a number of forms, laid out as an HTML
 // table whose slots each word fills: slot 0 with the root, the next ones with root characters,
-// the last ones with the values of variables. What RunDirect would make of a word is then known
-// from a few facts about its root and values, which AppendStepTableHtml checks; wherever they do
-// not hold, the tense goes through its tense text as before.
+// then the values of variables, then the outputs of the transducer steps. What the steps would
+// make of a word is then known from a few facts about its root, values and outputs, which
+// AppendStepTableHtml checks; wherever they do not hold, the tense goes through its tense text.
 struct TStepTable {
     /// The number of forms the table is laid out for.
     std::int32_t forms = 0;
@@ -541,24 +543,55 @@ struct TStepTable {
     std::vector<std::size_t> rootCharacters;
     /// The references ("#" and a character) whose values fill the slots after those.
     std::vector<std::u16string> references;
+    /// The T steps whose outputs fill the last slots.
+    std::vector<const TStepRef*> transducers;
     /// Where a "%tab%" or "%root[n]%" may be followed by "root" in the form, depending on the
-    /// root: root character `index` is `c`. RunDirect then cannot write the form.
+    /// root: root character `index` is `c`. The form cannot be built from pieces then.
     struct RootCheck {
         std::size_t index;
         char16_t c;
     };
     std::vector<RootCheck> rootChecks;
-    /// The most a form holds of literal text (references not counted), roots, root characters
-    /// and references: a bound on its length, before and while its references are resolved.
-    std::size_t formFixed = 0;
+    /// The most a form holds, over all the steps on it, of step text as written, roots, root
+    /// characters, references and transducer outputs: a bound on its length at every step and
+    /// while its references are resolved, which the steps check against `kMaxFormLength`.
+    std::size_t formText = 0;
     std::size_t formRoots = 0;
     std::size_t formRootCharacters = 0;
     std::size_t formReferences = 0;
+    std::size_t formOutputs = 0;
 };
 
 namespace {
 
 constexpr std::u16string_view kTabText = u"\t";
+
+// Slots of references and transducer outputs are numbered from these while a table is laid
+// out, and renumbered once the root characters are all known.
+constexpr std::int32_t kFirstReferenceSlot = 1 << 20;
+constexpr std::int32_t kFirstOutputSlot = 1 << 21;
+
+// The parts of the text a step adds to its forms, and what the bound of `TStepTable` counts.
+struct StepParts {
+    std::vector<TFormPart> parts;
+    std::size_t text = 0;
+    std::size_t roots = 0;
+    std::size_t rootCharacters = 0;
+    std::size_t references = 0;
+    std::size_t outputs = 0;
+    bool brackets = false;  // a literal holds "[" or "]"
+
+    StepParts& operator+=(const StepParts& more) {
+        parts.insert(parts.end(), more.parts.begin(), more.parts.end());
+        text += more.text;
+        roots += more.roots;
+        rootCharacters += more.rootCharacters;
+        references += more.references;
+        outputs += more.outputs;
+        brackets = brackets || more.brackets;
+        return *this;
+    }
+};
 
 // The slot of root character `index`, made on first use.
 std::int32_t RootCharacterSlot(TStepTable& table, std::size_t index) {
@@ -568,13 +601,52 @@ std::int32_t RootCharacterSlot(TStepTable& table, std::size_t index) {
     return 1 + at;
 }
 
-// The parts of the form that `step`, a C step of a direct program, writes; false where RunDirect
-// cannot write it for any word, or where the references in it might not resolve one by one
-// into their values. Slots of references are numbered from kFirstReferenceSlot and renumbered
-// once the root characters are all known.
-constexpr std::int32_t kFirstReferenceSlot = 1 << 20;
+// The slot of reference `reference`, made on first use.
+std::int32_t ReferenceSlot(TStepTable& table, std::u16string_view reference) {
+    const auto found = std::find(table.references.begin(), table.references.end(), reference);
+    const auto at = static_cast<std::int32_t>(found - table.references.begin());
+    if (found == table.references.end()) table.references.emplace_back(reference);
+    return kFirstReferenceSlot + at;
+}
 
-bool StepFormParts(const TStepRef& step, TStepTable& table, std::vector<TFormPart>& parts) {
+// Where AppendSplit would find "root" after the mark that piece `p` of `pieces` is: false where
+// the text alone spells it, so that every word fails so; where the root's first character (or a
+// root character) comes before "root" is complete, a check that leaves the words whose character
+// would go on spelling it to the general run.
+bool CheckRootAfterMark(std::span<const TTextPiece> pieces, std::size_t p,
+                        std::u16string_view source, TStepTable& table) {
+    constexpr std::u16string_view kRootWord = u"root";
+    std::size_t matched = 0;
+    for (std::size_t q = p + 1; q < pieces.size() && matched < kRootWord.size(); ++q) {
+        const TTextPiece& next = pieces[q];
+        if (next.kind == TTextPiece::Kind::Literal) {
+            const std::u16string_view literal = source.substr(next.at, next.length);
+            std::size_t k = 0;
+            while (k < literal.size() && matched < kRootWord.size() &&
+                   literal[k] == kRootWord[matched]) {
+                ++k;
+                ++matched;
+            }
+            if (matched == kRootWord.size()) return false;
+            if (k < literal.size()) return true;  // spelled otherwise
+        } else if (next.kind == TTextPiece::Kind::Tab) {
+            return true;
+        } else {
+            const std::size_t index =
+                next.kind == TTextPiece::Kind::Root
+                    ? 0
+                    : (next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1);
+            table.rootChecks.push_back({index, kRootWord[matched]});
+            return true;
+        }
+    }
+    return true;
+}
+
+// The parts that `step`, a C or A step of a tabulable program, puts into its forms; false where
+// the pieces cannot build them for any word, or where the references in them might not resolve
+// one by one into their values.
+bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
     const std::u16string& source = step.parts->part2;
     if (source.size() > kMaxFormLength) return false;
     const TSplitText& text = step.text;
@@ -587,125 +659,119 @@ bool StepFormParts(const TStepRef& step, TStepTable& table, std::vector<TFormPar
     } else if (!text.split) {
         return false;
     }
-    std::size_t fixed = 0;
-    std::size_t roots = 0;
-    std::size_t rootCharacters = 0;
-    std::size_t references = 0;
+    out.text = source.size();
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const TTextPiece& piece = pieces[p];
         switch (piece.kind) {
             case TTextPiece::Kind::Literal: {
                 // A "#" and the character after it, in the same literal and not a "#" itself,
-                // are a reference: with no "#" in the root or in the values, the rounds of
-                // resolution then put each value in its place.
+                // are a reference: with no "#" in the root, the values or the outputs, the rounds
+                // of resolution then put each value in its place.
                 const std::u16string_view literal =
                     std::u16string_view(source).substr(piece.at, piece.length);
+                out.brackets =
+                    out.brackets || literal.find_first_of(u"[]") != std::u16string_view::npos;
                 std::size_t done = 0;
-                std::size_t literalReferences = 0;
                 for (std::size_t hash = literal.find(u'#'); hash != std::u16string_view::npos;
                      hash = literal.find(u'#', done)) {
                     if (hash + 1 >= literal.size() || literal[hash + 1] == u'#') return false;
-                    if (hash > done) parts.push_back({literal.substr(done, hash - done), -1});
-                    const std::u16string reference(literal.substr(hash, 2));
-                    auto found =
-                        std::find(table.references.begin(), table.references.end(), reference);
-                    if (found == table.references.end()) {
-                        table.references.push_back(reference);
-                        found = table.references.end() - 1;
-                    }
-                    parts.push_back({{},
-                                     kFirstReferenceSlot + static_cast<std::int32_t>(
-                                                               found - table.references.begin())});
-                    ++literalReferences;
+                    if (hash > done) out.parts.push_back({literal.substr(done, hash - done), -1});
+                    out.parts.push_back({{}, ReferenceSlot(table, literal.substr(hash, 2))});
+                    ++out.references;
                     done = hash + 2;
                 }
-                if (done < literal.size()) parts.push_back({literal.substr(done), -1});
-                fixed += literal.size() - 2 * literalReferences;
-                references += literalReferences;
+                if (done < literal.size()) out.parts.push_back({literal.substr(done), -1});
                 break;
             }
             case TTextPiece::Kind::Root:
-                parts.push_back({{}, 0});
-                ++roots;
+                out.parts.push_back({{}, 0});
+                ++out.roots;
                 break;
             case TTextPiece::Kind::RootCharacter: {
                 const std::size_t index = piece.n <= 0 ? 0 : static_cast<std::size_t>(piece.n) - 1;
-                parts.push_back({{}, RootCharacterSlot(table, index)});
-                ++rootCharacters;
+                out.parts.push_back({{}, RootCharacterSlot(table, index)});
+                ++out.rootCharacters;
+                if (!CheckRootAfterMark(pieces, p, source, table)) return false;
                 break;
             }
             case TTextPiece::Kind::Tab:
-                parts.push_back({kTabText, -1});
-                ++fixed;
+                out.parts.push_back({kTabText, -1});
+                if (!CheckRootAfterMark(pieces, p, source, table)) return false;
                 break;
-        }
-        if (piece.kind != TTextPiece::Kind::Tab && piece.kind != TTextPiece::Kind::RootCharacter)
-            continue;
-        // AppendSplit gives up where "root" follows the mark in the form. Where the text alone
-        // spells it, every word fails so; where the root's first character (or a root
-        // character) comes before "root" is complete, the words whose character would go on
-        // spelling it are left to the general run.
-        constexpr std::u16string_view kRootWord = u"root";
-        std::size_t matched = 0;
-        for (std::size_t q = p + 1; q < pieces.size() && matched < kRootWord.size(); ++q) {
-            const TTextPiece& next = pieces[q];
-            if (next.kind == TTextPiece::Kind::Literal) {
-                const std::u16string_view literal =
-                    std::u16string_view(source).substr(next.at, next.length);
-                std::size_t k = 0;
-                while (k < literal.size() && matched < kRootWord.size() &&
-                       literal[k] == kRootWord[matched]) {
-                    ++k;
-                    ++matched;
-                }
-                if (matched == kRootWord.size()) return false;
-                if (k < literal.size()) break;  // spelled otherwise
-            } else if (next.kind == TTextPiece::Kind::Tab) {
-                break;
-            } else {
-                const std::size_t index =
-                    next.kind == TTextPiece::Kind::Root
-                        ? 0
-                        : (next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1);
-                table.rootChecks.push_back({index, kRootWord[matched]});
-                break;
-            }
         }
     }
-    table.formFixed = std::max(table.formFixed, fixed);
-    table.formRoots = std::max(table.formRoots, roots);
-    table.formRootCharacters = std::max(table.formRootCharacters, rootCharacters);
-    table.formReferences = std::max(table.formReferences, references);
-    // The rounds of resolution are bounded; each resolves one reference at least.
-    return references <= static_cast<std::size_t>(kMaxReferenceRounds);
+    return true;
 }
 
 // Lays out the table of `program` for `count` forms.
 std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std::size_t count) {
     auto table = std::make_shared<TStepTable>();
     table->forms = static_cast<std::int32_t>(count);
-    std::vector<std::vector<TFormPart>> stepParts(program.steps.size());
+    std::vector<StepParts> steps(program.steps.size());
     for (std::size_t s = 0; s < program.steps.size(); ++s) {
-        if (!StepFormParts(program.steps[s], *table, stepParts[s])) return table;
-    }
-    const auto referenceSlots = static_cast<std::int32_t>(1 + table->rootCharacters.size());
-    if (static_cast<std::size_t>(referenceSlots) + table->references.size() >
-        TTableTemplate::kMaxSlots)
-        return table;
-    for (std::vector<TFormPart>& parts : stepParts) {
-        for (TFormPart& part : parts) {
-            if (part.slot >= kFirstReferenceSlot)
-                part.slot = part.slot - kFirstReferenceSlot + referenceSlots;
+        const TStepRef& step = program.steps[s];
+        if (step.letter == u'T') {
+            steps[s].parts.push_back(
+                {{}, kFirstOutputSlot + static_cast<std::int32_t>(table->transducers.size())});
+            steps[s].outputs = 1;
+            table->transducers.push_back(&step);
+        } else if (!TextStepParts(step, *table, steps[s])) {
+            return table;
         }
     }
-    // Forms as RunDirect writes them: the one step's text, or nothing.
-    const std::size_t written = program.everyForm ? count : program.stepOfForm.size();
-    std::vector<std::vector<TFormPart>> forms(count);
-    for (std::size_t i = 0; i < count && i < written; ++i) {
-        const std::int32_t s = program.stepOfForm[program.everyForm ? 0 : i];
-        if (s >= 0) forms[i] = stepParts[static_cast<std::size_t>(s)];
+    // Each form as the steps leave it, run in their order: a C step starts it afresh, the others
+    // add to it. The bound counts every step on the form, those before a C step too.
+    std::vector<StepParts> forms(count);
+    std::vector<StepParts> bounds(count);
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        const auto add = [&](std::size_t i) {
+            // An A step that picks root characters is built from pieces only where the form
+            // holds no bracket; where a literal before it holds one, it is substituted in full.
+            if (step.letter == u'A' && step.text.rootCharacters > 0 && forms[i].brackets)
+                return false;
+            if (step.letter == u'C') forms[i] = StepParts();
+            forms[i] += steps[s];
+            bounds[i] += steps[s];
+            return true;
+        };
+        if (step.allForms) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!add(i)) return table;
+            }
+        } else {
+            for (const std::int32_t i : step.selected) {
+                if (static_cast<std::size_t>(i) >= count) break;
+                if (!add(static_cast<std::size_t>(i))) return table;
+            }
+        }
     }
-    table->usable = table->table.Compile(forms);
+    for (const StepParts& bound : bounds) {
+        // The rounds of resolution are bounded; each resolves one reference at least.
+        if (bound.references > static_cast<std::size_t>(kMaxReferenceRounds)) return table;
+        table->formText = std::max(table->formText, bound.text);
+        table->formRoots = std::max(table->formRoots, bound.roots);
+        table->formRootCharacters = std::max(table->formRootCharacters, bound.rootCharacters);
+        table->formReferences = std::max(table->formReferences, bound.references);
+        table->formOutputs = std::max(table->formOutputs, bound.outputs);
+    }
+    const auto referenceSlots = static_cast<std::int32_t>(1 + table->rootCharacters.size());
+    const auto outputSlots = referenceSlots + static_cast<std::int32_t>(table->references.size());
+    if (static_cast<std::size_t>(outputSlots) + table->transducers.size() >
+        TTableTemplate::kMaxSlots)
+        return table;
+    std::vector<std::vector<TFormPart>> parts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i] = std::move(forms[i].parts);
+        for (TFormPart& part : parts[i]) {
+            if (part.slot >= kFirstOutputSlot) {
+                part.slot = part.slot - kFirstOutputSlot + outputSlots;
+            } else if (part.slot >= kFirstReferenceSlot) {
+                part.slot = part.slot - kFirstReferenceSlot + referenceSlots;
+            }
+        }
+    }
+    table->usable = table->table.Compile(parts);
     return table;
 }
 
@@ -720,16 +786,17 @@ bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& h
         current.verbType >= verb.Code().Count() || !verb.Ime().IsIdentity())
         return false;
     const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
-    if (!program.direct || program.lastNumber > verb.MaxStep()) return false;
+    if (!program.tabulable || program.lastNumber > verb.MaxStep()) return false;
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
     if (!program.table || program.table->forms != static_cast<std::int32_t>(count))
         program.table = MakeStepTable(program, count);
     const TStepTable& table = *program.table;
     if (!table.usable) return false;
 
-    // What RunDirect needs of the root to write the forms from their pieces, and what the table
+    // What the steps need of the root to build the forms from their pieces, and what the table
     // needs of it to stay as laid out: the root's own characters are checked by the table.
-    const RootMarks marks = ReadRootMarks(root, ThreadWorkspace());
+    Workspace& workspace = ThreadWorkspace();
+    const RootMarks marks = ReadRootMarks(root, workspace);
     if (marks.percent || marks.references || root.size() > kMaxFormLength ||
         (!table.rootCharacters.empty() && marks.brackets))
         return false;
@@ -752,8 +819,33 @@ bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& h
         longestValue = std::max(longestValue, value.size());
         values[slot++] = value;
     }
-    if (table.formFixed + table.formRoots * root.size() + table.formRootCharacters +
-            table.formReferences * longestValue >
+    // A transducer step adds its output to each form it picks, or nothing where it does not
+    // match; an output with "%" would make the A steps after it substitute in full, and one with
+    // "#" or a bracket would take part in the references or the root characters.
+    std::size_t longestOutput = 0;
+    if (workspace.outputs.size() < table.transducers.size())
+        workspace.outputs.resize(table.transducers.size());
+    for (std::size_t t = 0; t < table.transducers.size(); ++t) {
+        const TStepParts& parts = *table.transducers[t]->parts;
+        std::u16string& output = workspace.outputs[t];
+        bool matched = false;
+        if (table.transducers[t]->rootTransducer) {
+            const std::u16string pattern = ResolveAllReferences(
+                verb, std::u16string_view(parts.part1).substr(kRootMark.size()));
+            if (HasPercent(pattern)) return false;  // substituted for each form
+            matched = verb.Transducer().ApplyAlternatives(pattern, root, output);
+        } else {
+            matched = verb.Transducer().ApplyAlternatives(parts.part1, current.word, output);
+        }
+        if (!matched) output.clear();
+        if (output.find_first_of(u"%#") != std::u16string::npos ||
+            (!table.rootCharacters.empty() && output.find_first_of(u"[]") != std::u16string::npos))
+            return false;
+        longestOutput = std::max(longestOutput, output.size());
+        values[slot++] = output;
+    }
+    if (table.formText + table.formRoots * root.size() + table.formRootCharacters +
+            table.formReferences * longestValue + table.formOutputs * longestOutput >
         kMaxFormLength)
         return false;
     return table.table.AppendTo(std::span(values.data(), slot), html);

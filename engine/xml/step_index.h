@@ -122,7 +122,11 @@ struct TStepProgram {
     std::vector<std::int32_t> stepOfForm;
     /// Where `direct`: the only step has an empty mask and writes every form.
     bool everyForm = false;
-    /// Where `direct`: the tense's table, laid out when first asked for and kept with the
+    /// Every step is a C or A step whose text is split or holds no "%", or a T step: each form
+    /// is then texts, roots, variables and transducer outputs put one after another, which a
+    /// table laid out once can show (see `AppendStepTableHtml`). Every direct program is.
+    bool tabulable = false;
+    /// Where `tabulable`: the tense's table, laid out when first asked for and kept with the
     /// program for the number of forms it was asked for last (a tense has the same number of
     /// forms whenever its tense line is the same).
     mutable std::shared_ptr<const TStepTable> table;

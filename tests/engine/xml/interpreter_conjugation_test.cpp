@@ -523,7 +523,13 @@ std::string TableDefinition(std::mt19937& rng) {
         "\u00BD", "root",   "oot",    "r",     "%root[1]%", "%root[3]%", "%root[9]%", "[",
         "#",      "##a",    "\\",     "}",     "%",         "%v(1,1)%"};
     static const char* const kOneForm[] = {"1", "01", "001", "0001", "00001", "000001"};
-    static const char* const kOthers[] = {"", "11", "0", "1010"};
+    static const char* const kOthers[] = {"", "11", "0", "1010", "111001"};
+    // Transducer patterns whose outputs are plain, marked, empty, or hold what the steps after
+    // them or the references would read: "%", "#", brackets.
+    static const char* const kPatterns[] = {"*{:s}",  "*{:e*}", "*{:;x}",    "*",
+                                            "r*{:o}", "*{:#a}", "*{:[}",     "*{l:d}",
+                                            "*{:%}",  "*{:\t}", "*{:%root%}"};
+    static const char* const kReplacements[] = {"e>é", "a>%root%"};
 
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
@@ -547,9 +553,35 @@ std::string TableDefinition(std::mt19937& rng) {
             }
             if (number(0, 40) == 0) text += std::string(300, 'e');
             if (number(0, 60) == 0) text = std::string(8300, 'e');
-            const std::string mask =
+            std::string mask =
                 number(0, 9) == 0 ? pick(kOthers) : std::string(kOneForm[forms[s - 1]]);
-            const std::string command = number(0, 20) == 0 ? "add" : "clear";
+            // Now and then steps that add to the forms: texts, transducer outputs, and seldom a
+            // replacement, which leaves the tense to its tense text.
+            std::string command = "clear";
+            switch (number(0, 11)) {
+                case 0:
+                case 1:
+                case 2:
+                    command = "add";
+                    break;
+                case 3:
+                    command = "roottransducer";
+                    text = pick(kPatterns);
+                    break;
+                case 4:
+                    command = "transducer";
+                    text = pick(kPatterns);
+                    break;
+                case 5:
+                    if (number(0, 3) == 0) {
+                        command = "replace";
+                        text = pick(kReplacements);
+                    }
+                    break;
+                default:
+                    break;
+            }
+            if (command != "clear" && number(0, 1) == 0) mask = pick(kOthers);
             xml += "<s type='1' tense='" + std::to_string(t) + "' command='" + command + "'" +
                    (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
         }
@@ -633,9 +665,18 @@ TEST(InterpreterConjugation, WhichTablesAreWrittenFromTheSteps) {
          "<s type='1' tense='1' command='clear' mask='1'>#j%tab%\\%root%</s>", false},
         {"a reference at the end of a literal", u"parl", u"#j>je",
          "<s type='1' tense='1' command='clear' mask='1'>%root%#%root%</s>", false},
-        {"steps that run one after another", u"parl", u"#j>je",
+        {"a form cleared, then added to", u"parl", u"#j>je",
          "<s type='1' tense='1' command='clear' mask='1'>#j%tab%</s>"
          "<s type='1' tense='1' command='add' mask='1'>%root%e</s>",
+         true},
+        {"a transducer's output", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>#j%tab%</s>"
+         "<s type='1' tense='1' command='roottransducer' mask='1'>*(l:ll)</s>"
+         "<s type='1' tense='1' command='add' mask='1'>e</s>",
+         true},
+        {"a replacement, which depends on the root", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>#j%tab%%root%e</s>"
+         "<s type='1' tense='1' command='replace' mask='1'>le&gt;lle</s>",
          false},
     };
     for (const Case& c : cases) {
