@@ -356,9 +356,10 @@ TEST(InterpreterCells, TableTemplatesAgreeWithTheWriter) {
             }
             if (round % 40 == 3) form.push_back({u"\tlong" + std::u16string(250, u'a'), -1});
         }
-        // Views into `long`, kept as long as the forms.
-        std::u16string longValue(number(0, 1) == 0 ? 120 : 40, u'v');
+        // A value long enough to take some cells past 255 characters.
+        const std::u16string longValue(number(0, 1) == 0 ? 120 : 40, u'v');
         std::vector<std::u16string_view> values;
+        values.reserve(4);
         for (int s = 0; s < 4; ++s) {
             values.push_back(number(0, 9) == 0 ? std::u16string_view(longValue)
                                                : kValues[number(0, std::size(kValues) - 1)]);
