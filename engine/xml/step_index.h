@@ -101,7 +101,7 @@ struct TStepRef {
     bool rootTransducer = false;
 };
 
-/// A direct program's HTML table laid out for one number of forms (made and used by the rule
+/// A tabulable program's HTML table laid out for one number of forms (made and used by the rule
 /// interpreter, see `AppendStepTableHtml`).
 struct TStepTable;
 
