@@ -638,7 +638,7 @@ bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
     Layout layout(*this);
     layout.Constant(kTableOpen);
     for (const std::vector<TFormPart>& form : forms) {
-        if (!layout.Row(form, columns)) {
+        if (!layout.Row(form, columns) || constants_.size() > kMaxLength) {
             *this = TTableTemplate();
             return false;
         }

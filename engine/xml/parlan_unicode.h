@@ -80,11 +80,15 @@ class TTableTemplate {
 public:
     /// Most slots a template has.
     static constexpr std::size_t kMaxSlots = 16;
+    /// Most characters of text a template keeps. Real tables are a few hundred; a definition
+    /// whose table would be far larger (a thousand forms of thousands of cells) has its table
+    /// written through the tense text each time instead of keeping it.
+    static constexpr std::size_t kMaxLength = std::size_t{1} << 16;
 
     /// Lays out the table of `forms`, each followed by "/" in the tense text. False where no
     /// layout holds for every word: a form holds "\\", "}" or "/" (which the input table or the
     /// rows take apart), a cell has more than 255 characters or variants whatever its slots hold
-    /// (the writer fails), or a slot is not below `kMaxSlots`.
+    /// (the writer fails), a slot is not below `kMaxSlots`, or the text passes `kMaxLength`.
     bool Compile(std::span<const std::vector<TFormPart>> forms);
 
     /// Appends the table with slot `i` filled with `values[i]`. False, with `html` unchanged,

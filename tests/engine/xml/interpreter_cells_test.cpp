@@ -403,5 +403,22 @@ TEST(InterpreterCells, TableTemplatesAgreeWithTheWriter) {
     EXPECT_GT(refused, 100);
 }
 
+// A template is kept with its step program, so one far larger than any real table is refused
+// and its tables written through the tense text; one just below the bound is kept.
+TEST(InterpreterCells, TableTemplatesHaveABound) {
+    // Every cell of a row of tabs is an empty span of about fifty characters.
+    const std::u16string tabs(40, u'\t');
+    const std::vector<TFormPart> row = {{tabs, -1}, {{}, 0}};
+    std::vector<std::vector<TFormPart>> forms(20, row);
+    TTableTemplate table;
+    ASSERT_TRUE(table.Compile(forms));
+    std::u16string html;
+    const std::u16string_view root = u"parl";
+    ASSERT_TRUE(table.AppendTo(std::span(&root, 1), html));
+    EXPECT_LT(html.size(), TTableTemplate::kMaxLength);
+    forms.resize(200, row);
+    EXPECT_FALSE(table.Compile(forms));
+}
+
 }  // namespace
 }  // namespace parlan::xml
