@@ -723,6 +723,10 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
     // add to it. The bound counts every step on the form, those before a C step too.
     std::vector<StepParts> forms(count);
     std::vector<StepParts> bounds(count);
+    // A form past its bounds can never be written from the table, and a table of more parts
+    // than a template holds is not kept: giving up on either as soon as it shows keeps what a
+    // hostile definition costs here small.
+    std::size_t allParts = 0;
     for (std::size_t s = 0; s < program.steps.size(); ++s) {
         const TStepRef& step = program.steps[s];
         const auto add = [&](std::size_t i) {
@@ -733,7 +737,11 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
             if (step.letter == u'C') forms[i] = StepParts();
             forms[i] += steps[s];
             bounds[i] += steps[s];
-            return true;
+            allParts += steps[s].parts.size();
+            // The rounds of resolution are bounded; each resolves one reference at least.
+            return bounds[i].text <= kMaxFormLength &&
+                   bounds[i].references <= static_cast<std::size_t>(kMaxReferenceRounds) &&
+                   allParts <= TTableTemplate::kMaxLength;
         };
         if (step.allForms) {
             for (std::size_t i = 0; i < count; ++i) {
@@ -747,8 +755,6 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
         }
     }
     for (const StepParts& bound : bounds) {
-        // The rounds of resolution are bounded; each resolves one reference at least.
-        if (bound.references > static_cast<std::size_t>(kMaxReferenceRounds)) return table;
         table->formText = std::max(table->formText, bound.text);
         table->formRoots = std::max(table->formRoots, bound.roots);
         table->formRootCharacters = std::max(table->formRootCharacters, bound.rootCharacters);
