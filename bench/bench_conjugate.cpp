@@ -2,7 +2,9 @@
 // checks, the rule steps of 12 tenses of 6 forms, and the HTML of every cell, as the verb
 // object asks for them. The argument is the number of verbs; items per second are verbs per
 // second. For comparison the steps alone run through the indexed interpreter and through the
-// plain one, which scans the compiled step text for every step number and letter.
+// plain one, which scans the compiled step text for every step number and letter. Last, the
+// tense tables of the walk's French-like definition, written from the steps where they allow it
+// and, for comparison, always through the tense text.
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/french_like_definition.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
@@ -187,5 +190,64 @@ void BM_StepsPlainScan(benchmark::State& state) {
     ConjugateSteps<parlan::xml::reference::RunSteps>(state);
 }
 BENCHMARK(BM_StepsPlainScan)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// The French-like definition of the walk, loaded from a file as the engine loads it, with its
+// word list: tenses written by a step per form, tenses that add to their forms and run
+// transducers, and tenses that replace within them.
+struct LoadedFrench {
+    TXMLVerb verb;
+    std::vector<std::u16string> words;
+
+    explicit LoadedFrench(std::int64_t verbs) {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "bench-tables-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("no scratch folder");
+        const std::filesystem::path file = std::filesystem::path(folder) / "french.xml";
+        std::ofstream(file, std::ios::binary)
+            << parlan::bench::FrenchLikeDefinitionText(static_cast<int>(verbs));
+        verb.LoadFile(parlan::text::toUtf16(file.string()));
+        std::filesystem::remove_all(folder);
+        verb.LoadLanguage(parlan::text::toUtf16(parlan::bench::kFrenchLanguageName), u"");
+        verb.SelectPartOfSpeech(u"verbes");
+        for (const std::u16string& item : verb.Items())
+            words.push_back(parlan::WideField(0, u'\t', item));
+    }
+};
+
+// Every tense's HTML table as the verb object makes it: straight from the steps where they allow
+// it (`fromSteps`), otherwise through the tense text, which is what the second variant always
+// does.
+void TenseTables(benchmark::State& state, bool fromSteps) {
+    LoadedFrench loaded(state.range(0));
+    TXMLVerb& verb = loaded.verb;
+    std::u16string text;
+    std::u16string html;
+    for (auto _ : state) {
+        for (const std::u16string& word : loaded.words) {
+            bool found = false;
+            parlan::xml::FindVerb(verb, word, -1, found);
+            for (int tense = parlan::bench::kFrenchPresent;
+                 tense <= parlan::bench::kFrenchPastParticiple; ++tense) {
+                html.clear();
+                if (!fromSteps || !parlan::xml::AppendStepTableHtml(verb, tense, html)) {
+                    parlan::xml::ConjugateInto(verb, tense, word, false, text);
+                    parlan::xml::AppendTenseHtml(verb, text, html);
+                }
+                benchmark::DoNotOptimize(html.data());
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(loaded.words.size()));
+}
+
+void BM_TablesFromSteps(benchmark::State& state) {
+    TenseTables(state, true);
+}
+BENCHMARK(BM_TablesFromSteps)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TablesThroughTenseText(benchmark::State& state) {
+    TenseTables(state, false);
+}
+BENCHMARK(BM_TablesThroughTenseText)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

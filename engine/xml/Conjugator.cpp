@@ -152,6 +152,9 @@ std::u16string TMyVerb::GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t c
 
 const std::u16string& TMyVerb::GetTenseHtml(int32_t tenseId) {
     html_.clear();
+    // Most tenses go from their steps straight into the table, with no tense text to make and
+    // scan again; a tense text already made is written out, and the others are made.
+    if (tenseId != cacheId_ && xml::AppendStepTableHtml(*document_, tenseId, html_)) return html_;
     xml::AppendTenseHtml(*document_, Raw(tenseId), html_);
     return html_;
 }

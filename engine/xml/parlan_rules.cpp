@@ -1,7 +1,9 @@
 #include "engine/xml/parlan_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <clocale>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/parlan_expression.h"
 #include "engine/xml/parlan_lookup.h"
+#include "engine/xml/parlan_unicode.h"
 #include "engine/xml/step_index.h"
 #include "platform/text/utf.h"
 
@@ -187,6 +190,8 @@ struct Workspace {
     bool rootPercent = false;
     bool rootBrackets = false;
     bool rootReferences = false;
+    // The outputs of a tense's transducer steps, for tables written from the steps.
+    std::vector<std::u16string> outputs;
 };
 
 [[gnu::noinline]] Workspace& ThreadWorkspace() {
@@ -522,6 +527,335 @@ bool RunDirect(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 }
 
 }  // namespace
+
+// What a tabulable program (see `TStepProgram`) makes of a number of forms, laid out as an HTML
+// table whose slots each word fills: slot 0 with the root, the next ones with root characters,
+// then the values of variables, then the outputs of the transducer steps. What the steps would
+// make of a word is then known from a few facts about its root, values and outputs, which
+// AppendStepTableHtml checks; wherever they do not hold, the tense goes through its tense text.
+struct TStepTable {
+    /// The number of forms the table is laid out for.
+    std::int32_t forms = 0;
+    /// False where no word's table can be laid out so; `table` is then empty.
+    bool usable = false;
+    TTableTemplate table;
+    /// The 0-based root characters of the slots after the root's.
+    std::vector<std::size_t> rootCharacters;
+    /// The references ("#" and a character) whose values fill the slots after those.
+    std::vector<std::u16string> references;
+    /// The T steps whose outputs fill the last slots.
+    std::vector<const TStepRef*> transducers;
+    /// Where a "%tab%" or "%root[n]%" may be followed by "root" in the form, depending on the
+    /// root: root character `index` is `c`. The form cannot be built from pieces then.
+    struct RootCheck {
+        std::size_t index;
+        char16_t c;
+    };
+    std::vector<RootCheck> rootChecks;
+    /// The most a form holds, over all the steps on it, of step text as written, roots, root
+    /// characters, references and transducer outputs: a bound on its length at every step and
+    /// while its references are resolved, which the steps check against `kMaxFormLength`.
+    std::size_t formText = 0;
+    std::size_t formRoots = 0;
+    std::size_t formRootCharacters = 0;
+    std::size_t formReferences = 0;
+    std::size_t formOutputs = 0;
+};
+
+namespace {
+
+constexpr std::u16string_view kTabText = u"\t";
+
+// Slots of references and transducer outputs are numbered from these while a table is laid
+// out, and renumbered once the root characters are all known.
+constexpr std::int32_t kFirstReferenceSlot = 1 << 20;
+constexpr std::int32_t kFirstOutputSlot = 1 << 21;
+
+// The parts of the text a step adds to its forms, and what the bound of `TStepTable` counts.
+struct StepParts {
+    std::vector<TFormPart> parts;
+    std::size_t text = 0;
+    std::size_t roots = 0;
+    std::size_t rootCharacters = 0;
+    std::size_t references = 0;
+    std::size_t outputs = 0;
+    bool brackets = false;  // a literal holds "[" or "]"
+
+    StepParts& operator+=(const StepParts& more) {
+        parts.insert(parts.end(), more.parts.begin(), more.parts.end());
+        text += more.text;
+        roots += more.roots;
+        rootCharacters += more.rootCharacters;
+        references += more.references;
+        outputs += more.outputs;
+        brackets = brackets || more.brackets;
+        return *this;
+    }
+};
+
+// The slot of root character `index`, made on first use.
+std::int32_t RootCharacterSlot(TStepTable& table, std::size_t index) {
+    const auto found = std::find(table.rootCharacters.begin(), table.rootCharacters.end(), index);
+    const auto at = static_cast<std::int32_t>(found - table.rootCharacters.begin());
+    if (found == table.rootCharacters.end()) table.rootCharacters.push_back(index);
+    return 1 + at;
+}
+
+// The slot of reference `reference`, made on first use.
+std::int32_t ReferenceSlot(TStepTable& table, std::u16string_view reference) {
+    const auto found = std::find(table.references.begin(), table.references.end(), reference);
+    const auto at = static_cast<std::int32_t>(found - table.references.begin());
+    if (found == table.references.end()) table.references.emplace_back(reference);
+    return kFirstReferenceSlot + at;
+}
+
+// Where AppendSplit would find "root" after the mark that piece `p` of `pieces` is: false where
+// the text alone spells it, so that every word fails so; where the root's first character (or a
+// root character) comes before "root" is complete, a check that leaves the words whose character
+// would go on spelling it to the general run.
+bool CheckRootAfterMark(std::span<const TTextPiece> pieces, std::size_t p,
+                        std::u16string_view source, TStepTable& table) {
+    constexpr std::u16string_view kRootWord = u"root";
+    std::size_t matched = 0;
+    for (std::size_t q = p + 1; q < pieces.size() && matched < kRootWord.size(); ++q) {
+        const TTextPiece& next = pieces[q];
+        if (next.kind == TTextPiece::Kind::Literal) {
+            const std::u16string_view literal = source.substr(next.at, next.length);
+            std::size_t k = 0;
+            while (k < literal.size() && matched < kRootWord.size() &&
+                   literal[k] == kRootWord[matched]) {
+                ++k;
+                ++matched;
+            }
+            if (matched == kRootWord.size()) return false;
+            if (k < literal.size()) return true;  // spelled otherwise
+        } else if (next.kind == TTextPiece::Kind::Tab) {
+            return true;
+        } else {
+            const std::size_t index =
+                next.kind == TTextPiece::Kind::Root
+                    ? 0
+                    : (next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1);
+            table.rootChecks.push_back({index, kRootWord[matched]});
+            return true;
+        }
+    }
+    return true;
+}
+
+// The parts that `step`, a C or A step of a tabulable program, puts into its forms; false where
+// the pieces cannot build them for any word, or where the references in them might not resolve
+// one by one into their values.
+bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
+    const std::u16string& source = step.parts->part2;
+    if (source.size() > kMaxFormLength) return false;
+    const TSplitText& text = step.text;
+    std::vector<TTextPiece> whole;
+    std::span<const TTextPiece> pieces = text.pieces;
+    if (!text.marks) {
+        whole.push_back(
+            {TTextPiece::Kind::Literal, 0, static_cast<std::uint32_t>(source.size()), 0});
+        pieces = whole;
+    } else if (!text.split) {
+        return false;
+    }
+    out.text = source.size();
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const TTextPiece& piece = pieces[p];
+        switch (piece.kind) {
+            case TTextPiece::Kind::Literal: {
+                // A "#" and the character after it, in the same literal and not a "#" itself,
+                // are a reference: with no "#" in the root, the values or the outputs, the rounds
+                // of resolution then put each value in its place.
+                const std::u16string_view literal =
+                    std::u16string_view(source).substr(piece.at, piece.length);
+                out.brackets =
+                    out.brackets || literal.find_first_of(u"[]") != std::u16string_view::npos;
+                std::size_t done = 0;
+                for (std::size_t hash = literal.find(u'#'); hash != std::u16string_view::npos;
+                     hash = literal.find(u'#', done)) {
+                    if (hash + 1 >= literal.size() || literal[hash + 1] == u'#') return false;
+                    if (hash > done) out.parts.push_back({literal.substr(done, hash - done), -1});
+                    out.parts.push_back({{}, ReferenceSlot(table, literal.substr(hash, 2))});
+                    ++out.references;
+                    done = hash + 2;
+                }
+                if (done < literal.size()) out.parts.push_back({literal.substr(done), -1});
+                break;
+            }
+            case TTextPiece::Kind::Root:
+                out.parts.push_back({{}, 0});
+                ++out.roots;
+                break;
+            case TTextPiece::Kind::RootCharacter: {
+                const std::size_t index = piece.n <= 0 ? 0 : static_cast<std::size_t>(piece.n) - 1;
+                out.parts.push_back({{}, RootCharacterSlot(table, index)});
+                ++out.rootCharacters;
+                if (!CheckRootAfterMark(pieces, p, source, table)) return false;
+                break;
+            }
+            case TTextPiece::Kind::Tab:
+                out.parts.push_back({kTabText, -1});
+                if (!CheckRootAfterMark(pieces, p, source, table)) return false;
+                break;
+        }
+    }
+    return true;
+}
+
+// Lays out the table of `program` for `count` forms.
+std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std::size_t count) {
+    auto table = std::make_shared<TStepTable>();
+    table->forms = static_cast<std::int32_t>(count);
+    std::vector<StepParts> steps(program.steps.size());
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        if (step.letter == u'T') {
+            steps[s].parts.push_back(
+                {{}, kFirstOutputSlot + static_cast<std::int32_t>(table->transducers.size())});
+            steps[s].outputs = 1;
+            table->transducers.push_back(&step);
+        } else if (!TextStepParts(step, *table, steps[s])) {
+            return table;
+        }
+    }
+    // Each form as the steps leave it, run in their order: a C step starts it afresh, the others
+    // add to it. The bound counts every step on the form, those before a C step too.
+    std::vector<StepParts> forms(count);
+    std::vector<StepParts> bounds(count);
+    // A form past its bounds can never be written from the table, and a table of more parts
+    // than a template holds is not kept: giving up on either as soon as it shows keeps what a
+    // hostile definition costs here small.
+    std::size_t allParts = 0;
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        const auto add = [&](std::size_t i) {
+            // An A step that picks root characters is built from pieces only where the form
+            // holds no bracket; where a literal before it holds one, it is substituted in full.
+            if (step.letter == u'A' && step.text.rootCharacters > 0 && forms[i].brackets)
+                return false;
+            if (step.letter == u'C') forms[i] = StepParts();
+            forms[i] += steps[s];
+            bounds[i] += steps[s];
+            allParts += steps[s].parts.size();
+            // The rounds of resolution are bounded; each resolves one reference at least.
+            return bounds[i].text <= kMaxFormLength &&
+                   bounds[i].references <= static_cast<std::size_t>(kMaxReferenceRounds) &&
+                   allParts <= TTableTemplate::kMaxLength;
+        };
+        if (step.allForms) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!add(i)) return table;
+            }
+        } else {
+            for (const std::int32_t i : step.selected) {
+                if (static_cast<std::size_t>(i) >= count) break;
+                if (!add(static_cast<std::size_t>(i))) return table;
+            }
+        }
+    }
+    for (const StepParts& bound : bounds) {
+        table->formText = std::max(table->formText, bound.text);
+        table->formRoots = std::max(table->formRoots, bound.roots);
+        table->formRootCharacters = std::max(table->formRootCharacters, bound.rootCharacters);
+        table->formReferences = std::max(table->formReferences, bound.references);
+        table->formOutputs = std::max(table->formOutputs, bound.outputs);
+    }
+    const auto referenceSlots = static_cast<std::int32_t>(1 + table->rootCharacters.size());
+    const auto outputSlots = referenceSlots + static_cast<std::int32_t>(table->references.size());
+    if (static_cast<std::size_t>(outputSlots) + table->transducers.size() >
+        TTableTemplate::kMaxSlots)
+        return table;
+    std::vector<std::vector<TFormPart>> parts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i] = std::move(forms[i].parts);
+        for (TFormPart& part : parts[i]) {
+            if (part.slot >= kFirstOutputSlot) {
+                part.slot = part.slot - kFirstOutputSlot + outputSlots;
+            } else if (part.slot >= kFirstReferenceSlot) {
+                part.slot = part.slot - kFirstReferenceSlot + referenceSlots;
+            }
+        }
+    }
+    table->usable = table->table.Compile(parts);
+    return table;
+}
+
+}  // namespace
+
+bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html) {
+    verb.SelectTense(tenseId);
+    const std::int32_t tense = verb.TenseId();
+    const TVerb& current = verb.Verb();
+    const std::u16string_view root = current.root;
+    if (tense < 0 || root.empty() || current.verbType < 1 ||
+        current.verbType >= verb.Code().Count() || !verb.Ime().IsIdentity())
+        return false;
+    const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
+    if (!program.tabulable || program.lastNumber > verb.MaxStep()) return false;
+    const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
+    if (!program.table || program.table->forms != static_cast<std::int32_t>(count))
+        program.table = MakeStepTable(program, count);
+    const TStepTable& table = *program.table;
+    if (!table.usable) return false;
+
+    // What the steps need of the root to build the forms from their pieces, and what the table
+    // needs of it to stay as laid out: the root's own characters are checked by the table.
+    Workspace& workspace = ThreadWorkspace();
+    const RootMarks marks = ReadRootMarks(root, workspace);
+    if (marks.percent || marks.references || root.size() > kMaxFormLength ||
+        (!table.rootCharacters.empty() && marks.brackets))
+        return false;
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
+    std::size_t slot = 0;
+    values[slot++] = root;
+    for (const std::size_t index : table.rootCharacters) {
+        // A root character past the root's end makes nothing, and the rest of the form closes
+        // up: not as laid out.
+        if (index >= root.size()) return false;
+        values[slot++] = root.substr(index, 1);
+    }
+    for (const TStepTable::RootCheck& check : table.rootChecks) {
+        if (root[check.index] == check.c) return false;
+    }
+    std::size_t longestValue = 2;  // a reference not yet resolved
+    for (const std::u16string& reference : table.references) {
+        const std::u16string_view value = VariableValue(verb, reference);
+        if (HasReference(value)) return false;
+        longestValue = std::max(longestValue, value.size());
+        values[slot++] = value;
+    }
+    // A transducer step adds its output to each form it picks, or nothing where it does not
+    // match; an output with "%" would make the A steps after it substitute in full, and one with
+    // "#" or a bracket would take part in the references or the root characters.
+    std::size_t longestOutput = 0;
+    if (workspace.outputs.size() < table.transducers.size())
+        workspace.outputs.resize(table.transducers.size());
+    for (std::size_t t = 0; t < table.transducers.size(); ++t) {
+        const TStepParts& parts = *table.transducers[t]->parts;
+        std::u16string& output = workspace.outputs[t];
+        bool matched = false;
+        if (table.transducers[t]->rootTransducer) {
+            const std::u16string pattern = ResolveAllReferences(
+                verb, std::u16string_view(parts.part1).substr(kRootMark.size()));
+            if (HasPercent(pattern)) return false;  // substituted for each form
+            matched = verb.Transducer().ApplyAlternatives(pattern, root, output);
+        } else {
+            matched = verb.Transducer().ApplyAlternatives(parts.part1, current.word, output);
+        }
+        if (!matched) output.clear();
+        if (output.find_first_of(u"%#") != std::u16string::npos ||
+            (!table.rootCharacters.empty() && output.find_first_of(u"[]") != std::u16string::npos))
+            return false;
+        longestOutput = std::max(longestOutput, output.size());
+        values[slot++] = output;
+    }
+    if (table.formText + table.formRoots * root.size() + table.formRootCharacters +
+            table.formReferences * longestValue + table.formOutputs * longestOutput >
+        kMaxFormLength)
+        return false;
+    return table.table.AppendTo(std::span(values.data(), slot), html);
+}
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
                          bool lookup) {

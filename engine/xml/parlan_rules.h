@@ -39,6 +39,13 @@ std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_vi
 void ConjugateInto(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word, bool lookup,
                    std::u16string& out);
 
+/// Selects `tenseId` and appends to `html` what `AppendTenseHtml` makes of the tense text of the
+/// current word, straight from the tense's steps where they allow it: each form written by a
+/// step of its own from text, root and variables that the table writer need not look at. False,
+/// with `html` unchanged, everywhere else; `ConjugateInto` and `AppendTenseHtml` then give the
+/// table or the error.
+bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html);
+
 /// Runs the steps of the current tense for the current word; empty when there is no current
 /// tense, the root is empty or the verb type is below 1.
 std::u16string RunSteps(TXMLVerb& verb);

@@ -505,4 +505,173 @@ void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16str
     html += kTableClose;
 }
 
+// Lays out a template piece by piece, as WritePlainRows writes the tense text of its forms: the
+// same tags, cells and padding, with the slots where their texts will go.
+class TTableTemplate::Layout {
+public:
+    explicit Layout(TTableTemplate& table) : table_(table) {}
+
+    void Constant(std::u16string_view text) {
+        if (text.empty()) return;
+        std::u16string& constants = table_.constants_;
+        std::vector<Piece>& pieces = table_.pieces_;
+        // Constants that follow each other are one piece.
+        if (!pieces.empty() && pieces.back().slot < 0 &&
+            pieces.back().at + pieces.back().length == constants.size()) {
+            pieces.back().length += static_cast<std::uint32_t>(text.size());
+        } else {
+            pieces.push_back({static_cast<std::uint32_t>(constants.size()),
+                              static_cast<std::uint32_t>(text.size()), -1});
+        }
+        constants += text;
+    }
+
+    void Slot(std::int32_t slot) {
+        table_.pieces_.push_back({0, 0, slot});
+        table_.slots_ = std::max(table_.slots_, static_cast<std::size_t>(slot) + 1);
+        ++table_.uses_[static_cast<std::size_t>(slot)];
+    }
+
+    // One form as a row of `columns` cells; false where the writer would not write it so.
+    bool Row(const std::vector<TFormPart>& form, std::size_t columns) {
+        Constant(kRowOpen);
+        cell_ = 0;
+        StartCell();
+        for (const TFormPart& part : form) {
+            if (part.slot >= 0) {
+                if (static_cast<std::size_t>(part.slot) >= kMaxSlots) return false;
+                variant_.push_back({{}, part.slot});
+                ++cellUses_[static_cast<std::size_t>(part.slot)];
+                continue;
+            }
+            for (const char16_t c : part.text) {
+                const std::uint8_t kind = KindOf(c);
+                if ((kind & kMarkerBits) != 0) {
+                    markers_ |= kind;  // left out of the text, but counted in the cell's length
+                    ++cellFixed_;
+                } else if (kind == kPlainChar) {
+                    if (variant_.empty() || variant_.back().slot >= 0) variant_.push_back({});
+                    variant_.back().text += c;
+                    ++cellFixed_;
+                } else if (kind == kVariantEnd) {
+                    ++cellFixed_;
+                    EndVariant();
+                } else if (kind == kCellEnd) {
+                    if (!EndCell()) return false;
+                    StartCell();
+                } else {
+                    return false;  // "/", "\\" or "}"
+                }
+            }
+        }
+        if (!EndCell()) return false;
+        for (; cell_ < columns; ++cell_) Constant(kEmptyCell);
+        Constant(kRowClose);
+        return true;
+    }
+
+private:
+    struct VariantPart {
+        std::u16string text;
+        std::int32_t slot = -1;
+    };
+
+    void StartCell() {
+        variants_ = 0;
+        cellFixed_ = 0;
+        cellUses_.fill(0);
+        markers_ = 0;
+        variant_.clear();
+    }
+
+    // A variant's tag is known once its markers are, and goes out in front of its text.
+    void EndVariant() {
+        Constant(variants_ == 0 ? kCellOpen : kVariantSeparator);
+        Constant(kOpeningTags[cell_ == 0 ? kFormPronoun : ClassOfMarkers(markers_)]);
+        for (const VariantPart& part : variant_) {
+            if (part.slot >= 0) {
+                Slot(part.slot);
+            } else {
+                Constant(part.text);
+            }
+        }
+        Constant(kClosingTag);
+        ++variants_;
+        markers_ = 0;
+        variant_.clear();
+    }
+
+    bool EndCell() {
+        EndVariant();
+        Constant(kCellClose);
+        ++cell_;
+        if (cellFixed_ > kShortStringLimit || variants_ > kMaxVariants) return false;
+        table_.longestCellFixed_ = std::max(table_.longestCellFixed_, cellFixed_);
+        for (std::size_t s = 0; s < kMaxSlots; ++s)
+            table_.mostCellUses_[s] = std::max(table_.mostCellUses_[s], cellUses_[s]);
+        return true;
+    }
+
+    TTableTemplate& table_;
+    std::size_t cell_ = 0;
+    std::size_t variants_ = 0;
+    std::size_t cellFixed_ = 0;
+    unsigned markers_ = 0;
+    std::array<std::uint32_t, kMaxSlots> cellUses_{};
+    std::vector<VariantPart> variant_;
+};
+
+bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
+    *this = TTableTemplate();
+    if (forms.empty()) return true;  // no row, no table
+    // The widest row gives every row's width; slots hold no TAB.
+    std::size_t columns = 0;
+    for (const std::vector<TFormPart>& form : forms) {
+        std::size_t cells = 1;
+        for (const TFormPart& part : form) {
+            if (part.slot < 0)
+                cells +=
+                    static_cast<std::size_t>(std::count(part.text.begin(), part.text.end(), u'\t'));
+        }
+        columns = std::max(columns, cells);
+    }
+    Layout layout(*this);
+    layout.Constant(kTableOpen);
+    for (const std::vector<TFormPart>& form : forms) {
+        if (!layout.Row(form, columns) || constants_.size() > kMaxLength) {
+            *this = TTableTemplate();
+            return false;
+        }
+    }
+    layout.Constant(kTableClose);
+    fixedLength_ = constants_.size();
+    return true;
+}
+
+bool TTableTemplate::AppendTo(std::span<const std::u16string_view> values,
+                              std::u16string& html) const {
+    if (values.size() < slots_) return false;
+    std::size_t length = fixedLength_;
+    std::size_t longestCell = longestCellFixed_;
+    for (std::size_t s = 0; s < slots_; ++s) {
+        const std::u16string_view value = values[s];
+        for (const char16_t c : value) {
+            if (KindOf(c) != kPlainChar) return false;
+        }
+        length += uses_[s] * value.size();
+        longestCell += mostCellUses_[s] * value.size();
+    }
+    if (longestCell > kShortStringLimit) return false;
+    const std::size_t start = html.size();
+    html.resize(start + length);
+    char16_t* out = html.data() + start;
+    for (const Piece& piece : pieces_) {
+        const std::u16string_view text =
+            piece.slot < 0 ? std::u16string_view(constants_).substr(piece.at, piece.length)
+                           : values[static_cast<std::size_t>(piece.slot)];
+        out = Put(out, text);
+    }
+    return true;
+}
+
 }  // namespace parlan::xml

@@ -281,6 +281,12 @@ void PlanForms(TStepProgram& program) {
     program.direct = false;
     program.everyForm = false;
     program.stepOfForm.clear();
+    program.tabulable =
+        std::all_of(program.steps.begin(), program.steps.end(), [](const TStepRef& step) {
+            if (step.letter == u'T') return true;
+            return (step.letter == u'C' || step.letter == u'A') &&
+                   (!step.text.marks || step.text.split);
+        });
     for (const TStepRef& step : program.steps) {
         if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
     }

@@ -101,6 +101,10 @@ struct TStepRef {
     bool rootTransducer = false;
 };
 
+/// A tabulable program's HTML table laid out for one number of forms (made and used by the rule
+/// interpreter, see `AppendStepTableHtml`).
+struct TStepTable;
+
 /// A tense's steps in the order the interpreter runs them (see `TStepIndex::Program`), and
 /// whether they can be run form by form instead of step by step.
 struct TStepProgram {
@@ -118,6 +122,14 @@ struct TStepProgram {
     std::vector<std::int32_t> stepOfForm;
     /// Where `direct`: the only step has an empty mask and writes every form.
     bool everyForm = false;
+    /// Every step is a C or A step whose text is split or holds no "%", or a T step: each form
+    /// is then texts, roots, variables and transducer outputs put one after another, which a
+    /// table laid out once can show (see `AppendStepTableHtml`). Every direct program is.
+    bool tabulable = false;
+    /// Where `tabulable`: the tense's table, laid out when first asked for and kept with the
+    /// program for the number of forms it was asked for last (a tense has the same number of
+    /// forms whenever its tense line is the same).
+    mutable std::shared_ptr<const TStepTable> table;
 };
 
 /// Index of one compiled step text: the answer of `FindStep` for every key, precomputed.

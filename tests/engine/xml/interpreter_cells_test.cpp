@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/xml/parlan_unicode.h"
 #include "interpreter_reference.h"
@@ -318,6 +319,105 @@ TEST(InterpreterCells, TablesAgreeWithCellByCellRendering) {
     }
     // Most generated texts must make tables, or the comparison proves little.
     EXPECT_GT(rendered, 600);
+}
+
+// A table laid out once for forms with slots must be what the writer makes of the tense text
+// with the slots filled in, for every text the slots may get; where it cannot be (a slot text
+// with a special character, a cell past the limits), it must say so and write nothing.
+TEST(InterpreterCells, TableTemplatesAgreeWithTheWriter) {
+    static const char16_t* const kTexts[] = {
+        u"ab", u"e", u"ons", u"*", u"+", u"_", u"\u00BD", u";", u";", u"\t", u"\t", u"\t", u"Nous",
+        u"qu'il ", u"abcdefghijklmnopq", u"\u012A\u9A6C", u"<&>",
+        // What only the general writer places: the template must refuse the forms.
+        u"\\", u"}", u"/"};
+    static const char16_t* const kValues[] = {
+        u"parl", u"parl", u"fin",  u"é",  u"",  u"j'", u"je", u"Qu'", u"abcdefghijklmnopqrstu",
+        u"x y",  u"a;b",  u"a\tb", u"a*", u"_", u"\\", u"}",  u"a/b", u"\u00BD"};
+    std::mt19937 rng(4242);
+    const auto number = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(rng);
+    };
+    auto verb = Load(kPlain);
+    int compiled = 0;
+    int written = 0;
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::vector<TFormPart>> forms(static_cast<std::size_t>(number(0, 6)));
+        for (std::vector<TFormPart>& form : forms) {
+            for (int n = number(0, 6); n > 0; --n) {
+                if (number(0, 2) == 0) {
+                    form.push_back({{}, number(0, 3)});
+                } else {
+                    // The rarer characters less often, so that most forms compile.
+                    const int last = number(0, 4) == 0 ? static_cast<int>(std::size(kTexts)) - 1
+                                                       : static_cast<int>(std::size(kTexts)) - 4;
+                    form.push_back({kTexts[number(0, last)], -1});
+                }
+            }
+            if (round % 40 == 3) form.push_back({u"\tlong" + std::u16string(250, u'a'), -1});
+        }
+        // A value long enough to take some cells past 255 characters.
+        const std::u16string longValue(number(0, 1) == 0 ? 120 : 40, u'v');
+        std::vector<std::u16string_view> values;
+        values.reserve(4);
+        for (int s = 0; s < 4; ++s) {
+            values.push_back(number(0, 9) == 0 ? std::u16string_view(longValue)
+                                               : kValues[number(0, std::size(kValues) - 1)]);
+        }
+        std::u16string text;
+        for (const std::vector<TFormPart>& form : forms) {
+            for (const TFormPart& part : form)
+                text += part.slot < 0 ? part.text : values[static_cast<std::size_t>(part.slot)];
+            text += u'/';
+        }
+        TTableTemplate table;
+        if (!table.Compile(forms)) {
+            ++refused;
+            continue;
+        }
+        ++compiled;
+        const std::u16string before = round % 2 == 0 ? u"" : u"<p>before</p>";
+        std::u16string html = before;
+        if (!table.AppendTo(values, html)) {
+            ASSERT_EQ(U8(html), U8(before)) << U8(text);
+            continue;
+        }
+        ++written;
+        std::u16string plain;
+        const std::string error = MessageOf([&] { plain = reference::TenseHtml(*verb, text); });
+        ASSERT_EQ(error, "(no exception)") << U8(text);
+        ASSERT_EQ(U8(html), U8(before + plain)) << U8(text);
+        // Too few values for the slots fill nothing.
+        if (!values.empty()) {
+            std::u16string none;
+            const bool fewer = table.AppendTo(std::span(values.data(), values.size() - 1), none);
+            if (!fewer) {
+                EXPECT_TRUE(none.empty());
+            }
+        }
+    }
+    // Most forms must be laid out and most tables written, and some refused, or the comparison
+    // proves little.
+    EXPECT_GT(compiled, 1500);
+    EXPECT_GT(written, 800);
+    EXPECT_GT(refused, 100);
+}
+
+// A template is kept with its step program, so one far larger than any real table is refused
+// and its tables written through the tense text; one just below the bound is kept.
+TEST(InterpreterCells, TableTemplatesHaveABound) {
+    // Every cell of a row of tabs is an empty span of about fifty characters.
+    const std::u16string tabs(40, u'\t');
+    const std::vector<TFormPart> row = {{tabs, -1}, {{}, 0}};
+    std::vector<std::vector<TFormPart>> forms(20, row);
+    TTableTemplate table;
+    ASSERT_TRUE(table.Compile(forms));
+    std::u16string html;
+    const std::u16string_view root = u"parl";
+    ASSERT_TRUE(table.AppendTo(std::span(&root, 1), html));
+    EXPECT_LT(html.size(), TTableTemplate::kMaxLength);
+    forms.resize(200, row);
+    EXPECT_FALSE(table.Compile(forms));
 }
 
 }  // namespace

@@ -507,5 +507,203 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
     }
 }
 
+// A definition whose tenses set each form with a C step of its own (now and then not), from
+// texts that hold what the table writer and the rewrites treat specially: markers, variants,
+// tabs, references, root characters, "root" after a mark, and texts past the bounds.
+std::string TableDefinition(std::mt19937& rng) {
+    auto pick = [&rng](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
+    };
+    auto number = [&rng](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    static const char* const kPieces[] = {
+        "%root%", "%root%", "%root%", "%tab%", "%tab%",     "%tab%",     "e",         "ons",
+        "nous ",  "#a",     "#a",     "#b",    "*",         "+",         ";",         "_",
+        "\u00BD", "root",   "oot",    "r",     "%root[1]%", "%root[3]%", "%root[9]%", "[",
+        "#",      "##a",    "\\",     "}",     "%",         "%v(1,1)%"};
+    static const char* const kOneForm[] = {"1", "01", "001", "0001", "00001", "000001"};
+    static const char* const kOthers[] = {"", "11", "0", "1010", "111001"};
+    // Transducer patterns whose outputs are plain, marked, empty, or hold what the steps after
+    // them or the references would read: "%", "#", brackets.
+    static const char* const kPatterns[] = {"*{:s}",  "*{:e*}", "*{:;x}",    "*",
+                                            "r*{:o}", "*{:#a}", "*{:[}",     "*{l:d}",
+                                            "*{:%}",  "*{:\t}", "*{:%root%}"};
+    static const char* const kReplacements[] = {"e>é", "a>%root%"};
+
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><v published='yes'><tenses>";
+    for (int t = 1; t <= 2; ++t) {
+        xml +=
+            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(0, 6)) + "'>t</t>";
+    }
+    xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
+    for (int t = 1; t <= 2; ++t) {
+        std::vector<std::size_t> forms = {0, 1, 2, 3, 4, 5};
+        std::shuffle(forms.begin(), forms.end(), rng);
+        for (int s = number(0, 6); s > 0; --s) {
+            std::string text;
+            // Mostly texts shaped like real ones: a pronoun, a tab, the root and an ending.
+            if (number(0, 2) != 0) {
+                text = std::string(number(0, 1) == 0 ? "#a" : "tu") + "%tab%%root%" +
+                       (number(0, 3) == 0 ? pick(kPieces) : "es");
+            } else {
+                for (int n = number(1, 5); n > 0; --n) text += pick(kPieces);
+            }
+            if (number(0, 40) == 0) text += std::string(300, 'e');
+            if (number(0, 60) == 0) text = std::string(8300, 'e');
+            std::string mask =
+                number(0, 9) == 0 ? pick(kOthers) : std::string(kOneForm[forms[s - 1]]);
+            // Now and then steps that add to the forms: texts, transducer outputs, and seldom a
+            // replacement, which leaves the tense to its tense text.
+            std::string command = "clear";
+            switch (number(0, 11)) {
+                case 0:
+                case 1:
+                case 2:
+                    command = "add";
+                    break;
+                case 3:
+                    command = "roottransducer";
+                    text = pick(kPatterns);
+                    break;
+                case 4:
+                    command = "transducer";
+                    text = pick(kPatterns);
+                    break;
+                case 5:
+                    if (number(0, 3) == 0) {
+                        command = "replace";
+                        text = pick(kReplacements);
+                    }
+                    break;
+                default:
+                    break;
+            }
+            if (command != "clear" && number(0, 1) == 0) mask = pick(kOthers);
+            xml += "<s type='1' tense='" + std::to_string(t) + "' command='" + command + "'" +
+                   (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+        }
+    }
+    return xml + "</code></v></words></language></languages>";
+}
+
+// Tables written straight from the steps must be what the table writer makes of the plain
+// interpreter's tense text, whatever the root, the variables and the step texts; where the
+// plain interpreter or the writer fails, or the table cannot be written so, none is written.
+TEST(InterpreterConjugation, TablesFromTheStepsAgreeWithThePlainInterpreter) {
+    static const char16_t* const kRoots[] = {
+        u"parl", u"cant",  u"fin", u"dorm", u"mang", u"jet", u"vend", u"r", u"root", u"ro", u"oot",
+        u"a%b",  u"a[1]b", u"x]",  u"h#a",  u"a+b",  u"a;b", u"a\tb", u"é", u"a\\b", u"a}", u"ab"};
+    static const char16_t* const kVariables[] = {u"#a>je",     u"#a>j'",   u"#a>j'#a",
+                                                 u"#a>x;y",    u"#a>*",    u"#b>x",
+                                                 u"#a>%root%", u"#a>root", u"#a>\t"};
+    std::mt19937 rng(2718);
+    int compared = 0;
+    int written = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string xml = TableDefinition(rng);
+        const auto verb = Load(xml, u"v");
+        const std::u16string longRoot(rng() % 2 == 0 ? 120 : 40, u'l');
+        for (int r = 0; r <= static_cast<int>(std::size(kRoots)); ++r) {
+            TVerb current;
+            current.root = r < static_cast<int>(std::size(kRoots)) ? kRoots[r] : longRoot;
+            current.word = current.root + u"ar";
+            current.verbType = 1;
+            verb->SetVerb(current);
+            verb->Variables() = {kVariables[std::uniform_int_distribution<std::size_t>(
+                0, std::size(kVariables) - 1)(rng)]};
+            for (std::int32_t tense = 1; tense <= 2; ++tense) {
+                const std::u16string before = r % 2 == 0 ? u"" : u"<p>before</p>";
+                std::u16string html = before;
+                const bool direct = AppendStepTableHtml(*verb, tense, html);
+                verb->SelectTense(tense);
+                std::u16string plain;
+                const std::string error = MessageOf(
+                    [&] { plain = reference::TenseHtml(*verb, reference::RunSteps(*verb)); });
+                ++compared;
+                if (!direct) {
+                    ASSERT_EQ(U8(html), U8(before)) << "root " << U8(current.root) << "\n" << xml;
+                    continue;
+                }
+                ++written;
+                ASSERT_EQ(error, "(no exception)") << "root " << U8(current.root) << "\n" << xml;
+                ASSERT_EQ(U8(html), U8(before + plain)) << "root " << U8(current.root) << "\n"
+                                                        << xml;
+            }
+        }
+    }
+    // Many tables must be written from the steps, or the comparison proves little.
+    EXPECT_GT(written, compared / 5);
+}
+
+// The shape of real tenses: each form a pronoun or a reference, a tab, the root and an ending.
+// Their tables are written from the steps, except for the roots and variables the layout does
+// not hold for.
+TEST(InterpreterConjugation, WhichTablesAreWrittenFromTheSteps) {
+    struct Case {
+        const char* name;
+        const char16_t* root;
+        const char16_t* variable;
+        const char* steps;
+        bool direct;
+    };
+    const char* const regular =
+        "<s type='1' tense='1' command='clear' mask='10'>#j%tab%%root%e</s>"
+        "<s type='1' tense='1' command='clear' mask='01'>tu%tab%%root%es</s>";
+    const Case cases[] = {
+        {"a regular tense", u"parl", u"#j>je", regular, true},
+        {"a root that reads as \"root\" after the tab", u"rootl", u"#j>je", regular, false},
+        {"a root that only starts like it", u"rapl", u"#j>je", regular, false},
+        {"a root the table writer marks", u"pa*rl", u"#j>je", regular, false},
+        {"a value the table writer takes apart", u"parl", u"#j>je;tu", regular, false},
+        {"a value that refers on", u"parl", u"#j>#k", regular, false},
+        {"a marked ending", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>#j%tab%%root%e*</s>", true},
+        {"an escape for the input table", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>#j%tab%\\%root%</s>", false},
+        {"a reference at the end of a literal", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>%root%#%root%</s>", false},
+        {"a form cleared, then added to", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>#j%tab%</s>"
+         "<s type='1' tense='1' command='add' mask='1'>%root%e</s>",
+         true},
+        {"a transducer's output", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>#j%tab%</s>"
+         "<s type='1' tense='1' command='roottransducer' mask='1'>*(l:ll)</s>"
+         "<s type='1' tense='1' command='add' mask='1'>e</s>",
+         true},
+        {"a replacement, which depends on the root", u"parl", u"#j>je",
+         "<s type='1' tense='1' command='clear' mask='1'>#j%tab%%root%e</s>"
+         "<s type='1' tense='1' command='replace' mask='1'>le&gt;lle</s>",
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::string xml =
+            std::string(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language>"
+                "<info><name>L</name></info><words><v published='yes'><tenses>"
+                "<t id='1' forms='2'>t</t></tenses>"
+                "<items><i id='1' type='1'>v</i></items><code>") +
+            c.steps + "</code></v></words></language></languages>";
+        const auto verb = Load(xml, u"v");
+        TVerb current;
+        current.root = c.root;
+        current.word = current.root + u"er";
+        current.verbType = 1;
+        verb->SetVerb(current);
+        verb->Variables() = {c.variable};
+        std::u16string html;
+        EXPECT_EQ(AppendStepTableHtml(*verb, 1, html), c.direct) << c.name;
+        verb->SelectTense(1);
+        std::u16string plain;
+        MessageOf([&] { plain = reference::TenseHtml(*verb, reference::RunSteps(*verb)); });
+        if (c.direct) {
+            EXPECT_EQ(U8(html), U8(plain)) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace parlan::xml
