@@ -50,7 +50,7 @@ std::u16string_view VariableName(std::u16string_view line) {
 // The position at which `word` would be inserted into the items. They are sorted by the shared
 // collation; the bare word sorts before every line that begins with it.
 std::size_t InsertionPoint(const TXMLVerb& verb, std::u16string_view word) {
-    const std::vector<std::u16string>& items = verb.Items();
+    const TItemLines& items = verb.Items();
     const TItemKeys& keys = verb.ItemKeys();
     if (const std::optional<std::size_t> exact = keys.ExactWordPosition(items, word)) return *exact;
     if (keys.Size() == items.size() && word.find(kTab) == std::u16string_view::npos) {
@@ -142,7 +142,7 @@ std::u16string Preprocess(const TXMLVerb& verb, std::u16string_view text) {
 bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
                  const THomographChooser& choose) {
     if (verb.Items().empty()) verb.LoadItems();
-    const std::vector<std::u16string>& items = verb.Items();
+    const TItemLines& items = verb.Items();
     const std::size_t count = items.size();
 
     if (index >= 0) {
@@ -157,26 +157,26 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
     const std::size_t p = InsertionPoint(verb, word);
     if (p >= count) return false;
     if (p == count - 1) {
-        if (FirstField(items[p]) != word) return false;
+        if (items.Word(p) != word) return false;
         FillCurrentWord(verb, record, static_cast<std::int32_t>(p));
         return true;
     }
 
     // The collation ignores case, so the exact matches form a run around the position.
     std::size_t start = p + 1;
-    if (FirstField(items[p]) == word) {
+    if (items.Word(p) == word) {
         start = p;
-        while (start > 0 && FirstField(items[start - 1]) == word) --start;
+        while (start > 0 && items.Word(start - 1) == word) --start;
     }
     std::size_t n = 0;
-    while (start + n < count && FirstField(items[start + n]) == word) ++n;
+    while (start + n < count && items.Word(start + n) == word) ++n;
 
     std::int64_t k = 0;
     if (n > 1 && record.homographNumber == 0) {
         std::vector<std::u16string> entries;
         entries.reserve(n);
         for (std::size_t i = start; i < start + n; ++i) {
-            std::u16string entry(FirstField(items[i]));
+            std::u16string entry(items.Word(i));
             entry += kTab;
             entry += WideField(kItemContext, kTab, items[i]);
             entries.push_back(std::move(entry));
@@ -190,13 +190,13 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
 
     const std::int64_t at = static_cast<std::int64_t>(start) + k - 1;
     if (at < 0 || at >= static_cast<std::int64_t>(count)) return false;
-    if (FirstField(items[static_cast<std::size_t>(at)]) != word) return false;
+    if (items.Word(static_cast<std::size_t>(at)) != word) return false;
     FillCurrentWord(verb, record, static_cast<std::int32_t>(at));
     return true;
 }
 
 void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
-    const std::vector<std::u16string>& items = verb.Items();
+    const TItemLines& items = verb.Items();
     if (index < 0 || static_cast<std::size_t>(index) >= items.size())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     // The fields in one pass over the line; fields a short line lacks stay empty.

@@ -212,7 +212,8 @@ TEST(InterpreterFindVerb, KeyedSearchTakesTheEntryThePlainSearchTakes) {
                     EXPECT_EQ(asked, plainAsked) << name;
                     if (plain >= 0) {
                         // The tense mask is the item's number in the document.
-                        const std::u16string& line = verb.Items()[static_cast<std::size_t>(plain)];
+                        const std::u16string_view line =
+                            verb.Items()[static_cast<std::size_t>(plain)];
                         EXPECT_EQ(U8(record.tenseMask), U8(WideField(kItemTenseMask, u'\t', line)))
                             << name;
                     }

@@ -206,10 +206,8 @@ std::u16string RunSteps(TXMLVerb& verb) {
 std::int32_t LookupItem(
     const TXMLVerb& verb, std::u16string_view word, std::int32_t homographNumber,
     const std::function<std::int32_t(const std::vector<std::u16string>&)>& choose) {
-    const std::vector<std::u16string>& items = verb.Items();
-    const auto wordOf = [&](std::size_t i) {
-        return std::u16string_view(items[i]).substr(0, items[i].find(u'\t'));
-    };
+    const TItemLines& items = verb.Items();
+    const auto wordOf = [&](std::size_t i) { return items[i].substr(0, items[i].find(u'\t')); };
     const std::size_t count = items.size();
     const std::size_t p = static_cast<std::size_t>(
         std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
