@@ -21,28 +21,6 @@ namespace {
 constexpr char16_t kTab = u'\t';
 constexpr std::u16string_view kCheckGroup = u"check";
 
-// Field 0 of a TAB line without copying it.
-std::u16string_view FirstField(std::u16string_view line) {
-    return line.substr(0, line.find(kTab));
-}
-
-// Field `index` of a TAB line as WideField reads it (empty when the line has fewer fields), but
-// without a copy: every lookup reads several fields of its item and of the rules it applies.
-std::u16string_view FieldView(std::int32_t index, std::u16string_view line) {
-    for (std::int32_t i = 0; i < index; ++i) {
-        const std::size_t tab = line.find(kTab);
-        if (tab == std::u16string_view::npos) return {};
-        line.remove_prefix(tab + 1);
-    }
-    return FirstField(line);
-}
-
-// The loader writes the numeric fields of its lines in decimal, but a word or pattern holding a
-// TAB shifts the fields; such a line must not fail the lookup, so its field counts as 0.
-std::int32_t FieldInt(std::int32_t index, std::u16string_view line) {
-    return TryStrToInt(FieldView(index, line)).value_or(0);
-}
-
 std::u16string_view VariableName(std::u16string_view line) {
     return line.substr(0, line.find(u'>'));
 }
@@ -244,20 +222,35 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
     // Past the lookup's budget the word is answered as one that no rule matches, so what the
     // rules applied so far did is undone.
     TWorkBudget budget(kLookupWorkBudget);
-    const std::u16string root = record.root;
-    const std::int32_t verbType = record.verbType;
-    const std::vector<std::u16string> variables = verb.Variables();
+    // One match takes less than the transducer's own limit from the budget, so when the rules
+    // to try together cannot take all of it, it never runs out: nothing need be kept for
+    // undoing, and a rule whose result type differs from the word's, whose match could only
+    // spend units, is passed over without trying its pattern. Otherwise every rule is tried,
+    // for the units it spends.
+    const auto tried = static_cast<std::int64_t>(
+        std::count(table->isPrivate.begin(), table->isPrivate.end(), false));
+    const bool mayRunOut = tried > budget.Left() / TTransducer::kMaxUnitsPerMatch;
+    struct Before {
+        std::u16string root;
+        std::int32_t verbType;
+        std::vector<std::u16string> variables;
+    };
+    std::optional<Before> before;
+    if (mayRunOut) before = Before{record.root, record.verbType, verb.Variables()};
     for (std::size_t r = 0; r < rules.size(); ++r) {
         if (table->isPrivate[r]) continue;
+        const std::int32_t resultType = table->resultTypes[r];
+        const bool otherType =
+            resultType != 0 && record.verbType != 0 && resultType != record.verbType;
+        if (otherType && !mayRunOut) continue;
         if (!verb.Transducer().Apply(table->patterns[r], record.root, output, budget)) {
             if (!budget.Exhausted()) continue;
-            record.root = root;
-            record.verbType = verbType;
-            verb.Variables() = variables;
+            record.root = std::move(before->root);
+            record.verbType = before->verbType;
+            verb.Variables() = std::move(before->variables);
             break;
         }
-        const std::int32_t resultType = table->resultTypes[r];
-        if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
+        if (otherType) continue;
         if (ApplyRuleResult(verb, record, rules[r], output)) break;
     }
     return true;
@@ -286,15 +279,25 @@ std::int32_t FindRule(const TVerb& record, std::u16string_view name,
 
 bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,
                      std::u16string_view output) {
+    // The fields up to the assignments in one pass over the line; fields a short line lacks
+    // stay empty.
+    std::array<std::u16string_view, kRuleSetVariable + 1> fields{};
+    std::u16string_view rest = rule;
+    for (std::u16string_view& field : fields) {
+        const std::size_t tab = rest.find(kTab);
+        field = rest.substr(0, tab);
+        if (tab == std::u16string_view::npos) break;
+        rest.remove_prefix(tab + 1);
+    }
     bool gaveType = false;
-    if (const std::int32_t resultType = FieldInt(kRuleResultType, rule); resultType > 0) {
+    // A field that is no number counts as 0, as for any line whose fields a TAB shifted.
+    if (const std::int32_t resultType = TryStrToInt(fields[kRuleResultType]).value_or(0);
+        resultType > 0) {
         record.verbType = resultType;
         gaveType = true;
     }
-    if (FieldView(kRuleReplace, rule) == u"1") record.root = output;
-    if (const std::u16string_view assignments = FieldView(kRuleSetVariable, rule);
-        !assignments.empty())
-        SetVariables(verb, assignments);
+    if (fields[kRuleReplace] == u"1") record.root = output;
+    if (!fields[kRuleSetVariable].empty()) SetVariables(verb, fields[kRuleSetVariable]);
     return gaveType;
 }
 
