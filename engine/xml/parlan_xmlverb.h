@@ -242,7 +242,7 @@ public:
     /// Appends a line after the last one.
     void push_back(std::u16string_view line);
     /// Puts the line now at position `order[i]` at position i; `order` is a permutation.
-    void Reorder(const std::vector<std::uint32_t>& order);
+    void Reorder(std::vector<std::uint32_t> order);
 
 private:
     // 32-bit offsets: the document limits keep the text of all lines far below 4 G units, and

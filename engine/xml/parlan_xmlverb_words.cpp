@@ -334,7 +334,10 @@ void TXMLVerb::SortItems() {
         order.push_back(entry.line);
         keys.push_back(entry.key);
     }
-    FItems.Reorder(order);
+    // Given back before the index of the words is made, which may then reuse the memory.
+    entries.clear();
+    entries.shrink_to_fit();
+    FItems.Reorder(std::move(order));
     FItemKeys.Assign(std::move(bytes), std::move(keys));
     FItemKeys.IndexWords(FItems);
 }
@@ -360,14 +363,22 @@ void TItemLines::push_back(std::u16string_view line) {
     FText += line;
 }
 
-void TItemLines::Reorder(const std::vector<std::uint32_t>& order) {
-    bool inPlace = true;
-    for (std::size_t i = 0; i < order.size() && inPlace; ++i) inPlace = order[i] == i;
-    if (inPlace) return;
-    std::vector<Span> spans;
-    spans.reserve(order.size());
-    for (const std::uint32_t i : order) spans.push_back(FSpans[i]);
-    FSpans = std::move(spans);
+void TItemLines::Reorder(std::vector<std::uint32_t> order) {
+    // Cycle by cycle in place, so that the spans of a whole dictionary are not made twice;
+    // `order` marks the positions done.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        const Span first = FSpans[i];
+        std::size_t at = i;
+        while (order[at] != i) {
+            const std::size_t from = order[at];
+            FSpans[at] = FSpans[from];
+            order[at] = static_cast<std::uint32_t>(at);
+            at = from;
+        }
+        FSpans[at] = first;
+        order[at] = static_cast<std::uint32_t>(at);
+    }
 }
 
 void TItemKeys::Clear() {
