@@ -226,10 +226,12 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
     // to try together cannot take all of it, it never runs out: nothing need be kept for
     // undoing, and a rule whose result type differs from the word's, whose match could only
     // spend units, is passed over without trying its pattern. Otherwise every rule is tried,
-    // for the units it spends.
-    const auto tried = static_cast<std::int64_t>(
-        std::count(table->isPrivate.begin(), table->isPrivate.end(), false));
-    const bool mayRunOut = tried > budget.Left() / TTransducer::kMaxUnitsPerMatch;
+    // for the units it spends. Private rules are never tried, so they are counted out only when
+    // the whole list is longer than the budget affords.
+    const std::int64_t affordable = budget.Left() / TTransducer::kMaxUnitsPerMatch;
+    const bool mayRunOut =
+        static_cast<std::int64_t>(rules.size()) > affordable &&
+        std::count(table->isPrivate.begin(), table->isPrivate.end(), false) > affordable;
     struct Before {
         std::u16string root;
         std::int32_t verbType;
