@@ -465,12 +465,30 @@ void TXMLVerb::SelectTense(std::int32_t id) {
 
 std::u16string TXMLVerb::GetWordList(std::int32_t type) const {
     const std::u16string typeText = IntToStr(type);
+    const auto listed = [&](std::size_t i) {
+        if (type == 0) return true;
+        // A line without a type field has no type that could be asked for.
+        std::u16string_view rest = FItems[i];
+        for (std::int32_t field = 0; field < kItemType; ++field) {
+            const std::size_t tab = rest.find(kTab);
+            if (tab == std::u16string_view::npos) return false;
+            rest.remove_prefix(tab + 1);
+        }
+        return rest.substr(0, rest.find(kTab)) == typeText;
+    };
+    // The list of a whole dictionary is long: its size is counted first, so that it is written
+    // once into memory of its own size.
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        if (listed(i)) size += FItems.Word(i).size() + 1;
+    }
     std::u16string out;
+    out.reserve(size);
     bool first = true;
-    for (const std::u16string_view line : FItems) {
-        if (type != 0 && WideField(kItemType, kTab, line) != typeText) continue;
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        if (!listed(i)) continue;
         if (!first) out += u'\r';
-        out += WideField(kItemWord, kTab, line);
+        out += FItems.Word(i);
         first = false;
     }
     return out;
