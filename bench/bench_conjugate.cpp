@@ -129,7 +129,7 @@ struct Loaded {
         std::filesystem::remove_all(folder);
         verb.LoadLanguage(u"Bench", u"");
         verb.SelectPartOfSpeech(u"verbs");
-        for (const std::u16string& item : verb.Items())
+        for (const std::u16string_view item : verb.Items())
             words.push_back(parlan::WideField(0, u'\t', item));
     }
 };

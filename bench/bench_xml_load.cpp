@@ -113,7 +113,7 @@ void BM_OpenAndSelect(benchmark::State& state) {
         verb.SelectPartOfSpeech(u"verbs");
         if (verb.Items().size() != static_cast<std::size_t>(state.range(0)))
             state.SkipWithError("the dictionary did not load");
-        benchmark::DoNotOptimize(verb.Items().data());
+        benchmark::DoNotOptimize(verb.Items().size());
         state.PauseTiming();
         Report(state, file, verb);
         state.ResumeTiming();
@@ -128,7 +128,7 @@ void BM_SelectPartOfSpeech(benchmark::State& state) {
     verb.LoadLanguage(u"Bench", u"");
     for (auto _ : state) {
         verb.SelectPartOfSpeech(u"verbs");
-        benchmark::DoNotOptimize(verb.Items().data());
+        benchmark::DoNotOptimize(verb.Items().size());
     }
     Report(state, file, verb);
 }

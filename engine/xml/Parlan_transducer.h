@@ -48,6 +48,11 @@ public:
     /// take about ten milliseconds.
     static constexpr std::int64_t kWorkBudget = 1'000'000;
 
+    /// The most units one match takes from a shared budget: it stops before its own last unit.
+    /// Callers that try a few patterns on one input rely on this to know their budget cannot run
+    /// out.
+    static constexpr std::int64_t kMaxUnitsPerMatch = kWorkBudget - 1;
+
     /// Deepest nesting of choice points ("*" and groups) one match may reach. Group elements may
     /// name groups again, so without a bound a self-referring group would recurse until the stack
     /// runs out; real patterns nest fewer than ten.

@@ -21,28 +21,6 @@ namespace {
 constexpr char16_t kTab = u'\t';
 constexpr std::u16string_view kCheckGroup = u"check";
 
-// Field 0 of a TAB line without copying it.
-std::u16string_view FirstField(std::u16string_view line) {
-    return line.substr(0, line.find(kTab));
-}
-
-// Field `index` of a TAB line as WideField reads it (empty when the line has fewer fields), but
-// without a copy: every lookup reads several fields of its item and of the rules it applies.
-std::u16string_view FieldView(std::int32_t index, std::u16string_view line) {
-    for (std::int32_t i = 0; i < index; ++i) {
-        const std::size_t tab = line.find(kTab);
-        if (tab == std::u16string_view::npos) return {};
-        line.remove_prefix(tab + 1);
-    }
-    return FirstField(line);
-}
-
-// The loader writes the numeric fields of its lines in decimal, but a word or pattern holding a
-// TAB shifts the fields; such a line must not fail the lookup, so its field counts as 0.
-std::int32_t FieldInt(std::int32_t index, std::u16string_view line) {
-    return TryStrToInt(FieldView(index, line)).value_or(0);
-}
-
 std::u16string_view VariableName(std::u16string_view line) {
     return line.substr(0, line.find(u'>'));
 }
@@ -50,7 +28,7 @@ std::u16string_view VariableName(std::u16string_view line) {
 // The position at which `word` would be inserted into the items. They are sorted by the shared
 // collation; the bare word sorts before every line that begins with it.
 std::size_t InsertionPoint(const TXMLVerb& verb, std::u16string_view word) {
-    const std::vector<std::u16string>& items = verb.Items();
+    const TItemLines& items = verb.Items();
     const TItemKeys& keys = verb.ItemKeys();
     if (const std::optional<std::size_t> exact = keys.ExactWordPosition(items, word)) return *exact;
     if (keys.Size() == items.size() && word.find(kTab) == std::u16string_view::npos) {
@@ -142,7 +120,7 @@ std::u16string Preprocess(const TXMLVerb& verb, std::u16string_view text) {
 bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
                  const THomographChooser& choose) {
     if (verb.Items().empty()) verb.LoadItems();
-    const std::vector<std::u16string>& items = verb.Items();
+    const TItemLines& items = verb.Items();
     const std::size_t count = items.size();
 
     if (index >= 0) {
@@ -157,26 +135,26 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
     const std::size_t p = InsertionPoint(verb, word);
     if (p >= count) return false;
     if (p == count - 1) {
-        if (FirstField(items[p]) != word) return false;
+        if (items.Word(p) != word) return false;
         FillCurrentWord(verb, record, static_cast<std::int32_t>(p));
         return true;
     }
 
     // The collation ignores case, so the exact matches form a run around the position.
     std::size_t start = p + 1;
-    if (FirstField(items[p]) == word) {
+    if (items.Word(p) == word) {
         start = p;
-        while (start > 0 && FirstField(items[start - 1]) == word) --start;
+        while (start > 0 && items.Word(start - 1) == word) --start;
     }
     std::size_t n = 0;
-    while (start + n < count && FirstField(items[start + n]) == word) ++n;
+    while (start + n < count && items.Word(start + n) == word) ++n;
 
     std::int64_t k = 0;
     if (n > 1 && record.homographNumber == 0) {
         std::vector<std::u16string> entries;
         entries.reserve(n);
         for (std::size_t i = start; i < start + n; ++i) {
-            std::u16string entry(FirstField(items[i]));
+            std::u16string entry(items.Word(i));
             entry += kTab;
             entry += WideField(kItemContext, kTab, items[i]);
             entries.push_back(std::move(entry));
@@ -190,13 +168,13 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
 
     const std::int64_t at = static_cast<std::int64_t>(start) + k - 1;
     if (at < 0 || at >= static_cast<std::int64_t>(count)) return false;
-    if (FirstField(items[static_cast<std::size_t>(at)]) != word) return false;
+    if (items.Word(static_cast<std::size_t>(at)) != word) return false;
     FillCurrentWord(verb, record, static_cast<std::int32_t>(at));
     return true;
 }
 
 void FillCurrentWord(const TXMLVerb& verb, TVerb& record, std::int32_t index) {
-    const std::vector<std::u16string>& items = verb.Items();
+    const TItemLines& items = verb.Items();
     if (index < 0 || static_cast<std::size_t>(index) >= items.size())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     // The fields in one pass over the line; fields a short line lacks stay empty.
@@ -244,20 +222,37 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
     // Past the lookup's budget the word is answered as one that no rule matches, so what the
     // rules applied so far did is undone.
     TWorkBudget budget(kLookupWorkBudget);
-    const std::u16string root = record.root;
-    const std::int32_t verbType = record.verbType;
-    const std::vector<std::u16string> variables = verb.Variables();
+    // One match takes less than the transducer's own limit from the budget, so when the rules
+    // to try together cannot take all of it, it never runs out: nothing need be kept for
+    // undoing, and a rule whose result type differs from the word's, whose match could only
+    // spend units, is passed over without trying its pattern. Otherwise every rule is tried,
+    // for the units it spends. Private rules are never tried, so they are counted out only when
+    // the whole list is longer than the budget affords.
+    const std::int64_t affordable = budget.Left() / TTransducer::kMaxUnitsPerMatch;
+    const bool mayRunOut =
+        static_cast<std::int64_t>(rules.size()) > affordable &&
+        std::count(table->isPrivate.begin(), table->isPrivate.end(), false) > affordable;
+    struct Before {
+        std::u16string root;
+        std::int32_t verbType;
+        std::vector<std::u16string> variables;
+    };
+    std::optional<Before> before;
+    if (mayRunOut) before = Before{record.root, record.verbType, verb.Variables()};
     for (std::size_t r = 0; r < rules.size(); ++r) {
         if (table->isPrivate[r]) continue;
+        const std::int32_t resultType = table->resultTypes[r];
+        const bool otherType =
+            resultType != 0 && record.verbType != 0 && resultType != record.verbType;
+        if (otherType && !mayRunOut) continue;
         if (!verb.Transducer().Apply(table->patterns[r], record.root, output, budget)) {
             if (!budget.Exhausted()) continue;
-            record.root = root;
-            record.verbType = verbType;
-            verb.Variables() = variables;
+            record.root = std::move(before->root);
+            record.verbType = before->verbType;
+            verb.Variables() = std::move(before->variables);
             break;
         }
-        const std::int32_t resultType = table->resultTypes[r];
-        if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
+        if (otherType) continue;
         if (ApplyRuleResult(verb, record, rules[r], output)) break;
     }
     return true;
@@ -286,15 +281,25 @@ std::int32_t FindRule(const TVerb& record, std::u16string_view name,
 
 bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,
                      std::u16string_view output) {
+    // The fields up to the assignments in one pass over the line; fields a short line lacks
+    // stay empty.
+    std::array<std::u16string_view, kRuleSetVariable + 1> fields{};
+    std::u16string_view rest = rule;
+    for (std::u16string_view& field : fields) {
+        const std::size_t tab = rest.find(kTab);
+        field = rest.substr(0, tab);
+        if (tab == std::u16string_view::npos) break;
+        rest.remove_prefix(tab + 1);
+    }
     bool gaveType = false;
-    if (const std::int32_t resultType = FieldInt(kRuleResultType, rule); resultType > 0) {
+    // A field that is no number counts as 0, as for any line whose fields a TAB shifted.
+    if (const std::int32_t resultType = TryStrToInt(fields[kRuleResultType]).value_or(0);
+        resultType > 0) {
         record.verbType = resultType;
         gaveType = true;
     }
-    if (FieldView(kRuleReplace, rule) == u"1") record.root = output;
-    if (const std::u16string_view assignments = FieldView(kRuleSetVariable, rule);
-        !assignments.empty())
-        SetVariables(verb, assignments);
+    if (fields[kRuleReplace] == u"1") record.root = output;
+    if (!fields[kRuleSetVariable].empty()) SetVariables(verb, fields[kRuleSetVariable]);
     return gaveType;
 }
 

@@ -8,14 +8,18 @@
 // children of an element, the loaders take its child elements: comments, processing
 // instructions and text between them are no children.
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/common/Convert.h"
@@ -176,6 +180,82 @@ struct TRuleTable {
     std::vector<bool> isPrivate;
 };
 
+/// The dictionary item lines of the current part of speech (fields `ItemField`), sorted, with
+/// their texts side by side in one buffer. A dictionary holds thousands of short lines: a string
+/// of its own for each would cost an allocation and more memory than its text, and the first
+/// word count of a process pays for every fresh page. Reordering moves only the positions; the
+/// texts stay where they were appended.
+class TItemLines {
+public:
+    /// Random access over the lines as views into the buffer.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::u16string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::u16string_view;
+
+        Iterator() = default;
+        Iterator(const TItemLines* lines, std::size_t at) : lines_(lines), at_(at) {}
+        std::u16string_view operator*() const { return (*lines_)[at_]; }
+        std::u16string_view operator[](difference_type n) const { return *(*this + n); }
+        Iterator& operator++() { return *this += 1; }
+        Iterator operator++(int) { return std::exchange(*this, *this + 1); }
+        Iterator& operator--() { return *this -= 1; }
+        Iterator operator--(int) { return std::exchange(*this, *this - 1); }
+        Iterator& operator+=(difference_type n) {
+            at_ = static_cast<std::size_t>(static_cast<difference_type>(at_) + n);
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) { return *this += -n; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        const TItemLines* lines_ = nullptr;
+        std::size_t at_ = 0;
+    };
+
+    std::size_t size() const { return FSpans.size(); }
+    bool empty() const { return FSpans.empty(); }
+    std::u16string_view operator[](std::size_t i) const {
+        return std::u16string_view(FText).substr(FSpans[i].begin, FSpans[i].length);
+    }
+    /// The word of line `i` (its field 0).
+    std::u16string_view Word(std::size_t i) const {
+        return std::u16string_view(FText).substr(FSpans[i].begin, FSpans[i].wordLength);
+    }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+    void clear();
+    /// Makes room for `lines` lines of `units` code units in all. Room that is never written
+    /// costs no memory: the system gives pages on first touch.
+    void reserve(std::size_t lines, std::size_t units);
+    /// Appends a line after the last one.
+    void push_back(std::u16string_view line);
+    /// Puts the line now at position `order[i]` at position i; `order` is a permutation.
+    void Reorder(std::vector<std::uint32_t> order);
+
+private:
+    // 32-bit offsets: the document limits keep the text of all lines far below 4 G units, and
+    // `push_back` refuses a line beyond them.
+    struct Span {
+        std::uint32_t begin;
+        std::uint32_t length;
+        std::uint32_t wordLength;
+    };
+    std::u16string FText;
+    std::vector<Span> FSpans;
+};
+
 /// The sort keys (`text::Collation::sortKey`) of the dictionary items' words, in item order,
 /// side by side in one buffer. The lookup makes the key of the word it looks for once and
 /// compares bytes with these, where collating the word with every line it passes would cost a
@@ -184,27 +264,33 @@ struct TRuleTable {
 /// whose words' keys equal that line's, which an index of the exact words finds directly.
 class TItemKeys {
 public:
+    /// Where one key lies in the buffer (bytes `begin` to `end`).
+    struct Span {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+
     void Clear();
-    /// Appends the key of the next item.
-    void Add(std::string_view key);
-    std::size_t Size() const { return FEnds.size(); }
-    std::string_view operator[](std::size_t i) const;
+    /// Takes the keys: `bytes` holds them in any order, `spans` says where item i's lies.
+    void Assign(std::string bytes, std::vector<Span> spans);
+    std::size_t Size() const { return FSpans.size(); }
+    std::string_view operator[](std::size_t i) const {
+        return std::string_view(FBytes).substr(FSpans[i].begin, FSpans[i].end - FSpans[i].begin);
+    }
     /// The first position whose key does not sort before `key` (bytes compared unsigned, a
     /// proper prefix first); `Size()` when there is none.
     std::size_t LowerBound(std::string_view key) const;
-    /// Gives back what growing the buffer reserved beyond the keys.
-    void ShrinkToFit();
 
     /// Indexes the exact words of `items`, the sorted lines these keys were made for.
-    void IndexWords(const std::vector<std::u16string>& items);
+    void IndexWords(const TItemLines& items);
     /// `LowerBound` of the key of `word` found without making that key, when some line's word
     /// is exactly `word`; nothing otherwise (also before `IndexWords`).
-    std::optional<std::size_t> ExactWordPosition(const std::vector<std::u16string>& items,
+    std::optional<std::size_t> ExactWordPosition(const TItemLines& items,
                                                  std::u16string_view word) const;
 
 private:
     std::string FBytes;
-    std::vector<std::size_t> FEnds;
+    std::vector<Span> FSpans;
     // Open addressing over the lines' words: a line number plus one, 0 for a free slot; the
     // size is a power of two at least twice the number of lines.
     std::vector<std::uint32_t> FWordSlots;
@@ -307,7 +393,7 @@ public:
     /// them can be kept until then.
     std::uint64_t TensesGeneration() const { return FTensesGeneration; }
     /// The dictionary items of the current part of speech, sorted.
-    const std::vector<std::u16string>& Items() const { return FItems; }
+    const TItemLines& Items() const { return FItems; }
     /// The sort keys of the items' words, one per item; empty (never partial or stale) when
     /// the last `LoadItems` failed or the items were dropped.
     const TItemKeys& ItemKeys() const { return FItemKeys; }
@@ -367,7 +453,7 @@ private:
     std::vector<std::u16string> FTenses;
     std::u16string FPartOfSpeech;
     TCompiledSteps FCode;
-    std::vector<std::u16string> FItems;
+    TItemLines FItems;
     TItemKeys FItemKeys;
     std::vector<std::u16string> FVariables;
     std::vector<std::u16string> FPreprocess;

@@ -9,10 +9,13 @@
 #include "engine/xml/parlan_xmlverb.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -50,6 +53,25 @@ std::int32_t FieldInt(std::int32_t index, const std::u16string& line) {
     } catch (const ConvertError&) {
         return 0;
     }
+}
+
+// Appends the decimal text of `value`, as IntToStr writes it.
+void AppendDecimal(std::u16string& out, std::int32_t value) {
+    std::array<char, 16> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    for (const char* c = digits.data(); c != end; ++c) out += static_cast<char16_t>(*c);
+}
+
+// The first eight bytes of a sort key as a big-endian number, zeros after a shorter key. Keys
+// with different heads compare as their heads do: at the first differing byte either both
+// have bytes, or the shorter key ends there (and a key's end sorts first, as zero does).
+std::uint64_t KeyHead(std::string_view key) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head <<= 8U;
+        if (i < key.size()) head |= static_cast<unsigned char>(key[i]);
+    }
+    return head;
 }
 
 }  // namespace
@@ -214,21 +236,36 @@ void TXMLVerb::LoadItems() {
     FItems.clear();
     FItemKeys.Clear();
     const dom::Node items = PartOfSpeechNode(FPartOfSpeech).child(names::kItems);
-    FItems.reserve(items.elements().size());
+    const std::size_t count = items.elements().size();
+    // A line of a typical dictionary (a word, its type, no other attributes) takes some twenty
+    // code units; room that stays unused is never touched.
+    FItems.reserve(count, count * 32);
+    // Each line is made in one reused buffer and copied into the list: the fields go in the
+    // order of `ItemField`, as `RecordLine` would write them.
+    std::u16string line;
     for (const dom::Node item : items.elements()) {
-        std::u16string checks = GetStrAttribute(item, names::kChecks);
-        if (checks.empty() || checks.back() != u'/') checks += u'/';
-        RecordLine line;
-        line.add(kItemWord, item.text())
-            .add(kItemType, IntToStr(GetIntAttribute(item, names::kType)))
-            .add(kItemChecks, checks)
-            .add(kItemImeTransducer,
-                 BracesToParentheses(GetStrAttribute(item, names::kImetransducer)))
-            .add(kItemSetVariable, GetStrAttribute(item, names::kSetvariable))
-            .add(kItemId, IntToStr(GetIntAttribute(item, names::kId)))
-            .add(kItemContext, GetStrAttribute(item, names::kContext))
-            .add(kItemTenseMask, GetStrAttribute(item, names::kTensemask));
-        FItems.push_back(line.take());
+        // The numbers are read first: a bad one ends the load before its line is begun.
+        const std::int32_t type = GetIntAttribute(item, names::kType);
+        const std::int32_t id = GetIntAttribute(item, names::kId);
+        line.clear();
+        line += item.text();
+        line += kTab;
+        AppendDecimal(line, type);
+        line += kTab;
+        line += GetStrAttribute(item, names::kChecks);
+        // The line's checks field always ends with a slash.
+        if (line.back() != u'/') line += u'/';
+        line += kTab;
+        line += BracesToParentheses(GetStrAttribute(item, names::kImetransducer));
+        line += kTab;
+        line += GetStrAttribute(item, names::kSetvariable);
+        line += kTab;
+        AppendDecimal(line, id);
+        line += kTab;
+        line += GetStrAttribute(item, names::kContext);
+        line += kTab;
+        line += GetStrAttribute(item, names::kTensemask);
+        FItems.push_back(line);
     }
     SortItems();
 }
@@ -240,35 +277,48 @@ void TXMLVerb::SortItems() {
     //
     // A line's key begins with its word's key, and a word's key is never a proper prefix of
     // another's; so the words' keys order the lines, and only lines whose words compare equal
-    // need the key of the whole line. The words' keys stay for the lookup.
+    // need the key of the whole line. The words' keys stay for the lookup, in one buffer in
+    // document order; only their places move with the lines.
     const text::Collation& collation = text::sharedCollation();
-    TItemKeys wordKeys;
-    std::string key;
-    for (const std::u16string& line : FItems) {
-        key.clear();
-        collation.appendSortKey(std::u16string_view(line).substr(0, line.find(kTab)), key);
-        wordKeys.Add(key);
+    const std::size_t count = FItems.size();
+    std::string bytes;
+    bytes.reserve(count * 32);
+    struct Entry {
+        // The key's first eight bytes as a number: most comparisons end there.
+        std::uint64_t head;
+        TItemKeys::Span key;
+        std::uint32_t line;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t begin = bytes.size();
+        collation.appendSortKey(FItems.Word(i), bytes);
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("Dictionary too large to sort");
+        entries.push_back(
+            {KeyHead(std::string_view(bytes).substr(begin)),
+             {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(bytes.size())},
+             static_cast<std::uint32_t>(i)});
     }
-    // Each item's position with its word's key beside it, so that comparisons go straight to
-    // the bytes.
-    std::vector<std::pair<std::string_view, std::size_t>> byKey;
-    byKey.reserve(FItems.size());
-    for (std::size_t i = 0; i < FItems.size(); ++i) byKey.emplace_back(wordKeys[i], i);
-    const auto byWord = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto keyOf = [&bytes](const Entry& entry) {
+        return std::string_view(bytes).substr(entry.key.begin, entry.key.end - entry.key.begin);
+    };
+    const auto byWord = [&keyOf](const Entry& a, const Entry& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return keyOf(a) < keyOf(b);
+    };
     // Dictionaries are mostly written in order, and a stable sort would not move a sorted list.
-    if (!std::is_sorted(byKey.begin(), byKey.end(), byWord))
-        std::stable_sort(byKey.begin(), byKey.end(), byWord);
-    std::vector<std::size_t> order;
-    order.reserve(byKey.size());
-    for (const auto& item : byKey) order.push_back(item.second);
-    std::vector<std::pair<std::string, std::size_t>> lineKeys;
-    for (auto run = order.begin(); run != order.end();) {
+    if (!std::is_sorted(entries.begin(), entries.end(), byWord))
+        std::stable_sort(entries.begin(), entries.end(), byWord);
+    std::vector<std::pair<std::string, Entry>> lineKeys;
+    for (auto run = entries.begin(); run != entries.end();) {
         auto runEnd = run + 1;
-        while (runEnd != order.end() && wordKeys[*runEnd] == wordKeys[*run]) ++runEnd;
+        while (runEnd != entries.end() && keyOf(*runEnd) == keyOf(*run)) ++runEnd;
         if (runEnd - run > 1) {
             lineKeys.clear();
             for (auto it = run; it != runEnd; ++it)
-                lineKeys.emplace_back(collation.sortKey(FItems[*it]), *it);
+                lineKeys.emplace_back(collation.sortKey(FItems[it->line]), *it);
             std::stable_sort(lineKeys.begin(), lineKeys.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             for (auto it = run; it != runEnd; ++it) *it = lineKeys[it - run].second;
@@ -276,43 +326,77 @@ void TXMLVerb::SortItems() {
         run = runEnd;
     }
 
-    bool inPlace = true;
-    for (std::size_t i = 0; i < order.size() && inPlace; ++i) inPlace = order[i] == i;
-    if (inPlace) {
-        FItemKeys = std::move(wordKeys);
-    } else {
-        std::vector<std::u16string> sorted;
-        sorted.reserve(FItems.size());
-        for (const std::size_t i : order) {
-            sorted.push_back(std::move(FItems[i]));
-            FItemKeys.Add(wordKeys[i]);
-        }
-        FItems = std::move(sorted);
+    std::vector<std::uint32_t> order;
+    std::vector<TItemKeys::Span> keys;
+    order.reserve(count);
+    keys.reserve(count);
+    for (const Entry& entry : entries) {
+        order.push_back(entry.line);
+        keys.push_back(entry.key);
     }
-    FItemKeys.ShrinkToFit();
+    // Given back before the index of the words is made, which may then reuse the memory.
+    entries.clear();
+    entries.shrink_to_fit();
+    FItems.Reorder(std::move(order));
+    FItemKeys.Assign(std::move(bytes), std::move(keys));
     FItemKeys.IndexWords(FItems);
+}
+
+void TItemLines::clear() {
+    FText.clear();
+    FSpans.clear();
+}
+
+void TItemLines::reserve(std::size_t lines, std::size_t units) {
+    FSpans.reserve(lines);
+    FText.reserve(units);
+}
+
+void TItemLines::push_back(std::u16string_view line) {
+    constexpr std::size_t kMaxUnits = std::numeric_limits<std::uint32_t>::max();
+    if (line.size() > kMaxUnits - FText.size())
+        throw std::length_error("Dictionary too large to hold");
+    const std::size_t word = line.find(kTab);
+    FSpans.push_back(
+        {static_cast<std::uint32_t>(FText.size()), static_cast<std::uint32_t>(line.size()),
+         static_cast<std::uint32_t>(word == std::u16string_view::npos ? line.size() : word)});
+    FText += line;
+}
+
+void TItemLines::Reorder(std::vector<std::uint32_t> order) {
+    // Cycle by cycle in place, so that the spans of a whole dictionary are not made twice;
+    // `order` marks the positions done.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        const Span first = FSpans[i];
+        std::size_t at = i;
+        while (order[at] != i) {
+            const std::size_t from = order[at];
+            FSpans[at] = FSpans[from];
+            order[at] = static_cast<std::uint32_t>(at);
+            at = from;
+        }
+        FSpans[at] = first;
+        order[at] = static_cast<std::uint32_t>(at);
+    }
 }
 
 void TItemKeys::Clear() {
     FBytes.clear();
-    FEnds.clear();
+    FSpans.clear();
     FWordSlots.clear();
 }
 
-void TItemKeys::Add(std::string_view key) {
-    FBytes += key;
-    FEnds.push_back(FBytes.size());
-}
-
-std::string_view TItemKeys::operator[](std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : FEnds[i - 1];
-    return std::string_view(FBytes).substr(begin, FEnds[i] - begin);
+void TItemKeys::Assign(std::string bytes, std::vector<Span> spans) {
+    FBytes = std::move(bytes);
+    FSpans = std::move(spans);
+    FWordSlots.clear();
 }
 
 std::size_t TItemKeys::LowerBound(std::string_view key) const {
     // string_view compares char as unsigned bytes, the order the keys are made for.
     std::size_t first = 0;
-    std::size_t count = FEnds.size();
+    std::size_t count = FSpans.size();
     while (count > 0) {
         const std::size_t half = count / 2;
         if ((*this)[first + half] < key) {
@@ -325,20 +409,7 @@ std::size_t TItemKeys::LowerBound(std::string_view key) const {
     return first;
 }
 
-void TItemKeys::ShrinkToFit() {
-    FBytes.shrink_to_fit();
-    FEnds.shrink_to_fit();
-}
-
-namespace {
-
-std::u16string_view ItemWord(const std::u16string& line) {
-    return std::u16string_view(line).substr(0, line.find(kTab));
-}
-
-}  // namespace
-
-void TItemKeys::IndexWords(const std::vector<std::u16string>& items) {
+void TItemKeys::IndexWords(const TItemLines& items) {
     FWordSlots.clear();
     // Slots hold 32-bit line numbers; a dictionary beyond them is searched by keys alone.
     if (items.empty() || items.size() != Size() ||
@@ -349,23 +420,23 @@ void TItemKeys::IndexWords(const std::vector<std::u16string>& items) {
     FWordSlots.assign(capacity, 0);
     const std::size_t mask = capacity - 1;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::u16string_view word = ItemWord(items[i]);
+        const std::u16string_view word = items.Word(i);
         std::size_t slot = std::hash<std::u16string_view>{}(word)&mask;
         // The first line of each word is kept; any line of it leads to the same run.
-        while (FWordSlots[slot] != 0 && ItemWord(items[FWordSlots[slot] - 1]) != word)
+        while (FWordSlots[slot] != 0 && items.Word(FWordSlots[slot] - 1) != word)
             slot = (slot + 1) & mask;
         if (FWordSlots[slot] == 0) FWordSlots[slot] = static_cast<std::uint32_t>(i + 1);
     }
 }
 
-std::optional<std::size_t> TItemKeys::ExactWordPosition(const std::vector<std::u16string>& items,
+std::optional<std::size_t> TItemKeys::ExactWordPosition(const TItemLines& items,
                                                         std::u16string_view word) const {
     if (FWordSlots.empty() || items.size() != Size()) return std::nullopt;
     const std::size_t mask = FWordSlots.size() - 1;
     for (std::size_t slot = std::hash<std::u16string_view>{}(word)&mask; FWordSlots[slot] != 0;
          slot = (slot + 1) & mask) {
         std::size_t at = FWordSlots[slot] - 1;
-        if (ItemWord(items[at]) != word) continue;
+        if (items.Word(at) != word) continue;
         // Lines whose words collate alike (case variants of one length) share the key and sit
         // together; the search lands on the first of them.
         while (at > 0 && (*this)[at - 1] == (*this)[at]) --at;
@@ -394,12 +465,30 @@ void TXMLVerb::SelectTense(std::int32_t id) {
 
 std::u16string TXMLVerb::GetWordList(std::int32_t type) const {
     const std::u16string typeText = IntToStr(type);
+    const auto listed = [&](std::size_t i) {
+        if (type == 0) return true;
+        // A line without a type field has no type that could be asked for.
+        std::u16string_view rest = FItems[i];
+        for (std::int32_t field = 0; field < kItemType; ++field) {
+            const std::size_t tab = rest.find(kTab);
+            if (tab == std::u16string_view::npos) return false;
+            rest.remove_prefix(tab + 1);
+        }
+        return rest.substr(0, rest.find(kTab)) == typeText;
+    };
+    // The list of a whole dictionary is long: its size is counted first, so that it is written
+    // once into memory of its own size.
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        if (listed(i)) size += FItems.Word(i).size() + 1;
+    }
     std::u16string out;
+    out.reserve(size);
     bool first = true;
-    for (const std::u16string& line : FItems) {
-        if (type != 0 && WideField(kItemType, kTab, line) != typeText) continue;
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        if (!listed(i)) continue;
         if (!first) out += u'\r';
-        out += WideField(kItemWord, kTab, line);
+        out += FItems.Word(i);
         first = false;
     }
     return out;

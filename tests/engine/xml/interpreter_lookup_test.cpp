@@ -212,7 +212,8 @@ TEST(InterpreterFindVerb, KeyedSearchTakesTheEntryThePlainSearchTakes) {
                     EXPECT_EQ(asked, plainAsked) << name;
                     if (plain >= 0) {
                         // The tense mask is the item's number in the document.
-                        const std::u16string& line = verb.Items()[static_cast<std::size_t>(plain)];
+                        const std::u16string_view line =
+                            verb.Items()[static_cast<std::size_t>(plain)];
                         EXPECT_EQ(U8(record.tenseMask), U8(WideField(kItemTenseMask, u'\t', line)))
                             << name;
                     }
@@ -371,6 +372,79 @@ TEST(InterpreterFindVerb, CheckRulesShareOneWorkBudget) {
         EXPECT_EQ(verb->Variables(), c.variables) << c.name;
         // The budget belongs to one lookup: the next one runs its rules in full.
         EXPECT_EQ(FindVerb(*verb, u"zzb", -1, found), c.next) << c.name;
+    }
+}
+
+// The checks pass over a rule whose result type differs from the word's without trying its
+// pattern, and keep nothing for undoing, only when the rules to try cannot spend the lookup's
+// budget together. Generated rule lists on both sides of that line, with patterns that spend a
+// match's whole limit, must leave the word and the variables as trying every rule does.
+TEST(InterpreterFindVerb, ChecksAgreeWithTryingEveryRule) {
+    std::string runaway;
+    for (int i = 0; i < 20; ++i) runaway += "*a";
+    runaway += "b";
+    const std::string patterns[] = {"*",   "[V]*", "*(er:)", "*(ir:)", "(a:e)*",
+                                    "zz*", "*b",   "p*",     runaway};
+    const std::u16string longWord(61, u'a');
+    const std::vector<std::u16string> probes = {u"parler", u"finir", longWord, u"zzb",
+                                                u"abri",   u"rien",  u"aaa"};
+    const std::string items =
+        "<items><i type='1'>parler</i><i type='2'>finir</i>"
+        "<i type='3'>" +
+        U8(longWord) +
+        "</i><i type='1'>zzb</i>"
+        "<i type='4'>abri</i><i type='2'>aaa</i></items>";
+    const std::string groups = "<groups><item id='[V]'>a,e,i,o,u</item></groups>";
+    std::mt19937 rng(17);
+    const auto pick = [&rng](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    for (int round = 0; round < 40; ++round) {
+        // Every sixth list has more runaway rules than the budget affords after a rule that
+        // rewrites the word of "a"s and sets a variable, so that trying them all runs out of
+        // the budget on that word and undoes the rewrite.
+        const bool runaways = round % 6 == 0;
+        const std::size_t count = runaways ? 20 + pick(6) : 1 + pick(12);
+        std::string rules;
+        if (runaways) rules = "<r resulttype='0' replace='1' setvariable='#seen&gt;1'>(a:e)*</r>";
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool ordinary = !runaways || i + 1 == count;
+            const std::string& pattern =
+                ordinary ? patterns[pick(std::size(patterns) - 1)] : runaway;
+            rules += "<r resulttype='" + std::to_string(int(pick(6)) - 1) + "'";
+            if (pick(6) == 0) rules += " private='1'";
+            if (pick(2) == 0) rules += " replace='1'";
+            if (pick(3) == 0) rules += " setvariable='#v" + std::to_string(pick(3)) + "&gt;x'";
+            rules += ">" + pattern + "</r>";
+        }
+        auto verb = Load(Document(Words(
+            "<tenses/>" + items + "<code/><rules><check>" + rules + "</check></rules>", groups)));
+        for (std::size_t p = 0; p < probes.size(); ++p) {
+            const std::u16string& probe = probes[p];
+            {
+                const bool withVariables = (p + static_cast<std::size_t>(round)) % 2 == 0;
+                const std::vector<std::u16string> start =
+                    withVariables ? std::vector<std::u16string>{u"#v0>y", u"#w>1"}
+                                  : std::vector<std::u16string>{};
+                TVerb record;
+                record.word = probe;
+                record.root = probe;
+                LookupItems(*verb, record, -1);
+                TVerb plainRecord = record;
+                verb->Variables() = start;
+                const bool ran = ApplyChecks(*verb, record);
+                const std::vector<std::u16string> variables = verb->Variables();
+                verb->Variables() = start;
+                const bool plainRan = reference::ApplyChecks(*verb, plainRecord);
+                const std::string name = "round " + std::to_string(round) + " \"" +
+                                         U8(probe.substr(0, 8)) + "\"" +
+                                         (withVariables ? " with variables" : "");
+                ASSERT_EQ(ran, plainRan) << name;
+                EXPECT_EQ(record.verbType, plainRecord.verbType) << name;
+                EXPECT_EQ(U8(record.root), U8(plainRecord.root)) << name;
+                EXPECT_EQ(variables, verb->Variables()) << name;
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/Parlan_transducer.h"
 #include "engine/xml/parlan_expression.h"
+#include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/parlan_unicode.h"
 #include "engine/xml/xml_names.h"
@@ -203,13 +204,46 @@ std::u16string RunSteps(TXMLVerb& verb) {
     return out;
 }
 
+bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
+    const TRuleTable* table = verb.Rules(u"check");
+    if (!table) return false;
+    std::u16string output;
+    if (record.checks.find(u"check=") != std::u16string::npos) {
+        const std::int32_t i = FindRule(record, u"check", table->lines);
+        if (i >= 0) {
+            const auto rule = static_cast<std::size_t>(i);
+            if (verb.Transducer().Apply(table->patterns[rule], record.root, output))
+                ApplyRuleResult(verb, record, table->lines[rule], output);
+        }
+        return true;
+    }
+    TWorkBudget budget(kLookupWorkBudget);
+    const std::u16string root = record.root;
+    const std::int32_t verbType = record.verbType;
+    const std::vector<std::u16string> variables = verb.Variables();
+    for (const std::u16string& rule : table->lines) {
+        if (TryStrToInt(WideField(kRulePrivate, u'\t', rule)).value_or(0) != 0) continue;
+        if (!verb.Transducer().Apply(WideField(kRulePattern, u'\t', rule), record.root, output,
+                                     budget)) {
+            if (!budget.Exhausted()) continue;
+            record.root = root;
+            record.verbType = verbType;
+            verb.Variables() = variables;
+            break;
+        }
+        const std::int32_t resultType =
+            TryStrToInt(WideField(kRuleResultType, u'\t', rule)).value_or(0);
+        if (resultType != 0 && record.verbType != 0 && resultType != record.verbType) continue;
+        if (ApplyRuleResult(verb, record, rule, output)) break;
+    }
+    return true;
+}
+
 std::int32_t LookupItem(
     const TXMLVerb& verb, std::u16string_view word, std::int32_t homographNumber,
     const std::function<std::int32_t(const std::vector<std::u16string>&)>& choose) {
-    const std::vector<std::u16string>& items = verb.Items();
-    const auto wordOf = [&](std::size_t i) {
-        return std::u16string_view(items[i]).substr(0, items[i].find(u'\t'));
-    };
+    const TItemLines& items = verb.Items();
+    const auto wordOf = [&](std::size_t i) { return items[i].substr(0, items[i].find(u'\t')); };
     const std::size_t count = items.size();
     const std::size_t p = static_cast<std::size_t>(
         std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());

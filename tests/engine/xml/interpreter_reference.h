@@ -38,6 +38,10 @@ std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int3
 /// the widest row's cell count, then every row cut out of the text again for every cell.
 std::u16string TenseHtml(const TXMLVerb& verb, std::u16string_view text);
 
+/// ApplyChecks trying the pattern of every rule that is not private, in order, each with the
+/// lookup's shared budget; past that budget what the rules did is undone.
+bool ApplyChecks(TXMLVerb& verb, TVerb& record);
+
 /// The dictionary item LookupItems takes for `word` (0 or more; -1 for none) found by collating
 /// the word with the item lines one by one; `choose` is asked as LookupItems asks it.
 std::int32_t LookupItem(

@@ -6,6 +6,7 @@
 
 #include "engine/xml/parlan_xmlverb.h"
 #include "engine/xml/xml_names.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml::reference {
@@ -211,6 +212,27 @@ std::u16string ItemText(const dom::Node& language, std::u16string_view partOfSpe
         if (itemId == id && itemType == type) answer = item.text();
     }
     return answer;
+}
+
+std::vector<std::u16string> SortedItemLines(const dom::Node& items) {
+    std::vector<std::u16string> lines;
+    for (const dom::Node item : items.elements()) {
+        std::u16string checks = item.attribute(names::kChecks).value_or(u"");
+        if (checks.empty() || checks.back() != u'/') checks += u'/';
+        RecordLine line;
+        line.add(kItemWord, item.text())
+            .add(kItemType, IntToStr(IntAttribute(item, names::kType, false)))
+            .add(kItemChecks, checks)
+            .add(kItemImeTransducer,
+                 BracesToParentheses(item.attribute(names::kImetransducer).value_or(u"")))
+            .add(kItemSetVariable, item.attribute(names::kSetvariable).value_or(u""))
+            .add(kItemId, IntToStr(IntAttribute(item, names::kId, false)))
+            .add(kItemContext, item.attribute(names::kContext).value_or(u""))
+            .add(kItemTenseMask, item.attribute(names::kTensemask).value_or(u""));
+        lines.push_back(line.take());
+    }
+    std::stable_sort(lines.begin(), lines.end(), text::TextLess{});
+    return lines;
 }
 
 }  // namespace parlan::xml::reference

@@ -37,6 +37,10 @@ Compiled Compile(const dom::Node& code, const std::vector<std::int32_t>& tenseId
 std::u16string ItemText(const dom::Node& language, std::u16string_view partOfSpeech,
                         std::int32_t id, std::int32_t type);
 
+/// The item lines of an items element as the lookup searches them: one string per item, its
+/// fields in `ItemField` order, stably sorted by the shared comparison.
+std::vector<std::u16string> SortedItemLines(const dom::Node& items);
+
 }  // namespace parlan::xml::reference
 
 #endif

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/xml_names.h"
+#include "loader_reference.h"
 #include "loader_test_support.h"
 #include "platform/text/collation.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 namespace {
@@ -189,7 +192,7 @@ TEST(LoaderItems, SortedWithTheSharedComparisonAndListed) {
     // Case variants of one word sit next to each other.
     std::vector<std::u16string> words;
     words.reserve(items.size());
-    for (const auto& line : items) words.push_back(line.substr(0, line.find(u'\t')));
+    for (const auto& line : items) words.emplace_back(line.substr(0, line.find(u'\t')));
     EXPECT_EQ(words.back(), u"gamma");
     // Lines that compare equal keep the order of the document, so a lookup is repeatable.
     EXPECT_EQ(words[0], u"Alpha");
@@ -227,6 +230,71 @@ TEST(LoaderItems, ManyVariantsOfFewWordsSortAsWholeLines) {
     verb->SelectPartOfSpeech(u"verbs");
     ASSERT_EQ(verb->Items().size(), 300u);
     EXPECT_TRUE(std::is_sorted(verb->Items().begin(), verb->Items().end(), text::TextLess{}));
+}
+
+// The items are held in one buffer, sorted by their words' keys with whole-line keys among
+// equal words, and the words' keys move with them; generated dictionaries of case and accent
+// variants (many lines that compare equal but read differently), in shuffled and in sorted
+// document order, must give the lines of the plain stable sort and, at each position, the key
+// of that line's word.
+TEST(LoaderItems, LinesAndKeysMatchThePlainStableSort) {
+    static const char* const kWords[] = {"a", "A",  "á",  "Á",      "ab",     "aB", "Ab",
+                                         "b", "ba", "B",  "a b",    "a-b",    "ä",  "é",
+                                         "e", "E",  "ée", "parler", "Parler", "",   "z"};
+    static const char* const kChecks[] = {"", "c=1", "c=1/", "/", "a/b"};
+    std::mt19937 rng(11);
+    const auto pick = [&rng](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    for (const bool documentSorted : {false, true}) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<std::string> items;
+            for (int i = 0; i < 200; ++i) {
+                std::string item = "<i";
+                if (rng() % 4 != 0) item += " type='" + std::to_string(int(rng() % 5) - 1) + "'";
+                if (rng() % 3 == 0) item += " checks='" + std::string(kChecks[pick(5)]) + "'";
+                if (rng() % 5 == 0) item += " imetransducer='x{" + std::to_string(rng() % 2) + "}'";
+                if (rng() % 5 == 0)
+                    item += " setvariable='#v&gt;" + std::to_string(rng() % 2) + "'";
+                if (rng() % 2 == 0) item += " id='" + std::to_string(rng() % 3) + "'";
+                if (rng() % 4 == 0) item += " context='k" + std::to_string(rng() % 2) + "'";
+                if (rng() % 4 == 0) item += " tensemask='1" + std::to_string(rng() % 2) + "'";
+                item += ">" + std::string(kWords[pick(std::size(kWords))]) + "</i>";
+                items.push_back(std::move(item));
+            }
+            if (documentSorted) {
+                // Sorted by word (the lines may still need their other fields to sort).
+                std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+                    const auto word = [](const std::string& item) {
+                        const std::size_t open = item.find('>') + 1;
+                        return text::toUtf16(item.substr(open, item.rfind('<') - open));
+                    };
+                    return text::compareText(word(a), word(b)) < 0;
+                });
+            }
+            std::string xml;
+            for (const std::string& item : items) xml += item;
+            const std::string name =
+                (documentSorted ? "sorted " : "shuffled ") + std::to_string(round);
+            auto verb = Selected("", Verbs("<tenses/><items>" + xml + "</items><code/>"));
+            verb->SelectPartOfSpeech(u"verbs");
+            const dom::Node itemsNode =
+                verb->LanguageNode().child(names::kWords).child(u"verbs").child(names::kItems);
+            const std::vector<std::u16string> expected = reference::SortedItemLines(itemsNode);
+            const std::vector<std::u16string> lines(verb->Items().begin(), verb->Items().end());
+            ASSERT_EQ(lines.size(), expected.size()) << name;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                ASSERT_EQ(U8(lines[i]), U8(expected[i])) << name << " line " << i;
+            ASSERT_EQ(verb->ItemKeys().Size(), lines.size()) << name;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::u16string_view word = verb->Items().Word(i);
+                EXPECT_EQ(word, std::u16string_view(lines[i]).substr(0, lines[i].find(u'\t')))
+                    << name << " line " << i;
+                EXPECT_EQ(verb->ItemKeys()[i], text::sharedCollation().sortKey(word))
+                    << name << " line " << i;
+            }
+        }
+    }
 }
 
 TEST(LoaderItems, LoadItemsFailsOutsideTheGuard) {

@@ -230,6 +230,8 @@ TEST(Transducer, SharedBudgetBoundsSeveralMatches) {
     EXPECT_FALSE(transducer.Apply(std::u16string(40, u'*') + u"b", longWord, output, lookup));
     EXPECT_FALSE(lookup.Exhausted());
     EXPECT_LE(lookup.Used(), TTransducer::kWorkBudget);
+    // The lookup counts on that limit to know when its rules cannot run its budget out.
+    EXPECT_EQ(lookup.Used(), TTransducer::kMaxUnitsPerMatch);
     EXPECT_FALSE(transducer.Apply(std::u16string(40, u'*') + u"b", longWord, output, lookup));
     EXPECT_FALSE(transducer.Apply(std::u16string(40, u'*') + u"b", longWord, output, lookup));
     EXPECT_FALSE(transducer.Apply(u"a*", longWord, output, lookup)) << "the lookup's work is spent";
