@@ -209,7 +209,7 @@ struct LoadedFrench {
         std::filesystem::remove_all(folder);
         verb.LoadLanguage(parlan::text::toUtf16(parlan::bench::kFrenchLanguageName), u"");
         verb.SelectPartOfSpeech(u"verbes");
-        for (const std::u16string& item : verb.Items())
+        for (const std::u16string_view item : verb.Items())
             words.push_back(parlan::WideField(0, u'\t', item));
     }
 };
