@@ -247,24 +247,30 @@ void TXMLVerb::LoadItems() {
         // The numbers are read first: a bad one ends the load before its line is begun.
         const std::int32_t type = GetIntAttribute(item, names::kType);
         const std::int32_t id = GetIntAttribute(item, names::kId);
+        // Values are appended where they go: an absent attribute is an empty field.
         line.clear();
-        line += item.text();
+        item.appendText(line);
         line += kTab;
         AppendDecimal(line, type);
         line += kTab;
-        line += GetStrAttribute(item, names::kChecks);
+        item.appendAttribute(names::kChecks, line);
         // The line's checks field always ends with a slash.
         if (line.back() != u'/') line += u'/';
         line += kTab;
-        line += BracesToParentheses(GetStrAttribute(item, names::kImetransducer));
+        const std::size_t transducer = line.size();
+        item.appendAttribute(names::kImetransducer, line);
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(transducer), line.end(), u'{',
+                     u'(');
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(transducer), line.end(), u'}',
+                     u')');
         line += kTab;
-        line += GetStrAttribute(item, names::kSetvariable);
+        item.appendAttribute(names::kSetvariable, line);
         line += kTab;
         AppendDecimal(line, id);
         line += kTab;
-        line += GetStrAttribute(item, names::kContext);
+        item.appendAttribute(names::kContext, line);
         line += kTab;
-        line += GetStrAttribute(item, names::kTensemask);
+        item.appendAttribute(names::kTensemask, line);
         FItems.push_back(line);
     }
     SortItems();

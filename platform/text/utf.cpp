@@ -8,27 +8,32 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf16(std::u16string& out, char32_t cp) {
+// Writes one code point at w, which has room for two units; returns the end of what it wrote.
+char16_t* putUtf16(char16_t* w, char32_t cp) {
     if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
+        *w++ = static_cast<char16_t>(cp);
     } else {
         cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
+    return w;
 }
 
 }  // namespace
 
-std::u16string toUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+void appendUtf16(std::u16string& out, std::string_view utf8) {
+    // No sequence gives more UTF-16 units than it has bytes (four bytes give two units, an
+    // invalid byte one replacement), so the room is made once and written through a pointer.
+    const size_t start = out.size();
+    out.resize(start + utf8.size());
+    char16_t* w = out.data() + start;
     size_t i = 0;
     const size_t n = utf8.size();
     while (i < n) {
         const auto b0 = static_cast<uint8_t>(utf8[i]);
         if (b0 < 0x80) {
-            out.push_back(b0);
+            *w++ = b0;
             ++i;
             continue;
         }
@@ -42,7 +47,7 @@ std::u16string toUtf16(std::string_view utf8) {
         } else if ((b0 & 0xF8) == 0xF0) {
             extra = 3, cp = b0 & 0x07, min = 0x10000;
         } else {
-            out.push_back(static_cast<char16_t>(kReplacement));
+            *w++ = static_cast<char16_t>(kReplacement);
             ++i;
             continue;
         }
@@ -56,13 +61,19 @@ std::u16string toUtf16(std::string_view utf8) {
             cp = (cp << 6) | (static_cast<uint8_t>(utf8[j]) & 0x3F);
         }
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(static_cast<char16_t>(kReplacement));
+            *w++ = static_cast<char16_t>(kReplacement);
             i = j;  // resume at the first byte that did not belong to the sequence
             continue;
         }
-        appendUtf16(out, cp);
+        w = putUtf16(w, cp);
         i = j;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
+}
+
+std::u16string toUtf16(std::string_view utf8) {
+    std::u16string out;
+    appendUtf16(out, utf8);
     return out;
 }
 

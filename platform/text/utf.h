@@ -8,6 +8,8 @@ namespace parlan::text {
 
 /// Converts UTF-8 to UTF-16; malformed sequences become U+FFFD so no input can make it fail.
 std::u16string toUtf16(std::string_view utf8);
+/// Appends the UTF-16 form of utf8 to out, as toUtf16 converts it.
+void appendUtf16(std::u16string& out, std::string_view utf8);
 
 /// Converts UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string toUtf8(std::u16string_view utf16);

@@ -993,6 +993,18 @@ std::optional<std::u16string> Node::attribute(std::string_view utf8Name) const {
     return text::toUtf16(attributeUtf8(*doc_, *a));
 }
 
+bool Node::appendAttribute(std::string_view utf8Name, std::u16string& out) const {
+    if (index_ == kNoNode) return false;
+    const Attribute* a = findAttribute(*doc_, index_, utf8Name);
+    if (a == nullptr) return false;
+    if (a->valueNodes == kNoNode) {
+        text::appendUtf16(out, valueOf(*doc_, *a));
+    } else {
+        text::appendUtf16(out, attributeUtf8(*doc_, *a));
+    }
+    return true;
+}
+
 std::vector<std::string> Node::attributeNames() const {
     std::vector<std::string> names;
     if (index_ == kNoNode || doc_->nodes[index_].kind != NodeKind::Element) return names;
@@ -1014,26 +1026,34 @@ std::string Node::textUtf8() const {
             return std::string(contentOf(*doc_, n));
         case NodeKind::EntityReference:
             // As libxml2's tree answered: the reference and the nodes after it.
-            appendText(*doc_, out, index_, 0);
+            dom::appendText(*doc_, out, index_, 0);
             break;
         default:
-            appendText(*doc_, out, n.firstChild, 0);
+            dom::appendText(*doc_, out, n.firstChild, 0);
             break;
     }
     return out;
 }
 
 std::u16string Node::text() const {
+    std::u16string out;
+    appendText(out);
+    return out;
+}
+
+void Node::appendText(std::u16string& out) const {
     // The common element holds one text node: convert it in place.
     if (index_ != kNoNode && doc_->nodes[index_].kind == NodeKind::Element) {
         const std::uint32_t only = doc_->nodes[index_].firstChild;
-        if (only == kNoNode) return {};
+        if (only == kNoNode) return;
         const Entry& child = doc_->nodes[only];
         if (child.next == kNoNode &&
-            (child.kind == NodeKind::Text || child.kind == NodeKind::CData))
-            return text::toUtf16(contentOf(*doc_, child));
+            (child.kind == NodeKind::Text || child.kind == NodeKind::CData)) {
+            text::appendUtf16(out, contentOf(*doc_, child));
+            return;
+        }
     }
-    return text::toUtf16(textUtf8());
+    text::appendUtf16(out, textUtf8());
 }
 
 long Node::line() const {

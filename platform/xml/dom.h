@@ -124,12 +124,17 @@ public:
     bool hasAttribute(std::string_view utf8Name) const;
     /// The attribute's value in UTF-16, or nothing when the element lacks it.
     std::optional<std::u16string> attribute(std::string_view utf8Name) const;
+    /// Appends the attribute's value in UTF-16 to out; false, with out unchanged, when the
+    /// element lacks it. Spares a loader that builds one line from many values a string each.
+    bool appendAttribute(std::string_view utf8Name, std::u16string& out) const;
     /// The qualified names of the element's attributes in document order.
     std::vector<std::string> attributeNames() const;
 
     /// Text content: the text and CDATA of the node and all its descendants, in document order;
     /// comments and processing instructions contribute nothing.
     std::u16string text() const;
+    /// Appends `text()` to out.
+    void appendText(std::u16string& out) const;
     /// The same text in UTF-8.
     std::string textUtf8() const;
 

@@ -53,6 +53,12 @@ public:
               outcome([&] { return theirs.textUtf8(); }));
         check(path + " text", outcome([&] { return text::toUtf8(mine.text()); }),
               outcome([&] { return text::toUtf8(theirs.text()); }));
+        check(path + " appendText", outcome([&] {
+                  std::u16string line = u"kept\t";
+                  mine.appendText(line);
+                  return text::toUtf8(line);
+              }),
+              outcome([&] { return "kept\t" + text::toUtf8(theirs.text()); }));
 
         const std::vector<std::string> names = theirs.attributeNames();
         check(path + " attributes", mine.attributeNames(), names);
@@ -68,6 +74,16 @@ public:
             check(path + " @" + name, outcome([&] { return show(mine.attribute(name)); }),
                   outcome([&] { return show(theirs.attribute(name)); }));
             check(path + " has @" + name, mine.hasAttribute(name), theirs.hasAttribute(name));
+            // Appending adds the same value after what the line already holds, or nothing.
+            check(path + " append @" + name, outcome([&] {
+                      std::u16string line = u"kept\t";
+                      const bool found = mine.appendAttribute(name, line);
+                      return show(found ? std::optional(line) : std::nullopt);
+                  }),
+                  outcome([&] {
+                      const auto value = theirs.attribute(name);
+                      return show(value ? std::optional(u"kept\t" + *value) : std::nullopt);
+                  }));
         }
 
         // Entity references are compared by their text: the libxml2 tree lists the entity's
