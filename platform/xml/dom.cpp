@@ -60,6 +60,11 @@ struct Attribute {
 
 class Tree {
 public:
+    Tree();
+    ~Tree();
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
     std::vector<Entry> nodes;  // the root element is nodes[0]
     std::vector<Attribute> attributes;
     std::vector<std::string> names;
@@ -76,6 +81,21 @@ using detail::Attribute;
 using detail::Entry;
 using detail::kNoNode;
 using detail::Tree;
+
+// The arrays of the last tree freed, kept for the next one. A tree's arrays are a few large
+// blocks; the allocator hands blocks of that size back to the system when they are freed, so
+// every document opened afterwards in the same process would be written into fresh pages again,
+// each costing a fault. One set is kept, emptied, with its capacity.
+struct SpareArrays {
+    std::mutex mutex;
+    std::vector<Entry> nodes;
+    std::vector<Attribute> attributes;
+    std::string pool;
+};
+SpareArrays& spareArrays() {
+    static auto* spare = new SpareArrays();  // outlives every document
+    return *spare;
+}
 
 // Entity references are expanded when text is read (an author may write &name; for a
 // declared internal entity). A loaded document's expansion is within kMaxExpandedTextBytes, so
@@ -914,6 +934,28 @@ detail::TreePtr load(const Source& source, const std::string& name) {
 }
 
 }  // namespace
+
+detail::Tree::Tree() {
+    SpareArrays& spare = spareArrays();
+    const std::lock_guard lock(spare.mutex);
+    nodes.swap(spare.nodes);
+    attributes.swap(spare.attributes);
+    pool.swap(spare.pool);
+}
+
+detail::Tree::~Tree() {
+    SpareArrays& spare = spareArrays();
+    nodes.clear();
+    attributes.clear();
+    pool.clear();
+    const std::lock_guard lock(spare.mutex);
+    // The larger set stays: it serves the next document of that size without growing.
+    if (nodes.capacity() > spare.nodes.capacity()) {
+        nodes.swap(spare.nodes);
+        attributes.swap(spare.attributes);
+        pool.swap(spare.pool);
+    }
+}
 
 // ---- ChildRange ------------------------------------------------------------------------------
 
