@@ -279,6 +279,7 @@ namespace {
 // Works out whether `program` can write its forms one after another (see `TStepProgram`).
 void PlanForms(TStepProgram& program) {
     program.direct = false;
+    program.formwise = false;
     program.everyForm = false;
     program.stepOfForm.clear();
     program.tabulable =
@@ -287,6 +288,33 @@ void PlanForms(TStepProgram& program) {
             return (step.letter == u'C' || step.letter == u'A') &&
                    (!step.text.marks || step.text.split);
         });
+    program.formwise =
+        std::all_of(program.steps.begin(), program.steps.end(), [](const TStepRef& step) {
+            if (step.letter == u'T') return true;
+            if (step.letter == u'R') return !step.text.marks;
+            return (step.letter == u'C' || step.letter == u'A') &&
+                   (!step.text.marks || step.text.split);
+        });
+    program.stepsOfForm.clear();
+    program.stepsOfLaterForms.clear();
+    if (program.formwise) {
+        // Steps are visited in their order, so each form's list comes out in it.
+        for (std::size_t s = 0; s < program.steps.size(); ++s) {
+            const TStepRef& step = program.steps[s];
+            const auto index = static_cast<std::int32_t>(s);
+            if (step.allForms) {
+                for (std::vector<std::int32_t>& steps : program.stepsOfForm) steps.push_back(index);
+                program.stepsOfLaterForms.push_back(index);
+                continue;
+            }
+            for (const std::int32_t form : step.selected) {
+                const auto i = static_cast<std::size_t>(form);
+                if (program.stepsOfForm.size() <= i)
+                    program.stepsOfForm.resize(i + 1, program.stepsOfLaterForms);
+                program.stepsOfForm[i].push_back(index);
+            }
+        }
+    }
     for (const TStepRef& step : program.steps) {
         if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
     }
