@@ -193,6 +193,9 @@ struct Workspace {
     bool rootReferences = false;
     // The outputs of a tense's transducer steps, for tables written from the steps.
     std::vector<std::u16string> outputs;
+    // The texts a table's slots are filled with: kept, as views are not worth setting up anew
+    // for every table.
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
 };
 
 [[gnu::noinline]] Workspace& ThreadWorkspace() {
@@ -912,7 +915,7 @@ bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& h
     if (marks.percent || marks.references || root.size() > kMaxFormLength ||
         (!table.rootCharacters.empty() && marks.brackets))
         return false;
-    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots>& values = workspace.values;
     std::size_t slot = 0;
     values[slot++] = root;
     for (const std::size_t index : table.rootCharacters) {
