@@ -517,6 +517,35 @@ TEST(InterpreterConjugation, ReplacementsRunFormAfterFormAgreeWithThePlainScan) 
     EXPECT_GT(tally.conjugated, tally.compared / 2);
 }
 
+// A tense of many steps on every form and one on a far form would need long lists of steps per
+// form: it runs step by step instead, with the same text.
+TEST(InterpreterConjugation, ATenseOfHugeStepListsRunsStepByStep) {
+    std::string steps;
+    for (int s = 0; s < 100; ++s) steps += "<s type='1' tense='1' command='add'>e</s>";
+    steps +=
+        "<s type='1' tense='1' command='replace' mask='" + std::string(999, '0') + "1'>e&gt;x</s>";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
+        "<items><i id='1' type='1'>v</i></items><code>" +
+        steps + "</code></v></words></language></languages>";
+    const auto verb = Load(xml, u"v");
+    const TStepProgram& program = verb->Code().Index(1).Compiled(1);
+    EXPECT_FALSE(program.formwise);
+    EXPECT_TRUE(program.stepsOfForm.empty());
+    TVerb current;
+    current.word = u"parler";
+    current.root = u"parl";
+    current.verbType = 1;
+    verb->SetVerb(current);
+    verb->SelectTense(1);
+    std::u16string text, plain;
+    EXPECT_EQ(MessageOf([&] { text = RunSteps(*verb); }),
+              MessageOf([&] { plain = reference::RunSteps(*verb); }));
+    EXPECT_EQ(U8(text), U8(plain));
+    EXPECT_EQ(text.size(), 2 * (100 + 1));
+}
+
 // A step fails even where a later step writes its form again: the form is not just the last
 // step's text.
 TEST(InterpreterConjugation, AStepWrittenOverStillFails) {
