@@ -184,14 +184,18 @@ struct Workspace {
     std::vector<Form> forms;
     std::u16string resolved;
     std::u16string spare;
-    // What `ReadRootMarks` found in `markedRoot`: a word's tenses are conjugated one after
-    // another with the same root, and comparing it is cheaper than looking at it again.
-    std::u16string markedRoot;
+    // What `ReadRootMarks` found in the root of the word of stamp `markedStamp`: a word's tenses
+    // are conjugated one after another, and its root changes only with the word (`SetVerb`).
+    // Stamp 0 is every engine's empty word, whose marks are all false.
+    std::uint64_t markedStamp = 0;
     bool rootPercent = false;
     bool rootBrackets = false;
     bool rootReferences = false;
     // The outputs of a tense's transducer steps, for tables written from the steps.
     std::vector<std::u16string> outputs;
+    // The texts a table's slots are filled with: kept, as views are not worth setting up anew
+    // for every table.
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
 };
 
 [[gnu::noinline]] Workspace& ThreadWorkspace() {
@@ -252,13 +256,15 @@ struct RootMarks {
     bool references;  // holds a "#"
 };
 
-// What split texts need to know of the root, looked at once per root rather than per tense.
-RootMarks ReadRootMarks(std::u16string_view root, Workspace& workspace) {
-    if (root != workspace.markedRoot) {
+// What split texts need to know of the current word's root, looked at once per word rather than
+// per tense.
+RootMarks ReadRootMarks(const TXMLVerb& verb, Workspace& workspace) {
+    const std::u16string_view root = verb.Verb().root;
+    if (verb.VerbStamp() != workspace.markedStamp) {
         workspace.rootPercent = root.find(u'%') != std::u16string_view::npos;
         workspace.rootBrackets = root.find_first_of(u"[]") != std::u16string_view::npos;
         workspace.rootReferences = HasReference(root);
-        workspace.markedRoot.assign(root);
+        workspace.markedStamp = verb.VerbStamp();
     }
     return {root, workspace.rootPercent, workspace.rootBrackets, workspace.rootReferences};
 }
@@ -488,6 +494,16 @@ private:
     bool rootReferences_ = false;
 };
 
+// Resolves the references of the finished form that `out` holds from `start` on, as the general
+// run does once every step has run; no step reads or changes the variables.
+void ResolveFormAt(TXMLVerb& verb, std::size_t start, Workspace& workspace, std::u16string& out) {
+    const std::u16string_view form = std::u16string_view(out).substr(start);
+    if (!HasReference(form)) return;
+    ResolveAllReferencesInto(verb, form, workspace.resolved, workspace.spare);
+    out.resize(start);
+    out += workspace.resolved;
+}
+
 // Writes the tense text of a direct program (see `TStepProgram`) form after form into `out`:
 // each form is the text of the one step that selects it, or empty. False, with `out` undefined,
 // wherever the general run might differ: a root or a text at the bound, or a text whose pieces
@@ -512,15 +528,108 @@ bool RunDirect(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
                 return false;
             }
             if (out.size() - start > kMaxFormLength) return false;
-            // References are resolved in the finished form, as the general run does once every
-            // step has run; no step reads or changes the variables.
-            if (references && HasReference(std::u16string_view(out).substr(start))) {
-                ResolveAllReferencesInto(verb, std::u16string_view(out).substr(start),
-                                         workspace.resolved, workspace.spare);
-                out.resize(start);
-                out += workspace.resolved;
-            }
+            if (references) ResolveFormAt(verb, start, workspace, out);
         }
+        out += u'/';
+    }
+    return true;
+}
+
+// Runs step `step` of a formwise program on the form that `out` holds from `start` on, as
+// StepRunner does where it needs no substitution in full; `references` tells whether the form
+// may hold a "#". False wherever StepRunner would substitute in full or fail.
+bool RunFormStep(const TStepRef& step, const RootMarks& root, std::size_t start, bool& references,
+                 std::u16string& out) {
+    const std::u16string& text = step.parts->part2;
+    const TSplitText& split = step.text;
+    const std::u16string_view form = std::u16string_view(out).substr(start);
+    switch (step.letter) {
+        case u'C':
+            if (text.size() > kMaxFormLength) return false;
+            out.resize(start);
+            references = split.references;
+            if (!split.marks) {
+                out += text;
+                return true;
+            }
+            references = references || root.references;
+            return AppendSplit(split, text, root, out);
+        case u'A':
+            if (form.size() + text.size() > kMaxFormLength) return false;
+            if (!split.marks) {
+                if (HasPercent(form)) return false;
+                out += text;
+                references = references || split.references;
+                return true;
+            }
+            references = references || split.references || root.references;
+            return split.split && PlainPrefix(form, split) && AppendSplit(split, text, root, out);
+        case u'R': {
+            // The last occurrence of the old text is replaced; a form without one stays as it is.
+            const std::u16string& old = step.parts->part1;
+            const std::size_t at = old.empty() ? std::u16string_view::npos : form.rfind(old);
+            if (at == std::u16string_view::npos) return true;
+            // Where the form holds a "%", the general run substitutes the result.
+            if (split.marks || HasPercent(form) ||
+                form.size() - old.size() + text.size() > kMaxFormLength)
+                return false;
+            out.replace(start + at, old.size(), text);
+            references = references || split.references;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Writes the tense text of a formwise program (see `TStepProgram`) form after form into `out`:
+// each form is built at the end of the text by the steps that pick it, in their order. A step
+// acts on its own form alone and no step changes what another reads (the root, the word, the
+// variables), so each form comes out as the general run makes it step after step. False, with
+// `out` undefined, wherever the general run might differ: a root, a text or a form at the bound,
+// a text whose pieces do not give its substitution, a form holding "%", or a transducer pattern
+// substituted for each form. The general run then gives the text or the error.
+bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
+                 const RootMarks& root, Workspace& workspace, std::u16string& out) {
+    if (root.root.size() > kMaxFormLength) return false;
+    // A transducer step matches the same pattern against the same word or root for every form;
+    // where it does not match it adds nothing, as an empty output does. The outputs are kept by
+    // step index.
+    if (workspace.outputs.size() < program.steps.size())
+        workspace.outputs.resize(program.steps.size());
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        if (step.letter != u'T') continue;
+        std::u16string& output = workspace.outputs[s];
+        bool matched = false;
+        if (step.rootTransducer) {
+            const std::u16string pattern = ResolveAllReferences(
+                verb, std::u16string_view(step.parts->part1).substr(kRootMark.size()));
+            if (HasPercent(pattern)) return false;  // substituted for each form
+            matched = verb.Transducer().ApplyAlternatives(pattern, root.root, output);
+        } else {
+            matched =
+                verb.Transducer().ApplyAlternatives(step.parts->part1, verb.Verb().word, output);
+        }
+        if (!matched) output.clear();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t start = out.size();
+        bool references = false;
+        const std::vector<std::int32_t>& steps =
+            i < program.stepsOfForm.size() ? program.stepsOfForm[i] : program.stepsOfLaterForms;
+        for (const std::int32_t s : steps) {
+            const TStepRef& step = program.steps[static_cast<std::size_t>(s)];
+            if (step.letter == u'T') {
+                const std::u16string& output = workspace.outputs[static_cast<std::size_t>(s)];
+                out += output;
+                references = references || HasReference(output);
+            } else if (!RunFormStep(step, root, start, references, out)) {
+                return false;
+            }
+            if (out.size() - start > kMaxFormLength) return false;
+        }
+        if (references) ResolveFormAt(verb, start, workspace, out);
         out += u'/';
     }
     return true;
@@ -802,11 +911,11 @@ bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& h
     // What the steps need of the root to build the forms from their pieces, and what the table
     // needs of it to stay as laid out: the root's own characters are checked by the table.
     Workspace& workspace = ThreadWorkspace();
-    const RootMarks marks = ReadRootMarks(root, workspace);
+    const RootMarks marks = ReadRootMarks(verb, workspace);
     if (marks.percent || marks.references || root.size() > kMaxFormLength ||
         (!table.rootCharacters.empty() && marks.brackets))
         return false;
-    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots>& values = workspace.values;
     std::size_t slot = 0;
     values[slot++] = root;
     for (const std::size_t index : table.rootCharacters) {
@@ -888,15 +997,21 @@ void RunStepsInto(TXMLVerb& verb, std::u16string& out) {
 
     Workspace& workspace = ThreadWorkspace();
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
-    const RootMarks marks = ReadRootMarks(verb.Verb().root, workspace);
+    const RootMarks marks = ReadRootMarks(verb, workspace);
     const TStepProgram* program = nullptr;
     if (verbType < verb.Code().Count()) {
         program = &verb.Code().Index(verbType).Compiled(tense);
-        // Most tenses set each form with a step of its own: those are written straight into
-        // the tense text, without a buffer per form.
-        if (program->direct && program->lastNumber <= verb.MaxStep()) {
-            if (RunDirect(verb, *program, count, marks, workspace, out)) return;
-            out.clear();
+        // Most tenses set each form with a step of its own, and most others only add to, replace
+        // in and transduce forms: those are written straight into the tense text, without a
+        // buffer per form.
+        if (program->lastNumber <= verb.MaxStep()) {
+            if (program->direct) {
+                if (RunDirect(verb, *program, count, marks, workspace, out)) return;
+                out.clear();
+            } else if (program->formwise) {
+                if (RunFormwise(verb, *program, count, marks, workspace, out)) return;
+                out.clear();
+            }
         }
     }
 

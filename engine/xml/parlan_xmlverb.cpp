@@ -1,5 +1,6 @@
 #include "engine/xml/parlan_xmlverb.h"
 
+#include <atomic>
 #include <ctime>
 #include <new>
 
@@ -134,6 +135,12 @@ const TVersionInfo& EngineParserVersion() {
 TXMLVerb::TXMLVerb() : FSupportedVersion(EngineParserVersion()) {}
 
 TXMLVerb::~TXMLVerb() = default;
+
+std::uint64_t TXMLVerb::NextVerbStamp() {
+    // Shared by every engine and thread, so that a stamp names one word of one engine.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::int32_t TXMLVerb::GetIntAttribute(const dom::Node& node, std::string_view name) {
     const std::optional<std::u16string> value = node.attribute(name);

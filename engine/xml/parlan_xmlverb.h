@@ -418,7 +418,13 @@ public:
     /// The current word.
     const TVerb& Verb() const { return FVerb; }
     /// Replaces the current word (the lookup's result).
-    void SetVerb(TVerb verb) { FVerb = std::move(verb); }
+    void SetVerb(TVerb verb) {
+        FVerb = std::move(verb);
+        FVerbStamp = NextVerbStamp();
+    }
+    /// A number that no other word set on any engine of the process has: what is worked out of
+    /// the current word (the rule steps look at its root for every tense) is kept under it.
+    std::uint64_t VerbStamp() const { return FVerbStamp; }
     /// The parser version this engine implements.
     const TVersionInfo& SupportedVersion() const { return FSupportedVersion; }
     /// The heuristic setting of the current part of speech (read by nothing).
@@ -448,6 +454,9 @@ private:
 
     TTransducer FTransducer;
     TVerb FVerb;
+    /// 0 for the empty word every engine starts with.
+    std::uint64_t FVerbStamp = 0;
+    static std::uint64_t NextVerbStamp();
     dom::Node FLanguageNode;
     std::vector<std::u16string> FLanguageNames;
     std::vector<std::u16string> FTenses;

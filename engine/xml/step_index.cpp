@@ -276,9 +276,13 @@ const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int
 
 namespace {
 
+// Most entries the lists of a formwise program's steps per form hold together.
+constexpr std::size_t kMaxFormwiseEntries = std::size_t{1} << 16;
+
 // Works out whether `program` can write its forms one after another (see `TStepProgram`).
 void PlanForms(TStepProgram& program) {
     program.direct = false;
+    program.formwise = false;
     program.everyForm = false;
     program.stepOfForm.clear();
     program.tabulable =
@@ -287,6 +291,48 @@ void PlanForms(TStepProgram& program) {
             return (step.letter == u'C' || step.letter == u'A') &&
                    (!step.text.marks || step.text.split);
         });
+    program.formwise =
+        std::all_of(program.steps.begin(), program.steps.end(), [](const TStepRef& step) {
+            if (step.letter == u'T') return true;
+            if (step.letter == u'R') return !step.text.marks;
+            return (step.letter == u'C' || step.letter == u'A') &&
+                   (!step.text.marks || step.text.split);
+        });
+    program.stepsOfForm.clear();
+    program.stepsOfLaterForms.clear();
+    if (program.formwise) {
+        // Steps are visited in their order, so each form's list comes out in it. Lists of more
+        // entries than real tenses come near (a few forms of a few steps each) leave the program
+        // to the step-by-step run, which needs no lists: a definition of thousands of steps on
+        // every form and one on its thousandth form would otherwise cost megabytes here.
+        std::size_t entries = 0;
+        for (std::size_t s = 0; s < program.steps.size() && entries <= kMaxFormwiseEntries; ++s) {
+            const TStepRef& step = program.steps[s];
+            const auto index = static_cast<std::int32_t>(s);
+            if (step.allForms) {
+                for (std::vector<std::int32_t>& steps : program.stepsOfForm) steps.push_back(index);
+                program.stepsOfLaterForms.push_back(index);
+                entries += program.stepsOfForm.size() + 1;
+                continue;
+            }
+            for (const std::int32_t form : step.selected) {
+                const auto i = static_cast<std::size_t>(form);
+                if (program.stepsOfForm.size() <= i) {
+                    entries +=
+                        (i + 1 - program.stepsOfForm.size()) * program.stepsOfLaterForms.size();
+                    if (entries > kMaxFormwiseEntries) break;
+                    program.stepsOfForm.resize(i + 1, program.stepsOfLaterForms);
+                }
+                program.stepsOfForm[i].push_back(index);
+                ++entries;
+            }
+        }
+        if (entries > kMaxFormwiseEntries) {
+            program.formwise = false;
+            program.stepsOfForm.clear();
+            program.stepsOfLaterForms.clear();
+        }
+    }
     for (const TStepRef& step : program.steps) {
         if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
     }

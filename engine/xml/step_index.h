@@ -126,6 +126,14 @@ struct TStepProgram {
     /// is then texts, roots, variables and transducer outputs put one after another, which a
     /// table laid out once can show (see `AppendStepTableHtml`). Every direct program is.
     bool tabulable = false;
+    /// Every step of a tabulable program, or an R step whose new text holds no "%": the steps that
+    /// write each form can then be run on it form after form, building it at the end of the tense
+    /// text, with no buffer per form (see `RunStepsInto`). Every tabulable program is.
+    bool formwise = false;
+    /// Where `formwise`: the indexes in `steps` of the steps that pick form `i` (0-based), in their
+    /// order; forms past the end are picked by those of `stepsOfLaterForms` alone.
+    std::vector<std::vector<std::int32_t>> stepsOfForm;
+    std::vector<std::int32_t> stepsOfLaterForms;
     /// Where `tabulable`: the tense's table, laid out when first asked for and kept with the
     /// program for the number of forms it was asked for last (a tense has the same number of
     /// forms whenever its tense line is the same).

@@ -427,6 +427,125 @@ TEST(InterpreterConjugation, FormByFormTensesAgreeWithThePlainScan) {
     EXPECT_LT(tally.failures, tally.compared / 4);
 }
 
+// A definition whose tenses build their forms as real ones do beside a replacement: a C step for
+// every form or one, A steps, transducer steps and R steps whose old text the forms often hold,
+// from texts with what the rewrites and references treat specially around them.
+std::string ReplacementDefinition(std::mt19937& rng) {
+    auto pick = [&rng](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
+    };
+    auto number = [&rng](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    static const char* const kPieces[] = {"%root%", "%root%", "%tab%", "#a%tab%",   "e",
+                                          "el",     "ons",    "[",     "%root[2]%", "r"};
+    // Old and new texts: the new ones with "%" (and the forms with one) take the general run.
+    static const char* const kReplacements[] = {"el>ell+", "el>ell+",   "e>è",  "et>ett+", "ca>ça+",
+                                                "l>",      ">x",        "e>#a", "a>%tab%", "r>ro",
+                                                "o>ot",    "el>%root%", "#a>b", "%>"};
+    static const char* const kPatterns[] = {"*{:s}", "%root%*{l:ll}", "%root%*{:#a}", "*{r:%}",
+                                            "%root%*{:%v(i,1)%}"};
+    static const char* const kCommands[] = {"add",     "clear",          "replace",   "replace",
+                                            "replace", "roottransducer", "transducer"};
+    static const char* const kMasks[] = {"", "", "1", "01", "110", "0011", "111001"};
+
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><v published='yes'><tenses>";
+    for (int t = 1; t <= 2; ++t) {
+        xml +=
+            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 6)) + "'>t</t>";
+    }
+    xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
+    for (int t = 1; t <= 2; ++t) {
+        // Most tenses start their forms afresh, as real ones do.
+        std::string first;
+        for (int n = number(1, 3); n > 0; --n) first += pick(kPieces);
+        xml += "<s type='1' tense='" + std::to_string(t) + "' command='clear'>" + Escaped(first) +
+               "</s>";
+        for (int s = number(1, 5); s > 0; --s) {
+            const std::string command = pick(kCommands);
+            std::string text;
+            if (command.find("transducer") != std::string::npos) {
+                text = pick(kPatterns);
+            } else if (command == "replace") {
+                text = pick(kReplacements);
+            } else {
+                for (int n = number(1, 3); n > 0; --n) text += pick(kPieces);
+            }
+            // Now and then a text past the bound.
+            if (number(0, 40) == 0)
+                text =
+                    command == "replace" ? "e>" + std::string(8300, 'e') : std::string(8300, 'e');
+            const std::string mask = pick(kMasks);
+            xml += "<s type='1' tense='" + std::to_string(t) + "' command='" + command + "'" +
+                   (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+        }
+    }
+    return xml + "</code></v></words></language></languages>";
+}
+
+// Tenses whose steps only set, add to, replace in and transduce forms are run form after form;
+// the text and the error must be the plain interpreter's, whatever the root and the variables.
+TEST(InterpreterConjugation, ReplacementsRunFormAfterFormAgreeWithThePlainScan) {
+    static const char16_t* const kRoots[] = {u"appel", u"jet", u"el",   u"plac", u"r",  u"a%b",
+                                             u"h#a",   u"ell", u"x]el", u"oot",  u"eee"};
+    static const char16_t* const kVariables[] = {u"#a>je", u"#a>j'#a", u"#a>el", u"#a>%root%",
+                                                 u"#b>x"};
+    std::mt19937 rng(1642);
+    Tally tally;
+    int formwise = 0;
+    int replacing = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::string xml = ReplacementDefinition(rng);
+        const auto verb = Load(xml, u"v");
+        for (std::int32_t tense = 1; tense <= 2; ++tense) {
+            const TStepProgram& program = verb->Code().Index(1).Compiled(tense);
+            if (!program.formwise || program.direct) continue;
+            ++formwise;
+            replacing += std::any_of(program.steps.begin(), program.steps.end(),
+                                     [](const TStepRef& step) { return step.letter == u'R'; });
+        }
+        CompareWithThePlainInterpreter(*verb, kRoots, kVariables, rng, tally);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "round " << round << "\n" << xml;
+    }
+    // Most tenses must be run form after form, most of them with a replacement, and most must
+    // conjugate.
+    EXPECT_GT(formwise, 300);
+    EXPECT_GT(replacing, 200);
+    EXPECT_LT(tally.failures, tally.compared / 4);
+    EXPECT_GT(tally.conjugated, tally.compared / 2);
+}
+
+// A tense of many steps on every form and one on a far form would need long lists of steps per
+// form: it runs step by step instead, with the same text.
+TEST(InterpreterConjugation, ATenseOfHugeStepListsRunsStepByStep) {
+    std::string steps;
+    for (int s = 0; s < 100; ++s) steps += "<s type='1' tense='1' command='add'>e</s>";
+    steps +=
+        "<s type='1' tense='1' command='replace' mask='" + std::string(999, '0') + "1'>e&gt;x</s>";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+        "</info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
+        "<items><i id='1' type='1'>v</i></items><code>" +
+        steps + "</code></v></words></language></languages>";
+    const auto verb = Load(xml, u"v");
+    const TStepProgram& program = verb->Code().Index(1).Compiled(1);
+    EXPECT_FALSE(program.formwise);
+    EXPECT_TRUE(program.stepsOfForm.empty());
+    TVerb current;
+    current.word = u"parler";
+    current.root = u"parl";
+    current.verbType = 1;
+    verb->SetVerb(current);
+    verb->SelectTense(1);
+    std::u16string text, plain;
+    EXPECT_EQ(MessageOf([&] { text = RunSteps(*verb); }),
+              MessageOf([&] { plain = reference::RunSteps(*verb); }));
+    EXPECT_EQ(U8(text), U8(plain));
+    EXPECT_EQ(text.size(), 2 * (100 + 1));
+}
+
 // A step fails even where a later step writes its form again: the form is not just the last
 // step's text.
 TEST(InterpreterConjugation, AStepWrittenOverStillFails) {
@@ -459,6 +578,9 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
         const char* steps;
         bool direct;
         std::vector<std::int32_t> stepOfForm;
+        bool formwise = true;
+        // Where not empty: the steps of each form, and then those of the forms past them.
+        std::vector<std::vector<std::int32_t>> stepsOfForm = {};
     };
     const Case cases[] = {
         {"one step per form",
@@ -486,7 +608,22 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
         {"a rule-function call",
          "<s type='1' tense='1' command='clear' mask='1'>%v(1,1)%</s>",
          false,
-         {}},
+         {},
+         false},
+        {"a replacement of plain text",
+         "<s type='1' tense='1' command='clear'>%root%e</s>"
+         "<s type='1' tense='1' command='replace' mask='01'>el&gt;ell+</s>",
+         false,
+         {},
+         true,
+         {{0}, {0, 1}, {0}}},
+        {"a replacement by a root",
+         "<s type='1' tense='1' command='clear'>%root%e</s>"
+         "<s type='1' tense='1' command='replace' mask='01'>el&gt;%root%</s>",
+         false,
+         {},
+         false},
+        {"a transducer step", "<s type='1' tense='1' command='transducer'>*{:s}</s>", false, {}},
     };
     for (const Case& c : cases) {
         const std::string xml =
@@ -499,6 +636,12 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
         const auto verb = Load(xml, u"v");
         const TStepProgram& program = verb->Code().Index(1).Compiled(1);
         EXPECT_EQ(program.direct, c.direct) << c.name;
+        EXPECT_EQ(program.formwise, c.formwise) << c.name;
+        if (!c.stepsOfForm.empty()) {
+            std::vector<std::vector<std::int32_t>> steps = program.stepsOfForm;
+            steps.push_back(program.stepsOfLaterForms);
+            EXPECT_EQ(steps, c.stepsOfForm) << c.name;
+        }
         if (c.direct) {
             EXPECT_EQ(program.stepOfForm, c.stepOfForm) << c.name;
             EXPECT_EQ(program.everyForm, std::string_view(c.name) == "one step on every form")
