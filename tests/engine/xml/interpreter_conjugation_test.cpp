@@ -144,16 +144,56 @@ std::string Escaped(std::string_view text) {
     return out;
 }
 
+// Draws the random parts of the generated definitions below.
+class Draw {
+public:
+    explicit Draw(std::mt19937& rng) : rng_(rng) {}
+
+    template <class List>
+    auto pick(const List& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng_)];
+    }
+    int number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng_); }
+
+    /// The text of a step of `command`: a pattern for a transducer step, a replacement for a
+    /// replace step, otherwise one to `most` pieces.
+    template <class Pieces, class Replacements, class Patterns>
+    std::string stepText(const std::string& command, const Pieces& pieces,
+                         const Replacements& replacements, const Patterns& patterns, int most) {
+        if (command.find("transducer") != std::string::npos) return pick(patterns);
+        if (command == "replace") return pick(replacements);
+        std::string text;
+        for (int n = number(1, most); n > 0; --n) text += pick(pieces);
+        return text;
+    }
+
+    /// The tense list's entries for tenses 1 to `count`, each of `fewest` to `most` forms.
+    std::string tenses(int count, int fewest, int most) {
+        std::string xml;
+        for (int t = 1; t <= count; ++t) {
+            xml += "<t id='" + std::to_string(t) + "' forms='" +
+                   std::to_string(number(fewest, most)) + "'>t</t>";
+        }
+        return xml;
+    }
+
+private:
+    std::mt19937& rng_;
+};
+
+// One step of verb type `type` for `tense`.
+std::string StepXml(int type, int tense, const std::string& command, const std::string& mask,
+                    const std::string& text) {
+    return "<s type='" + std::to_string(type) + "' tense='" + std::to_string(tense) +
+           "' command='" + command + "'" + (mask.empty() ? "" : " mask='" + mask + "'") + ">" +
+           Escaped(text) + "</s>";
+}
+
 // A random definition: three tenses, items for the rule functions of two parts of speech, and
 // steps of three verb types mixing every command, mask and kind of substitution, sometimes
 // with an inheriting type.
 std::string Generated(std::mt19937& rng) {
-    auto pick = [&rng](const auto& list) {
-        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
-    };
-    auto number = [&rng](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(rng);
-    };
+    Draw draw(rng);
     static const char* const kPieces[] = {
         "o",         "as",       "%root%",   "%root[2]%", "%tab%", "#a",        "#b", "en",
         "%pr(i,1)%", "%v(1,2)%", "%v(i,1)%", "%pr(2,i)%", "a>e",   "%root[9]%", "#",  "ab"};
@@ -172,36 +212,24 @@ std::string Generated(std::mt19937& rng) {
                std::to_string(id) + "</p>";
     }
     xml += "</items></pr><v published='yes'><tenses>";
-    for (int t = 1; t <= 3; ++t) {
-        xml +=
-            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 4)) + "'>t</t>";
-    }
+    xml += draw.tenses(3, 1, 4);
     xml +=
         "</tenses><items><i id='1' type='2'>v12</i><i id='1' type='1'>v11</i>"
         "<i id='2' type='1'>v21</i></items><code>";
     int tense = 1;
-    const int steps = number(5, 40);
+    const int steps = draw.number(5, 40);
     for (int s = 0; s < steps; ++s) {
         // Frequent changes of tense make separated runs, whose steps share numbers.
-        if (number(0, 1) == 0) tense = number(1, 3);
-        if (number(0, 25) == 0) {
-            xml += "<s type='3' command='" + std::string(number(0, 1) ? "add" : "clear") +
-                   "' inherits='" + std::to_string(number(1, 2)) + "'/>";
+        if (draw.number(0, 1) == 0) tense = draw.number(1, 3);
+        if (draw.number(0, 25) == 0) {
+            xml += "<s type='3' command='" + std::string(draw.number(0, 1) ? "add" : "clear") +
+                   "' inherits='" + std::to_string(draw.number(1, 2)) + "'/>";
             continue;
         }
-        const std::string command = pick(kCommands);
-        std::string text;
-        if (command.find("transducer") != std::string::npos) {
-            text = pick(kPatterns);
-        } else if (command == "replace") {
-            text = pick(kReplacements);
-        } else {
-            for (int n = number(1, 3); n > 0; --n) text += pick(kPieces);
-        }
-        const std::string mask = pick(kMasks);
-        xml += "<s type='" + std::to_string(number(1, 2)) + "' tense='" + std::to_string(tense) +
-               "' command='" + command + "'" + (mask.empty() ? "" : " mask='" + mask + "'") + ">" +
-               Escaped(text) + "</s>";
+        const std::string command = draw.pick(kCommands);
+        std::string text = draw.stepText(command, kPieces, kReplacements, kPatterns, 3);
+        const std::string mask = draw.pick(kMasks);
+        xml += StepXml(draw.number(1, 2), tense, command, mask, text);
     }
     return xml + "</code></v></words></language></languages>";
 }
@@ -248,12 +276,7 @@ TEST(InterpreterConjugation, IndexedStepsAgreeWithThePlainScan) {
 // what the rewrites could read as marks around them: brackets, "root" after a tab or a root
 // character, stray "%", rule-function calls and references.
 std::string SplitTextDefinition(std::mt19937& rng) {
-    auto pick = [&rng](const auto& list) {
-        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
-    };
-    auto number = [&rng](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(rng);
-    };
+    Draw draw(rng);
     static const char* const kPieces[] = {
         "%root%",    "%root%",     "%tab%",     "%tab%",     "%root[1]%", "%root[2]%",
         "%root[0]%", "%root[-1]%", "%root[7]%", "root",      "ro",        "ot",
@@ -271,26 +294,15 @@ std::string SplitTextDefinition(std::mt19937& rng) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
         "</info><words><v published='yes'><tenses>";
-    for (int t = 1; t <= 2; ++t) {
-        xml +=
-            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 4)) + "'>t</t>";
-    }
+    xml += draw.tenses(2, 1, 4);
     xml +=
         "</tenses><items><i id='1' type='1'>v[1]</i><i id='2' type='1'>%root%</i>"
         "<i id='3' type='1'>%tab%</i><i id='4' type='1'>#a</i></items><code>";
-    for (int s = number(3, 12); s > 0; --s) {
-        const std::string command = pick(kCommands);
-        std::string text;
-        if (command.find("transducer") != std::string::npos) {
-            text = pick(kPatterns);
-        } else if (command == "replace") {
-            text = pick(kReplacements);
-        } else {
-            for (int n = number(1, 5); n > 0; --n) text += pick(kPieces);
-        }
-        const std::string mask = pick(kMasks);
-        xml += "<s type='1' tense='" + std::to_string(number(1, 2)) + "' command='" + command +
-               "'" + (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+    for (int s = draw.number(3, 12); s > 0; --s) {
+        const std::string command = draw.pick(kCommands);
+        std::string text = draw.stepText(command, kPieces, kReplacements, kPatterns, 5);
+        const std::string mask = draw.pick(kMasks);
+        xml += StepXml(1, draw.number(1, 2), command, mask, text);
     }
     return xml + "</code></v></words></language></languages>";
 }
@@ -360,12 +372,7 @@ TEST(InterpreterConjugation, SplitStepTextsAgreeWithThePlainRewrites) {
 // A definition whose tenses mostly set each form with a C step of its own, as most real tenses
 // do, with now and then two steps on one form, a step on every form, or a step of another kind.
 std::string FormByFormDefinition(std::mt19937& rng) {
-    auto pick = [&rng](const auto& list) {
-        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
-    };
-    auto number = [&rng](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(rng);
-    };
+    Draw draw(rng);
     static const char* const kPieces[] = {"%root%",    "%root%",    "%tab%", "%tab%",
                                           "%root[1]%", "%root[9]%", "root",  "e",
                                           "ons",       "[",         "#a",    "#a"};
@@ -377,27 +384,23 @@ std::string FormByFormDefinition(std::mt19937& rng) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
         "</info><words><v published='yes'><tenses>";
-    for (int t = 1; t <= 2; ++t) {
-        xml +=
-            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 5)) + "'>t</t>";
-    }
+    xml += draw.tenses(2, 1, 5);
     xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
     for (int t = 1; t <= 2; ++t) {
         // Each step mostly takes a form no other step of the tense has taken.
         std::vector<std::size_t> forms = {0, 1, 2, 3, 4};
         std::shuffle(forms.begin(), forms.end(), rng);
-        for (int s = number(0, 5); s > 0; --s) {
+        for (int s = draw.number(0, 5); s > 0; --s) {
             std::string text;
-            for (int n = number(1, 4); n > 0; --n) text += pick(kPieces);
-            if (number(0, 11) == 0) text += pick(kUnsplit);
+            for (int n = draw.number(1, 4); n > 0; --n) text += draw.pick(kPieces);
+            if (draw.number(0, 11) == 0) text += draw.pick(kUnsplit);
             // Now and then a text past the bound, whose step fails even where a later step
             // would write the form again.
-            if (number(0, 30) == 0) text = std::string(8300, 'e');
+            if (draw.number(0, 30) == 0) text = std::string(8300, 'e');
             const std::string mask =
-                number(0, 7) == 0 ? pick(kOthers) : std::string(kOneForm[forms[s - 1]]);
-            const std::string command = number(0, 15) == 0 ? "add" : "clear";
-            xml += "<s type='1' tense='" + std::to_string(t) + "' command='" + command + "'" +
-                   (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+                draw.number(0, 7) == 0 ? draw.pick(kOthers) : std::string(kOneForm[forms[s - 1]]);
+            const std::string command = draw.number(0, 15) == 0 ? "add" : "clear";
+            xml += StepXml(1, t, command, mask, text);
         }
     }
     return xml + "</code></v></words></language></languages>";
@@ -431,12 +434,7 @@ TEST(InterpreterConjugation, FormByFormTensesAgreeWithThePlainScan) {
 // every form or one, A steps, transducer steps and R steps whose old text the forms often hold,
 // from texts with what the rewrites and references treat specially around them.
 std::string ReplacementDefinition(std::mt19937& rng) {
-    auto pick = [&rng](const auto& list) {
-        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
-    };
-    auto number = [&rng](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(rng);
-    };
+    Draw draw(rng);
     static const char* const kPieces[] = {"%root%", "%root%", "%tab%", "#a%tab%",   "e",
                                           "el",     "ons",    "[",     "%root[2]%", "r"};
     // Old and new texts: the new ones with "%" (and the forms with one) take the general run.
@@ -452,34 +450,23 @@ std::string ReplacementDefinition(std::mt19937& rng) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
         "</info><words><v published='yes'><tenses>";
-    for (int t = 1; t <= 2; ++t) {
-        xml +=
-            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(1, 6)) + "'>t</t>";
-    }
+    xml += draw.tenses(2, 1, 6);
     xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
     for (int t = 1; t <= 2; ++t) {
         // Most tenses start their forms afresh, as real ones do.
         std::string first;
-        for (int n = number(1, 3); n > 0; --n) first += pick(kPieces);
+        for (int n = draw.number(1, 3); n > 0; --n) first += draw.pick(kPieces);
         xml += "<s type='1' tense='" + std::to_string(t) + "' command='clear'>" + Escaped(first) +
                "</s>";
-        for (int s = number(1, 5); s > 0; --s) {
-            const std::string command = pick(kCommands);
-            std::string text;
-            if (command.find("transducer") != std::string::npos) {
-                text = pick(kPatterns);
-            } else if (command == "replace") {
-                text = pick(kReplacements);
-            } else {
-                for (int n = number(1, 3); n > 0; --n) text += pick(kPieces);
-            }
+        for (int s = draw.number(1, 5); s > 0; --s) {
+            const std::string command = draw.pick(kCommands);
+            std::string text = draw.stepText(command, kPieces, kReplacements, kPatterns, 3);
             // Now and then a text past the bound.
-            if (number(0, 40) == 0)
+            if (draw.number(0, 40) == 0)
                 text =
                     command == "replace" ? "e>" + std::string(8300, 'e') : std::string(8300, 'e');
-            const std::string mask = pick(kMasks);
-            xml += "<s type='1' tense='" + std::to_string(t) + "' command='" + command + "'" +
-                   (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+            const std::string mask = draw.pick(kMasks);
+            xml += StepXml(1, t, command, mask, text);
         }
     }
     return xml + "</code></v></words></language></languages>";
@@ -654,12 +641,7 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
 // texts that hold what the table writer and the rewrites treat specially: markers, variants,
 // tabs, references, root characters, "root" after a mark, and texts past the bounds.
 std::string TableDefinition(std::mt19937& rng) {
-    auto pick = [&rng](const auto& list) {
-        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(rng)];
-    };
-    auto number = [&rng](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(rng);
-    };
+    Draw draw(rng);
     static const char* const kPieces[] = {
         "%root%", "%root%", "%root%", "%tab%", "%tab%",     "%tab%",     "e",         "ons",
         "nous ",  "#a",     "#a",     "#b",    "*",         "+",         ";",         "_",
@@ -677,31 +659,28 @@ std::string TableDefinition(std::mt19937& rng) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
         "</info><words><v published='yes'><tenses>";
-    for (int t = 1; t <= 2; ++t) {
-        xml +=
-            "<t id='" + std::to_string(t) + "' forms='" + std::to_string(number(0, 6)) + "'>t</t>";
-    }
+    xml += draw.tenses(2, 0, 6);
     xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
     for (int t = 1; t <= 2; ++t) {
         std::vector<std::size_t> forms = {0, 1, 2, 3, 4, 5};
         std::shuffle(forms.begin(), forms.end(), rng);
-        for (int s = number(0, 6); s > 0; --s) {
+        for (int s = draw.number(0, 6); s > 0; --s) {
             std::string text;
             // Mostly texts shaped like real ones: a pronoun, a tab, the root and an ending.
-            if (number(0, 2) != 0) {
-                text = std::string(number(0, 1) == 0 ? "#a" : "tu") + "%tab%%root%" +
-                       (number(0, 3) == 0 ? pick(kPieces) : "es");
+            if (draw.number(0, 2) != 0) {
+                text = std::string(draw.number(0, 1) == 0 ? "#a" : "tu") + "%tab%%root%" +
+                       (draw.number(0, 3) == 0 ? draw.pick(kPieces) : "es");
             } else {
-                for (int n = number(1, 5); n > 0; --n) text += pick(kPieces);
+                for (int n = draw.number(1, 5); n > 0; --n) text += draw.pick(kPieces);
             }
-            if (number(0, 40) == 0) text += std::string(300, 'e');
-            if (number(0, 60) == 0) text = std::string(8300, 'e');
+            if (draw.number(0, 40) == 0) text += std::string(300, 'e');
+            if (draw.number(0, 60) == 0) text = std::string(8300, 'e');
             std::string mask =
-                number(0, 9) == 0 ? pick(kOthers) : std::string(kOneForm[forms[s - 1]]);
+                draw.number(0, 9) == 0 ? draw.pick(kOthers) : std::string(kOneForm[forms[s - 1]]);
             // Now and then steps that add to the forms: texts, transducer outputs, and seldom a
             // replacement, which leaves the tense to its tense text.
             std::string command = "clear";
-            switch (number(0, 11)) {
+            switch (draw.number(0, 11)) {
                 case 0:
                 case 1:
                 case 2:
@@ -709,24 +688,23 @@ std::string TableDefinition(std::mt19937& rng) {
                     break;
                 case 3:
                     command = "roottransducer";
-                    text = pick(kPatterns);
+                    text = draw.pick(kPatterns);
                     break;
                 case 4:
                     command = "transducer";
-                    text = pick(kPatterns);
+                    text = draw.pick(kPatterns);
                     break;
                 case 5:
-                    if (number(0, 3) == 0) {
+                    if (draw.number(0, 3) == 0) {
                         command = "replace";
-                        text = pick(kReplacements);
+                        text = draw.pick(kReplacements);
                     }
                     break;
                 default:
                     break;
             }
-            if (command != "clear" && number(0, 1) == 0) mask = pick(kOthers);
-            xml += "<s type='1' tense='" + std::to_string(t) + "' command='" + command + "'" +
-                   (mask.empty() ? "" : " mask='" + mask + "'") + ">" + Escaped(text) + "</s>";
+            if (command != "clear" && draw.number(0, 1) == 0) mask = draw.pick(kOthers);
+            xml += StepXml(1, t, command, mask, text);
         }
     }
     return xml + "</code></v></words></language></languages>";
