@@ -181,6 +181,11 @@ private:
     std::mt19937& rng_;
 };
 
+// The start of a definition of one language whose part of speech "v" lists its tenses next.
+constexpr std::string_view kVerbsHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
+    "</info><words><v published='yes'><tenses>";
+
 // One step of verb type `type` for `tense`.
 std::string StepXml(int type, int tense, const std::string& command, const std::string& mask,
                     const std::string& text) {
@@ -291,9 +296,7 @@ std::string SplitTextDefinition(std::mt19937& rng) {
                                             "transducer"};
     static const char* const kMasks[] = {"", "", "1", "01", "110", "1111111", "0"};
 
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
-        "</info><words><v published='yes'><tenses>";
+    std::string xml(kVerbsHead);
     xml += draw.tenses(2, 1, 4);
     xml +=
         "</tenses><items><i id='1' type='1'>v[1]</i><i id='2' type='1'>%root%</i>"
@@ -381,9 +384,7 @@ std::string FormByFormDefinition(std::mt19937& rng) {
     static const char* const kOneForm[] = {"1", "01", "001", "0001", "00001"};
     static const char* const kOthers[] = {"", "11", "0", "1010"};
 
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
-        "</info><words><v published='yes'><tenses>";
+    std::string xml(kVerbsHead);
     xml += draw.tenses(2, 1, 5);
     xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
     for (int t = 1; t <= 2; ++t) {
@@ -447,9 +448,7 @@ std::string ReplacementDefinition(std::mt19937& rng) {
                                             "replace", "roottransducer", "transducer"};
     static const char* const kMasks[] = {"", "", "1", "01", "110", "0011", "111001"};
 
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
-        "</info><words><v published='yes'><tenses>";
+    std::string xml(kVerbsHead);
     xml += draw.tenses(2, 1, 6);
     xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
     for (int t = 1; t <= 2; ++t) {
@@ -656,9 +655,7 @@ std::string TableDefinition(std::mt19937& rng) {
                                             "*{:%}",  "*{:\t}", "*{:%root%}"};
     static const char* const kReplacements[] = {"e>é", "a>%root%"};
 
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
-        "</info><words><v published='yes'><tenses>";
+    std::string xml(kVerbsHead);
     xml += draw.tenses(2, 0, 6);
     xml += "</tenses><items><i id='1' type='1'>v#a</i></items><code>";
     for (int t = 1; t <= 2; ++t) {
