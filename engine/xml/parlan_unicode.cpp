@@ -297,7 +297,8 @@ private:
 
 // Writes `text` at `at`, which has the room, and answers where it ends.
 char16_t* Put(char16_t* at, std::u16string_view text) {
-    std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+    // An empty slot value may be a view without data, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
     return at + text.size();
 }
 

@@ -342,6 +342,8 @@ TEST(InterpreterCells, TableTemplatesAgreeWithTheWriter) {
     int written = 0;
     int refused = 0;
     for (int round = 0; round < 3000; ++round) {
+        // A part holds a view: the long text must outlive the forms.
+        static const std::u16string kLongText = u"\tlong" + std::u16string(250, u'a');
         std::vector<std::vector<TFormPart>> forms(static_cast<std::size_t>(number(0, 6)));
         for (std::vector<TFormPart>& form : forms) {
             for (int n = number(0, 6); n > 0; --n) {
@@ -354,7 +356,7 @@ TEST(InterpreterCells, TableTemplatesAgreeWithTheWriter) {
                     form.push_back({kTexts[number(0, last)], -1});
                 }
             }
-            if (round % 40 == 3) form.push_back({u"\tlong" + std::u16string(250, u'a'), -1});
+            if (round % 40 == 3) form.push_back({kLongText, -1});
         }
         // A value long enough to take some cells past 255 characters.
         const std::u16string longValue(number(0, 1) == 0 ? 120 : 40, u'v');
