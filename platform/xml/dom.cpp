@@ -91,6 +91,10 @@ struct SpareArrays {
     std::vector<Entry> nodes;
     std::vector<Attribute> attributes;
     std::string pool;
+    // The line settler's working arrays (a document past line 65535), kept the same way.
+    std::vector<std::uint32_t> parents;
+    std::vector<std::uint32_t> previous;
+    std::vector<std::int32_t> lines;
 };
 SpareArrays& spareArrays() {
     static auto* spare = new SpareArrays();  // outlives every document
@@ -241,11 +245,12 @@ private:
 // libxml2 builds it, from the lines stored as libxml2 stores them.
 class LineSettler {
 public:
-    LineSettler(const Tree& tree, const std::unordered_map<std::uint32_t, std::int32_t>& textLines)
-        : tree_(tree),
-          textLines_(textLines),
-          parent_(tree.nodes.size(), kNoNode),
-          previous_(tree.nodes.size(), kNoNode) {
+    // `parents` and `previous` are working arrays of the caller's, refilled here.
+    LineSettler(const Tree& tree, const std::unordered_map<std::uint32_t, std::int32_t>& textLines,
+                std::vector<std::uint32_t>& parents, std::vector<std::uint32_t>& previous)
+        : tree_(tree), textLines_(textLines), parent_(parents), previous_(previous) {
+        parent_.assign(tree.nodes.size(), kNoNode);
+        previous_.assign(tree.nodes.size(), kNoNode);
         for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
             if (tree.nodes[i].kind != NodeKind::Element) continue;
             std::uint32_t before = kNoNode;
@@ -292,8 +297,8 @@ private:
 
     const Tree& tree_;
     const std::unordered_map<std::uint32_t, std::int32_t>& textLines_;
-    std::vector<std::uint32_t> parent_;
-    std::vector<std::uint32_t> previous_;
+    std::vector<std::uint32_t>& parent_;
+    std::vector<std::uint32_t>& previous_;
 };
 
 // Builds the compact tree from libxml2's SAX2 callbacks the way libxml2's own tree builder
@@ -319,10 +324,30 @@ public:
     // Gives every node the line libxml2 would answer for it.
     void settleLines() {
         if (!linesNeedSettling_) return;
-        const LineSettler settler(tree_, fullTextLines_);
-        std::vector<std::int32_t> lines(tree_.nodes.size());
-        for (std::uint32_t i = 0; i < lines.size(); ++i) lines[i] = settler.line(i);
-        for (std::uint32_t i = 0; i < lines.size(); ++i) tree_.nodes[i].line = lines[i];
+        // Three arrays as long as the tree: taken from the spare ones and given back, so that a
+        // process opening such documents again does not write them into fresh pages each time.
+        SpareArrays& spare = spareArrays();
+        std::vector<std::uint32_t> parents;
+        std::vector<std::uint32_t> previous;
+        std::vector<std::int32_t> lines;
+        {
+            const std::lock_guard lock(spare.mutex);
+            parents.swap(spare.parents);
+            previous.swap(spare.previous);
+            lines.swap(spare.lines);
+        }
+        {
+            const LineSettler settler(tree_, fullTextLines_, parents, previous);
+            lines.resize(tree_.nodes.size());
+            for (std::uint32_t i = 0; i < lines.size(); ++i) lines[i] = settler.line(i);
+            for (std::uint32_t i = 0; i < lines.size(); ++i) tree_.nodes[i].line = lines[i];
+        }
+        const std::lock_guard lock(spare.mutex);
+        if (parents.capacity() > spare.parents.capacity()) {
+            parents.swap(spare.parents);
+            previous.swap(spare.previous);
+            lines.swap(spare.lines);
+        }
     }
 
     static void install(xmlSAXHandler& sax) {
