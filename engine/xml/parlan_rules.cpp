@@ -637,6 +637,40 @@ bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 
 }  // namespace
 
+// What a form holds of step text as written, roots, root characters, references and transducer
+// outputs: enough to bound its length once the word's root, values and outputs are known.
+struct TFormSize {
+    std::size_t text = 0;
+    std::size_t roots = 0;
+    std::size_t rootCharacters = 0;
+    std::size_t references = 0;
+    std::size_t outputs = 0;
+
+    TFormSize& operator+=(const TFormSize& more) {
+        text += more.text;
+        roots += more.roots;
+        rootCharacters += more.rootCharacters;
+        references += more.references;
+        outputs += more.outputs;
+        return *this;
+    }
+    /// Raises each count to `other`'s where that is larger.
+    void Cover(const TFormSize& other) {
+        text = std::max(text, other.text);
+        roots = std::max(roots, other.roots);
+        rootCharacters = std::max(rootCharacters, other.rootCharacters);
+        references = std::max(references, other.references);
+        outputs = std::max(outputs, other.outputs);
+    }
+    /// The most characters such a form holds for a root of `rootSize` characters, values of at
+    /// most `longestValue` and outputs of at most `longestOutput`.
+    std::size_t Length(std::size_t rootSize, std::size_t longestValue,
+                       std::size_t longestOutput) const {
+        return text + roots * rootSize + rootCharacters + references * longestValue +
+               outputs * longestOutput;
+    }
+};
+
 // What a tabulable program (see `TStepProgram`) makes of a number of forms, laid out as an HTML
 // table whose slots each word fills: slot 0 with the root, the next ones with root characters,
 // then the values of variables, then the outputs of the transducer steps. What the steps would
@@ -661,14 +695,9 @@ struct TStepTable {
         char16_t c;
     };
     std::vector<RootCheck> rootChecks;
-    /// The most a form holds, over all the steps on it, of step text as written, roots, root
-    /// characters, references and transducer outputs: a bound on its length at every step and
+    /// The most a form holds, over all the steps on it: a bound on its length at every step and
     /// while its references are resolved, which the steps check against `kMaxFormLength`.
-    std::size_t formText = 0;
-    std::size_t formRoots = 0;
-    std::size_t formRootCharacters = 0;
-    std::size_t formReferences = 0;
-    std::size_t formOutputs = 0;
+    TFormSize formBound;
 };
 
 namespace {
@@ -680,23 +709,15 @@ constexpr std::u16string_view kTabText = u"\t";
 constexpr std::int32_t kFirstReferenceSlot = 1 << 20;
 constexpr std::int32_t kFirstOutputSlot = 1 << 21;
 
-// The parts of the text a step adds to its forms, and what the bound of `TStepTable` counts.
+// The parts of the text a step adds to its forms, and their size.
 struct StepParts {
     std::vector<TFormPart> parts;
-    std::size_t text = 0;
-    std::size_t roots = 0;
-    std::size_t rootCharacters = 0;
-    std::size_t references = 0;
-    std::size_t outputs = 0;
+    TFormSize size;
     bool brackets = false;  // a literal holds "[" or "]"
 
     StepParts& operator+=(const StepParts& more) {
         parts.insert(parts.end(), more.parts.begin(), more.parts.end());
-        text += more.text;
-        roots += more.roots;
-        rootCharacters += more.rootCharacters;
-        references += more.references;
-        outputs += more.outputs;
+        size += more.size;
         brackets = brackets || more.brackets;
         return *this;
     }
@@ -768,7 +789,7 @@ bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
     } else if (!text.split) {
         return false;
     }
-    out.text = source.size();
+    out.size.text = source.size();
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const TTextPiece& piece = pieces[p];
         switch (piece.kind) {
@@ -786,7 +807,7 @@ bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
                     if (hash + 1 >= literal.size() || literal[hash + 1] == u'#') return false;
                     if (hash > done) out.parts.push_back({literal.substr(done, hash - done), -1});
                     out.parts.push_back({{}, ReferenceSlot(table, literal.substr(hash, 2))});
-                    ++out.references;
+                    ++out.size.references;
                     done = hash + 2;
                 }
                 if (done < literal.size()) out.parts.push_back({literal.substr(done), -1});
@@ -794,12 +815,12 @@ bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
             }
             case TTextPiece::Kind::Root:
                 out.parts.push_back({{}, 0});
-                ++out.roots;
+                ++out.size.roots;
                 break;
             case TTextPiece::Kind::RootCharacter: {
                 const std::size_t index = piece.n <= 0 ? 0 : static_cast<std::size_t>(piece.n) - 1;
                 out.parts.push_back({{}, RootCharacterSlot(table, index)});
-                ++out.rootCharacters;
+                ++out.size.rootCharacters;
                 if (!CheckRootAfterMark(pieces, p, source, table)) return false;
                 break;
             }
@@ -822,7 +843,7 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
         if (step.letter == u'T') {
             steps[s].parts.push_back(
                 {{}, kFirstOutputSlot + static_cast<std::int32_t>(table->transducers.size())});
-            steps[s].outputs = 1;
+            steps[s].size.outputs = 1;
             table->transducers.push_back(&step);
         } else if (!TextStepParts(step, *table, steps[s])) {
             return table;
@@ -831,7 +852,7 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
     // Each form as the steps leave it, run in their order: a C step starts it afresh, the others
     // add to it. The bound counts every step on the form, those before a C step too.
     std::vector<StepParts> forms(count);
-    std::vector<StepParts> bounds(count);
+    std::vector<TFormSize> bounds(count);
     // A form past its bounds can never be written from the table, and a table of more parts
     // than a template holds is not kept: giving up on either as soon as it shows keeps what a
     // hostile definition costs here small.
@@ -845,7 +866,7 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
                 return false;
             if (step.letter == u'C') forms[i] = StepParts();
             forms[i] += steps[s];
-            bounds[i] += steps[s];
+            bounds[i] += steps[s].size;
             allParts += steps[s].parts.size();
             // The rounds of resolution are bounded; each resolves one reference at least.
             return bounds[i].text <= kMaxFormLength &&
@@ -863,13 +884,7 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
             }
         }
     }
-    for (const StepParts& bound : bounds) {
-        table->formText = std::max(table->formText, bound.text);
-        table->formRoots = std::max(table->formRoots, bound.roots);
-        table->formRootCharacters = std::max(table->formRootCharacters, bound.rootCharacters);
-        table->formReferences = std::max(table->formReferences, bound.references);
-        table->formOutputs = std::max(table->formOutputs, bound.outputs);
-    }
+    for (const TFormSize& bound : bounds) table->formBound.Cover(bound);
     const auto referenceSlots = static_cast<std::int32_t>(1 + table->rootCharacters.size());
     const auto outputSlots = referenceSlots + static_cast<std::int32_t>(table->references.size());
     if (static_cast<std::size_t>(outputSlots) + table->transducers.size() >
@@ -959,9 +974,7 @@ bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& h
         longestOutput = std::max(longestOutput, output.size());
         values[slot++] = output;
     }
-    if (table.formText + table.formRoots * root.size() + table.formRootCharacters +
-            table.formReferences * longestValue + table.formOutputs * longestOutput >
-        kMaxFormLength)
+    if (table.formBound.Length(root.size(), longestValue, longestOutput) > kMaxFormLength)
         return false;
     return table.table.AppendTo(std::span(values.data(), slot), html);
 }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ namespace parlan::xml {
 
 /// A pattern as the format writes it, with "{" and "}" standing for "(" and ")".
 std::u16string BracesToParentheses(std::u16string text);
+/// The same in place, for a pattern that is part of a longer text.
+void BracesToParenthesesIn(std::span<char16_t> text);
 
 /// Reads a date written day.month.year as an automation date (days since 30 December 1899);
 /// nothing when the text is no valid date. `currentYear` completes a date without a year and

@@ -76,11 +76,15 @@ std::uint64_t KeyHead(std::string_view key) {
 
 }  // namespace
 
-std::u16string BracesToParentheses(std::u16string text) {
+void BracesToParenthesesIn(std::span<char16_t> text) {
     for (char16_t& c : text) {
         if (c == u'{') c = u'(';
         if (c == u'}') c = u')';
     }
+}
+
+std::u16string BracesToParentheses(std::u16string text) {
+    BracesToParenthesesIn(text);
     return text;
 }
 
@@ -259,10 +263,7 @@ void TXMLVerb::LoadItems() {
         line += kTab;
         const std::size_t transducer = line.size();
         item.appendAttribute(names::kImetransducer, line);
-        std::replace(line.begin() + static_cast<std::ptrdiff_t>(transducer), line.end(), u'{',
-                     u'(');
-        std::replace(line.begin() + static_cast<std::ptrdiff_t>(transducer), line.end(), u'}',
-                     u')');
+        BracesToParenthesesIn(std::span(line).subspan(transducer));
         line += kTab;
         item.appendAttribute(names::kSetvariable, line);
         line += kTab;

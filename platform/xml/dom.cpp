@@ -1052,18 +1052,16 @@ bool Node::hasAttribute(std::string_view utf8Name) const {
 }
 
 std::optional<std::u16string> Node::attribute(std::string_view utf8Name) const {
-    if (index_ == kNoNode) return std::nullopt;
-    const Attribute* a = findAttribute(*doc_, index_, utf8Name);
-    if (a == nullptr) return std::nullopt;
-    // Nearly every value is plain text: convert it in place.
-    if (a->valueNodes == kNoNode) return text::toUtf16(valueOf(*doc_, *a));
-    return text::toUtf16(attributeUtf8(*doc_, *a));
+    std::u16string value;
+    if (!appendAttribute(utf8Name, value)) return std::nullopt;
+    return value;
 }
 
 bool Node::appendAttribute(std::string_view utf8Name, std::u16string& out) const {
     if (index_ == kNoNode) return false;
     const Attribute* a = findAttribute(*doc_, index_, utf8Name);
     if (a == nullptr) return false;
+    // Nearly every value is plain text: convert it in place.
     if (a->valueNodes == kNoNode) {
         text::appendUtf16(out, valueOf(*doc_, *a));
     } else {
