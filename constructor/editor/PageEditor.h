@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace parlan::constructor {
 
 /// A page editor as the main window sees it.
@@ -22,6 +24,10 @@ public:
     virtual void SetDocumentHTML(const QString& html) = 0;
     /// Starts a new document holding the new-page template.
     virtual void Clear() = 0;
+    /// Calls `done` once DocumentHTML() holds the document exactly as the author sees it now:
+    /// at once for an editor that holds the markup itself, in the page's answer for one that
+    /// has to ask its page. Never calls `done` after the editor is destroyed.
+    virtual void FlushDocument(std::function<void()> done) { done(); }
 
 signals:
     /// The editor lost the keyboard focus to another widget.
