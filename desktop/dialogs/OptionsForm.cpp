@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/dialogs/FontDialog.h"
 #include "desktop/settings/Settings.h"
 #include "desktop/settings/StyleSheet.h"
 
@@ -144,10 +144,9 @@ void TOptionsForm::setFontChooser(FontChooser chooser) {
 
 std::optional<ParlanFont> TOptionsForm::ChooseFontWithDialog(const ParlanFont& initial,
                                                              QWidget* parent) {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial.font, parent);
-    if (!ok) return std::nullopt;
-    return ParlanFont{font, initial.color};
+    TFontDialog dialog(initial, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Font();
 }
 
 void TOptionsForm::FormCreate() {

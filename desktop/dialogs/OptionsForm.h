@@ -41,7 +41,8 @@ public:
     /// Replaces the font dialog that the "..." buttons and "Set all fonts..." run.
     void setFontChooser(FontChooser chooser);
 
-    /// The font dialog's answer; the colour stays that of `initial`, as the dialog offers none.
+    /// The font dialog's answer: `initial` with what the user changed in face, size, styles and
+    /// colour.
     static std::optional<ParlanFont> ChooseFontWithDialog(const ParlanFont& initial,
                                                           QWidget* parent);
 

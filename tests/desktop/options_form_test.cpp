@@ -4,15 +4,16 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
-#include <QFontDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -332,33 +333,87 @@ TEST_F(OptionsFormTest, EveryControlHasANameForAssistiveTools) {
     }
 }
 
-TEST_F(OptionsFormTest, TheRealFontDialogKeepsTheColourAndMayBeCancelled) {
-    // A face the machine has, so the dialog can show the font it is given.
-    const QString face = QFontInfo(QFont()).family();
+// The real font dialog, answered the way a user would; `touch` runs before OK, with the dialog.
+std::optional<ParlanFont> chooseWithRealDialog(const QString& fontString, bool accept,
+                                               const std::function<void(QDialog*)>& touch = {}) {
     ParlanFont initial;
-    StringToFont(QStringLiteral("\"%1\", 13, [], [clNavy]").arg(face), initial);
+    StringToFont(fontString, initial);
+    bool answered = false;
+    testing::ModalAnswerer user([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        answered = true;
+        if (touch) touch(dialog);
+        accept ? dialog->accept() : dialog->reject();
+    });
+    std::optional<ParlanFont> chosen = TOptionsForm::ChooseFontWithDialog(initial, nullptr);
+    EXPECT_TRUE(answered) << fontString.toStdString();
+    return chosen;
+}
+
+TEST_F(OptionsFormTest, TheRealFontDialogGivesBackWhatTheUserLeftAlone) {
+    // A face the machine has, and faces it has not: the default face of the settings is not
+    // installed everywhere.
+    const QString installed = QFontInfo(QFont()).family();
     struct Case {
         const char* name;
-        bool accept;
+        QString font;
     };
-    for (const Case& c : {Case{"accept", true}, Case{"cancel", false}}) {
-        testing::ModalAnswerer user([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFontDialog*>(modal);
-            ASSERT_NE(dialog, nullptr) << c.name;
-            EXPECT_EQ(dialog->currentFont().family(), face) << c.name;
-            EXPECT_EQ(dialog->currentFont().pointSize(), 13) << c.name;
-            c.accept ? dialog->accept() : dialog->reject();
-        });
-        const std::optional<ParlanFont> chosen =
-            TOptionsForm::ChooseFontWithDialog(initial, nullptr);
-        EXPECT_TRUE(user.answered()) << c.name;
-        ASSERT_EQ(chosen.has_value(), c.accept) << c.name;
-        if (chosen) {
-            EXPECT_EQ(chosen->color, initial.color) << c.name;
-            EXPECT_EQ(chosen->font.family(), face) << c.name;
-            EXPECT_EQ(chosen->font.pointSize(), 13) << c.name;
-        }
+    const Case cases[] = {
+        {"default irregular, face maybe missing", "\"Arial\", 10, [Bold], [clRed]"},
+        {"missing face, every style",
+         "\"No Such Face\", 13, [Bold|Italic|Underline|Strikeout], "
+         "[clNavy]"},
+        {"installed face, system colour",
+         QStringLiteral("\"%1\", 9, [Italic], [clBtnFace]").arg(installed)},
+        {"numeric colour", "\"Courier New\", 24, [Underline], [$00123456]"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ParlanFont> kept = chooseWithRealDialog(c.font, true);
+        ASSERT_TRUE(kept.has_value()) << c.name;
+        EXPECT_EQ(FontToString(*kept), c.font) << c.name;
+        EXPECT_FALSE(chooseWithRealDialog(c.font, false).has_value()) << c.name << ", cancelled";
     }
+}
+
+TEST_F(OptionsFormTest, TheRealFontDialogChangesColourAndStylesAndKeepsTheRest) {
+    const std::optional<ParlanFont> chosen = chooseWithRealDialog(
+        QStringLiteral("\"No Such Face\", 10, [Bold], [clRed]"), true, [](QDialog* dialog) {
+            auto* colour = dialog->findChild<QAbstractButton*>(QStringLiteral("ColorButton"));
+            ASSERT_NE(colour, nullptr) << "the dialog offers no colour";
+            testing::ModalAnswerer picker([](QWidget* modal) {
+                auto* colours = qobject_cast<QColorDialog*>(modal);
+                ASSERT_NE(colours, nullptr);
+                colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                colours->accept();
+            });
+            colour->click();
+            EXPECT_TRUE(picker.answered());
+            auto* italic = dialog->findChild<QCheckBox*>(QStringLiteral("Italic"));
+            ASSERT_NE(italic, nullptr);
+            italic->setChecked(true);
+        });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(FontToString(*chosen), "\"No Such Face\", 10, [Bold|Italic], [$00563412]");
+}
+
+TEST_F(OptionsFormTest, OkAfterTheRealFontDialogKeepsTheRowInTheRegistryAndTheStyleSheet) {
+    settings_.fonts[1] = QStringLiteral("\"Arial\", 10, [Bold], [clRed]");
+    auto form = std::make_unique<TOptionsForm>(&owner_, settings_, language_,
+                                               QString::fromLatin1(kSettingsKey), html_);
+    testing::ModalAnswerer user([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+    click(*form, "TntButton2");
+    EXPECT_TRUE(user.answered());
+    click(*form, "TntBitBtn1");
+
+    EXPECT_EQ(registry::readString(Root::CurrentUser, kKey, "font2"),
+              "\"Arial\", 10, [Bold], [clRed]");
+    const QString css = styleSheet();
+    const qsizetype rule = css.indexOf(QLatin1String(".irregular"));
+    ASSERT_GE(rule, 0) << css.toStdString();
+    const QString block = css.mid(rule, css.indexOf(u'}', rule) - rule);
+    for (const char* line : {"font-family: Arial;", "font-weight: bold;", "color:#FF0000;"})
+        EXPECT_TRUE(block.contains(QLatin1String(line))) << line << " in " << block.toStdString();
 }
 
 }  // namespace
