@@ -21,6 +21,7 @@
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
+#include "gui/Application.h"
 
 namespace parlan::desktop {
 
@@ -36,6 +37,9 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
 
 void Tmainform::TntFormCreate() {
     state_.LoadSettings();
+    // A font string that does not convert would stop the start at the style sheet, before the
+    // pages have their files; its default stands in, and the user is told once all is set up.
+    const QStringList fontProblems = RepairFontStrings(state_.Settings());
     const TParlanSettings& s = state_.Settings();
     // The options dialog stores the frame's position and the inner size.
     move(s.windowLeft, s.windowTop);
@@ -53,6 +57,7 @@ void Tmainform::TntFormCreate() {
     WordFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("verb.html"));
     InfoFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("info.html"));
     Instructions->ShowFile(InstructionsFile());
+    for (const QString& problem : fontProblems) gui::Application::ShowException(problem);
 }
 
 Tmainform::~Tmainform() {

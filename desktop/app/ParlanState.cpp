@@ -57,8 +57,21 @@ void ParlanState::PrepareFolders() {
     templates_ = std::make_unique<TCustomTemplates>(dataFolder_);
     htmlFolder_ = dataFolder_ + QStringLiteral("html/");
     // Only a missing html folder counts as a first run: a user who deleted a single file
-    // gets it back by deleting the folder.
-    if (QFileInfo::exists(htmlFolder_)) return;
+    // gets it back by deleting the folder. The style sheet is the exception: a first run that
+    // stopped before writing it would leave every later page unstyled.
+    if (QFileInfo::exists(htmlFolder_)) {
+        if (QFileInfo::exists(htmlFolder_ + QStringLiteral("style.css"))) return;
+        try {
+            const QString styleTemplate = htmlFolder_ + QStringLiteral("style_template.css");
+            if (!QFileInfo::exists(styleTemplate))
+                SaveResourceToFile(QString::fromLatin1(kStyleTemplateResource), styleTemplate);
+            WriteStyleSheet(htmlFolder_, settings_);
+        } catch (const std::exception&) {
+            // The pages still show, unstyled, and the next start tries again; stopping the
+            // start here would leave the pages without their files.
+        }
+        return;
+    }
     if (!QDir().mkpath(htmlFolder_))
         throw std::runtime_error("Cannot create the folder \"" + htmlFolder_.toStdString() + "\"");
     for (const FirstRunFile& f : kFirstRunFiles)

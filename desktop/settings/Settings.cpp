@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/settings/FontString.h"
+#include "engine/common/Convert.h"
 #include "platform/registry/registry.h"
 
 namespace parlan::desktop {
@@ -191,6 +193,33 @@ void SaveSettings(const QString& key, const TParlanSettings& settings,
     } catch (const std::exception&) {
         // An unwritable registry loses this save and nothing else.
     }
+}
+
+QString FontSettingName(int index) {
+    return QString::fromLatin1(kFontNames[index]);
+}
+
+QString DefaultFontString(int index) {
+    return QString::fromUtf8(kFontDefaults[index]);
+}
+
+QStringList RepairFontStrings(TParlanSettings& settings) {
+    QStringList messages;
+    for (int i = 0; i < 8; ++i) {
+        try {
+            ParlanFont font;
+            StringToFont(settings.fonts[i], font);
+        } catch (const ConvertError& error) {
+            messages << QCoreApplication::translate(
+                            "Settings",
+                            "The setting \"%1\" holds the font %2, which cannot be read: %3. "
+                            "Its default %4 is used instead.")
+                            .arg(FontSettingName(i), settings.fonts[i],
+                                 QString::fromStdString(error.what()), DefaultFontString(i));
+            settings.fonts[i] = DefaultFontString(i);
+        }
+    }
+    return messages;
 }
 
 double CurrentDateValue() {

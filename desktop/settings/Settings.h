@@ -6,6 +6,7 @@
 // fails stops where it is without a word.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -29,6 +30,15 @@ void LoadSettings(const QString& key, TParlanSettings& settings);
 /// Writes `settings` and the active language's ProgID, file and SIL code under the key.
 void SaveSettings(const QString& key, const TParlanSettings& settings,
                   const TParlanLanguage& language);
+
+/// The registry value of font `index` (0 to 7), "font1" to "font8".
+QString FontSettingName(int index);
+/// The font string that font `index` (0 to 7) has when the registry holds none.
+QString DefaultFontString(int index);
+
+/// Replaces each font string of `settings` that does not convert by its setting's default, so
+/// that the style sheet can be written, and answers one message per replaced value, naming it.
+QStringList RepairFontStrings(TParlanSettings& settings);
 
 /// The current local date and time as days since 30 December 1899, the registry's date form.
 double CurrentDateValue();

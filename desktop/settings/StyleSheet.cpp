@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "desktop/settings/FontString.h"
+#include "desktop/settings/Settings.h"
+#include "engine/common/Convert.h"
 #include "gui/Files.h"
 
 namespace parlan::desktop {
@@ -48,8 +50,16 @@ QString WriteStyleSheet(const QString& htmlFolder, const TParlanSettings& settin
         // Line breaks are made uniform once, on saving; doing it between the replacements
         // would give the same text.
         for (int i = 0; i < 7; ++i) {
-            css.replace(QStringLiteral("%FONT%1%").arg(i + 1), FontStringToCSS(settings.fonts[i]),
-                        Qt::CaseInsensitive);
+            QString declarations;
+            try {
+                declarations = FontStringToCSS(settings.fonts[i]);
+            } catch (const ConvertError& error) {
+                // The bare conversion message does not say which of the fonts holds the value.
+                throw ConvertError((FontSettingName(i) + QStringLiteral(": ") +
+                                    QString::fromStdString(error.what()))
+                                       .toStdString());
+            }
+            css.replace(QStringLiteral("%FONT%1%").arg(i + 1), declarations, Qt::CaseInsensitive);
         }
     }
     QString path = folder.filePath(QStringLiteral("style.css"));

@@ -27,6 +27,7 @@
 #include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
 #include "gui/Application.h"
+#include "platform/registry/registry.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/e2e/engine_fixture.h"
@@ -103,12 +104,14 @@ TEST_F(MainFormTest, FirstStartWritesTheFirstRunFilesAndNoLaterStartDoes) {
     EXPECT_EQ(first.Instructions->CurrentFile(), InstructionsFile());
     EXPECT_TRUE(QFileInfo::exists(InstructionsFile()));
 
-    // A folder that exists is no first run, even with files missing from it.
+    // A folder that exists is no first run, even with files missing from it; only a missing
+    // style sheet is written again, from its template (itself restored when missing too).
     ASSERT_TRUE(QFile::remove(htmlFolder() + "/style.css"));
+    ASSERT_TRUE(QFile::remove(htmlFolder() + "/style_template.css"));
     ASSERT_TRUE(QFile::remove(htmlFolder() + "/logobar.gif"));
     window_.reset();
     start();
-    EXPECT_FALSE(QFileInfo::exists(htmlFolder() + "/style.css"));
+    EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/style.css"));
     EXPECT_FALSE(QFileInfo::exists(htmlFolder() + "/logobar.gif"));
 
     // Without the html folder the next start writes everything again.
@@ -246,6 +249,37 @@ TEST_F(MainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
         EXPECT_STREQ(e.what(), "Error in GetSpecialFolderLocation");
     }
     EXPECT_TRUE(window_->WordFrame1->HTMLFile().isEmpty()) << "later steps did not run";
+}
+
+TEST_F(MainFormTest, AFontStringThatDoesNotConvertIsNamedAndTheStartGoesOnWithItsDefault) {
+    registry::writeString(registry::Root::CurrentUser, "Software\\Parlan\\FreeParlan\\7.0", "font2",
+                          "\"Arial\", 10, [Bold], [$FFFFFFFFF]");
+    QStringList shown;
+    const auto previous =
+        gui::Application::SetExceptionHandler([&](const QString& message) { shown << message; });
+    EXPECT_NO_THROW(start());
+    gui::Application::SetExceptionHandler(previous);
+
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    for (const char* part : {"\"font2\"", "$FFFFFFFFF", "is not a valid integer value",
+                             "\"Arial\", 10, [Bold], [clRed]"})
+        EXPECT_TRUE(shown[0].contains(QLatin1String(part)))
+            << part << " in " << shown[0].toStdString();
+    ASSERT_NE(window_, nullptr);
+    EXPECT_EQ(window_->State().Settings().fonts[1], "\"Arial\", 10, [Bold], [clRed]");
+    EXPECT_EQ(window_->WordFrame1->HTMLFile(), htmlFolder() + "/verb.html");
+    QFile css(htmlFolder() + "/style.css");
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly)) << "no style sheet";
+    const QString text = QString::fromUtf8(css.readAll());
+    const qsizetype rule = text.indexOf(QLatin1String(".irregular"));
+    ASSERT_GE(rule, 0);
+    const QString block = text.mid(rule, text.indexOf(u'}', rule) - rule);
+    EXPECT_TRUE(block.contains(QLatin1String("font-weight: bold;"))) << block.toStdString();
+    EXPECT_TRUE(block.contains(QLatin1String("color:#FF0000;"))) << block.toStdString();
+
+    // Opening a file writes its page into the html folder.
+    window_->FileOpen1Accept(sample("spanish.xml"));
+    EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/info.html"));
 }
 
 TEST_F(MainFormTest, OptionsOkSavesTheSettingsAndRewritesTheStyleSheet) {

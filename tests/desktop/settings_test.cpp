@@ -334,5 +334,42 @@ TEST_F(SettingsTest, DamagedRegistryFileChangesNothing) {
     EXPECT_EQ(text, "this is [not a registry file\n");
 }
 
+TEST(FontRepair, AFontThatDoesNotConvertTakesItsDefaultAndIsNamed) {
+    struct Case {
+        const char* name;
+        int font;
+        const char* text;
+        const char* problem;  ///< the conversion message's quoted value; none when the font reads
+    };
+    const Case cases[] = {
+        {"colour of nine digits", 1, "\"Arial\", 10, [Bold], [$FFFFFFFFF]", "'$FFFFFFFFF'"},
+        {"size that is no number", 7, "\"Arial\", ten, [], [clBlack]", "'ten'"},
+        {"unknown colour name", 4, "\"Arial\", 10, [], [clNoSuchColour]", "'clNoSuchColour'"},
+        {"a font that reads", 2, "\"Courier New\", 12, [Italic], [$00123456]", nullptr},
+    };
+    for (const Case& c : cases) {
+        TParlanSettings settings;
+        for (int i = 0; i < 8; ++i) settings.fonts[i] = DefaultFontString(i);
+        settings.fonts[c.font] = QString::fromLatin1(c.text);
+        const QStringList messages = RepairFontStrings(settings);
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(messages.isEmpty()) << c.name;
+            EXPECT_EQ(settings.fonts[c.font], c.text) << c.name;
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1) << c.name;
+        const QString setting = QStringLiteral("\"font%1\"").arg(c.font + 1);
+        EXPECT_TRUE(messages[0].contains(setting)) << c.name << ": " << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QLatin1String(c.problem)))
+            << c.name << ": " << messages[0].toStdString();
+        EXPECT_EQ(settings.fonts[c.font], DefaultFontString(c.font)) << c.name;
+        for (int i = 0; i < 8; ++i) {
+            if (i != c.font) {
+                EXPECT_EQ(settings.fonts[i], DefaultFontString(i)) << c.name << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace parlan::desktop

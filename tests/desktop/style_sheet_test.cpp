@@ -108,7 +108,13 @@ TEST_F(StyleSheetTest, FailuresReachTheCaller) {
 
     writeTemplate(".normal {\r\n%FONT1%\r\n}\r\n");
     settings_.fonts[0] = "\"Arial\", big, [], [clBlack]";
-    EXPECT_THROW(WriteStyleSheet(html_, settings_), ConvertError);
+    try {
+        WriteStyleSheet(html_, settings_);
+        ADD_FAILURE() << "a size that is no number was written";
+    } catch (const ConvertError& error) {
+        // Which of the fonts holds the value, and the value.
+        EXPECT_STREQ(error.what(), "font1: 'big' is not a valid integer value");
+    }
     EXPECT_FALSE(QFile::exists(QDir(html_).filePath("style.css")));
 
     settings_.fontsExpertMode = true;
