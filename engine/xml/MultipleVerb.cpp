@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 #include <QThread>
@@ -26,8 +28,10 @@ constexpr int kClientHeight = 115;
 constexpr int kColumns = 2;
 constexpr int kTabWidth = 60;
 constexpr int kItemHeight = 13;
+// Blank space left and right of an entry's text.
+constexpr int kTextMargin = 2;
 
-// Draws an entry with its TAB expanded to the list's tab stops, so that the contexts line up
+// Draws an entry with its TAB expanded to the list's tab stop, so that the contexts line up
 // in a column after the words.
 class TabStopDelegate : public QStyledItemDelegate {
 public:
@@ -44,22 +48,23 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
         QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
-        layout.setTabStopDistance(kTabWidth);
+        layout.setTabStopDistance(tabStop);
         layout.setWrapMode(QTextOption::NoWrap);
         painter->save();
         painter->setFont(item.font);
         painter->setPen(item.palette.color((item.state & QStyle::State_Selected) != 0
                                                ? QPalette::HighlightedText
                                                : QPalette::Text));
-        painter->drawText(QRectF(item.rect.adjusted(2, 0, -2, 0)), text, layout);
+        painter->drawText(QRectF(item.rect.adjusted(kTextMargin, 0, -kTextMargin, 0)), text,
+                          layout);
         painter->restore();
     }
 
-    // The items are 13 pixels high, or as high as a line of the font when that is taller, so
-    // that a large system font is not cut off.
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {kClientWidth / kColumns, std::max(kItemHeight, option.fontMetrics.height())};
-    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
+
+    /// Where the contexts start, and the size of every entry.
+    qreal tabStop = kTabWidth;
+    QSize cell{kClientWidth / kColumns, kItemHeight};
 };
 
 // The window that plays the application's main form: its main window when it shows one.
@@ -94,22 +99,55 @@ void TMultipleVerb::FormCreate() {
     FListBox1->setResizeMode(QListView::Adjust);
     FListBox1->setUniformItemSizes(true);
     FListBox1->setItemDelegate(new TabStopDelegate(FListBox1));
-    FListBox1->setGridSize(
-        QSize(kClientWidth / kColumns, std::max(kItemHeight, FListBox1->fontMetrics().height())));
     FListBox1->viewport()->installEventFilter(this);
+    FListBox1->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FListBox1);
 
-    if (const QWidget* mainForm = MainForm()) {
-        move(mainForm->frameGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
-    }
+    FitEntries();
     FChosenNumber = 1;
+}
+
+void TMultipleVerb::FitEntries() {
+    // The entries are measured in the list's font, the system font unless the user's desktop
+    // says otherwise, so that neither a long word nor a long context is cut off.
+    const QFontMetrics metrics = FListBox1->fontMetrics();
+    int words = 0;
+    int contexts = 0;
+    for (int i = 0; i < FListBox1->count(); ++i) {
+        const QString text = FListBox1->item(i)->text();
+        const qsizetype tab = text.indexOf(u'\t');
+        words = std::max(words, metrics.horizontalAdvance(text.left(tab)));
+        if (tab >= 0) contexts = std::max(contexts, metrics.horizontalAdvance(text.mid(tab + 1)));
+    }
+    auto* delegate = static_cast<TabStopDelegate*>(FListBox1->itemDelegate());
+    // A word that reaches the tab stop would push its context to the next one.
+    delegate->tabStop = std::max(kTabWidth, words + metrics.averageCharWidth() * 2);
+    const int textWidth = static_cast<int>(delegate->tabStop) + contexts;
+    const int frame = 2 * FListBox1->frameWidth();
+    delegate->cell =
+        QSize(std::max((kClientWidth - frame) / kColumns, textWidth + 2 * kTextMargin + 4),
+              std::max(kItemHeight, metrics.height()));
+    FListBox1->setGridSize(delegate->cell);
+
+    // Room for one entry and the scroll bar that more columns bring, at least.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int height = std::max(kClientHeight, delegate->cell.height() + scrollBar + frame);
+    // The second column only when the entries run into it: a wide first column beside an
+    // empty one would only push the dialog off the screen.
+    const int rows = std::max(1, (height - frame) / delegate->cell.height());
+    const int columns = std::clamp((FListBox1->count() + rows - 1) / rows, 1, kColumns);
+    const int width = std::max(kClientWidth, columns * delegate->cell.width() + frame);
+    setFixedSize(width, height);
+    if (const QWidget* mainForm = MainForm())
+        move(mainForm->frameGeometry().center() - QPoint(width / 2, height / 2));
 }
 
 void TMultipleVerb::AddEntry(const std::u16string& line) {
     FListBox1->addItem(QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
+    FitEntries();
 }
 
 bool TMultipleVerb::eventFilter(QObject* watched, QEvent* event) {
@@ -118,6 +156,14 @@ bool TMultipleVerb::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         ListBox1DblClick();
         return true;
+    }
+    // Enter chooses the selected entry as a double-click does, so the keyboard alone can choose.
+    if (watched == FListBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ListBox1DblClick();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

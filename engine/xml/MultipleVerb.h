@@ -13,7 +13,7 @@ class QListWidget;
 
 namespace parlan::xml {
 
-/// The modal "Choose Verb" dialog: one line per dictionary entry, double-click to choose.
+/// The modal "Choose Verb" dialog: one line per dictionary entry, double-click or Enter to choose.
 class TMultipleVerb : public QDialog {
     Q_OBJECT
 
@@ -25,8 +25,8 @@ public:
     /// Adds one entry line, "word" TAB "context".
     void AddEntry(const std::u16string& line);
 
-    /// The 1-based number of the entry chosen by double-click; 1 when closed any other way, 0
-    /// when the double-click found no entry selected.
+    /// The 1-based number of the entry chosen by double-click or Enter; 1 when closed any other
+    /// way, 0 when the choice found no entry selected.
     std::int32_t ChosenNumber() const { return FChosenNumber; }
 
     /// The list of entries.
@@ -37,6 +37,8 @@ protected:
 
 private:
     void FormCreate();
+    /// Sizes the entries, and the dialog around them, so that every entry shows whole.
+    void FitEntries();
     void ListBox1DblClick();
 
     QListWidget* FListBox1 = nullptr;

@@ -111,6 +111,16 @@ void DoubleClickLine(QDialog& dialog, int line) {
     DoubleClickAt(list, list->visualItemRect(list->item(line)).center());
 }
 
+// Selects a line from the keyboard and presses key on it; a dialog that stays open is closed,
+// which keeps the first entry.
+void PressOnLine(QDialog& dialog, int line, Qt::Key key) {
+    QListWidget* list = ListBox1(dialog);
+    list->setFocus();
+    list->setCurrentRow(line);
+    QTest::keyClick(list, key);
+    if (dialog.isVisible()) dialog.close();
+}
+
 TEST_F(InterpreterDialog, TheChoiceDecidesTheEntry) {
     struct Case {
         const char* name;
@@ -121,6 +131,10 @@ TEST_F(InterpreterDialog, TheChoiceDecidesTheEntry) {
     const Case cases[] = {
         {"a double-click on the second line", [](QDialog& d) { DoubleClickLine(d, 1); }, 2, true},
         {"a double-click on the first line", [](QDialog& d) { DoubleClickLine(d, 0); }, 1, true},
+        {"Enter on the second line", [](QDialog& d) { PressOnLine(d, 1, Qt::Key_Return); }, 2,
+         true},
+        {"keypad Enter on the first line", [](QDialog& d) { PressOnLine(d, 0, Qt::Key_Enter); }, 1,
+         true},
         {"the close button keeps the first entry", [](QDialog& d) { d.close(); }, 1, true},
         {"Escape keeps the first entry", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1,
          true},
@@ -153,6 +167,70 @@ TEST_F(InterpreterDialog, TheChoiceDecidesTheEntry) {
         EXPECT_EQ(seen.lines,
                   (QStringList{QStringLiteral("mar\tsea"), QStringLiteral("mar\tto mark")}))
             << c.name;
+    }
+}
+
+TEST_F(InterpreterDialog, EveryEntryShowsWholeAtTheSystemFont) {
+    struct Case {
+        const char* name;
+        std::string items;
+    };
+    const Case cases[] = {
+        {"long context",
+         "<i type='1' context='sea'>mar</i><i type='2' context='to mark the "
+         "edge of a field with a line'>mar</i>"},
+        {"long word",
+         "<i type='1' context='one'>marmarmarmarmarmar</i><i type='2' "
+         "context='two'>marmarmarmarmarmar</i>"},
+        {"larger system font",
+         "<i type='1' context='sea'>mar</i><i type='2' "
+         "context='to mark'>mar</i>"},
+    };
+    const QFont systemFont = QApplication::font();
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "larger system font") {
+            QFont large = systemFont;
+            large.setPointSizeF(systemFont.pointSizeF() * 2.5);
+            QApplication::setFont(large);
+        }
+        const std::string word =
+            c.items.find("marmar") != std::string::npos ? "marmarmarmarmarmar" : "mar";
+        auto verb = Load(Document(Words("<tenses/><items>" + c.items +
+                                        "</items><code/><rules><check><r>*</r></check></rules>")));
+        Seen seen;
+        QStringList problems;
+        bool found = false;
+        WithDialog(
+            [&](QDialog& d) {
+                QListWidget* list = ListBox1(d);
+                const QFontMetrics metrics(list->font());
+                for (int i = 0; i < list->count(); ++i) {
+                    const QString text = list->item(i)->text();
+                    const qsizetype tab = text.indexOf(u'\t');
+                    // The word, a gap of a blank at least, and the context.
+                    const int needed = metrics.horizontalAdvance(text.left(tab)) +
+                                       metrics.horizontalAdvance(u' ') +
+                                       metrics.horizontalAdvance(text.mid(tab + 1));
+                    const QRect cell = list->visualItemRect(list->item(i));
+                    if (cell.width() < needed)
+                        problems << QStringLiteral("line %1 is %2 wide for %3")
+                                        .arg(i)
+                                        .arg(cell.width())
+                                        .arg(needed);
+                    if (cell.height() < metrics.height())
+                        problems << QStringLiteral("line %1 is %2 high").arg(i).arg(cell.height());
+                    if (!list->viewport()->rect().contains(cell))
+                        problems << QStringLiteral("line %1 is cut off by the list").arg(i);
+                }
+                d.close();
+            },
+            [&] { FindVerb(*verb, itest::U(word), -1, found); }, seen);
+        QApplication::setFont(systemFont);
+        ASSERT_TRUE(seen.shown) << c.name;
+        EXPECT_TRUE(problems.isEmpty())
+            << c.name << ": " << problems.join(QStringLiteral("; ")).toStdString();
+        EXPECT_GE(seen.size.width(), 270) << c.name;
+        EXPECT_GE(seen.size.height(), 115) << c.name;
     }
 }
 
