@@ -1,5 +1,7 @@
 #include "gui/Application.h"
 
+#include "gui/Accessibility.h"
+
 #include <QMessageBox>
 
 #include <exception>
@@ -20,7 +22,9 @@ QString messageOf(const std::exception& e) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallAccessibility();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

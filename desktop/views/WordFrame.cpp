@@ -30,6 +30,7 @@
 #include "desktop/views/WordInfoFrame.h"
 #include "desktop/views/WordList.h"
 #include "desktop/views/webutils.h"
+#include "gui/Accessibility.h"
 #include "gui/ole_bridge.h"
 
 namespace parlan::desktop {
@@ -175,6 +176,7 @@ void TWordFrame::CreateLayout() {
     connect(Deletetemplate1, &QAction::triggered, this, [this] { Deletetemplate1Click(); });
     connect(Gettenselist1, &QAction::triggered, this, [this] { Gettenselist1Click(); });
     ToolButton2->setMenu(popup);
+    gui::MakeMenuButtonAccessible(ToolButton2);
     ToolButton2->setEnabled(false);
     bar->addWidget(ToolButton2);
     bar->addStretch(1);

@@ -85,8 +85,9 @@ TWordInfoFrame::TWordInfoFrame(const TParlanSettings& settings, QWidget* parent)
                           .pixmap(32, 32));
     Image1->setFixedSize(32, 32);
     row->addWidget(Image1);
+    // No accessible name of its own: a screen reader reads the caption, which names the word
+    // and says whether there is information on it.
     OvcURL1 = new TUrlLabel(tr("Click for more information..."), TntGroupBox1);
-    OvcURL1->setAccessibleName(tr("More information on the web"));
     OvcURL1->setEnabled(false);
     row->addWidget(OvcURL1, 1);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QSignalSpy>
@@ -42,6 +43,13 @@ QString noInfoCaption(const QString& word) {
     return QStringLiteral("No information on '%1' ").arg(word);
 }
 
+/// What a screen reader reads for the link: its accessible name.
+QString spoken(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name)
+                           : QStringLiteral("<no accessible interface>");
+}
+
 class WebInfoTest : public ::testing::Test {
 protected:
     WebInfoTest() : endpoint_(server_.Url()) {
@@ -77,6 +85,7 @@ protected:
 TEST_F(WebInfoTest, StartsAsADisabledLinkInItsBox) {
     EXPECT_EQ(frame_->TntGroupBox1->title(), "Information in the web");
     EXPECT_EQ(frame_->OvcURL1->text(), "Click for more information...");
+    EXPECT_EQ(spoken(frame_->OvcURL1), "Click for more information...");
     EXPECT_FALSE(frame_->OvcURL1->isEnabled());
     EXPECT_TRUE(frame_->OvcURL1->font().underline());
     EXPECT_EQ(frame_->Image1->size(), QSize(32, 32));
@@ -109,7 +118,10 @@ TEST_F(WebInfoTest, TheAnswerDecidesCaptionAndLink) {
         server_.answer = [&](const QByteArray&) { return c.answer; };
         const QString verb = QStringLiteral("word%1").arg(++word);
         ASSERT_TRUE(lookup(QStringLiteral("es"), verb));
-        EXPECT_EQ(frame_->OvcURL1->text(), c.found ? clickCaption(verb) : noInfoCaption(verb));
+        const QString caption = c.found ? clickCaption(verb) : noInfoCaption(verb);
+        EXPECT_EQ(frame_->OvcURL1->text(), caption);
+        // A screen reader reads the caption the user sees, not a fixed text.
+        EXPECT_EQ(spoken(frame_->OvcURL1), caption);
         EXPECT_EQ(frame_->OvcURL1->isEnabled(), c.found);
         EXPECT_EQ(frame_->OvcURL1->URL(), frame_->URL());
         EXPECT_FALSE(frame_->Busy());

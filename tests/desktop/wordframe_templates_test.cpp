@@ -4,19 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -280,6 +286,84 @@ TEST_F(WordFrameTemplatesTest, GetTenseListCopiesTheWordsTagsAndSaysSo) {
     EXPECT_FALSE(html.contains("parlan:{")) << html.toStdString();
     for (const char* form : {"hablo", "hablaba", "hablemos", "hablando"})
         EXPECT_TRUE(html.contains(form)) << form;
+}
+
+// Runs `act` and answers whether the template menu opened; `items` gets the captions of its
+// entries as the accessibility interface of the open menu names them. The menu is closed again.
+bool menuOpenedBy(const TWordFrame& frame, const std::function<void()>& act,
+                  QStringList* items = nullptr) {
+    bool opened = false;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu != frame.ToolButton2->menu()) return;
+        poll.stop();
+        opened = true;
+        if (items != nullptr) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+            for (int i = 0; face != nullptr && i < face->childCount(); ++i) {
+                QAccessibleInterface* item = face->child(i);
+                if (item->role() == QAccessible::MenuItem) *items << item->text(QAccessible::Name);
+            }
+        }
+        menu->close();
+        loop.quit();
+    });
+    poll.start();
+    act();
+    if (!opened) {
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    poll.stop();
+    return opened;
+}
+
+TEST_F(WordFrameTemplatesTest, TheTemplateMenuOpensFromTheKeyboardAndForAssistiveTools) {
+    TWordFrame& frame = openSpanish();
+    enter(frame, u"hablar"_s);
+    ASSERT_TRUE(frame.ToolButton2->isEnabled());
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+
+    // The keyboard reaches the button from the tense selector before it.
+    frame.TenseCombo->setFocus();
+    QTest::keyClick(frame.TenseCombo, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), frame.ToolButton2);
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier},
+        {"F4", Qt::Key_F4, Qt::NoModifier},
+    };
+    for (const Key& k : keys) {
+        EXPECT_TRUE(menuOpenedBy(frame, [&] {
+            QTest::keyClick(frame.ToolButton2, k.key, k.modifiers);
+        })) << k.name;
+    }
+
+    // An assistive tool finds a menu button and opens its menu with the button's action.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(frame.ToolButton2);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(face->text(QAccessible::Name), "Customize verbtable templates");
+    QAccessibleActionInterface* actions = face->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()))
+        << actions->actionNames().join(u',').toStdString();
+    QStringList items;
+    EXPECT_TRUE(menuOpenedBy(
+        frame, [&] { actions->doAction(QAccessibleActionInterface::showMenuAction()); }, &items))
+        << "actions: " << actions->actionNames().join(u", "_s).toStdString();
+    EXPECT_EQ(items,
+              (QStringList{u"Add template..."_s, u"Delete template"_s, u"Get tense list"_s}));
 }
 
 }  // namespace
