@@ -33,6 +33,11 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainform"));
     CreateActions();
     CreateLayout();
+    // The controls keep their own minimum sizes; without a minimum of its own the window could
+    // be made so small that they take all its room and the page is squeezed to nothing.
+    const QSize page(240, 180);
+    const QSize pageHas = WordFrame1->browserframe1->minimumSizeHint().expandedTo(QSize(0, 0));
+    setMinimumSize(minimumSizeHint() + (page - pageHas).expandedTo(QSize(0, 0)));
 }
 
 void Tmainform::TntFormCreate() {

@@ -8,7 +8,15 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 #include "desktop/report/TechnicalInfo.h"
 
@@ -44,10 +52,6 @@ Taboutbox::Taboutbox(const QString& report, QWidget* parent) : QDialog(parent) {
     QPalette grey = TntMemo1->palette();
     grey.setColor(QPalette::Text, Qt::darkGray);
     TntMemo1->setPalette(grey);
-    // Wide enough for the engine lines of the report without scrolling sideways.
-    const QFontMetrics metrics(TntMemo1->font());
-    TntMemo1->setMinimumSize(metrics.horizontalAdvance(QLatin1Char('x')) * 80,
-                             metrics.lineSpacing() * 18);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
@@ -80,6 +84,40 @@ void Taboutbox::FormCreate(const QString& report) {
     QString text = report;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     TntMemo1->setPlainText(text);
+    FitReport();
+}
+
+void Taboutbox::FitReport() {
+    // The memo takes the room of its longest line and of all its lines, so the report reads
+    // without scrolling, up to what the screen can give; beyond that its scroll bars serve.
+    const QFontMetrics metrics(TntMemo1->font());
+    const QTextDocument* document = TntMemo1->document();
+    // Each line measured as the memo lays it out, its tabs at the memo's tab stops.
+    qreal widest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout line(block.text(), TntMemo1->font());
+        line.setTextOption(document->defaultTextOption());
+        line.beginLayout();
+        if (QTextLine row = line.createLine(); row.isValid()) {
+            row.setLineWidth(1e7);
+            widest = std::max(widest, row.naturalTextWidth());
+        }
+        line.endLayout();
+    }
+    const int margins = 2 * (TntMemo1->frameWidth() + qCeil(document->documentMargin()));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TntMemo1);
+    // The caret's width and a pixel of rounding keep the longest line clear of the edge.
+    QSize wanted(qCeil(widest) + margins + scrollBar + TntMemo1->cursorWidth() + 2,
+                 document->blockCount() * qCeil(QFontMetricsF(TntMemo1->font()).lineSpacing()) +
+                     margins + 2);
+    wanted = wanted.expandedTo(
+        QSize(metrics.horizontalAdvance(QLatin1Char('x')) * 80, metrics.lineSpacing() * 18));
+    if (const QScreen* screen = this->screen()) {
+        // The title, the button panel and the window frame take the rest of the screen.
+        const QSize room = screen->availableGeometry().size() - QSize(64, 200);
+        wanted = wanted.boundedTo(room);
+    }
+    TntMemo1->setMinimumSize(wanted);
 }
 
 }  // namespace parlan::desktop

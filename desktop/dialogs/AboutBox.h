@@ -21,6 +21,8 @@ public:
 
 private:
     void FormCreate(const QString& report);
+    /// Sizes the memo to show the whole report where the screen has room for it.
+    void FitReport();
 
     QPlainTextEdit* TntMemo1 = nullptr;
 };

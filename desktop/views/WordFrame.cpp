@@ -52,6 +52,9 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+/// Pixels an entry of the tense selector moves right per step of its indent.
+constexpr int kIndentStep = 12;
+
 /// Draws the tense selector's entries moved right by their indent.
 class IndentDelegate : public QStyledItemDelegate {
 public:
@@ -59,8 +62,14 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem moved(option);
-        moved.rect.adjust(index.data(kIndentRole).toInt() * 12, 0, 0, 0);
+        moved.rect.adjust(index.data(kIndentRole).toInt() * kIndentStep, 0, 0, 0);
         QStyledItemDelegate::paint(painter, moved, index);
+    }
+    // The indent comes on top of the entry's own width, so an indented caption keeps the same
+    // room before the popup's edge as one without.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) +
+               QSize(index.data(kIndentRole).toInt() * kIndentStep, 0);
     }
 };
 
@@ -407,12 +416,20 @@ void TWordFrame::AddTenseEntry(const QString& caption, int icon, int indent) {
     const auto found = tenseIcons_.find(icon);
     TenseCombo->addItem(found == tenseIcons_.end() ? QIcon() : found->second, caption);
     TenseCombo->setItemData(TenseCombo->count() - 1, indent, kIndentRole);
+    // The popup takes the width of the captions without their indent; the list's minimum width
+    // makes room for the indent and the scroll bar too.
+    QAbstractItemView* list = TenseCombo->view();
+    const int wanted =
+        list->sizeHintForIndex(TenseCombo->model()->index(TenseCombo->count() - 1, 0)).width() +
+        2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (wanted > list->minimumWidth()) list->setMinimumWidth(wanted);
 }
 
 void TWordFrame::FillTenseCombo() {
     const int remembered = TenseCombo->currentIndex();
     TenseCombo->setCurrentIndex(-1);
     TenseCombo->clear();
+    TenseCombo->view()->setMinimumWidth(0);
     const int n = gui::getInt(ActiveWord().getObject(u"tensenames"), u"count");
     ToolButton2->setEnabled(n > 0);
     Addtemplate1->setEnabled(Templates != nullptr);

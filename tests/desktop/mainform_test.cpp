@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -320,6 +321,27 @@ TEST_F(MainFormTest, AboutShowsTheTechnicalReportOfTheOpenedFile) {
     ASSERT_TRUE(read.answered());
     EXPECT_TRUE(shown.contains(sample("spanish.xml"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Lexmon5xml.Languages", Qt::CaseInsensitive)) << shown.toStdString();
+}
+
+TEST_F(MainFormTest, TheSmallestWindowStillShowsThePageAndTheControls) {
+    Tmainform& w = start();
+    w.FileOpen1Accept(sample("spanish.xml"));
+    w.show();
+    // Narrowed and flattened as far as the user can drag it.
+    w.resize(1, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_GE(w.width(), w.minimumWidth());
+    QWidget* page = w.WordFrame1->browserframe1;
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_GE(page->width(), 200) << "page " << page->width() << "x" << page->height();
+    EXPECT_GE(page->height(), 150) << "page " << page->width() << "x" << page->height();
+    // Nothing of the window lies outside it: the controls keep the room they need.
+    for (const QWidget* control : {static_cast<QWidget*>(w.WordFrame1->TenseCombo),
+                                   static_cast<QWidget*>(w.WordFrame1->WordEdit), page}) {
+        const QRect inWindow(control->mapTo(&w, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(w.rect().contains(inWindow)) << control->metaObject()->className();
+    }
 }
 
 TEST(PageViewer, ChromiumAsRootWithItsSandboxFallsBackToTheTextBrowser) {

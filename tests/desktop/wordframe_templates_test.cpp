@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -364,6 +368,38 @@ TEST_F(WordFrameTemplatesTest, TheTemplateMenuOpensFromTheKeyboardAndForAssistiv
         << "actions: " << actions->actionNames().join(u", "_s).toStdString();
     EXPECT_EQ(items,
               (QStringList{u"Add template..."_s, u"Delete template"_s, u"Get tense list"_s}));
+}
+
+TEST_F(WordFrameTemplatesTest, TheTensePopupShowsEveryCaptionClearOfItsEdge) {
+    TWordFrame& frame = openSpanish();
+    enter(frame, u"hablar"_s);
+    ASSERT_GT(frame.TenseCombo->count(), 3);
+    window_->show();
+    frame.TenseCombo->showPopup();
+    QAbstractItemView* list = frame.TenseCombo->view();
+    ASSERT_TRUE(list->isVisible());
+    // The highlight of the current entry has edges of its own; without it every row's end
+    // shows only what the caption paints.
+    list->selectionModel()->clear();
+    QCoreApplication::processEvents();
+    const QImage shown = list->viewport()->grab().toImage();
+    // A caption that comes closer to the edge than a few pixels paints into the last columns of
+    // its row and reads as touching it; a clear row has nothing there but its background.
+    constexpr int kClear = 8;
+    QStringList touching;
+    for (int row = 0; row < frame.TenseCombo->count(); ++row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        if (!shown.rect().contains(cell.center())) continue;  // scrolled out of view
+        const int right = std::min(cell.right(), shown.width() - 1);
+        const QRgb background = shown.pixel(right, cell.top() + 1);
+        bool clear = true;
+        for (int x = right - kClear + 1; x <= right && clear; ++x)
+            for (int y = cell.top(); y <= cell.bottom() && clear; ++y)
+                clear = shown.pixel(x, y) == background;
+        if (!clear) touching << frame.TenseCombo->itemText(row);
+    }
+    frame.TenseCombo->hidePopup();
+    EXPECT_TRUE(touching.isEmpty()) << touching.join(u", "_s).toStdString();
 }
 
 }  // namespace
