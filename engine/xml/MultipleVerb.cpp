@@ -127,9 +127,9 @@ void TMultipleVerb::FitEntries() {
     delegate->tabStop = std::max(kTabWidth, words + metrics.averageCharWidth() * 2);
     const int textWidth = static_cast<int>(delegate->tabStop) + contexts;
     const int frame = 2 * FListBox1->frameWidth();
-    delegate->cell =
-        QSize(std::max((kClientWidth - frame) / kColumns, textWidth + 2 * kTextMargin + 4),
-              std::max(kItemHeight, metrics.height()));
+    delegate->cell = QSize(std::max((kClientWidth - frame) / kColumns,
+                                    textWidth + 2 * kTextMargin + metrics.averageCharWidth()),
+                           std::max(kItemHeight, metrics.height()));
     FListBox1->setGridSize(delegate->cell);
 
     // Room for one entry and the scroll bar that more columns bring, at least.
