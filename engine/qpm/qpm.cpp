@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -221,10 +222,21 @@ bool holdsAlready(const std::string& path, const std::vector<std::uint8_t>& byte
     if (std::filesystem::file_size(path, error) != bytes.size() || error) return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
-    std::vector<std::uint8_t> held(bytes.size() + 1);
-    const std::size_t got = std::fread(held.data(), 1, held.size(), file);
+    std::array<std::uint8_t, 64 * 1024> chunk{};
+    std::size_t at = 0;
+    bool same = true;
+    while (same && at < bytes.size()) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (got == 0 || got > bytes.size() - at) {
+            same = false;
+            break;
+        }
+        same = std::equal(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        at += got;
+    }
     std::fclose(file);
-    return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+    return same && at == bytes.size();
 }
 
 }  // namespace
