@@ -195,7 +195,7 @@ TEST_F(TemplateFillTest, WhatAFillingInsertsIsNeverFilledAgain) {
     model.sameType(u"amar", u"amar");
     EXPECT_EQ(fill(model, "<parlan:{0-0}>|<parlan:{0-1}>|<parlan:{sametypes}>"),
               "a<parlan:{0-1}><PARLAN:{0-1}>|b<parlan:{0-2}><parlan:{sametypes}>|"
-              "<a href=\"amar\">amar</a>.\r\n");
+              "<a href=\"amar\">amar</a>.\r\n\r\n");
 }
 
 // The template is read only when it is a plain file of a bounded size; anything else is a
