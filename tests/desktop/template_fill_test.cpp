@@ -139,7 +139,7 @@ TEST_F(TemplateFillTest, TheEngineIsAskedOnlyForWhatTheTemplateUses) {
     EXPECT_FALSE(writer.ListsBuilt());
 
     model.log->clear();
-    EXPECT_EQ(fill(writer, "<parlan:{sametypes}>"), "<a href=\"amar\">amar</a>.\r\n");
+    EXPECT_EQ(fill(writer, "<parlan:{sametypes}>"), "<a href=\"amar\">amar</a>.\r\n\r\n");
     EXPECT_TRUE(writer.ListsBuilt());
     const auto firstBuild = reads(model, u"sametype");
     EXPECT_GT(firstBuild, 0);
