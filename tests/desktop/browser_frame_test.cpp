@@ -271,16 +271,16 @@ TEST_F(BrowserFrameTest, APageShowsAndNeverRuns) {
                                .filePath(QStringLiteral("secret"));
     // A pipe: whoever opens it to read is seen by a writer that looks, and reads nothing.
     ASSERT_EQ(::mkfifo(QFile::encodeName(secret).constData(), 0600), 0);
-    const QString server_url = server.Url().toString();
-    const QString secret_url = QUrl::fromLocalFile(secret).toString();
+    const QString serverUrl = server.Url().toString();
+    const QString secretUrl = QUrl::fromLocalFile(secret).toString();
     int number = 0;
     for (const Trap& t : kTraps) {
         const QString page = write(QStringLiteral("trap%1.html").arg(++number),
                                    QStringLiteral("<html><head><title>trap</title></head><body>"
                                                   "<h1>trap</h1>%1</body></html>")
                                        .arg(QString::fromUtf8(t.body)
-                                                .replace(QStringLiteral("%1"), server_url)
-                                                .replace(QStringLiteral("%2"), secret_url))
+                                                .replace(QStringLiteral("%1"), serverUrl)
+                                                .replace(QStringLiteral("%2"), secretUrl))
                                        .toUtf8());
         opener_.urls.clear();
         auto frame = show(page);
