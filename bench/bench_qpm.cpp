@@ -123,7 +123,34 @@ void BM_QpmReadRandomPages(benchmark::State& state) {
                                                benchmark::Counter::kInvert);
 }
 
+// A page that names one 1 MiB picture again and again, read as the engine reads a page: the
+// picture comes out into the html folder, where it is already from the page's reads before.
+void BM_QpmExtractPicturesOfAPage(benchmark::State& state) {
+    const int references = static_cast<int>(state.range(0));
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "parlan-bench-pictures-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder");
+    const std::string path = folder + "/pictures.qpm";
+    {
+        QpmWriter writer;
+        writer.AddPicture(u"lexmon5qpm0.gif", std::vector<std::uint8_t>(std::size_t{1} << 20, 'G'));
+        writer.WriteStream(u"go", u"0", {u"<p>go</p>"}, true);
+        writer.WriteRootStreams({u"NAME=Bench", u"SIL=bch"}, {u"0:Tense"}, {u"go"});
+        writer.Commit(path);
+    }
+    std::u16string pageText = u"<html><body>";
+    for (int i = 0; i < references; ++i) pageText += u"<img src=\"lexmon5qpm0.gif\">";
+    pageText += u"</body></html>";
+    const Tqpm qpm(path);
+    const std::string html = folder + "/";
+    qpm.ExtractPictures(pageText, html);
+    for (auto _ : state) qpm.ExtractPictures(pageText, html);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 }  // namespace
 
+BENCHMARK(BM_QpmExtractPicturesOfAPage)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QpmOpen)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QpmReadRandomPages)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,19 @@
 #include "desktop/pages/CustomTemplates.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "gui/Files.h"
@@ -21,7 +30,59 @@ std::u16string_view units(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
+[[noreturn]] void templateError(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("TCustomTemplates", text);
+}
+
+[[noreturn]] void tooLarge(const QString& path) {
+    templateError(tr("The template \"%1\" is larger than %2 MB; a template is one page of HTML.")
+                      .arg(path)
+                      .arg(kMaxTemplateBytes >> 20));
+}
+
+// Closes the descriptor however the read ends.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 }  // namespace
+
+QByteArray ReadTemplateFile(const QString& path) {
+    // Opened without blocking, so that a pipe under a template's name cannot hold the program
+    // before its type is known; the type and size are then those of the file actually open.
+    const Descriptor file{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) {
+        templateError(tr("Cannot open the template \"%1\". %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        templateError(tr("The template \"%1\" is not a regular file.").arg(path));
+    if (status.st_size > kMaxTemplateBytes) tooLarge(path);
+    // The size is checked again while reading: the file may grow meanwhile.
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(status.st_size));
+    std::array<char, 64 * 1024> chunk{};
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            templateError(tr("Cannot read the template \"%1\". %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (n == 0) return bytes;
+        if (bytes.size() + n > kMaxTemplateBytes) tooLarge(path);
+        bytes.append(chunk.data(), n);
+    }
+}
 
 TCustomTemplates::TCustomTemplates(const QString& dataFolder)
     : folder_(QDir(dataFolder).filePath(QStringLiteral("templates")) + u'/') {}
@@ -76,18 +137,15 @@ QString TCustomTemplates::TemplateDescription(int index) const {
 }
 
 bool TCustomTemplates::AddTemplate(const QString& sourceFile, const QString& description) {
-    if (sourceFile.isEmpty() || !QFileInfo(sourceFile).isFile()) return false;
+    if (sourceFile.isEmpty()) return false;
     const QString name = TemplateFileName(description);
     // A description is part of one file name: a slash would reach into other folders.
     if (name.contains(u'/') || name.contains(QChar(u'\0'))) return false;
-    if (!QDir().mkpath(folder_)) return false;
-    QFile source(sourceFile);
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) return false;
     try {
+        const QByteArray bytes = ReadTemplateFile(sourceFile);
+        if (!QDir().mkpath(folder_)) return false;
         gui::WriteFileAtomically(folder_ + name, bytes);
-    } catch (const files::FileError&) {
+    } catch (const std::exception&) {
         return false;
     }
     return true;

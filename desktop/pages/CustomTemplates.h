@@ -7,10 +7,21 @@
 // "lexmon5xml.languages[spanish.xml]SPN[0]My layout.html". Renaming the extension file, or
 // opening it with another engine, therefore hides its templates.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace parlan::desktop {
+
+/// The largest template file that is read. A template is one page of HTML, a few KiB; past this
+/// limit a file is no template, and reading it would cost the program its memory and time.
+inline constexpr qint64 kMaxTemplateBytes = qint64{4} << 20;
+
+/// The bytes of a template file (or of a file about to become one). Only a regular file of at
+/// most kMaxTemplateBytes is read; anything else (a device, a pipe, a folder, a larger file,
+/// one that cannot be read) throws std::runtime_error with a message for the user that names
+/// the file. A symbolic link counts as the file it leads to.
+QByteArray ReadTemplateFile(const QString& path);
 
 /// The templates of one context, as the conjugation view lists them in template mode.
 class TCustomTemplates {
@@ -39,6 +50,7 @@ public:
     /// Copies sourceFile in as the context's template with this description, replacing one of
     /// the same description, and creates the folder first when needed. Answers whether the
     /// template was written; a missing source or a failed copy writes nothing and is no error.
+    /// The source is read as ReadTemplateFile reads it.
     /// The list itself is not read again until the next SelectContext.
     bool AddTemplate(const QString& sourceFile, const QString& description);
     /// Deletes the file of template index, if it is there. The list is not read again until the

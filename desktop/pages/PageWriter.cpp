@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
+#include "desktop/pages/CustomTemplates.h"
 #include "desktop/pages/WideToHtml.h"
 #include "gui/Files.h"
 #include "gui/ole_bridge.h"
@@ -45,11 +47,13 @@ QString textOf(const ole::Variant& value) {
     return gui::toQString(std::u16string_view(value.toString()));
 }
 
-// A word as a link the conjugation view takes back as the word to conjugate.
+// A word as a link the conjugation view takes back as the word to conjugate. Names and other
+// plain texts of the engine are escaped where they go into markup: a word is shown, never read
+// as markup (the tenses' HTML is the one engine text that is markup).
 QString wordLink(const ole::Object& item) {
     // The operands of + are evaluated in no fixed order; the engine is asked in the page's order.
-    const QString name = textOf(item.get(u"Name"));
-    const QString shown = textOf(item.get(u"NameW"));
+    const QString name = textOf(item.get(u"Name")).toHtmlEscaped();
+    const QString shown = textOf(item.get(u"NameW")).toHtmlEscaped();
     return QStringLiteral("<a href=\"") + name + QStringLiteral("\">") + shown +
            QStringLiteral("</a>");
 }
@@ -103,55 +107,60 @@ QByteArray asCrLfLines(const QByteArray& text) {
 }
 
 bool matchesNoCase(const QByteArray& text, qsizetype at, const QByteArray& tag) {
+    if (at + tag.size() > text.size()) return false;
     for (qsizetype k = 0; k < tag.size(); ++k) {
         if (text::asciiUpper(text[at + k]) != text::asciiUpper(tag[k])) return false;
     }
     return true;
 }
 
-// Every occurrence of tag in any letter case, left to right without overlaps, replaced. The
-// tags are ASCII and a byte of a multi-byte character is never one, so the template's own
-// text is never taken for part of a tag.
-QByteArray replaceNoCase(const QByteArray& text, const QByteArray& tag,
-                         const QByteArray& replacement) {
+QByteArray upperAscii(const QByteArray& text) {
+    QByteArray upper(text);
+    for (char& c : upper) c = text::asciiUpper(c);
+    return upper;
+}
+
+// Every tag begins so and ends with "}>"; the longest is a list's name or two numbers.
+const QByteArray kTagStart = QByteArrayLiteral("<parlan:{");
+constexpr qsizetype kLongestTag = 48;
+
+// The largest page a template may make. Every tag of a template is filled with text of the
+// engine; a template of many tags over long tables would otherwise make pages of any size.
+constexpr qsizetype kMaxFilledPageBytes = qsizetype{64} << 20;
+
+// The template with its tags filled, in one pass over the template's own text: what a filling
+// inserts is never read for tags, so a tense whose HTML holds tags cannot make the page grow
+// again and again. fillings maps each tag to fill, in upper case, to its text; tags written in
+// any letter case are filled, left to right.
+QByteArray fillTags(const QByteArray& text, const std::map<QByteArray, QByteArray>& fillings,
+                    const QString& templatePath) {
     QByteArray out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        if (i + tag.size() <= text.size() && matchesNoCase(text, i, tag)) {
-            out += replacement;
-            i += tag.size();
-        } else {
-            out += text[i++];
+        if (text[i] == '<' && matchesNoCase(text, i, kTagStart)) {
+            const qsizetype end = text.indexOf("}>", i + kTagStart.size());
+            if (end >= 0 && end + 2 - i <= kLongestTag) {
+                const auto found = fillings.find(upperAscii(text.mid(i, end + 2 - i)));
+                if (found != fillings.end()) {
+                    out += found->second;
+                    i = end + 2;
+                    if (out.size() > kMaxFilledPageBytes) {
+                        throw std::runtime_error(
+                            QCoreApplication::translate(
+                                "TPageWriter",
+                                "The template \"%1\" makes a page larger than %2 MB.")
+                                .arg(templatePath)
+                                .arg(kMaxFilledPageBytes >> 20)
+                                .toStdString());
+                    }
+                    continue;
+                }
+            }
         }
+        out += text[i++];
     }
     return out;
-}
-
-// A tag is filled only when the template writes it in exactly its own spelling; then every
-// spelling of it is filled. The text is read as lines again after each filling, so breaks
-// that the filling brings in become CR LF like the template's own.
-bool fillTag(QByteArray& text, const QString& tag, const std::function<QByteArray()>& filling) {
-    const QByteArray bytes = tag.toLatin1();
-    if (!text.contains(bytes)) return false;
-    text = asCrLfLines(replaceNoCase(text, bytes, filling()));
-    return true;
-}
-
-QByteArray readTemplate(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    }
-    return bytes;
 }
 
 QString listText(const QStringList& lines) {
@@ -206,7 +215,7 @@ void TPageWriter::buildRelatedWords(QStringList& lines, std::int32_t wordType) c
             return activeWord().getObject(u"relatedword").getObject(u"item", {Arg(i)});
         };
         if (item().get(u"WordType").toInt() != wordType) continue;
-        const QString itemMeaning = textOf(item().get(u"meaningW"));
+        const QString itemMeaning = textOf(item().get(u"meaningW")).toHtmlEscaped();
         if (itemMeaning != meaning) {
             meaning = itemMeaning;
             if (!lines.isEmpty()) lines.last() += u'.';
@@ -277,7 +286,7 @@ void TPageWriter::AddTenseGroup(std::int32_t group) {
     if (group > activeWord().getObject(u"tensenames").get(u"count").toInt() - 1) return;
     const std::int32_t tenseCount = tenseGroup().getObject(u"tenses").get(u"count").toInt();
     const std::int64_t level = std::int64_t{tenseGroup().get(u"indent").toInt()} + 2;
-    const QString name = textOf(tenseGroup().get(u"name"));
+    const QString name = textOf(tenseGroup().get(u"name")).toHtmlEscaped();
     body_.append(QStringLiteral("<h%1>%2</h%1>").arg(QString::number(level), name));
     if (tenseCount <= 0) return;  // a heading line of the tense list
 
@@ -321,9 +330,11 @@ QString TPageWriter::WritePage(const QString& path) {
     appendLine(page, rightToLeft_ ? QByteArray("<html  dir=rtl>") : QByteArray("<html>"));
     appendEncoded(page, kPageHead +
                             QStringLiteral("<title>%1: %2: %3</title>")
-                                .arg(languageName_, partOfSpeechName_, word_) +
+                                .arg(languageName_.toHtmlEscaped(),
+                                     partOfSpeechName_.toHtmlEscaped(), word_.toHtmlEscaped()) +
                             QStringLiteral("</head><body>"));
-    appendEncoded(page, QStringLiteral("<h1>") + textOf(activeWord().get(u"nameW")) +
+    appendEncoded(page, QStringLiteral("<h1>") +
+                            textOf(activeWord().get(u"nameW")).toHtmlEscaped() +
                             QStringLiteral("</h1>"));
     for (const QString& line : body_) appendEncoded(page, line);
     if (showsInformation()) {
@@ -391,7 +402,14 @@ std::int32_t TPageWriter::tenseLineCount() const {
 void TPageWriter::FillTemplate(const QString& templatePath, const QString& pagePath) {
     const std::int32_t lines = tenseLineCount();
     if (lines <= 0) return;
-    QByteArray text = asCrLfLines(readTemplate(templatePath));
+    const QByteArray text = asCrLfLines(ReadTemplateFile(templatePath));
+    // A tag is filled only when the template writes it in exactly its own spelling; then every
+    // spelling of it is filled.
+    std::map<QByteArray, QByteArray> fillings;
+    const auto fillTag = [&](const QString& tag, const std::function<QByteArray()>& filling) {
+        const QByteArray bytes = tag.toLatin1();
+        if (text.contains(bytes)) fillings.emplace(upperAscii(bytes), filling());
+    };
     // Indexes go to the engine the way AddTenseGroup sends them: the line by reference, the
     // tense by value, each value read anew through the active word.
     for (std::int32_t group = 0; group < lines; ++group) {
@@ -400,7 +418,7 @@ void TPageWriter::FillTemplate(const QString& templatePath, const QString& pageP
         };
         const std::int32_t tenses = tenseGroup().getObject(u"tenses").get(u"count").toInt();
         for (std::int32_t tense = 0; tense < tenses; ++tense) {
-            fillTag(text, TenseTag(group, tense), [&] {
+            fillTag(TenseTag(group, tense), [&] {
                 return WideToHtml(
                     textOf(tenseGroup().getObject(u"tenses", {Arg(tense)}).get(u"HTML")));
             });
@@ -416,12 +434,14 @@ void TPageWriter::FillTemplate(const QString& templatePath, const QString& pageP
         {kListTags[3], sameTypeLines_},
     };
     for (const auto& list : lists) {
-        fillTag(text, NamedTag(QString::fromLatin1(list.name)), [&] {
+        fillTag(NamedTag(QString::fromLatin1(list.name)), [&] {
             if (!listsBuilt_) BuildWordLists();
             return WideToHtml(listText(list.lines));
         });
     }
-    gui::WriteFileAtomically(pagePath, text);
+    // Breaks that the fillings bring in become CR LF like the template's own.
+    const QByteArray page = asCrLfLines(fillTags(text, fillings, templatePath));
+    gui::WriteFileAtomically(pagePath, page);
 }
 
 QString TPageWriter::GetTagList() const {

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPalette>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -20,8 +23,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -40,22 +47,45 @@ namespace {
 
 constexpr const char* kHelpScheme = "help";
 
-// The web view's page: every navigation, the frame's own loads included, asks the link
-// protocol first.
+// The web view's page. A page comes from a language file or a template that anyone can write,
+// so it only ever shows: a navigation that the user did not start by clicking a link (a
+// refresh, a redirect, a form, a frame, a script) goes nowhere and reaches no one.
 class TPage : public QWebEnginePage {
 public:
-    using Decide = std::function<bool(const QUrl& url)>;
+    using Decide = std::function<bool(const QUrl& url, NavigationType type)>;
 
-    TPage(Decide decide, QObject* parent) : QWebEnginePage(parent), decide_(std::move(decide)) {}
+    TPage(Decide decide, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), decide_(std::move(decide)) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
-                                 bool /*isMainFrame*/) override {
-        return decide_(url);
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!isMainFrame) return false;
+        return decide_(url, type);
     }
 
 private:
     Decide decide_;
+};
+
+// What a shown page may load besides itself: its pictures and its style sheet, from this
+// machine's files. Nothing of a page goes out to the network, and no other kind of resource
+// (frames, scripts, fonts, objects, pings, prefetches) is fetched at all.
+class TResourceGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const bool local = info.requestUrl().isLocalFile();
+        switch (info.resourceType()) {
+            case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+            case QWebEngineUrlRequestInfo::ResourceTypeImage:
+            case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+                if (local) return;
+                break;
+            default:
+                break;
+        }
+        info.block(true);
+    }
 };
 
 // The engine starts a navigation to a registered scheme only when someone serves it. Help links
@@ -65,6 +95,47 @@ public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+};
+
+// The one profile of the program's pages: nothing kept on disk, no HTTP cache (pages are local
+// files that change under the same name), the guard on every request and no page script.
+QWebEngineProfile* PageProfile() {
+    static QPointer<QWebEngineProfile> profile;
+    if (profile) return profile;
+    // Off the record: cookies, cache and storage live in memory only, and end with the program.
+    profile = new QWebEngineProfile(QCoreApplication::instance());
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(new TResourceGuard(profile));
+    profile->installUrlSchemeHandler(kHelpScheme, new THelpSchemeHandler(profile));
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    return profile;
+}
+
+// The text browser's resources: like the web view's, a page's pictures and style sheets from
+// this machine's files, nothing else and nothing from the network. It reads them on the main
+// thread, so only plain files: a pipe or a device under a picture's name would hold the program.
+class TTextBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource)
+            return {};
+        const QUrl resolved = document()->baseUrl().resolved(name);
+        if (!resolved.isLocalFile() || !QFileInfo(resolved.toLocalFile()).isFile()) return {};
+        return QTextBrowser::loadResource(type, name);
     }
 };
 
@@ -156,7 +227,7 @@ bool Tbrowserframe::SelectProducer() {
             web_->deleteLater();
             web_ = nullptr;
         }
-        viewer_ = new QTextBrowser(this);
+        viewer_ = new TTextBrowser(this);
         viewer_->setOpenLinks(false);
         viewer_->setAccessibleName(tr("Page"));
         QPalette palette = viewer_->palette();
@@ -179,7 +250,14 @@ void Tbrowserframe::CreateWebView() {
     web_->setContextMenuPolicy(Qt::NoContextMenu);
     web_->setAccessibleName(tr("Page"));
     auto* page = new TPage(
-        [this](const QUrl& url) {
+        [this](const QUrl& url, QWebEnginePage::NavigationType type) {
+            if (type != QWebEnginePage::NavigationTypeLinkClicked) {
+                // Only the frame's own load of its file (and a reload of it) goes on.
+                const bool own = type == QWebEnginePage::NavigationTypeTyped ||
+                                 type == QWebEnginePage::NavigationTypeReload;
+                return own && !file_.isEmpty() &&
+                       url.adjusted(QUrl::RemoveFragment) == QUrl::fromLocalFile(file_);
+            }
             const LinkAction action = NavigationAction(url.toString(QUrl::FullyEncoded), file_);
             if (action.kind == LinkKind::Follow) return true;
             // The owner may show another page in answer; that must not happen inside the
@@ -188,13 +266,15 @@ void Tbrowserframe::CreateWebView() {
                 this, [this, action] { Carry(action); }, Qt::QueuedConnection);
             return false;
         },
-        web_);
+        PageProfile(), web_);
     web_->setPage(page);
-    QWebEngineProfile* profile = page->profile();
-    if (profile->urlSchemeHandler(kHelpScheme) == nullptr)
-        profile->installUrlSchemeHandler(kHelpScheme, new THelpSchemeHandler(profile));
     stack_->addWidget(web_);
-    connect(web_, &QWebEngineView::loadFinished, this, &Tbrowserframe::PageShown);
+    connect(web_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // The frame shows one page and has no back or forward: a history of every page shown
+        // would only grow with each conjugation.
+        if (web_) web_->history()->clear();
+        emit PageShown(ok);
+    });
     connect(web_, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
     connect(page->action(QWebEnginePage::Back), &QAction::changed, this,
             [this, page] { BackBtn->setEnabled(page->action(QWebEnginePage::Back)->isEnabled()); });

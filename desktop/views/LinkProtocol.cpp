@@ -22,15 +22,16 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Form decoding: "+" is a blank and "%" with two hexadecimal digits a byte. The bytes are UTF-8,
-// which is how the pages and their links are written; a "%" without two digits stays.
-QString UrlDecode(const QString& text) {
+// "%" with two hexadecimal digits is a byte; with form decoding "+" is a blank as well. The
+// bytes are UTF-8, which is how the pages and their links are written; a "%" without two digits
+// stays.
+QString UrlDecode(const QString& text, bool plusIsBlank) {
     const QByteArray in = text.toUtf8();
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
         const char c = in[i];
-        if (c == '+') {
+        if (c == '+' && plusIsBlank) {
             out += ' ';
         } else if (c == '%' && i + 2 < in.size() && HexDigit(in[i + 1]) >= 0 &&
                    HexDigit(in[i + 2]) >= 0) {
@@ -56,7 +57,9 @@ QString UrlToFileName(const QString& url) {
     // A file URL of an absolute path keeps its third slash: here it is the root of the path.
     QString text = url;
     if (text.startsWith(QLatin1String("file://"))) text.remove(0, 7);
-    return UrlDecode(text);
+    // A file URL is percent-encoded only: a "+" is a "+" of the path (a data folder may hold one),
+    // and reading it as a blank would no longer find the page in its own address.
+    return UrlDecode(text, false);
 }
 
 QString DecodeQueryLink(const QString& link) {
@@ -66,7 +69,7 @@ QString DecodeQueryLink(const QString& link) {
     bool haveSilcode = false;
     bool haveVerb = false;
     for (const QString& raw : link.mid(1).split(QLatin1Char('&'))) {
-        const QString field = UrlDecode(raw);
+        const QString field = UrlDecode(raw, true);
         const qsizetype equals = field.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? field : field.left(equals);
         const QString value = equals < 0 ? QString() : field.mid(equals + 1);

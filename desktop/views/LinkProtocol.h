@@ -26,7 +26,8 @@ struct LinkAction {
     bool operator==(const LinkAction&) const = default;
 };
 
-/// The local path of a URL: the "file://" prefix removed and the rest URL-decoded.
+/// The local path of a URL: the "file://" prefix removed and the rest percent-decoded ("+"
+/// stays, as a path is no form).
 QString UrlToFileName(const QString& url);
 
 /// A query link "?silcode=..&verb=.." as the word link "$CODE$word"; any other link unchanged.

@@ -25,6 +25,9 @@ namespace {
 
 /// How much of an answer waits in the reply between two reads.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
+/// Redirects followed within the endpoint; the endpoint moving its page once or twice is all
+/// that a lookup needs.
+constexpr int kMaxRedirects = 5;
 
 }  // namespace
 
@@ -115,6 +118,11 @@ void TWordInfoFrame::LookupWord(const QString& code, const QString& word) {
     QNetworkRequest request(url_);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("freeparlan/" PARLAN_VERSION_STRING));
+    // The word goes to the endpoint the user's settings name and to no other host: a redirect
+    // elsewhere ends the lookup as "no information".
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
     QNetworkReply* reply = network_->get(request);
     reply->setReadBufferSize(kReadBufferBytes);
     running_ = reply;

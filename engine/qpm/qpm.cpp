@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -185,6 +187,56 @@ bool isPlainFileName(std::u16string_view name) {
     if (name.empty() || name == u".") return false;
     if (name.find(u"..") != std::u16string_view::npos) return false;
     return name.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}
+
+// The html folder also holds the program's own files (its style sheet, its pages, their
+// templates and pictures). A file's pictures are written under the names its writer gives them,
+// "lexmon5qpm", the picture's number and its file's extension, and under no other name: a
+// stream named like a file of the program never replaces it.
+bool isPictureName(std::u16string_view name) {
+    constexpr std::u16string_view kPrefix = u"lexmon5qpm";
+    constexpr std::size_t kLongestExtension = 16;
+    if (name.size() <= kPrefix.size()) return false;
+    for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+        if (text::asciiLower(name[i]) != kPrefix[i]) return false;
+    }
+    std::size_t i = kPrefix.size();
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto letterOrDigit = [&](char16_t c) {
+        return digit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    const std::size_t digits = i;
+    while (i < name.size() && digit(name[i])) ++i;
+    if (i == digits) return false;
+    if (i == name.size()) return true;
+    if (name[i] != u'.' || name.size() - i - 1 > kLongestExtension) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(i) + 1, name.end(),
+                       letterOrDigit);
+}
+
+// Whether the file at path holds exactly bytes (and is a plain file, not a link to one).
+bool holdsAlready(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) return false;
+    if (std::filesystem::file_size(path, error) != bytes.size() || error) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::array<std::uint8_t, 64 * 1024> chunk{};
+    std::size_t at = 0;
+    bool same = true;
+    while (same && at < bytes.size()) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (got == 0 || got > bytes.size() - at) {
+            same = false;
+            break;
+        }
+        same = std::equal(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        at += got;
+    }
+    std::fclose(file);
+    return same && at == bytes.size();
 }
 
 }  // namespace
@@ -434,13 +486,18 @@ void Tqpm::ExtractPictures(std::u16string_view page, const std::string& folder) 
         if (c == u'<') split.append(u"\r\n");
         split.push_back(c);
     }
+    // A page may name one picture many times; it is copied once.
+    std::vector<std::u16string> done;
     for (const std::u16string& piece : SplitTextLines(split)) {
         const std::u16string upperPiece = upperUnits(piece);
         if (upperPiece.find(u"<IMG") == std::u16string::npos &&
             upperPiece.find(u"<EMBED") == std::u16string::npos)
             continue;
         try {
-            ExtractPicture(SrcValue(piece), folder);
+            std::u16string name = SrcValue(piece);
+            if (std::find(done.begin(), done.end(), name) != done.end()) continue;
+            done.push_back(name);
+            ExtractPicture(name, folder);
         } catch (const std::exception&) {
             // One missing or refused picture must not cost the page its other pictures.
         }
@@ -450,6 +507,8 @@ void Tqpm::ExtractPictures(std::u16string_view page, const std::string& folder) 
 void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) const {
     if (!isPlainFileName(name))
         throw QpmError("\"" + text::toUtf8(name) + "\" is not a plain picture file name");
+    if (!isPictureName(name))
+        throw QpmError("\"" + text::toUtf8(name) + "\" is not the name of a picture of the file");
     std::vector<std::uint8_t> bytes;
     {
         const std::lock_guard lock(fileLock_);
@@ -471,6 +530,8 @@ void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) c
     // Under a temporary name first, so a reader never sees half a picture and a symbolic link of
     // that name is replaced, not followed.
     const std::string path = folder + text::toUtf8(name);
+    // Every page read names its pictures again; one already there as it is stays untouched.
+    if (holdsAlready(path, bytes)) return;
     try {
         files::writeFileAtomically(path, bytes,
                                    files::AtomicFileOptions{.keepExistingMode = false});

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -125,7 +126,7 @@ TEST_F(ConstructedExtensionTest, APictureInsertedInTheEditorShowsInTheViewer) {
                       "return new Promise(function(done){function tell(){done(i[0].naturalWidth"
                       "+'x'+i[0].naturalHeight);}if(i[0].complete)tell();else i[0].onload=i[0]."
                       "onerror=tell;});})()"),
-                  0)
+                  QWebEngineScript::ApplicationWorld)
             .toString();
     // A promise is answered by its value only in newer engines; ask once more when it is not.
     const QString size =
@@ -134,7 +135,7 @@ TEST_F(ConstructedExtensionTest, APictureInsertedInTheEditorShowsInTheViewer) {
                         QStringLiteral("document.images.length ? document.images[0]"
                                        ".naturalWidth+'x'+document.images[0]"
                                        ".naturalHeight : 'no picture'"),
-                        0)
+                        QWebEngineScript::ApplicationWorld)
                   .toString()
             : shown;
     EXPECT_EQ(size.toStdString(), "24x16") << "the page holds the picture and shows it";

@@ -4,11 +4,13 @@
 #include "desktop/pages/CustomTemplates.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -189,6 +191,38 @@ TEST_F(CustomTemplatesTest, AddWithoutASourceOrWithABadDescriptionWritesNothing)
         EXPECT_FALSE(fs::exists(templates())) << c.name << ": not even the folder";
     }
     EXPECT_FALSE(fs::exists(folder_ / "escaped.html"));
+}
+
+// A template is one page of HTML: what is not a plain file of a bounded size is not copied in,
+// and trying costs neither the program's memory nor its time.
+TEST_F(CustomTemplatesTest, OnlyARegularSourceOfBoundedSizeIsCopied) {
+    const fs::path pipe = folder_ / "pipe.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder_ / "zero.html");
+    fs::create_symlink(pipe, folder_ / "to-pipe.html");
+    const fs::path large = folder_.write("large.html", "");
+    fs::resize_file(large, static_cast<std::uintmax_t>(kMaxTemplateBytes) + 1);
+    const fs::path limit = folder_.write("limit.html", "");
+    fs::resize_file(limit, static_cast<std::uintmax_t>(kMaxTemplateBytes));
+    struct Case {
+        const char* name;
+        fs::path source;
+        bool added;
+    } cases[] = {
+        {"link to a device", folder_ / "zero.html", false},
+        {"pipe", pipe, false},
+        {"link to a pipe", folder_ / "to-pipe.html", false},
+        {"larger than the limit", large, false},
+        {"as large as the limit", limit, true},
+    };
+    for (const Case& c : cases) {
+        TCustomTemplates list = spanishVerbs();
+        EXPECT_EQ(list.AddTemplate(qpath(c.source), u"T"_s), c.added) << c.name;
+        const fs::path added = templates() / (kPrefix + u"T.html"_s).toStdString();
+        EXPECT_EQ(fs::exists(added), c.added) << c.name;
+        if (c.added) EXPECT_EQ(fs::file_size(added), fs::file_size(c.source)) << c.name;
+        fs::remove(added);
+    }
 }
 
 TEST_F(CustomTemplatesTest, AnUnreadableSourceIsNotCopied) {

@@ -62,6 +62,7 @@ void HttpStubServer::Respond(QTcpSocket* socket, const HttpAnswer& reply) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +
                       (reply.status == 200 ? " OK" : " Status") +
                       "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n";
+    if (!reply.location.isEmpty()) head += "Location: " + reply.location + "\r\n";
     if (!reply.trickle) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     socket->write(head + "\r\n");
     if (reply.trickle) {

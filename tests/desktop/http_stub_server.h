@@ -24,6 +24,8 @@ struct HttpAnswer {
     bool never = false;
     /// The headers, then one byte of body every few milliseconds until the client leaves.
     bool trickle = false;
+    /// A "Location" header to send (with a 3xx status, a redirect); none when empty.
+    QByteArray location;
 };
 
 /// Listens on 127.0.0.1 at a free port for as long as it lives.

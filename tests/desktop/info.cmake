@@ -7,5 +7,8 @@ parlan_test(freeparlan_info_test
         ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.cpp
         ${CMAKE_CURRENT_LIST_DIR}/info_page_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/info_frame_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/http_stub_server.h
+        ${CMAKE_CURRENT_LIST_DIR}/http_stub_server.cpp
     LIBS freeparlan_app parlan_engine_fixture parlan_text Qt6::Test)
+set_target_properties(freeparlan_info_test PROPERTIES AUTOMOC ON)
 add_dependencies(freeparlan_info_test freeparlan)

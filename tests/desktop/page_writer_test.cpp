@@ -375,6 +375,41 @@ TEST_F(PageWriterTest, CompleteInfoPageByteForByte) {
         "</body></html>\r\n");
 }
 
+// A word, a name or a meaning of a language file is text to show: markup in it is escaped, so a
+// dictionary word can neither close the title nor bring a picture whose error handler runs. The
+// tenses' tables are the one engine text that is markup.
+TEST_F(PageWriterTest, EngineTextsAreShownAsTextNeverReadAsMarkup) {
+    const std::u16string evil = u"</title><img src=x onerror=\"alert(1)\">&";
+    const std::string shown = "&lt;/title&gt;&lt;img src=x onerror=&quot;alert(1)&quot;&gt;&amp;";
+    WordModel model;
+    model.active->set(u"NameW", evil);
+    model.group({evil, 0, {{1, u"<b>T</b>"}}}).sameType(evil, evil).related({1, evil, evil, evil});
+    TPageWriter writer(settings_);
+    writer.SetLanguageName(q(evil));
+    writer.SetPartOfSpeechName(q(evil));
+    writer.SetWord(q(evil), model.object());
+    writer.SetSpecialEntries(2);
+    writer.SelectTenses(0, 3);
+    ASSERT_EQ(writer.WritePage(pagePath()), QString());
+    const std::string page = readPage(pagePath());
+    const std::string link = "<a href=\"" + shown + "\">" + shown + "</a>";
+    struct Case {
+        const char* name;
+        std::string fragment;
+    } cases[] = {
+        {"title", "<title>" + shown + ": " + shown + ": " + shown + "</title>"},
+        {"heading", "<h1>" + shown + "</h1>"},
+        {"tense group", "<h2>" + shown + "</h2>"},
+        {"same-type link", link + "."},
+        {"meaning", " <b>" + shown + "</b>: "},
+        {"synonym link", link + "\r\n</p>"},
+        {"the table stays markup", "<b>T</b>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(page.find(c.fragment), std::string::npos) << c.name << "\n" << page;
+    EXPECT_EQ(page.find("<img"), std::string::npos) << page;
+}
+
 TEST_F(PageWriterTest, InformationSectionsOnlyOnCompleteInfoAndPageLayout) {
     struct Case {
         const char* name;

@@ -2,6 +2,8 @@
 // are filled and with what, the template's own bytes and line breaks, when the engine is asked,
 // the tag list, and the failures that reach the caller.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "desktop/pages/CustomTemplates.h"
 #include "desktop/pages/PageWriter.h"
 #include "platform/files/atomic_file.h"
 #include "tests/desktop/stub_dispatch.h"
@@ -177,6 +180,60 @@ TEST_F(TemplateFillTest, FailuresReachTheCallerAndLeaveThePage) {
     EXPECT_THROW(brokenWriter.FillTemplate(QString::fromStdString(source.string()), page()),
                  ole::AutomationError);
     EXPECT_EQ(test::readFile(page().toStdString()), "previous page");
+}
+
+// A filling is the engine's text and is never read for tags: a tense whose table holds copies of
+// the next tense's tag, and that one of the next, would otherwise make the page grow with each
+// tense filled.
+TEST_F(TemplateFillTest, WhatAFillingInsertsIsNeverFilledAgain) {
+    WordModel model;
+    model.group({u"Presente",
+                 0,
+                 {{1, u"a<parlan:{0-1}><PARLAN:{0-1}>"},
+                  {1, u"b<parlan:{0-2}><parlan:{sametypes}>"},
+                  {1, u"c"}}});
+    model.sameType(u"amar", u"amar");
+    EXPECT_EQ(fill(model, "<parlan:{0-0}>|<parlan:{0-1}>|<parlan:{sametypes}>"),
+              "a<parlan:{0-1}><PARLAN:{0-1}>|b<parlan:{0-2}><parlan:{sametypes}>|"
+              "<a href=\"amar\">amar</a>.\r\n\r\n");
+}
+
+// The template is read only when it is a plain file of a bounded size; anything else is a
+// clear error naming the file, and the page shown before stays.
+TEST_F(TemplateFillTest, OnlyARegularTemplateOfBoundedSizeIsRead) {
+    const fs::path pipe = folder_ / "pipe.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder_ / "zero.html");
+    fs::create_symlink(pipe, folder_ / "to-pipe.html");
+    const fs::path large = folder_.write("large.html", "<parlan:{1-0}>");
+    fs::resize_file(large, static_cast<std::uintmax_t>(kMaxTemplateBytes) + 1);
+    struct Case {
+        const char* name;
+        fs::path path;
+        const char* says;
+    } cases[] = {
+        {"link to a device", folder_ / "zero.html", "is not a regular file"},
+        {"pipe", pipe, "is not a regular file"},
+        {"link to a pipe", folder_ / "to-pipe.html", "is not a regular file"},
+        {"folder", folder_.path(), "is not a regular file"},
+        {"larger than the limit", large, "is larger than 4 MB"},
+    };
+    WordModel model;
+    spanishTenses(model);
+    TPageWriter writer(settings_);
+    writer.SetWord(u"hablar"_s, model.object());
+    for (const Case& c : cases) {
+        test::writeFile(page().toStdString(), "previous page");
+        try {
+            writer.FillTemplate(QString::fromStdString(c.path.string()), page());
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.path.string()), std::string::npos) << c.name << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << c.name << message;
+        }
+        EXPECT_EQ(test::readFile(page().toStdString()), "previous page") << c.name;
+    }
 }
 
 TEST_F(TemplateFillTest, TagListNamesEveryTenseLineThenTheOtherTags) {

@@ -131,6 +131,41 @@ TEST_F(WebInfoTest, TheAnswerDecidesCaptionAndLink) {
     }
 }
 
+// The word goes to the configured endpoint only: a redirect to another host (here another port
+// on the loopback, which is another origin) is not followed; one within the endpoint is.
+TEST_F(WebInfoTest, RedirectsAreFollowedWithinTheEndpointOnly) {
+    HttpStubServer elsewhere;
+    struct Case {
+        const char* name;
+        QByteArray location;
+        bool found;
+        std::size_t endpointRequests;
+    };
+    const QByteArray away = elsewhere.Url().toEncoded() + "/webparlan/moreinfo.asp?verb=x";
+    const Case cases[] = {
+        {"to another host", away, false, 1},
+        {"to another host by a relative-scheme address", away.mid(5), false, 1},
+        {"within the endpoint", server_.Url().toEncoded() + "/moved", true, 2},
+        {"within the endpoint by a path", "/moved", true, 2},
+    };
+    int word = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.targets.clear();
+        server_.answer = [&](const QByteArray& target) {
+            if (target == "/moved") return HttpAnswer{200, "<html>A page.</html>"};
+            HttpAnswer moved{302, ""};
+            moved.location = c.location;
+            return moved;
+        };
+        const QString verb = QStringLiteral("word%1").arg(++word);
+        ASSERT_TRUE(lookup(QStringLiteral("es"), verb));
+        EXPECT_EQ(frame_->OvcURL1->text(), c.found ? clickCaption(verb) : noInfoCaption(verb));
+        EXPECT_EQ(server_.targets.size(), c.endpointRequests);
+        EXPECT_TRUE(elsewhere.targets.empty()) << elsewhere.targets.front().toStdString();
+    }
+}
+
 TEST_F(WebInfoTest, TheQueryCarriesCodeAndWordPercentEncoded) {
     struct Case {
         const char* code;

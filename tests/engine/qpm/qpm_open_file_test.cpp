@@ -34,7 +34,7 @@ std::size_t openDescriptors() {
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-// What a version of the file holds: the page of go for tense 0 and the picture p.gif.
+// What a version of the file holds: the page of go for tense 0 and the picture lexmon5qpm0.gif.
 struct Version {
     std::u16string page;
     std::vector<std::uint8_t> picture;
@@ -47,12 +47,12 @@ void writeVersion(const fs::path& path, const Version& v, bool compressed) {
         content.tenses = {u"0:t"};
         content.words = {u"go"};
         content.pages = {{u"go", 0, v.page}};
-        content.pictures = {{u"p.gif", v.picture}};
+        content.pictures = {{u"lexmon5qpm0.gif", v.picture}};
         WriteQpmFile(path.string(), content);
         return;
     }
     QpmWriter writer;
-    writer.AddPicture(u"p.gif", v.picture);
+    writer.AddPicture(u"lexmon5qpm0.gif", v.picture);
     writer.WriteStream(u"", u".header", {u"NAME=Test"}, false);
     writer.WriteStream(u"", u".tenses", {u"0:t"}, false);
     writer.WriteStream(u"", u".index", {u"go"}, false);
@@ -64,11 +64,11 @@ void writeVersion(const fs::path& path, const Version& v, bool compressed) {
 Version readVersion(const Tqpm& qpm, const ScratchFolder& folder) {
     const fs::path out = folder / "html";
     fs::create_directories(out);
-    fs::remove(out / "p.gif");
-    qpm.ExtractPicture(u"p.gif", out.string() + "/");
+    fs::remove(out / "lexmon5qpm0.gif");
+    qpm.ExtractPicture(u"lexmon5qpm0.gif", out.string() + "/");
     std::u16string page = qpm.ReadNumberedText(u"go", 0);
-    return {std::move(page),
-            fs::exists(out / "p.gif") ? bytesOf(out / "p.gif") : std::vector<std::uint8_t>{}};
+    return {std::move(page), fs::exists(out / "lexmon5qpm0.gif") ? bytesOf(out / "lexmon5qpm0.gif")
+                                                                 : std::vector<std::uint8_t>{}};
 }
 
 void expectVersion(const Version& got, const Version& want, const std::string& name) {
@@ -156,7 +156,7 @@ TEST(TqpmOpenFile, FileThatIsGoneReadsAsAMissingFile) {
             // Quiet wherever a missing file was quiet: empty page and text, the list as it was,
             // no picture and no error.
             EXPECT_EQ(readVersion(qpm, folder).page, u"") << c.name;
-            EXPECT_FALSE(fs::exists(folder / "html" / "p.gif")) << c.name;
+            EXPECT_FALSE(fs::exists(folder / "html" / "lexmon5qpm0.gif")) << c.name;
             EXPECT_EQ(qpm.ReadText(u"", u".header"), u"") << c.name;
             std::vector<std::u16string> list = {u"as it was"};
             qpm.ReadStream(u"", u".index", list);

@@ -517,12 +517,64 @@ TEST(Tqpm, PictureNamesThatAreNoPlainFileNamesAreRefused) {
     EXPECT_TRUE(std::filesystem::exists(html / "lexmon5qpm0.gif"));
 }
 
+// The html folder holds the program's own files beside the pictures; a stream named like one of
+// them never replaces it, while the pictures under their writer's names still come out.
+TEST(Tqpm, PicturesNeverReplaceTheProgramsFiles) {
+    ScratchFolder folder;
+    QpmContent content = pictureContent();
+    const std::vector<std::u16string> ownFiles = {u"style.css",
+                                                  u"verb.html",
+                                                  u"info.html",
+                                                  u"style_template.css",
+                                                  u"logobar.gif",
+                                                  u"lexmon5qpm.gif",
+                                                  u"lexmon5qpm0.gif.html.x"};
+    for (const std::u16string& name : ownFiles)
+        content.pictures.push_back({name, {'e', 'v', 'i', 'l'}});
+    const Tqpm qpm(writeQpm(folder, content));
+    const auto html = folder / "html";
+    std::filesystem::create_directories(html);
+    const std::string target = html.string() + "/";
+    for (const std::u16string& name : ownFiles) {
+        const std::string file = text::toUtf8(name);
+        putFile(html / file, {'o', 'w', 'n'});
+        EXPECT_THROW(qpm.ExtractPicture(name, target), QpmError) << file;
+        qpm.ExtractPictures(u"<img src=\"" + name + u"\"><img src=\"lexmon5qpm0.gif\">", target);
+        EXPECT_EQ(bytesOf(html / file), (std::vector<std::uint8_t>{'o', 'w', 'n'})) << file;
+    }
+    EXPECT_EQ(bytesOf(html / "lexmon5qpm0.gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', '8'}));
+}
+
+// Every page read names its pictures again: a picture already there as it is keeps its file
+// untouched.
+TEST(Tqpm, APictureAlreadyThereIsNotWrittenAgain) {
+    ScratchFolder folder;
+    const Tqpm qpm(writeQpm(folder, pictureContent()));
+    const auto html = folder / "html";
+    std::filesystem::create_directories(html);
+    const std::string target = html.string() + "/";
+    const std::u16string page = u"<p><img src=\"lexmon5qpm0.gif\"></p>";
+    qpm.ExtractPictures(page, target);
+    const auto picture = html / "lexmon5qpm0.gif";
+    struct stat first {};
+    ASSERT_EQ(::stat(picture.c_str(), &first), 0);
+    qpm.ExtractPictures(page, target);
+    struct stat again {};
+    ASSERT_EQ(::stat(picture.c_str(), &again), 0);
+    // A written picture is a new file put in place of the old one.
+    EXPECT_EQ(again.st_ino, first.st_ino) << "the unchanged picture was written again";
+    EXPECT_EQ(bytesOf(picture), (std::vector<std::uint8_t>{'G', 'I', 'F', '8'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(html),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST(Tqpm, MissingPictureStreamIsAnError) {
     ScratchFolder folder;
     const Tqpm qpm(writeQpm(folder, pictureContent()));
-    EXPECT_THROW(qpm.ExtractPicture(u"nothing.gif", folder.path().string() + "/"), QpmError);
+    EXPECT_THROW(qpm.ExtractPicture(u"lexmon5qpm9.gif", folder.path().string() + "/"), QpmError);
     // Without the file or without "_images" nothing happens at all.
-    EXPECT_NO_THROW(Tqpm("").ExtractPicture(u"nothing.gif", folder.path().string() + "/"));
+    EXPECT_NO_THROW(Tqpm("").ExtractPicture(u"lexmon5qpm9.gif", folder.path().string() + "/"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,176 @@
+// The desktop program's memory over a long session: a sample open in the main window on screen
+// (offscreen), then one conjugation after another, each until the web view has shown its page.
+// The counters give the resident memory of the program and of all its processes (the web
+// engine renders in processes of its own) at the start, half way and at the end, and what one
+// conjugation adds over the whole run and over its second half, where a bounded program has
+// levelled off.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "desktop/app/MainForm.h"
+#include "desktop/views/BrowserFrame.h"
+#include "desktop/views/WordFrame.h"
+#include "desktop/views/webutils.h"
+#include "gui/Application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gSelf;
+
+/// A number of a /proc status file ("VmRSS:", "PPid:"), or -1.
+long statusField(const fs::path& status, const char* field) {
+    std::ifstream in(status);
+    const std::string name(field);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(name, 0) == 0) return std::strtol(line.c_str() + name.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+/// Resident memory in KiB of this process alone and of it with every process it started.
+struct Resident {
+    long own = 0;
+    long tree = 0;
+};
+
+Resident resident() {
+    std::map<long, std::vector<long>> children;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long parent = statusField(entry.path() / "status", "PPid:");
+        if (parent > 0) children[parent].push_back(std::stol(name));
+    }
+    Resident result;
+    result.own = statusField("/proc/self/status", "VmRSS:");
+    std::vector<long> pending{static_cast<long>(getpid())};
+    while (!pending.empty()) {
+        const long pid = pending.back();
+        pending.pop_back();
+        const long rss = statusField(fs::path("/proc") / std::to_string(pid) / "status", "VmRSS:");
+        if (rss > 0) result.tree += rss;
+        for (const long child : children[pid]) pending.push_back(child);
+    }
+    return result;
+}
+
+/// A scratch home with both engines registered, so nothing touches the user's folders.
+struct Scratch {
+    Scratch() {
+        char pattern[] = "/tmp/parlan-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char* sub : {"registry", "data", "home", "cache", "config"})
+            fs::create_directories(root / sub);
+        setenv("PARLAN_REGISTRY_DIR", (root / "registry").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("HOME", (root / "home").c_str(), 1);
+        const fs::path bin = fs::path(gSelf).parent_path();
+        const std::string command = (bin / "parlanreg").string() + " " +
+                                    (bin / "lexmon5xml.so").string() + " " +
+                                    (bin / "lexmon5qpm.so").string() + " >/dev/null";
+        if (std::system(command.c_str()) != 0) std::abort();
+    }
+    ~Scratch() { fs::remove_all(root); }
+    fs::path root;
+};
+
+/// The samples, by benchmark argument, with words each of them conjugates.
+struct Sample {
+    const char* file;
+    std::vector<const char*> words;
+};
+const Sample kSamples[] = {
+    {"spanish.xml", {"hablar", "tener", "comer", "vivir", "ser", "pensar"}},
+    {"spanish.qpm", {"hablar", "tener", "comer", "vivir", "ser", "hacer"}},
+};
+
+void BM_MemoryOverConjugations(benchmark::State& state) {
+    const Sample& sample = kSamples[state.range(0)];
+    const auto conjugations = static_cast<int>(state.range(1));
+    Scratch scratch;
+    parlan::desktop::Tmainform window;
+    window.TntFormCreate();
+    window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/") +
+                           QLatin1String(sample.file));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("no window");
+    parlan::desktop::TWordFrame& frame = *window.WordFrame1;
+    const auto conjugate = [&](int i) {
+        QEventLoop loop;
+        QObject::connect(frame.browserframe1, &parlan::desktop::Tbrowserframe::PageShown, &loop,
+                         [&](bool) { loop.quit(); });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        frame.WordEdit->setText(QString::fromUtf8(sample.words[i % sample.words.size()]));
+        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+        loop.exec();
+    };
+    // The first pages load what every later one uses (fonts, the style sheet, the engine's
+    // tables); the run starts after them.
+    for (int i = 0; i < 20; ++i) conjugate(i);
+    Resident start;
+    Resident half;
+    Resident end;
+    for (auto _ : state) {
+        start = resident();
+        for (int i = 0; i < conjugations; ++i) {
+            if (i == conjugations / 2) half = resident();
+            conjugate(i);
+        }
+        end = resident();
+    }
+    const double n = conjugations;
+    state.counters["own_start_MiB"] = static_cast<double>(start.own) / 1024.0;
+    state.counters["own_end_MiB"] = static_cast<double>(end.own) / 1024.0;
+    state.counters["all_start_MiB"] = static_cast<double>(start.tree) / 1024.0;
+    state.counters["all_end_MiB"] = static_cast<double>(end.tree) / 1024.0;
+    state.counters["all_KiB_per_conjugation"] = static_cast<double>(end.tree - start.tree) / n;
+    state.counters["all_KiB_per_conjugation_2nd_half"] =
+        static_cast<double>(end.tree - half.tree) / (n / 2);
+    state.counters["own_KiB_per_conjugation_2nd_half"] =
+        static_cast<double>(end.own - half.own) / (n / 2);
+    state.SetLabel(sample.file);
+}
+BENCHMARK(BM_MemoryOverConjugations)
+    ->Args({0, 600})
+    ->Args({1, 600})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gSelf = fs::canonical("/proc/self/exe").string();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
+    if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::desktop::RegisterPageSchemes();
+    parlan::gui::Application app(argc, argv);
+    // Each Enter may start a web lookup; a closed port on the loopback answers it at once.
+    parlan::desktop::SetWebEndpoint(QUrl(QStringLiteral("http://127.0.0.1:1")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
