@@ -17,12 +17,21 @@ namespace parlan::desktop {
 EngineWordSource::EngineWordSource(ole::Object language, std::int32_t partOfSpeechIndex)
     : language_(std::move(language)), partOfSpeechIndex_(partOfSpeechIndex) {}
 
-ole::Object EngineWordSource::words() const {
-    // The engine receives the part-of-speech index by reference, as the program always passed it.
-    std::int32_t partOfSpeech = partOfSpeechIndex_;
-    return language_.getObject(u"partsofspeech")
-        .getObject(u"item", {ole::Arg::byRef(partOfSpeech)})
-        .getObject(u"words");
+const ole::Object& EngineWordSource::words() {
+    if (!words_) {
+        // The engine receives the part-of-speech index by reference, as the program always
+        // passed it.
+        std::int32_t partOfSpeech = partOfSpeechIndex_;
+        words_ = language_.getObject(u"partsofspeech")
+                     .getObject(u"item", {ole::Arg::byRef(partOfSpeech)})
+                     .getObject(u"words");
+    }
+    return words_;
+}
+
+ole::Object EngineWordSource::word(std::int32_t index) {
+    std::int32_t wordIndex = index;
+    return words().getObject(u"item", {ole::Arg::byRef(wordIndex)});
 }
 
 std::int32_t EngineWordSource::count() {
@@ -30,13 +39,22 @@ std::int32_t EngineWordSource::count() {
 }
 
 void EngineWordSource::read(std::int32_t index, TWordRecord& record) {
-    std::int32_t wordIndex = index;
-    const ole::Object word = words().getObject(u"item", {ole::Arg::byRef(wordIndex)});
+    const ole::Object item = word(index);
     record.index = index;
-    record.name = gui::getString(word, u"name");
-    record.displayName = gui::getString(word, u"nameW");
-    record.type = gui::getInt(word, u"ty");
-    record.common = gui::toBool(word.get(u"IsCommon"));
+    record.name = gui::getString(item, u"name");
+    record.displayName = gui::getString(item, u"nameW");
+    record.type = gui::getInt(item, u"ty");
+    record.common = gui::toBool(item.get(u"IsCommon"));
+}
+
+QString EngineWordSource::displayName(std::int32_t index) {
+    return gui::getString(word(index), u"nameW");
+}
+
+QString WordSource::displayName(std::int32_t index) {
+    TWordRecord record;
+    read(index, record);
+    return record.displayName;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,6 +153,7 @@ WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collatio
                                                     static_cast<std::size_t>(name.size())));
         offsets_.push_back(bytes_.size());
     }
+    Order();
 }
 
 WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collation,
@@ -146,6 +165,20 @@ WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collatio
         bytes_ += key;
         offsets_.push_back(bytes_.size());
     }
+    Order();
+}
+
+void WordSearchIndex::Order() {
+    // An engine that keeps its words sorted may sort them by another field than the one the
+    // list shows (a romanisation, say); bisecting such a list would miss words that are there.
+    bool ascending = true;
+    for (std::size_t row = 1; row < size() && ascending; ++row)
+        ascending = key(row - 1) <= key(row);
+    if (ascending) return;
+    order_.resize(size());
+    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
 }
 
 std::string_view WordSearchIndex::key(std::size_t row) const {
@@ -156,14 +189,20 @@ SearchResult FindFirstNotLess(const WordSearchIndex& index, const QString& text,
                               const std::function<bool()>& stop) {
     const std::string key = index.collation().sortKey(std::u16string_view(
         reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-    constexpr std::size_t kPollEvery = 512;
-    for (std::size_t row = 0; row < index.size(); ++row) {
-        const int order = index.key(row).compare(key);
-        if (order == 0) return {static_cast<int>(row), true};
-        if (order > 0) return {static_cast<int>(row), false};
-        if (stop && row % kPollEvery == kPollEvery - 1 && stop()) return {};
+    std::size_t low = 0;
+    std::size_t high = index.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (index.key(index.rowAt(middle)) < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
-    return {};
+    if (stop && stop()) return {};
+    if (low == index.size()) return {};
+    const std::size_t row = index.rowAt(low);
+    return {static_cast<int>(row), index.key(row) == key};
 }
 
 void TMyThread::SetSearch(std::shared_ptr<const WordSearchIndex> index, const QString& text) {
@@ -291,8 +330,18 @@ int TWordListModel::WordListCompareNodes(int first, int second) const {
 
 std::shared_ptr<const WordSearchIndex> TWordListModel::SearchIndex() {
     if (!index_) {
-        // Every row is read here, on the main thread, so the worker never needs the engine.
-        ReadAll();
+        // Every display name is read here, on the main thread, so the worker never needs the
+        // engine; the other fields wait until a row is shown or picked.
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            Row& entry = rows_[row];
+            if (entry.read || entry.named || !source_) continue;
+            entry.named = true;
+            try {
+                entry.record.displayName = source_->displayName(static_cast<std::int32_t>(row));
+            } catch (...) {
+                // As in a full read: a word the engine cannot give is searched as empty.
+            }
+        }
         std::vector<QString> names;
         names.reserve(rows_.size());
         for (const Row& row : rows_) names.push_back(row.record.displayName);
@@ -304,13 +353,13 @@ std::shared_ptr<const WordSearchIndex> TWordListModel::SearchIndex() {
 
 void TWordListModel::Sort() {
     EndSearch();
+    // A sorted row no longer tells its word's index, so every word is read before it moves.
+    ReadAll();
     const auto index = SearchIndex();
     std::vector<std::size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // Keys order exactly as the comparison does; a stable sort keeps equal words in the
+    // Keys order exactly as the comparison does; the index's order keeps equal words in the
     // engine's order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return index->key(a) < index->key(b); });
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = index->rowAt(i);
     std::vector<Row> sorted;
     std::vector<std::string> keys;
     sorted.reserve(rows_.size());

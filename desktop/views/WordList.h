@@ -40,6 +40,9 @@ public:
     /// Fills `record` with word `index`, field by field; throws where a read fails, leaving the
     /// fields read before it.
     virtual void read(std::int32_t index, TWordRecord& record) = 0;
+    /// The display name of word `index` alone, which is all the search needs; throws where the
+    /// read fails.
+    virtual QString displayName(std::int32_t index);
 };
 
 /// The words of one part of speech of an engine's language object, read late-bound.
@@ -48,12 +51,17 @@ public:
     EngineWordSource(ole::Object language, std::int32_t partOfSpeechIndex);
     std::int32_t count() override;
     void read(std::int32_t index, TWordRecord& record) override;
+    QString displayName(std::int32_t index) override;
 
 private:
-    ole::Object words() const;
+    const ole::Object& words();
+    ole::Object word(std::int32_t index);
 
     ole::Object language_;
     std::int32_t partOfSpeechIndex_;
+    /// The part of speech's words, fetched once: every fetch walks three objects, and reading
+    /// a long list word by word would repeat that walk for each word.
+    ole::Object words_;
 };
 
 /// MAKELANGID: the primary language OR the sub-language shifted left by 10, unmasked.
@@ -83,7 +91,8 @@ struct LanguageIdentity {
     QString filePath;
 };
 
-/// The sort keys of a list's display names in row order; immutable once built.
+/// The sort keys of a list's display names in row order and, when the rows are not in the
+/// keys' order, the rows in that order; immutable once built.
 class WordSearchIndex {
 public:
     WordSearchIndex(std::shared_ptr<const text::Collation> collation,
@@ -97,11 +106,21 @@ public:
     std::size_t size() const { return offsets_.size() - 1; }
     /// The sort key of row i.
     std::string_view key(std::size_t row) const;
+    /// Whether the rows are in ascending order of their keys.
+    bool ordered() const { return order_.empty(); }
+    /// The row at position i of ascending key order (equal keys in row order).
+    std::size_t rowAt(std::size_t position) const {
+        return order_.empty() ? position : order_[position];
+    }
 
 private:
+    void Order();
+
     std::shared_ptr<const text::Collation> collation_;
     std::string bytes_;
     std::vector<std::size_t> offsets_;
+    /// Empty when the rows are ordered already.
+    std::vector<std::uint32_t> order_;
 };
 
 /// What a search found: the first row not less than the text (-1 for none) and whether equal.
@@ -111,8 +130,9 @@ struct SearchResult {
     bool operator==(const SearchResult&) const = default;
 };
 
-/// The first row, in row order, whose key is not less than the text's, and whether it is
-/// equal; `stop` is polled between rows and ends the search without a result.
+/// The row whose key is the least not less than the text's (the first such row in row order
+/// among equal keys), and whether it is equal; on a list in ascending order that is the first
+/// row not less than the text. `stop`, when it answers true, ends the search without a result.
 SearchResult FindFirstNotLess(const WordSearchIndex& index, const QString& text,
                               const std::function<bool()>& stop = {});
 
@@ -203,6 +223,8 @@ private:
     struct Row {
         TWordRecord record;
         bool read = false;
+        /// The display name alone has been read, for the search.
+        bool named = false;
     };
 
     std::shared_ptr<WordSource> source_;
