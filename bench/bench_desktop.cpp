@@ -176,21 +176,27 @@ void BM_FirstKeystrokeInLongDefinition(benchmark::State& state) {
         frame.WordEdit->setText(text);
         if (model->Searching()) loop.exec();
     };
-    const bool later = state.range(0) != 0;
+    // 0: right after the open; 1: after the list was on screen long enough for the search to
+    // be prepared; 2: a later keystroke.
+    const auto kind = state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
         window.FileOpen1Accept(file);
         frame.WordEdit->clear();
-        if (later) type(QStringLiteral("b"));
+        if (kind == 1) {
+            while (!model->SearchPrepared()) QCoreApplication::processEvents();
+        }
+        if (kind == 2) type(QStringLiteral("b"));
         state.ResumeTiming();
-        type(later ? QStringLiteral("bl") : QStringLiteral("b"));
+        type(kind == 2 ? QStringLiteral("bl") : QStringLiteral("b"));
     }
     state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
-    state.SetLabel(later ? "later keystroke" : "first keystroke");
+    const char* const labels[] = {"first keystroke at once", "first keystroke after a moment",
+                                  "later keystroke"};
+    state.SetLabel(labels[kind]);
 }
 BENCHMARK(BM_FirstKeystrokeInLongDefinition)
-    ->Arg(0)
-    ->Arg(1)
+    ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

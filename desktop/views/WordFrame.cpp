@@ -326,6 +326,8 @@ void TWordFrame::SetPartOfSpeechIndex(int index) {
     TenseCombo->setCurrentIndex(-1);
     TenseCombo->clear();
     if (!gui::toBool(Language().get(u"isSorted"))) words_->Sort();
+    // The words' display names are read for the search while the user looks at the list.
+    words_->PrepareSearch();
     WordEdit->clear();
 }
 

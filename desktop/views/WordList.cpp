@@ -1,5 +1,8 @@
 #include "desktop/views/WordList.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -251,6 +254,7 @@ void TWordListModel::FillWordList(std::shared_ptr<WordSource> source,
     partOfSpeechIndex_ = partOfSpeechIndex;
     collation_ = ComparisonCollation();
     index_.reset();
+    StopPreparing();
     rows_.clear();
     rows_.resize(static_cast<std::size_t>(std::max(count, 0)));
     endResetModel();
@@ -261,6 +265,7 @@ void TWordListModel::Clear() {
     beginResetModel();
     source_.reset();
     index_.reset();
+    StopPreparing();
     rows_.clear();
     endResetModel();
 }
@@ -328,25 +333,58 @@ int TWordListModel::WordListCompareNodes(int first, int second) const {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+void TWordListModel::PrepareRow(std::size_t row) {
+    Row& entry = rows_[row];
+    if (!entry.read && !entry.named && source_) {
+        entry.named = true;
+        try {
+            entry.record.displayName = source_->displayName(static_cast<std::int32_t>(row));
+        } catch (...) {
+            // As in a full read: a word the engine cannot give is searched as empty.
+        }
+    }
+    const QString& name = entry.record.displayName;
+    preparedKeys_.push_back(
+        (collation_ ? *collation_ : text::sharedCollation())
+            .sortKey(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
+                                         static_cast<std::size_t>(name.size()))));
+}
+
+void TWordListModel::StopPreparing() {
+    if (prepare_) prepare_->stop();
+    preparedKeys_.clear();
+    prepared_ = 0;
+}
+
+void TWordListModel::PrepareSearch() {
+    if (index_ || rows_.empty()) return;
+    if (!prepare_) {
+        prepare_ = new QTimer(this);
+        prepare_->setInterval(0);
+        connect(prepare_, &QTimer::timeout, this, &TWordListModel::PrepareSlice);
+    }
+    prepare_->start();
+}
+
+void TWordListModel::PrepareSlice() {
+    // A slice short enough that typing and painting in between stay smooth.
+    constexpr qint64 kSliceMs = 8;
+    QElapsedTimer clock;
+    clock.start();
+    while (prepared_ < rows_.size() && clock.elapsed() < kSliceMs) PrepareRow(prepared_++);
+    if (prepared_ == rows_.size()) SearchIndex();
+}
+
 std::shared_ptr<const WordSearchIndex> TWordListModel::SearchIndex() {
     if (!index_) {
         // Every display name is read here, on the main thread, so the worker never needs the
         // engine; the other fields wait until a row is shown or picked.
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            Row& entry = rows_[row];
-            if (entry.read || entry.named || !source_) continue;
-            entry.named = true;
-            try {
-                entry.record.displayName = source_->displayName(static_cast<std::int32_t>(row));
-            } catch (...) {
-                // As in a full read: a word the engine cannot give is searched as empty.
-            }
-        }
-        std::vector<QString> names;
-        names.reserve(rows_.size());
-        for (const Row& row : rows_) names.push_back(row.record.displayName);
+        if (prepare_) prepare_->stop();
+        preparedKeys_.reserve(rows_.size());
+        while (prepared_ < rows_.size()) PrepareRow(prepared_++);
         index_ = std::make_shared<const WordSearchIndex>(collation_ ? collation_ : userCollation(),
-                                                         names);
+                                                         preparedKeys_);
+        preparedKeys_ = {};
     }
     return index_;
 }

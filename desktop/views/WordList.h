@@ -11,6 +11,8 @@
 #include <QString>
 #include <QThread>
 
+class QTimer;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -198,6 +200,12 @@ public:
     /// Compares two rows' display names with the list's comparison: -1, 0 or 1.
     int WordListCompareNodes(int first, int second) const;
 
+    /// Reads the display names and makes their sort keys for the search a few milliseconds at
+    /// a time while the event loop is idle, so that the first keystroke finds them ready; a
+    /// search started before the end reads the rest at once.
+    void PrepareSearch();
+    /// Whether the search's index is complete.
+    bool SearchPrepared() const { return index_ != nullptr; }
     /// Ends the running search, if any, and starts one for `text`; an empty text starts none.
     void StartSearch(const QString& text);
     /// Asks the running search to stop and waits for it; its finished signal is sent now.
@@ -219,6 +227,9 @@ private:
     void ReadAll() const;
     void FinishSearch();
     std::shared_ptr<const WordSearchIndex> SearchIndex();
+    void PrepareSlice();
+    void PrepareRow(std::size_t row);
+    void StopPreparing();
 
     struct Row {
         TWordRecord record;
@@ -235,6 +246,10 @@ private:
     std::function<LanguageIdentity()> frameLanguage_;
     std::function<LanguageIdentity()> activeLanguage_;
     std::shared_ptr<const WordSearchIndex> index_;
+    /// The sort keys of the rows before prepared_, while the index is being prepared.
+    std::vector<std::string> preparedKeys_;
+    std::size_t prepared_ = 0;
+    QTimer* prepare_ = nullptr;
     std::unique_ptr<TMyThread> search_;
     std::uint64_t generation_ = 0;
 };

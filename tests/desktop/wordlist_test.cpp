@@ -373,6 +373,34 @@ TEST(WordListSearch, TheFirstSearchReadsEveryDisplayNameAloneOnTheMainThread) {
     EXPECT_EQ(source->reads, (std::vector<std::int32_t>{7, 150}));
 }
 
+TEST(WordListSearch, PreparingReadsTheDisplayNamesWhileTheLoopIsIdle) {
+    auto source = std::make_shared<VectorSource>(numberedWords(3000));
+    TWordListModel model;
+    ASSERT_TRUE(model.FillWordList(source, 0));
+    model.PrepareSearch();
+    EXPECT_TRUE(source->nameReads.empty()) << "nothing is read before the loop runs";
+    for (int turn = 0; turn < 10000 && !model.SearchPrepared(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(model.SearchPrepared());
+    EXPECT_EQ(source->nameReads.size(), 3000U);
+    EXPECT_TRUE(source->reads.empty());
+    Recorder recorder(model);
+    model.StartSearch("w001234");
+    waitForSearch(model);
+    EXPECT_EQ(source->nameReads.size(), 3000U) << "the search read nothing again";
+    ASSERT_EQ(recorder.results.size(), 1U);
+    EXPECT_EQ(recorder.results[0], (SearchResult{1234, true}));
+
+    // A refill drops what was prepared, also half-way, and a search then reads the rest.
+    ASSERT_TRUE(model.FillWordList(source, 0));
+    model.PrepareSearch();
+    QCoreApplication::processEvents();
+    model.StartSearch("w002999");
+    waitForSearch(model);
+    ASSERT_EQ(recorder.results.size(), 2U);
+    EXPECT_EQ(recorder.results[1], (SearchResult{2999, true}));
+}
+
 TEST(WordListSearch, AListNotInTheOrderOfItsDisplayNamesIsSearchedByThem) {
     // As an engine that sorts by a romanisation lists words in their own script.
     const std::vector<QString> words = {"delta", "alfa", "echo", "charlie", "bravo", "Alfa"};
