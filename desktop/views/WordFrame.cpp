@@ -345,9 +345,10 @@ void TWordFrame::FillWordList() {
         return;
     }
     // The list remembers the language it was filled for; the record is the one that counts.
-    const LanguageIdentity filled{record.silcode, record.progId, record.filePath};
     words_->SetLanguageCheck(
-        [filled] { return filled; },
+        [code = record.silcode, progId = record.progId, file = record.filePath] {
+            return LanguageIdentity{code, progId, file};
+        },
         [this] {
             const TParlanLanguage& active = state_.Language();
             return LanguageIdentity{active.silcode, active.progId, active.filePath};

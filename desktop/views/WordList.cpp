@@ -42,13 +42,19 @@ std::int32_t EngineWordSource::count() {
 }
 
 void EngineWordSource::read(std::int32_t index, TWordRecord& record) {
-    const ole::Object item = word(index);
     record.index = index;
+    const ole::Object item = word(index);
     record.name = gui::getString(item, u"name");
     record.displayName = gui::getString(item, u"nameW");
+}
+
+void EngineWordSource::readKind(std::int32_t index, TWordRecord& record) {
+    const ole::Object item = word(index);
     record.type = gui::getInt(item, u"ty");
     record.common = gui::toBool(item.get(u"IsCommon"));
 }
+
+void WordSource::readKind(std::int32_t /*index*/, TWordRecord& /*record*/) {}
 
 QString EngineWordSource::displayName(std::int32_t index) {
     return gui::getString(word(index), u"nameW");
@@ -316,6 +322,19 @@ const TWordRecord& TWordListModel::Record(int row) const {
     return rows_[static_cast<std::size_t>(row)].record;
 }
 
+const TWordRecord& TWordListModel::Kind(int row) const {
+    const TWordRecord& record = Record(row);
+    Row& entry = rows_[static_cast<std::size_t>(row)];
+    if (entry.kindRead || !source_ || record.displayName == QLatin1String("<Error>")) return record;
+    entry.kindRead = true;
+    try {
+        source_->readKind(record.index, entry.record);
+    } catch (...) {
+        // As with the other fields: what could not be read stays as it was.
+    }
+    return entry.record;
+}
+
 bool TWordListModel::IsRead(int row) const {
     return row >= 0 && row < static_cast<int>(rows_.size()) &&
            rows_[static_cast<std::size_t>(row)].read;
@@ -459,9 +478,9 @@ QVariant TWordListModel::data(const QModelIndex& index, int role) const {
         case WordIndexRole:
             return Record(index.row()).index;
         case TypeRole:
-            return Record(index.row()).type;
+            return Kind(index.row()).type;
         case CommonRole:
-            return Record(index.row()).common;
+            return Kind(index.row()).common;
         default:
             return {};
     }

@@ -45,6 +45,9 @@ public:
     /// The display name of word `index` alone, which is all the search needs; throws where the
     /// read fails.
     virtual QString displayName(std::int32_t index);
+    /// Fills the type and the common flag of word `index`, where read() leaves them; throws
+    /// where a read fails.
+    virtual void readKind(std::int32_t index, TWordRecord& record);
 };
 
 /// The words of one part of speech of an engine's language object, read late-bound.
@@ -52,8 +55,12 @@ class EngineWordSource : public WordSource {
 public:
     EngineWordSource(ole::Object language, std::int32_t partOfSpeechIndex);
     std::int32_t count() override;
+    /// Reads `name` and `nameW`. The engine makes a word whose `ty` or `IsCommon` is read its
+    /// current word, which a later conjugation of an unchanged active word would then show;
+    /// those two wait for readKind.
     void read(std::int32_t index, TWordRecord& record) override;
     QString displayName(std::int32_t index) override;
+    void readKind(std::int32_t index, TWordRecord& record) override;
 
 private:
     const ole::Object& words();
@@ -193,8 +200,11 @@ public:
     /// Whether a consistency check has failed; it stays set.
     bool WordListError() const { return wordListError_; }
 
-    /// The record of a row, read from the source first if needed.
+    /// The record of a row, read from the source first if needed; an engine's words leave the
+    /// type and the common flag to Kind.
     const TWordRecord& Record(int row) const;
+    /// The record of a row with its type and common flag read, for the roles that show them.
+    const TWordRecord& Kind(int row) const;
     /// Whether a row has been read.
     bool IsRead(int row) const;
     /// Compares two rows' display names with the list's comparison: -1, 0 or 1.
@@ -236,6 +246,8 @@ private:
         bool read = false;
         /// The display name alone has been read, for the search.
         bool named = false;
+        /// The type and the common flag have been read.
+        bool kindRead = false;
     };
 
     std::shared_ptr<WordSource> source_;

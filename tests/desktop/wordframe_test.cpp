@@ -386,6 +386,28 @@ TEST_F(WordFrameTest, ClickingTheHighlightedWordAgainConjugatesIt) {
     EXPECT_TRUE(page().contains("vivimos"));
 }
 
+// Reading a word's type makes it the engine's current word; a list that reads the rows it
+// paints after a conjugation must not change what the next page of that word shows.
+TEST_F(WordFrameTest, ScrollingTheListLeavesTheConjugatedWordAlone) {
+    TWordFrame& frame = open("spanish.xml");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    enter(frame, "hablar");
+    waitForSearch(frame);
+    ASSERT_TRUE(page().contains("hablamos"));
+    TWordListModel* model = frame.WordListModel();
+    for (const int row : {model->rowCount() - 1, model->rowCount() / 2, 0}) {
+        frame.WordList->scrollTo(model->index(row));
+        frame.WordList->repaint();
+    }
+    ASSERT_TRUE(model->IsRead(model->rowCount() - 1)) << "the painted rows were read";
+    frame.TenseCombo->setCurrentIndex(0);
+    frame.TenseComboChange();
+    EXPECT_TRUE(page().contains("hablamos")) << "another tense entry of the same word";
+    QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+    EXPECT_TRUE(page().contains("hablamos")) << "the same word again";
+}
+
 TEST_F(WordFrameTest, TheQpmEngineServesItsStoredPages) {
     TWordFrame& frame = open("spanish.qpm");
     enter(frame, "hablar");

@@ -507,6 +507,7 @@ TEST(WordListSearch, AgreesWithThePlainWalkOnGeneratedLists) {
                                           view(words[static_cast<std::size_t>(b)])) < 0;
             });
             std::vector<QString> ordered;
+            ordered.reserve(order.size());
             for (const int row : order) ordered.push_back(words[static_cast<std::size_t>(row)]);
             for (const QString& text : texts) {
                 SearchResult expected = parlan::test::ReferenceSearch(ordered, *collation, text);
@@ -624,8 +625,9 @@ TEST_F(EngineWordList, ReadsCountAndWordsLateBound) {
     EXPECT_EQ(record.index, 2);
     EXPECT_EQ(record.name.toStdU16String(), word.get(u"Name").toString());
     EXPECT_EQ(record.displayName.toStdU16String(), word.get(u"NameW").toString());
-    EXPECT_EQ(record.type, word.get(u"ty").toInt());
     EXPECT_FALSE(record.name.isEmpty());
+    EXPECT_EQ(model.index(2).data(parlan::desktop::TypeRole).toInt(), word.get(u"ty").toInt());
+    EXPECT_EQ(model.Kind(2).type, word.get(u"ty").toInt());
 }
 
 TEST_F(EngineWordList, AnObjectWithoutPartsOfSpeechGivesNoList) {
