@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QTabWidget>
 #include <QTest>
 
@@ -27,10 +28,12 @@
 #include <memory>
 #include <string>
 
+#include "bench/generated_definition.h"
 #include "desktop/app/MainForm.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
+#include "desktop/views/WordList.h"
 #include "desktop/views/webutils.h"
 #include "gui/Application.h"
 
@@ -127,6 +130,77 @@ void BM_OpenSpanishSample(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSpanishSample)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// A definition of 100,000 words, written once into the scratch folder.
+QString longDefinition(const Scratch& scratch) {
+    return QString::fromStdString(
+        parlan::bench::GeneratedDefinition(fs::path(PARLAN_SOURCE_DIR), scratch.root, 100000)
+            .string());
+}
+
+// From the open dialog's accept of a 100,000-word definition to its list painted on the shown
+// window: the engine's load, the language's selection and the first rows of the list.
+void BM_OpenLongDefinitionToPaintedList(benchmark::State& state) {
+    Scratch scratch;
+    const QString file = longDefinition(scratch);
+    parlan::desktop::Tmainform window;
+    window.TntFormCreate();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("no window");
+    QListView* list = window.WordFrame1->WordList;
+    for (auto _ : state) {
+        window.FileOpen1Accept(file);
+        list->repaint();
+    }
+    if (window.WordFrame1->WordListModel()->rowCount() != 100000)
+        state.SkipWithError("the list does not hold the definition's words");
+    state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
+}
+BENCHMARK(BM_OpenLongDefinitionToPaintedList)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// The first keystroke in the word box after opening the 100,000-word definition, up to the
+// search's result on the main thread; then a later keystroke.
+void BM_FirstKeystrokeInLongDefinition(benchmark::State& state) {
+    Scratch scratch;
+    const QString file = longDefinition(scratch);
+    parlan::desktop::Tmainform window;
+    window.TntFormCreate();
+    parlan::desktop::TWordFrame& frame = *window.WordFrame1;
+    parlan::desktop::TWordListModel* model = frame.WordListModel();
+    const auto type = [&](const QString& text) {
+        QEventLoop loop;
+        QObject::connect(model, &parlan::desktop::TWordListModel::searchFinished, &loop,
+                         &QEventLoop::quit);
+        frame.WordEdit->setText(text);
+        if (model->Searching()) loop.exec();
+    };
+    // 0: right after the open; 1: after the list was on screen long enough for the search to
+    // be prepared; 2: a later keystroke.
+    const auto kind = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.FileOpen1Accept(file);
+        frame.WordEdit->clear();
+        if (kind == 1) {
+            while (!model->SearchPrepared()) QCoreApplication::processEvents();
+        }
+        if (kind == 2) type(QStringLiteral("b"));
+        state.ResumeTiming();
+        type(kind == 2 ? QStringLiteral("bl") : QStringLiteral("b"));
+    }
+    state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
+    const char* const labels[] = {"first keystroke at once", "first keystroke after a moment",
+                                  "later keystroke"};
+    state.SetLabel(labels[kind]);
+}
+BENCHMARK(BM_FirstKeystrokeInLongDefinition)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
 /// A main window with the Spanish sample open and its language selected.
 struct OpenSpanish {
     OpenSpanish() {
@@ -193,14 +267,8 @@ struct OpenSample {
                                QLatin1String(sample));
         window.TntPageControl1->setCurrentWidget(window.InfoFrame1);
     }
-    /// The frame builds a page only when the language's key changes. The key's ProgID in
-    /// another case names the same engine, so alternating the two makes every call a change
-    /// that builds the same page.
-    void changeLanguage(int iteration) {
-        const parlan::desktop::TParlanLanguage& record = window.State().Language();
-        window.InfoFrame1->SetLanguage(iteration % 2 == 0 ? record.progId.toUpper() : record.progId,
-                                       record.filePath, record.silcode);
-    }
+    /// The frame builds the page on every change the state reports.
+    void changeLanguage() { window.InfoFrame1->ShowLanguage(); }
     /// Whether the frame wrote a whole page; its size in bytes goes into size.
     bool pageWritten(qint64& size) const {
         QFile page(window.InfoFrame1->HTMLFile());
@@ -217,8 +285,7 @@ struct OpenSample {
 void BM_InfoPageWritten(benchmark::State& state) {
     Scratch scratch;
     OpenSample open(kInfoSamples[state.range(0)]);
-    int i = 0;
-    for (auto _ : state) open.changeLanguage(i++);
+    for (auto _ : state) open.changeLanguage();
     qint64 size = 0;
     if (!open.pageWritten(size)) state.SkipWithError("no information page written");
     state.counters["page_bytes"] = static_cast<double>(size);
@@ -233,14 +300,13 @@ void BM_InfoPageShown(benchmark::State& state) {
     open.window.show();
     if (!QTest::qWaitForWindowExposed(&open.window, 10000)) state.SkipWithError("no window");
     parlan::desktop::Tbrowserframe* viewer = open.window.InfoFrame1->browserframe1;
-    int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QEventLoop loop;
         QObject::connect(viewer, &parlan::desktop::Tbrowserframe::PageShown, &loop,
                          [&](bool) { loop.quit(); });
         state.ResumeTiming();
-        open.changeLanguage(i++);
+        open.changeLanguage();
         loop.exec();
         viewer->repaint();
     }

@@ -1,8 +1,9 @@
 if(NOT PARLAN_BUILD_PROGRAMS)
     return()
 endif()
-# The desktop program: cold start to the shown window, and opening a sample.
-add_executable(bench_desktop ${CMAKE_CURRENT_LIST_DIR}/bench_desktop.cpp)
+# The desktop program: cold start to the shown window, opening a sample and a long definition.
+add_executable(bench_desktop ${CMAKE_CURRENT_LIST_DIR}/bench_desktop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/generated_definition.cpp)
 parlan_target_defaults(bench_desktop)
 target_link_libraries(bench_desktop PRIVATE freeparlan_app Qt6::Test benchmark::benchmark)
 target_compile_definitions(bench_desktop PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

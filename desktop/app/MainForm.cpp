@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -128,6 +130,7 @@ void Tmainform::CreateLayout() {
     TntPageControl1 = new QTabWidget(mainpanel);
     WordFrame1 = new TWordFrame(state_, TntPageControl1);
     InfoFrame1 = new TInfoFrame(state_.Language(), TntPageControl1);
+    connect(&state_, &ParlanState::languageChanged, InfoFrame1, &TInfoFrame::ShowLanguage);
     TntPageControl1->addTab(WordFrame1, tr("Conjugations"));
     TntPageControl1->addTab(
         InfoFrame1,
@@ -162,20 +165,39 @@ void Tmainform::FileOpen1Execute() {
 
 void Tmainform::FileOpen1Accept(const QString& path) {
     const QString progId = ParlanState::EngineProgId(path);
-    mainpanel->setVisible(!progId.isEmpty());
-    Instructions->setVisible(mainpanel->isHidden());
-    if (progId.isEmpty()) return;
-    if (!state_.CreateEngine(progId)) return;
-    state_.LoadFile(path);
+    if (progId.isEmpty()) {
+        mainpanel->hide();
+        Instructions->show();
+        return;
+    }
+    switch (state_.OpenFile(progId, path)) {
+        case ParlanState::OpenResult::NoEngine:
+            QMessageBox::warning(
+                this, QApplication::applicationName(),
+                tr("\"%1\" cannot be opened: the engine for this kind of file (%2) is not "
+                   "registered.\n\n%3\n\nRegister the engine with\n    build/bin/parlanreg "
+                   "LIBRARY\n(for example build/bin/parlanreg build/bin/lexmon5xml.so "
+                   "build/bin/lexmon5qpm.so), or start the program with scripts/run.sh, which "
+                   "registers both engines.")
+                    .arg(QFileInfo(path).fileName(), progId, state_.EngineError()));
+            return;
+        case ParlanState::OpenResult::NoLanguages:
+            QMessageBox::information(this, QApplication::applicationName(),
+                                     tr("\"%1\" holds no language; nothing was changed.")
+                                         .arg(QFileInfo(path).fileName()));
+            return;
+        case ParlanState::OpenResult::Opened:
+            break;
+    }
+    mainpanel->show();
+    Instructions->hide();
 
-    // The selector is filled from the engine; its change signal would select a language of
-    // a file the record does not name yet.
+    // The selector is filled from the engine; its change signal would select each language
+    // on the way.
     const QSignalBlocker block(LanguageCombo);
     LanguageCombo->clear();
     const int count = state_.LanguageCount();
-    if (count == 0) return;
     for (int i = 0; i < count; ++i) LanguageCombo->addItem(state_.LanguageName(i));
-    state_.SetOpenedFile(progId, path);
     LanguageCombo->setCurrentIndex(0);
     LanguageComboChange();
 }
@@ -183,10 +205,8 @@ void Tmainform::FileOpen1Accept(const QString& path) {
 void Tmainform::LanguageComboChange() {
     const int index = LanguageCombo->currentIndex();
     if (index < 0) return;
+    // The views follow the state's signal.
     state_.SelectLanguage(index);
-    const TParlanLanguage& language = state_.Language();
-    WordFrame1->SetLanguage(language.progId, language.filePath, language.silcode, QString());
-    InfoFrame1->SetLanguage(language.progId, language.filePath, language.silcode);
     setWindowTitle(state_.Caption());
 }
 

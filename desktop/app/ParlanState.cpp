@@ -88,22 +88,32 @@ QString ParlanState::EngineProgId(const QString& path) {
     return {};
 }
 
-bool ParlanState::CreateEngine(const QString& progId) {
-    ReleaseEngine();
+ParlanState::OpenResult ParlanState::OpenFile(const QString& progId, const QString& path) {
+    // The new engine is made and loaded beside the old one: a file that cannot be shown must
+    // not cost the user the language already on screen.
+    ole::Object root;
     try {
-        AdoptEngine(gui::createObject(progId));
-    } catch (const std::exception&) {
-        return false;
+        root = gui::createObject(progId);
+    } catch (const ole::AutomationError& e) {
+        engineError_ = QString::fromStdString(e.detail());
+        return OpenResult::NoEngine;
+    } catch (const std::exception& e) {
+        engineError_ = QString::fromUtf8(e.what());
+        return OpenResult::NoEngine;
     }
-    return true;
-}
-
-void ParlanState::LoadFile(const QString& path) {
-    const ole::Object& root = language_.languages;
     gui::StringRef htmlDir(htmlFolder_);
     root.put(u"htmldir", htmlDir.arg());
     gui::StringRef file(path);
     root.put(u"stringdata", file.arg());
+    if (gui::getInt(root, u"count") <= 0) return OpenResult::NoLanguages;
+    AdoptEngine(std::move(root));
+    SetOpenedFile(progId, path);
+    return OpenResult::Opened;
+}
+
+void ParlanState::AdoptEngine(ole::Object root) {
+    ReleaseEngine();
+    language_.languages = std::move(root);
 }
 
 int ParlanState::LanguageCount() const {
@@ -121,6 +131,8 @@ void ParlanState::SetOpenedFile(const QString& progId, const QString& path) {
 
 void ParlanState::SelectLanguage(int index) {
     language_.selectedIndex = index;
+    language_.language.reset();
+    wordCounts_.clear();
     // The selector's index goes to the engine by reference, once for each read.
     const auto item = [&] {
         std::int32_t byReference = index;
@@ -131,9 +143,29 @@ void ParlanState::SelectLanguage(int index) {
     const ole::Object language = item();
     language_.name = gui::getString(language, u"name");
     language_.contentLevel = ContentLevel(language);
+    // The views' language object, fetched by reference as they always fetched it.
+    try {
+        language_.language = item();
+    } catch (const std::exception&) {
+        // The conjugation view says so when it finds no language to show.
+    }
+    emit languageChanged();
 }
 
-int ParlanState::ContentLevel(const ole::Object& language) const {
+std::int32_t ParlanState::WordCount(std::int32_t partOfSpeech) {
+    if (const auto known = wordCounts_.find(partOfSpeech); known != wordCounts_.end())
+        return known->second;
+    // The engine receives the part-of-speech index by reference.
+    std::int32_t byReference = partOfSpeech;
+    const std::int32_t count = gui::getInt(language_.language.getObject(u"partsofspeech")
+                                               .getObject(u"item", {ole::Arg::byRef(byReference)})
+                                               .getObject(u"words"),
+                                           u"count");
+    wordCounts_[partOfSpeech] = count;
+    return count;
+}
+
+int ParlanState::ContentLevel(const ole::Object& language) {
     // Each probe is guarded on its own: a language that fails to answer one question may
     // still answer the next.
     int words = 0;
@@ -141,6 +173,7 @@ int ParlanState::ContentLevel(const ole::Object& language) const {
         const ole::Object parts = language.getObject(u"partsofspeech");
         const ole::Object first(parts.getProperty(u"item", {0}).toDispatch());
         words = gui::getInt(first.getObject(u"words"), u"count");
+        wordCounts_[0] = words;
     } catch (const std::exception&) {
         words = 0;
     }
@@ -160,6 +193,8 @@ int ParlanState::ContentLevel(const ole::Object& language) const {
 }
 
 void ParlanState::ReleaseEngine() {
+    wordCounts_.clear();
+    language_.language.reset();
     language_.languages.reset();
 }
 

@@ -7,9 +7,11 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 
 #include "desktop/settings/common_types.h"
+#include "desktop/views/ViewState.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {
@@ -20,10 +22,11 @@ class TCustomTemplates;
 inline constexpr const char* kCaptionVersion = "7.0";
 
 /// Settings, folders, the engine of the opened file and its selected language.
-class ParlanState {
+class ParlanState : public TViewState {
+    Q_OBJECT
 public:
     ParlanState();
-    ~ParlanState();
+    ~ParlanState() override;
     ParlanState(const ParlanState&) = delete;
     ParlanState& operator=(const ParlanState&) = delete;
 
@@ -31,39 +34,49 @@ public:
     void LoadSettings();
     /// Writes the settings and the active language's file to the registry.
     void SaveSettings() const;
-    TParlanSettings& Settings() { return settings_; }
-    const TParlanSettings& Settings() const { return settings_; }
-    const TParlanLanguage& Language() const { return language_; }
+    TParlanSettings& Settings() override { return settings_; }
+    const TParlanSettings& Settings() const override { return settings_; }
+    const TParlanLanguage& Language() const override { return language_; }
 
     /// Establishes the data folder with the user's template list over it and, on first run,
     /// the html folder with the first-run files and "style.css". Throws "Error in
     /// GetSpecialFolderLocation" when no data folder exists.
     void PrepareFolders();
     QString DataFolder() const { return dataFolder_; }
-    QString HtmlFolder() const { return htmlFolder_; }
+    QString HtmlFolder() const override { return htmlFolder_; }
     /// The user's templates in the data folder; none before PrepareFolders has found it.
     TCustomTemplates* Templates() const { return templates_.get(); }
 
     /// The ProgID of the engine that serves a file, from its extension; empty for any other.
     static QString EngineProgId(const QString& path);
 
-    /// Replaces the engine by a new one of progId. Either step failing leaves no engine and
-    /// answers false without a message, as a file no engine can open is no error.
-    bool CreateEngine(const QString& progId);
-    /// Makes root the engine of the file about to be opened (CreateEngine's second step).
-    void AdoptEngine(ole::Object root) { language_.languages = std::move(root); }
-    /// Hands the engine the html folder and loads the file; engine failures propagate.
-    void LoadFile(const QString& path);
+    /// What OpenFile made of a file.
+    enum class OpenResult {
+        Opened,       ///< a fresh engine holds the file; no language is selected yet
+        NoEngine,     ///< the engine of the file's kind cannot be created
+        NoLanguages,  ///< the file holds no language
+    };
+    /// Creates a fresh engine of progId, hands it the html folder and the file and, when the
+    /// file holds a language, makes it the engine of the record in place of the old one. Any
+    /// other outcome leaves the engine, the file and the language as they were; failures of the
+    /// engine while it loads the file propagate, with the same guarantee. After NoEngine,
+    /// EngineError says why.
+    OpenResult OpenFile(const QString& progId, const QString& path);
+    /// The creation failure of the last OpenFile that answered NoEngine.
+    QString EngineError() const { return engineError_; }
+    /// Makes root the engine of the record, in place of any other.
+    void AdoptEngine(ole::Object root);
     /// The number of languages the engine's file holds.
     int LanguageCount() const;
     /// Name of language index, as the selector lists it.
     QString LanguageName(int index) const;
     /// Records the file the engine has open once it has languages.
     void SetOpenedFile(const QString& progId, const QString& path);
-    /// Makes language index the active language: its code, name and content level.
+    /// Makes language index the active language (its object, code, name and content level)
+    /// and tells the views.
     void SelectLanguage(int index);
-    /// The conjugation view's part of speech, as the record keeps it for the other views.
-    void SetPartOfSpeechText(const QString& text) { language_.partOfSpeech = text; }
+    void SetPartOfSpeechText(const QString& text) override { language_.partOfSpeech = text; }
+    std::int32_t WordCount(std::int32_t partOfSpeech) override;
     /// Releases the engine; the record holds none afterwards.
     void ReleaseEngine();
 
@@ -73,13 +86,16 @@ public:
     static QString StartCaption(const QString& noFile);
 
 private:
-    int ContentLevel(const ole::Object& language) const;
+    int ContentLevel(const ole::Object& language);
 
     TParlanSettings settings_;
     TParlanLanguage language_;
     QString dataFolder_;
     QString htmlFolder_;
     std::unique_ptr<TCustomTemplates> templates_;
+    QString engineError_;
+    /// The word counts read for the active language, by part of speech.
+    std::map<std::int32_t, std::int32_t> wordCounts_;
 };
 
 }  // namespace parlan::desktop

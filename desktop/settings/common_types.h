@@ -62,6 +62,8 @@ struct TParlanLanguage {
     QString partOfSpeech;
     /// The engine's root object; empty while no engine exists.
     parlan::ole::Object languages;
+    /// The selected language's object of that root; empty while none is selected.
+    parlan::ole::Object language;
     std::int32_t selectedIndex = 0;
     std::int32_t contentLevel = 0;
     QString progId;

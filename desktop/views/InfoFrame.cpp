@@ -19,12 +19,7 @@ TInfoFrame::TInfoFrame(const TParlanLanguage& record, QWidget* parent)
     layout->addWidget(browserframe1);
 }
 
-void TInfoFrame::SetLanguage(const QString& progId, const QString& filePath,
-                             const QString& silcode) {
-    if (silcode == silcode_ && progId == progId_ && filePath == filePath_) return;
-    silcode_ = silcode;
-    progId_ = progId;
-    filePath_ = filePath;
+void TInfoFrame::ShowLanguage() {
     if (record_.contentLevel < 1) {
         WriteInfoPage(htmlFile_, NoInfoPage());
         browserframe1->ShowFile(htmlFile_);

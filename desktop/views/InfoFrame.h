@@ -2,8 +2,8 @@
 #define PARLAN_DESKTOP_VIEWS_INFOFRAME_H
 
 // The "Info" tab: the information page of the selected language, written as "info.html" and
-// shown in a page viewer of its own. The page is built once per language (code, engine and
-// file); selecting the same language again keeps the page on screen.
+// shown in a page viewer of its own. The page is built anew on every language change the state
+// reports, a file opened again included: the file may have changed since.
 
 #include <QString>
 #include <QWidget>
@@ -24,22 +24,14 @@ public:
     /// The file the page is written into.
     void SetHTMLFile(const QString& path) { htmlFile_ = path; }
     QString HTMLFile() const { return htmlFile_; }
-    /// Builds and shows the page of the language the record selects, when the language differs
-    /// from the one shown.
-    void SetLanguage(const QString& progId, const QString& filePath, const QString& silcode);
-
-    QString ProgId() const { return progId_; }
-    QString FilePath() const { return filePath_; }
-    QString SilCode() const { return silcode_; }
+    /// Builds and shows the page of the language the record selects.
+    void ShowLanguage();
 
     Tbrowserframe* browserframe1 = nullptr;
 
 private:
     const TParlanLanguage& record_;
     QString htmlFile_;
-    QString progId_;
-    QString filePath_;
-    QString silcode_;
 };
 
 }  // namespace parlan::desktop

@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "desktop/app/ParlanState.h"
 #include "desktop/dialogs/AddTemplateForm.h"
 #include "desktop/dialogs/FatalError.h"
 #include "desktop/pages/CustomTemplates.h"
@@ -27,6 +26,7 @@
 #include "desktop/report/TechnicalInfo.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/MorphologyFrame.h"
+#include "desktop/views/ViewState.h"
 #include "desktop/views/WordInfoFrame.h"
 #include "desktop/views/WordList.h"
 #include "desktop/views/webutils.h"
@@ -75,7 +75,7 @@ public:
 
 }  // namespace
 
-TWordFrame::TWordFrame(ParlanState& state, QWidget* parent)
+TWordFrame::TWordFrame(TViewState& state, QWidget* parent)
     : QWidget(parent),
       IsInternetConnected([] { return desktop::IsInternetConnected(); }),
       state_(state),
@@ -85,12 +85,31 @@ TWordFrame::TWordFrame(ParlanState& state, QWidget* parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TWordFrame::Timer1Timer);
     Timer1->start();
+    connect(&state_, &TViewState::languageChanged, this, [this] { SetLanguage(QString()); });
 }
 
 TWordFrame::~TWordFrame() {
-    words_->EndSearch();
-    fvLanguage_.reset();
-    root_.reset();
+    // The state may be gone already (the main window's members go before its children): the
+    // list lets go of its words without reporting back to the view or reading the record.
+    disconnect(words_, nullptr, this, nullptr);
+    words_->SetLanguageCheck({}, {});
+    words_->Clear();
+}
+
+QString TWordFrame::ProgId() const {
+    return state_.Language().progId;
+}
+
+QString TWordFrame::FilePath() const {
+    return state_.Language().filePath;
+}
+
+QString TWordFrame::SilCode() const {
+    return state_.Language().silcode;
+}
+
+const ole::Object& TWordFrame::Language() const {
+    return state_.Language().language;
 }
 
 void TWordFrame::CreateLayout() {
@@ -140,6 +159,15 @@ void TWordFrame::CreateLayout() {
             [this](const QModelIndex& current) {
                 if (!selectingFound_ && current.isValid()) WordListFocusChanged(current.row());
             });
+    // A click on the row that is current already changes nothing in the selection; it is a
+    // pick all the same, unless its own press just made the row current.
+    connect(WordList, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
+        pressPicked_ = index.row() == pickedRow_;
+        pickedRow_ = -1;
+    });
+    connect(WordList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) WordListClicked(index.row());
+    });
     connect(words_, &TWordListModel::searchStarted, this, [this] {
         QPalette tinted = WordList->palette();
         tinted.setColor(QPalette::Base, tinted.color(QPalette::ToolTipBase));
@@ -215,7 +243,7 @@ void TWordFrame::ShowPage() {
 }
 
 ole::Object TWordFrame::ActiveWord() const {
-    return fvLanguage_.getObject(u"activeword");
+    return Language().getObject(u"activeword");
 }
 
 void TWordFrame::ReportFatalError(const QString& message) {
@@ -225,18 +253,23 @@ void TWordFrame::ReportFatalError(const QString& message) {
                TechnicalReport(state_.Settings(), state_.Language(), facts));
 }
 
-void TWordFrame::SetLanguage(const QString& progId, const QString& filePath, const QString& silcode,
-                             const QString& word) {
+void TWordFrame::SetLanguage(const QString& word) {
     const TParlanLanguage& record = state_.Language();
-    if (silcode == silcode_ && progId == progId_ && filePath == filePath_) return;
-    silcode_ = silcode;
-    progId_ = progId;
-    filePath_ = filePath;
+    // Nothing of the language shown before stays: a file opened again may hold other words
+    // under the same name.
+    words_->Clear();
+    partOfSpeechIndex_ = -1;
+    PartOfSpeechList->clear();
+    TenseCombo->setCurrentIndex(-1);
+    TenseCombo->clear();
+    ToolButton2->setEnabled(false);
+    pickedRow_ = -1;
     if (record.contentLevel < 2) {
         pageWriter_->WriteNoInflectionsPage(htmlFile_);
         ShowPage();
         Panel4->hide();
         Panel2->hide();
+        Morphology1->SetLanguage(ole::Object());
         return;
     }
     Panel2->show();
@@ -247,39 +280,34 @@ void TWordFrame::SetLanguage(const QString& progId, const QString& filePath, con
     try {
         ShowLanguage(record, word);
     } catch (...) {
-        Morphology1->SetLanguage(fvLanguage_);
+        Morphology1->SetLanguage(record.language);
         throw;
     }
-    Morphology1->SetLanguage(fvLanguage_);
+    Morphology1->SetLanguage(record.language);
 }
 
 void TWordFrame::ShowLanguage(const TParlanLanguage& record, const QString& word) {
-    try {
-        std::int32_t index = languageIndex_;
-        fvLanguage_ = ole::Object(
-            record.languages.getProperty(u"item", {ole::Arg::byRef(index)}).toDispatch());
-        root_ = record.languages;
-    } catch (const std::exception&) {
+    const ole::Object& language = record.language;
+    if (!language) {
         ReportFatalError(tr("Error in setting fvLanguage in WordFrame"));
+        return;
     }
     bool rightToLeft = false;
     try {
-        rightToLeft = gui::toBool(fvLanguage_.get(u"isRTL"));
+        rightToLeft = gui::toBool(language.get(u"isRTL"));
     } catch (const std::exception&) {
         rightToLeft = false;  // the QPM engine has no such member
     }
     TntGroupBox2->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     // Read one after the other: function arguments are evaluated in no fixed order.
-    const int languageId = gui::getInt(fvLanguage_, u"NLSlangid");
-    const int subLanguageId = gui::getInt(fvLanguage_, u"NLSsublangid");
-    const int sortId = gui::getInt(fvLanguage_, u"NLSsortid");
+    const int languageId = gui::getInt(language, u"NLSlangid");
+    const int subLanguageId = gui::getInt(language, u"NLSsublangid");
+    const int sortId = gui::getInt(language, u"NLSsortid");
     SetComparisonLocale(MakeLCID(MakeLangID(languageId, subLanguageId), sortId));
-    partOfSpeechCount_ = gui::getInt(fvLanguage_.getObject(u"PartsOfSpeech"), u"Count");
-    partOfSpeechIndex_ = -1;
-    PartOfSpeechList->clear();
+    partOfSpeechCount_ = gui::getInt(language.getObject(u"PartsOfSpeech"), u"Count");
     for (int i = 0; i < partOfSpeechCount_; ++i) {
-        PartOfSpeechList->addItem(gui::getString(
-            fvLanguage_.getObject(u"PartsOfSpeech").getObject(u"Item", {i}), u"Name"));
+        PartOfSpeechList->addItem(
+            gui::getString(language.getObject(u"PartsOfSpeech").getObject(u"Item", {i}), u"Name"));
     }
     PartOfSpeechPanel->setVisible(partOfSpeechCount_ > 1);
     SetPartOfSpeechIndex(0);
@@ -308,26 +336,36 @@ void TWordFrame::SetPartOfSpeechIndex(int index) {
     FillWordList();
     TenseCombo->setCurrentIndex(-1);
     TenseCombo->clear();
-    if (!gui::toBool(fvLanguage_.get(u"isSorted"))) words_->Sort();
+    if (!gui::toBool(Language().get(u"isSorted"))) words_->Sort();
+    // The words' display names are read for the search while the user looks at the list.
+    words_->PrepareSearch();
     WordEdit->clear();
 }
 
 void TWordFrame::FillWordList() {
-    words_->SetLanguageCheck(
-        [this] {
-            return LanguageIdentity{silcode_, progId_, filePath_};
-        },
-        [this] {
-            const TParlanLanguage& record = state_.Language();
-            return LanguageIdentity{record.silcode, record.progId, record.filePath};
-        });
-    if (!words_->FillWordList(std::make_shared<EngineWordSource>(fvLanguage_, partOfSpeechIndex_),
-                              partOfSpeechIndex_)) {
+    const TParlanLanguage& record = state_.Language();
+    std::int32_t count = 0;
+    try {
+        count = state_.WordCount(partOfSpeechIndex_);
+    } catch (const std::exception&) {
+        words_->Clear();
         ReportFatalError(
             tr("Could not read "
                "fvlanguage.partsofspeech.item[fpartofspeechindex].words.count in "
                "WordFrame"));
+        return;
     }
+    // The list remembers the language it was filled for; the record is the one that counts.
+    words_->SetLanguageCheck(
+        [code = record.silcode, progId = record.progId, file = record.filePath] {
+            return LanguageIdentity{code, progId, file};
+        },
+        [this] {
+            const TParlanLanguage& active = state_.Language();
+            return LanguageIdentity{active.silcode, active.progId, active.filePath};
+        });
+    words_->FillWordList(std::make_shared<EngineWordSource>(record.language, partOfSpeechIndex_),
+                         partOfSpeechIndex_, count);
 }
 
 void TWordFrame::PartOfSpeechListChange() {
@@ -338,7 +376,7 @@ void TWordFrame::PartOfSpeechListChange() {
 }
 
 void TWordFrame::WordEditChange() {
-    if (WordEdit->text().isEmpty()) return;
+    if (picking_ || WordEdit->text().isEmpty()) return;
     const BusyCursor busy;
     words_->StartSearch(WordEdit->text());
 }
@@ -357,15 +395,31 @@ void TWordFrame::SearchDone(int row, bool exact) {
 }
 
 void TWordFrame::WordListFocusChanged(int row) {
-    WordEdit->setText(words_->Record(row).name);
+    // The box shows the word as the list shows it; the engine takes either form of a word (a
+    // language written in its own script lists it in that script).
+    const TWordRecord& record = words_->Record(row);
+    picking_ = true;
+    WordEdit->setText(record.displayName.isEmpty() ? record.name : record.displayName);
+    picking_ = false;
     Button1Click();
+    pickedRow_ = row;
+}
+
+void TWordFrame::WordListClicked(int row) {
+    const bool pickedByThisPress = pressPicked_;
+    pressPicked_ = false;
+    if (!pickedByThisPress) WordListFocusChanged(row);
 }
 
 void TWordFrame::Button1Click() {
+    pickedRow_ = -1;
+    // Without a language (no file opened, or none the engine could give) there is nothing to
+    // conjugate with.
+    if (!Language()) return;
     const QString word = WordEdit->text();
     if (IsInternetConnected()) {
         try {
-            WordInfoFrame1->LookupWord(silcode_, word);
+            WordInfoFrame1->LookupWord(SilCode(), word);
         } catch (const std::exception&) {
             // The web box is an extra; the conjugation goes on without it.
         }
@@ -398,7 +452,7 @@ void TWordFrame::Button1Click() {
     }
     {
         const BusyCursor busy;
-        pageWriter_->SetWord(WordEdit->text(), fvLanguage_);
+        pageWriter_->SetWord(WordEdit->text(), Language());
         pageWriter_->SetListsBuilt(false);
     }
     FillTenseCombo();
@@ -499,7 +553,7 @@ void TWordFrame::TenseComboChange() {
 }
 
 void TWordFrame::SelectTemplateContext() {
-    Templates->SelectContext(progId_, filePath_, silcode_, partOfSpeechIndex_);
+    Templates->SelectContext(ProgId(), FilePath(), SilCode(), partOfSpeechIndex_);
 }
 
 void TWordFrame::Addtemplate1Click() {

@@ -2,9 +2,10 @@
 #define PARLAN_DESKTOP_VIEWS_WORDFRAME_H
 
 // The conjugation view on the "Conjugations" tab: the word box and word list on the left, the
-// part-of-speech and tense selectors above the page on the right. It keeps the selected
-// language's engine object, turns a word into a conjugation page through the engine's active
-// word and has the page writer write "verb.html", which its page viewer shows.
+// part-of-speech and tense selectors above the page on the right. It shows the state's active
+// language (and shows it anew whenever the state says it changed), turns a word into a
+// conjugation page through the engine's active word and has the page writer write "verb.html",
+// which its page viewer shows.
 
 #include <QIcon>
 #include <QString>
@@ -27,30 +28,30 @@ class QToolButton;
 
 namespace parlan::desktop {
 
-class ParlanState;
 struct TParlanLanguage;
 class Tbrowserframe;
 class TCustomTemplates;
 class TMorphology;
 class TPageWriter;
 class TWordInfoFrame;
+class TViewState;
 class TWordListModel;
 
 /// The conjugation view of the main window.
 class TWordFrame : public QWidget {
     Q_OBJECT
 public:
-    /// The view reads the settings and the active-language record of state.
-    explicit TWordFrame(ParlanState& state, QWidget* parent = nullptr);
+    /// The view reads the settings and the active-language record of state, which must outlive
+    /// it, and follows the state's language changes.
+    explicit TWordFrame(TViewState& state, QWidget* parent = nullptr);
     ~TWordFrame() override;
 
     /// The file the view writes its pages into.
     void SetHTMLFile(const QString& path) { htmlFile_ = path; }
     QString HTMLFile() const { return htmlFile_; }
-    /// Shows the language that the active-language record names, and conjugates word when it
-    /// is not empty.
-    void SetLanguage(const QString& progId, const QString& filePath, const QString& silcode,
-                     const QString& word);
+    /// Shows the language that the active-language record names, from scratch, and conjugates
+    /// word when it is not empty.
+    void SetLanguage(const QString& word);
     /// Selects the part of speech with that index.
     void SetPartOfSpeechIndex(int index);
     /// The conjugate action: the word in the word box.
@@ -80,11 +81,13 @@ public:
     /// without a list, template mode lists none and no template can be added.
     TCustomTemplates* Templates = nullptr;
 
-    QString ProgId() const { return progId_; }
-    QString FilePath() const { return filePath_; }
-    QString SilCode() const { return silcode_; }
+    /// The shown language's engine, file and code: the active-language record's.
+    QString ProgId() const;
+    QString FilePath() const;
+    QString SilCode() const;
     int PartOfSpeechIndex() const { return partOfSpeechIndex_; }
-    const ole::Object& Language() const { return fvLanguage_; }
+    /// The shown language's object, which the state owns.
+    const ole::Object& Language() const;
     TWordListModel* WordListModel() const { return words_; }
 
     QGroupBox* TntGroupBox2 = nullptr;
@@ -117,6 +120,7 @@ private:
     void FillWordList();
     void WordEditChange();
     void WordListFocusChanged(int row);
+    void WordListClicked(int row);
     void SearchDone(int row, bool exact);
     void AddTenseEntry(const QString& caption, int icon, int indent);
     void SelectTemplateContext();
@@ -126,24 +130,24 @@ private:
     void Timer1Timer();
     ole::Object ActiveWord() const;
 
-    ParlanState& state_;
+    TViewState& state_;
     QString htmlFile_;
-    QString silcode_;
-    QString progId_;
-    QString filePath_;
-    /// The root object the language object came from, kept alive while the view uses it: the
-    /// main window lets go of its root when it opens a file, and the objects below a root stop
-    /// working when it goes.
-    ole::Object root_;
     int languageIndex_ = 0;
     int partOfSpeechCount_ = 0;
     int partOfSpeechIndex_ = -1;
     std::unique_ptr<TPageWriter> pageWriter_;
     TWordListModel* words_ = nullptr;
-    ole::Object fvLanguage_;
     std::map<int, QIcon> tenseIcons_;
     /// Set while a search result moves the list's selection, which is no pick.
     bool selectingFound_ = false;
+    /// Set while a pick puts its word into the word box: the row is selected already, and a
+    /// search would only move the list.
+    bool picking_ = false;
+    /// The row the last pick conjugated, until a press of the mouse on it or another
+    /// conjugation: a click that made its row current has conjugated it already.
+    int pickedRow_ = -1;
+    /// Whether the press of the click under way made its row current.
+    bool pressPicked_ = false;
 };
 
 }  // namespace parlan::desktop

@@ -1,5 +1,8 @@
 #include "desktop/views/WordList.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -17,12 +20,21 @@ namespace parlan::desktop {
 EngineWordSource::EngineWordSource(ole::Object language, std::int32_t partOfSpeechIndex)
     : language_(std::move(language)), partOfSpeechIndex_(partOfSpeechIndex) {}
 
-ole::Object EngineWordSource::words() const {
-    // The engine receives the part-of-speech index by reference, as the program always passed it.
-    std::int32_t partOfSpeech = partOfSpeechIndex_;
-    return language_.getObject(u"partsofspeech")
-        .getObject(u"item", {ole::Arg::byRef(partOfSpeech)})
-        .getObject(u"words");
+const ole::Object& EngineWordSource::words() {
+    if (!words_) {
+        // The engine receives the part-of-speech index by reference, as the program always
+        // passed it.
+        std::int32_t partOfSpeech = partOfSpeechIndex_;
+        words_ = language_.getObject(u"partsofspeech")
+                     .getObject(u"item", {ole::Arg::byRef(partOfSpeech)})
+                     .getObject(u"words");
+    }
+    return words_;
+}
+
+ole::Object EngineWordSource::word(std::int32_t index) {
+    std::int32_t wordIndex = index;
+    return words().getObject(u"item", {ole::Arg::byRef(wordIndex)});
 }
 
 std::int32_t EngineWordSource::count() {
@@ -30,13 +42,28 @@ std::int32_t EngineWordSource::count() {
 }
 
 void EngineWordSource::read(std::int32_t index, TWordRecord& record) {
-    std::int32_t wordIndex = index;
-    const ole::Object word = words().getObject(u"item", {ole::Arg::byRef(wordIndex)});
     record.index = index;
-    record.name = gui::getString(word, u"name");
-    record.displayName = gui::getString(word, u"nameW");
-    record.type = gui::getInt(word, u"ty");
-    record.common = gui::toBool(word.get(u"IsCommon"));
+    const ole::Object item = word(index);
+    record.name = gui::getString(item, u"name");
+    record.displayName = gui::getString(item, u"nameW");
+}
+
+void EngineWordSource::readKind(std::int32_t index, TWordRecord& record) {
+    const ole::Object item = word(index);
+    record.type = gui::getInt(item, u"ty");
+    record.common = gui::toBool(item.get(u"IsCommon"));
+}
+
+void WordSource::readKind(std::int32_t /*index*/, TWordRecord& /*record*/) {}
+
+QString EngineWordSource::displayName(std::int32_t index) {
+    return gui::getString(word(index), u"nameW");
+}
+
+QString WordSource::displayName(std::int32_t index) {
+    TWordRecord record;
+    read(index, record);
+    return record.displayName;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,6 +162,7 @@ WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collatio
                                                     static_cast<std::size_t>(name.size())));
         offsets_.push_back(bytes_.size());
     }
+    Order();
 }
 
 WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collation,
@@ -146,6 +174,20 @@ WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collatio
         bytes_ += key;
         offsets_.push_back(bytes_.size());
     }
+    Order();
+}
+
+void WordSearchIndex::Order() {
+    // An engine that keeps its words sorted may sort them by another field than the one the
+    // list shows (a romanisation, say); bisecting such a list would miss words that are there.
+    bool ascending = true;
+    for (std::size_t row = 1; row < size() && ascending; ++row)
+        ascending = key(row - 1) <= key(row);
+    if (ascending) return;
+    order_.resize(size());
+    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
 }
 
 std::string_view WordSearchIndex::key(std::size_t row) const {
@@ -156,14 +198,20 @@ SearchResult FindFirstNotLess(const WordSearchIndex& index, const QString& text,
                               const std::function<bool()>& stop) {
     const std::string key = index.collation().sortKey(std::u16string_view(
         reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
-    constexpr std::size_t kPollEvery = 512;
-    for (std::size_t row = 0; row < index.size(); ++row) {
-        const int order = index.key(row).compare(key);
-        if (order == 0) return {static_cast<int>(row), true};
-        if (order > 0) return {static_cast<int>(row), false};
-        if (stop && row % kPollEvery == kPollEvery - 1 && stop()) return {};
+    std::size_t low = 0;
+    std::size_t high = index.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (index.key(index.rowAt(middle)) < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
-    return {};
+    if (stop && stop()) return {};
+    if (low == index.size()) return {};
+    const std::size_t row = index.rowAt(low);
+    return {static_cast<int>(row), index.key(row) == key};
 }
 
 void TMyThread::SetSearch(std::shared_ptr<const WordSearchIndex> index, const QString& text) {
@@ -212,6 +260,7 @@ void TWordListModel::FillWordList(std::shared_ptr<WordSource> source,
     partOfSpeechIndex_ = partOfSpeechIndex;
     collation_ = ComparisonCollation();
     index_.reset();
+    StopPreparing();
     rows_.clear();
     rows_.resize(static_cast<std::size_t>(std::max(count, 0)));
     endResetModel();
@@ -222,6 +271,7 @@ void TWordListModel::Clear() {
     beginResetModel();
     source_.reset();
     index_.reset();
+    StopPreparing();
     rows_.clear();
     endResetModel();
 }
@@ -272,6 +322,19 @@ const TWordRecord& TWordListModel::Record(int row) const {
     return rows_[static_cast<std::size_t>(row)].record;
 }
 
+const TWordRecord& TWordListModel::Kind(int row) const {
+    const TWordRecord& record = Record(row);
+    Row& entry = rows_[static_cast<std::size_t>(row)];
+    if (entry.kindRead || !source_ || record.displayName == QLatin1String("<Error>")) return record;
+    entry.kindRead = true;
+    try {
+        source_->readKind(record.index, entry.record);
+    } catch (...) {
+        // As with the other fields: what could not be read stays as it was.
+    }
+    return entry.record;
+}
+
 bool TWordListModel::IsRead(int row) const {
     return row >= 0 && row < static_cast<int>(rows_.size()) &&
            rows_[static_cast<std::size_t>(row)].read;
@@ -289,28 +352,71 @@ int TWordListModel::WordListCompareNodes(int first, int second) const {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+void TWordListModel::PrepareRow(std::size_t row) {
+    Row& entry = rows_[row];
+    if (!entry.read && !entry.named && source_) {
+        entry.named = true;
+        try {
+            entry.record.displayName = source_->displayName(static_cast<std::int32_t>(row));
+        } catch (...) {
+            // As in a full read: a word the engine cannot give is searched as empty.
+        }
+    }
+    const QString& name = entry.record.displayName;
+    preparedKeys_.push_back(
+        (collation_ ? *collation_ : text::sharedCollation())
+            .sortKey(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
+                                         static_cast<std::size_t>(name.size()))));
+}
+
+void TWordListModel::StopPreparing() {
+    if (prepare_) prepare_->stop();
+    preparedKeys_.clear();
+    prepared_ = 0;
+}
+
+void TWordListModel::PrepareSearch() {
+    if (index_ || rows_.empty()) return;
+    if (!prepare_) {
+        prepare_ = new QTimer(this);
+        prepare_->setInterval(0);
+        connect(prepare_, &QTimer::timeout, this, &TWordListModel::PrepareSlice);
+    }
+    prepare_->start();
+}
+
+void TWordListModel::PrepareSlice() {
+    // A slice short enough that typing and painting in between stay smooth.
+    constexpr qint64 kSliceMs = 8;
+    QElapsedTimer clock;
+    clock.start();
+    while (prepared_ < rows_.size() && clock.elapsed() < kSliceMs) PrepareRow(prepared_++);
+    if (prepared_ == rows_.size()) SearchIndex();
+}
+
 std::shared_ptr<const WordSearchIndex> TWordListModel::SearchIndex() {
     if (!index_) {
-        // Every row is read here, on the main thread, so the worker never needs the engine.
-        ReadAll();
-        std::vector<QString> names;
-        names.reserve(rows_.size());
-        for (const Row& row : rows_) names.push_back(row.record.displayName);
+        // Every display name is read here, on the main thread, so the worker never needs the
+        // engine; the other fields wait until a row is shown or picked.
+        if (prepare_) prepare_->stop();
+        preparedKeys_.reserve(rows_.size());
+        while (prepared_ < rows_.size()) PrepareRow(prepared_++);
         index_ = std::make_shared<const WordSearchIndex>(collation_ ? collation_ : userCollation(),
-                                                         names);
+                                                         preparedKeys_);
+        preparedKeys_ = {};
     }
     return index_;
 }
 
 void TWordListModel::Sort() {
     EndSearch();
+    // A sorted row no longer tells its word's index, so every word is read before it moves.
+    ReadAll();
     const auto index = SearchIndex();
     std::vector<std::size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // Keys order exactly as the comparison does; a stable sort keeps equal words in the
+    // Keys order exactly as the comparison does; the index's order keeps equal words in the
     // engine's order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return index->key(a) < index->key(b); });
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = index->rowAt(i);
     std::vector<Row> sorted;
     std::vector<std::string> keys;
     sorted.reserve(rows_.size());
@@ -372,9 +478,9 @@ QVariant TWordListModel::data(const QModelIndex& index, int role) const {
         case WordIndexRole:
             return Record(index.row()).index;
         case TypeRole:
-            return Record(index.row()).type;
+            return Kind(index.row()).type;
         case CommonRole:
-            return Record(index.row()).common;
+            return Kind(index.row()).common;
         default:
             return {};
     }

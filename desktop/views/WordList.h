@@ -11,6 +11,8 @@
 #include <QString>
 #include <QThread>
 
+class QTimer;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +42,12 @@ public:
     /// Fills `record` with word `index`, field by field; throws where a read fails, leaving the
     /// fields read before it.
     virtual void read(std::int32_t index, TWordRecord& record) = 0;
+    /// The display name of word `index` alone, which is all the search needs; throws where the
+    /// read fails.
+    virtual QString displayName(std::int32_t index);
+    /// Fills the type and the common flag of word `index`, where read() leaves them; throws
+    /// where a read fails.
+    virtual void readKind(std::int32_t index, TWordRecord& record);
 };
 
 /// The words of one part of speech of an engine's language object, read late-bound.
@@ -47,13 +55,22 @@ class EngineWordSource : public WordSource {
 public:
     EngineWordSource(ole::Object language, std::int32_t partOfSpeechIndex);
     std::int32_t count() override;
+    /// Reads `name` and `nameW`. The engine makes a word whose `ty` or `IsCommon` is read its
+    /// current word, which a later conjugation of an unchanged active word would then show;
+    /// those two wait for readKind.
     void read(std::int32_t index, TWordRecord& record) override;
+    QString displayName(std::int32_t index) override;
+    void readKind(std::int32_t index, TWordRecord& record) override;
 
 private:
-    ole::Object words() const;
+    const ole::Object& words();
+    ole::Object word(std::int32_t index);
 
     ole::Object language_;
     std::int32_t partOfSpeechIndex_;
+    /// The part of speech's words, fetched once: every fetch walks three objects, and reading
+    /// a long list word by word would repeat that walk for each word.
+    ole::Object words_;
 };
 
 /// MAKELANGID: the primary language OR the sub-language shifted left by 10, unmasked.
@@ -83,7 +100,8 @@ struct LanguageIdentity {
     QString filePath;
 };
 
-/// The sort keys of a list's display names in row order; immutable once built.
+/// The sort keys of a list's display names in row order and, when the rows are not in the
+/// keys' order, the rows in that order; immutable once built.
 class WordSearchIndex {
 public:
     WordSearchIndex(std::shared_ptr<const text::Collation> collation,
@@ -97,11 +115,21 @@ public:
     std::size_t size() const { return offsets_.size() - 1; }
     /// The sort key of row i.
     std::string_view key(std::size_t row) const;
+    /// Whether the rows are in ascending order of their keys.
+    bool ordered() const { return order_.empty(); }
+    /// The row at position i of ascending key order (equal keys in row order).
+    std::size_t rowAt(std::size_t position) const {
+        return order_.empty() ? position : order_[position];
+    }
 
 private:
+    void Order();
+
     std::shared_ptr<const text::Collation> collation_;
     std::string bytes_;
     std::vector<std::size_t> offsets_;
+    /// Empty when the rows are ordered already.
+    std::vector<std::uint32_t> order_;
 };
 
 /// What a search found: the first row not less than the text (-1 for none) and whether equal.
@@ -111,8 +139,9 @@ struct SearchResult {
     bool operator==(const SearchResult&) const = default;
 };
 
-/// The first row, in row order, whose key is not less than the text's, and whether it is
-/// equal; `stop` is polled between rows and ends the search without a result.
+/// The row whose key is the least not less than the text's (the first such row in row order
+/// among equal keys), and whether it is equal; on a list in ascending order that is the first
+/// row not less than the text. `stop`, when it answers true, ends the search without a result.
 SearchResult FindFirstNotLess(const WordSearchIndex& index, const QString& text,
                               const std::function<bool()>& stop = {});
 
@@ -171,13 +200,22 @@ public:
     /// Whether a consistency check has failed; it stays set.
     bool WordListError() const { return wordListError_; }
 
-    /// The record of a row, read from the source first if needed.
+    /// The record of a row, read from the source first if needed; an engine's words leave the
+    /// type and the common flag to Kind.
     const TWordRecord& Record(int row) const;
+    /// The record of a row with its type and common flag read, for the roles that show them.
+    const TWordRecord& Kind(int row) const;
     /// Whether a row has been read.
     bool IsRead(int row) const;
     /// Compares two rows' display names with the list's comparison: -1, 0 or 1.
     int WordListCompareNodes(int first, int second) const;
 
+    /// Reads the display names and makes their sort keys for the search a few milliseconds at
+    /// a time while the event loop is idle, so that the first keystroke finds them ready; a
+    /// search started before the end reads the rest at once.
+    void PrepareSearch();
+    /// Whether the search's index is complete.
+    bool SearchPrepared() const { return index_ != nullptr; }
     /// Ends the running search, if any, and starts one for `text`; an empty text starts none.
     void StartSearch(const QString& text);
     /// Asks the running search to stop and waits for it; its finished signal is sent now.
@@ -199,10 +237,17 @@ private:
     void ReadAll() const;
     void FinishSearch();
     std::shared_ptr<const WordSearchIndex> SearchIndex();
+    void PrepareSlice();
+    void PrepareRow(std::size_t row);
+    void StopPreparing();
 
     struct Row {
         TWordRecord record;
         bool read = false;
+        /// The display name alone has been read, for the search.
+        bool named = false;
+        /// The type and the common flag have been read.
+        bool kindRead = false;
     };
 
     std::shared_ptr<WordSource> source_;
@@ -213,6 +258,10 @@ private:
     std::function<LanguageIdentity()> frameLanguage_;
     std::function<LanguageIdentity()> activeLanguage_;
     std::shared_ptr<const WordSearchIndex> index_;
+    /// The sort keys of the rows before prepared_, while the index is being prepared.
+    std::vector<std::string> preparedKeys_;
+    std::size_t prepared_ = 0;
+    QTimer* prepare_ = nullptr;
     std::unique_ptr<TMyThread> search_;
     std::uint64_t generation_ = 0;
 };

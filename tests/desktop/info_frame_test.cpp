@@ -103,53 +103,38 @@ const char kBooks[] =
     "<name>Bk</name><code>bko</code><wherespoken><c>Spain</c></wherespoken>"
     "<books><book printyear=\"1999\">Grammar</book></books>";
 
-TEST_F(InfoFrameTest, WritesAndShowsThePageOncePerLanguage) {
+TEST_F(InfoFrameTest, WritesAndShowsThePageOnEveryChange) {
     const fs::path file = define("books.xml", kBooks);
     select(file, 2);
-    const QString path = QString::fromStdString(file.string());
-    frame().SetLanguage("lexmon5xml.languages", path, "bko");
+    frame().ShowLanguage();
     const QByteArray written = readBytes(page_);
     EXPECT_EQ(written, (InfoPage(record_) + "\r\n").toUtf8());
     EXPECT_TRUE(written.contains("<li>Grammar. 1999. </li>"));
     EXPECT_FALSE(written.startsWith("\xef\xbb\xbf")) << "no byte-order mark";
     EXPECT_EQ(frame().browserframe1->CurrentFile(), page_);
 
-    // The same key again builds nothing, even with the file gone.
+    // The same language again (a file opened again, which may have changed) builds the page
+    // again.
     ASSERT_TRUE(QFile::remove(page_));
-    frame().SetLanguage("lexmon5xml.languages", path, "bko");
-    EXPECT_FALSE(QFileInfo::exists(page_));
-    // Any part of the key that changes builds the page again.
-    struct Key {
-        const char* progId;
-        QString file;
-        const char* code;
-    } keys[] = {
-        {"lexmon5xml.languages", path, "BKO"},
-        {"lexmon5qpm.languages", path, "BKO"},
-        {"lexmon5qpm.languages", path + "x", "BKO"},
-    };
-    for (const Key& k : keys) {
-        QFile::remove(page_);
-        frame().SetLanguage(k.progId, k.file, k.code);
-        EXPECT_EQ(readBytes(page_), written) << k.progId << " " << k.code;
-    }
+    frame().ShowLanguage();
+    EXPECT_EQ(readBytes(page_), written);
 }
 
 TEST_F(InfoFrameTest, ContentLevelZeroAlwaysGivesTheNoInfoPage) {
     select(define("books.xml", kBooks), 0);
-    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko");
+    frame().ShowLanguage();
     EXPECT_EQ(readBytes(page_), kNoInfoPage);
     EXPECT_EQ(frame().browserframe1->CurrentFile(), page_);
     // Level 1 is enough for the language's own page.
     record_.contentLevel = 1;
-    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko2");
+    frame().ShowLanguage();
     EXPECT_TRUE(readBytes(page_).contains("<h1>Bk</h1>"));
 }
 
 TEST_F(InfoFrameTest, NoSelectedLanguageWritesNothing) {
     select(define("books.xml", kBooks), 2);
     record_.selectedIndex = -1;
-    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko");
+    frame().ShowLanguage();
     EXPECT_FALSE(QFileInfo::exists(page_));
     EXPECT_TRUE(frame().browserframe1->CurrentFile().isEmpty());
 }
@@ -157,7 +142,7 @@ TEST_F(InfoFrameTest, NoSelectedLanguageWritesNothing) {
 // A failure in the head would otherwise leave the page of the language before on screen.
 TEST_F(InfoFrameTest, ALanguageItsEngineCannotDescribeGetsTheNoInfoPage) {
     select(define("books.xml", kBooks), 2);
-    frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko");
+    frame().ShowLanguage();
     ASSERT_TRUE(readBytes(page_).contains("<h1>Bk</h1>"));
 
     auto log = std::make_shared<test::StubLog>();
@@ -165,7 +150,7 @@ TEST_F(InfoFrameTest, ALanguageItsEngineCannotDescribeGetsTheNoInfoPage) {
     root->addItem().fail(u"Summary", u"Access violation");
     record_.languages = root->object();
     record_.name = "Broken";
-    frame().SetLanguage("stub.languages", "/stub.xml", "brk");
+    frame().ShowLanguage();
     EXPECT_EQ(readBytes(page_), kNoInfoPage);
     EXPECT_EQ(frame().browserframe1->CurrentFile(), page_);
 }
@@ -173,12 +158,11 @@ TEST_F(InfoFrameTest, ALanguageItsEngineCannotDescribeGetsTheNoInfoPage) {
 TEST_F(InfoFrameTest, APageThatCannotBeWrittenIsLeftOutQuietly) {
     select(define("books.xml", kBooks), 2);
     frame().SetHTMLFile(QString::fromStdString((scratch_ / "missing" / "info.html").string()));
-    EXPECT_NO_THROW(frame().SetLanguage("lexmon5xml.languages", "/books.xml", "bko"));
+    EXPECT_NO_THROW(frame().ShowLanguage());
     EXPECT_TRUE(frame().browserframe1->CurrentFile().isEmpty());
     // The page without content has no guard: its failure is the caller's.
     record_.contentLevel = 0;
-    EXPECT_THROW(frame().SetLanguage("lexmon5xml.languages", "/books.xml", "other"),
-                 std::exception);
+    EXPECT_THROW(frame().ShowLanguage(), std::exception);
 }
 
 // A language file's information is shown, never run: a script in an entry neither reads a file

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,7 @@
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
+#include "desktop/views/WordList.h"
 #include "gui/Application.h"
 #include "platform/registry/registry.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -156,7 +159,7 @@ TEST_F(MainFormTest, OpeningASampleCreatesItsEngineAndSelectsTheFirstLanguage) {
         EXPECT_EQ(language.contentLevel, 2) << c.name;
         EXPECT_FALSE(language.silcode.isEmpty()) << c.name;
         EXPECT_EQ(w.WordFrame1->SilCode(), language.silcode) << c.name;
-        EXPECT_EQ(w.InfoFrame1->SilCode(), language.silcode) << c.name;
+        EXPECT_EQ(w.WordFrame1->Language().get(), language.language.get()) << c.name;
         EXPECT_FALSE(w.mainpanel->isHidden()) << c.name;
         EXPECT_TRUE(w.Instructions->isHidden()) << c.name;
     }
@@ -203,15 +206,116 @@ TEST_F(MainFormTest, ReopeningMakesANewEngineAndSelectsTheFirstLanguageAgain) {
     EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - two.xml - Uno");
 }
 
-TEST_F(MainFormTest, AFileWithoutLanguagesLeavesTheSelectorEmptyAndTheRecordAsItWas) {
+TEST_F(MainFormTest, AFileWithoutLanguagesIsReportedAndChangesNothing) {
     Tmainform& w = start();
     w.FileOpen1Accept(sample("spanish.qpm"));
     const QString caption = w.windowTitle();
+    const IDispatch* engine = w.State().Language().languages.get();
+    QString message;
+    parlan::testing::ModalAnswerer ok([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        message = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
     w.FileOpen1Accept(write("empty.xml", definition("")));
-    EXPECT_EQ(w.LanguageCombo->count(), 0);
+    ASSERT_TRUE(ok.answered());
+    EXPECT_EQ(message, "\"empty.xml\" holds no language; nothing was changed.");
+    EXPECT_EQ(languageEntries(), QStringList{"Spanish"});
     EXPECT_EQ(w.windowTitle(), caption);
+    EXPECT_EQ(w.State().Language().languages.get(), engine);
     EXPECT_EQ(w.State().Language().progId, "lexmon5qpm.languages");
     EXPECT_EQ(w.State().Language().filePath, sample("spanish.qpm"));
+    // The language shown before is whole and working.
+    TWordFrame& frame = *w.WordFrame1;
+    frame.WordEdit->setText("hablar");
+    frame.Button1Click();
+    QFile page(frame.HTMLFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("hablamos"));
+}
+
+TEST_F(MainFormTest, AnUnregisteredEngineIsNamedWithHowToRegisterIt) {
+    struct Case {
+        const char* name;
+        bool openBefore;
+    } cases[] = {{"at start", false}, {"with a file open", true}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(registerEngines(), 0) << c.name;
+        window_.reset();
+        Tmainform& w = start();
+        if (c.openBefore) w.FileOpen1Accept(sample("spanish.qpm"));
+        ASSERT_EQ(registerEngines("-u"), 0) << c.name;
+        QString message;
+        parlan::testing::ModalAnswerer ok([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            message = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        w.FileOpen1Accept(sample("spanish.xml"));
+        ASSERT_TRUE(ok.answered()) << c.name;
+        EXPECT_TRUE(message.contains("lexmon5xml.languages")) << c.name << message.toStdString();
+        EXPECT_TRUE(message.contains("build/bin/parlanreg LIBRARY")) << c.name;
+        EXPECT_TRUE(message.contains("scripts/run.sh")) << c.name;
+        // No dead panel: what was shown before stays, usable.
+        EXPECT_EQ(w.Instructions->isHidden(), c.openBefore) << c.name;
+        if (!c.openBefore) {
+            w.WordFrame1->WordEdit->setText("vivir");
+            EXPECT_NO_THROW(w.WordFrame1->Button1Click()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(w.State().Language().filePath, sample("spanish.qpm")) << c.name;
+        EXPECT_EQ(languageEntries(), QStringList{"Spanish"}) << c.name;
+        TWordFrame& frame = *w.WordFrame1;
+        frame.WordEdit->setText("vivir");
+        frame.Button1Click();
+        QFile page(frame.HTMLFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(page.readAll().contains("vivimos")) << c.name;
+    }
+}
+
+// The engine, the list, the page and the Info tab all come from the file as it is now.
+TEST_F(MainFormTest, OpeningAnEditedFileAgainShowsItAsItIsNow) {
+    Tmainform& w = start();
+    const fs::path copy = scratch_ / "spanish.xml";
+    fs::copy_file(sample("spanish.xml").toStdString(), copy);
+    const QString file = QString::fromStdString(copy.string());
+    w.FileOpen1Accept(file);
+    TWordFrame& frame = *w.WordFrame1;
+    const int words = frame.WordListModel()->rowCount();
+
+    std::string text;
+    {
+        std::ifstream in(copy, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("<verb type=\"3\">vivir</verb>",
+            "<verb type=\"3\">vivir</verb><verb type=\"3\">blivir</verb>");
+    replace("<name>Spanish</name>", "<name>Castellano</name>");
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << text;
+
+    w.FileOpen1Accept(file);
+    EXPECT_EQ(frame.WordListModel()->rowCount(), words + 1);
+    bool listed = false;
+    for (int row = 0; row < frame.WordListModel()->rowCount(); ++row)
+        listed = listed || frame.WordListModel()->Record(row).name == "blivir";
+    EXPECT_TRUE(listed);
+    frame.WordEdit->setText("blivir");
+    frame.Button1Click();
+    QFile page(frame.HTMLFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("blivimos"));
+    QFile info(w.InfoFrame1->HTMLFile());
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("<h1>Castellano</h1>"));
+    EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - spanish.xml - Castellano");
 }
 
 TEST_F(MainFormTest, ContentLevelSaysWhatALanguageHasToShow) {

@@ -138,10 +138,9 @@ TEST_F(WordFrameTest, AWordTheEngineWritesDifferentlyAsksFirst) {
     ParlanState& state = window_->State();
     state.AdoptEngine(root->object());
     state.SetOpenedFile("stub.languages", "/stub.xml");
-    state.SelectLanguage(0);
+    state.SelectLanguage(0);  // the view follows
     ASSERT_EQ(state.Language().contentLevel, 2);
     TWordFrame& frame = *window_->WordFrame1;
-    frame.SetLanguage("stub.languages", "/stub.xml", "XX", QString());
 
     struct Case {
         const char* name;
@@ -210,12 +209,10 @@ TEST_F(WordFrameTest, TheFindInfinitivePaneFollowsTheLanguage) {
         state.AdoptEngine(root->object());
         const QString file = sorted ? "/sorted.xml" : "/broken.xml";
         state.SetOpenedFile("stub.languages", file);
-        state.SelectLanguage(0);
         if (sorted) {
-            frame.SetLanguage("stub.languages", file, "XX", QString());
+            state.SelectLanguage(0);
         } else {
-            EXPECT_THROW(frame.SetLanguage("stub.languages", file, "XX", QString()),
-                         std::exception);
+            EXPECT_THROW(state.SelectLanguage(0), std::exception);
         }
         TMorphology& pane = *frame.Morphology1;
         EXPECT_TRUE(pane.TntPanel2->isVisibleTo(&pane)) << sorted;
@@ -301,6 +298,116 @@ TEST_F(WordFrameTest, TypingSearchesTheListAndSelectsOnlyAnExactWord) {
     }
 }
 
+// The Korean engine keeps its words in the order of their romanised names, while the list
+// shows, and the user types, Hangul.
+TEST_F(WordFrameTest, SearchFindsWordsByWhatTheListShowsInAnyOrder) {
+    TWordFrame& frame = open("korean.xml");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    TWordListModel* model = frame.WordListModel();
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* found;
+        bool selected;
+    } cases[] = {
+        {"a listed word", "\xeb\xa8\xb9\xeb\x8b\xa4", "\xeb\xa8\xb9\xeb\x8b\xa4", true},  // 먹다
+        {"another listed word", "\xed\x95\x98\xeb\x8b\xa4", "\xed\x95\x98\xeb\x8b\xa4",
+         true},  // 하다
+        {"a prefix", "\xeb\xa7\x8c\xeb\x82\x98", "\xeb\xa7\x8c\xeb\x82\x98\xeb\x8b\xa4",
+         false},  // 만나 -> 만나다
+    };
+    for (const Case& c : cases) {
+        frame.WordList->setCurrentIndex({});
+        QSignalSpy finished(model, &TWordListModel::searchFinished);
+        frame.WordEdit->setText(QString::fromUtf8(c.text));
+        if (finished.count() == 0) {
+            ASSERT_TRUE(finished.wait(10000)) << c.name;
+        }
+        const int row = finished.last().at(0).toInt();
+        ASSERT_GE(row, 0) << c.name;
+        EXPECT_EQ(model->Record(row).displayName, QString::fromUtf8(c.found)) << c.name;
+        EXPECT_EQ(frame.WordList->currentIndex().isValid(), c.selected) << c.name;
+        if (c.selected) EXPECT_EQ(frame.WordList->currentIndex().row(), row) << c.name;
+        EXPECT_TRUE(frame.WordList->viewport()->rect().intersects(
+            frame.WordList->visualRect(model->index(row))))
+            << c.name << ": the found word is in view";
+    }
+}
+
+TEST_F(WordFrameTest, APickStaysSelectedAndShowsTheWordAsTheListDoes) {
+    TWordFrame& frame = open("korean.xml");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    TWordListModel* model = frame.WordListModel();
+    const QString mannada = QString::fromUtf8("\xeb\xa7\x8c\xeb\x82\x98\xeb\x8b\xa4");  // 만나다
+    int row = -1;
+    for (int r = 0; r < model->rowCount() && row < 0; ++r)
+        if (model->Record(r).displayName == mannada) row = r;
+    ASSERT_GT(row, 20) << "a word well down the list";
+    frame.WordList->scrollTo(model->index(row));
+    QTest::mouseClick(frame.WordList->viewport(), Qt::LeftButton, {},
+                      frame.WordList->visualRect(model->index(row)).center());
+    waitForSearch(frame);
+    EXPECT_EQ(frame.WordEdit->text(), mannada);
+    EXPECT_EQ(frame.WordList->currentIndex().row(), row);
+    EXPECT_TRUE(frame.WordList->viewport()->rect().intersects(
+        frame.WordList->visualRect(model->index(row))))
+        << "the list stays where the user picked";
+    EXPECT_GT(frame.TenseCombo->count(), 0) << "the word was conjugated";
+    EXPECT_TRUE(page().contains(WideToHtml(QString::fromUtf8("\xeb\xa7\x8c\xeb\x82\x98"))));
+}
+
+TEST_F(WordFrameTest, ClickingTheHighlightedWordAgainConjugatesIt) {
+    TWordFrame& frame = open("spanish.xml");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    TWordListModel* model = frame.WordListModel();
+    int vivir = -1;
+    for (int r = 0; r < model->rowCount() && vivir < 0; ++r)
+        if (model->Record(r).name == "vivir") vivir = r;
+    ASSERT_GE(vivir, 0);
+    const auto click = [&] {
+        frame.WordList->scrollTo(model->index(vivir));
+        QTest::mouseClick(frame.WordList->viewport(), Qt::LeftButton, {},
+                          frame.WordList->visualRect(model->index(vivir)).center());
+        waitForSearch(frame);
+    };
+    click();
+    ASSERT_TRUE(page().contains("vivimos"));
+    // A word the list does not hold moves no highlight.
+    window_->State().Settings().warnNonExistent = false;
+    enter(frame, "blablar");
+    waitForSearch(frame);
+    ASSERT_TRUE(page().contains("blablamos"));
+    ASSERT_EQ(frame.WordList->currentIndex().row(), vivir) << "still highlighted";
+    click();
+    EXPECT_EQ(frame.WordEdit->text(), "vivir");
+    EXPECT_TRUE(page().contains("vivimos"));
+}
+
+// Reading a word's type makes it the engine's current word; a list that reads the rows it
+// paints after a conjugation must not change what the next page of that word shows.
+TEST_F(WordFrameTest, ScrollingTheListLeavesTheConjugatedWordAlone) {
+    TWordFrame& frame = open("spanish.xml");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    enter(frame, "hablar");
+    waitForSearch(frame);
+    ASSERT_TRUE(page().contains("hablamos"));
+    TWordListModel* model = frame.WordListModel();
+    for (const int row : {model->rowCount() - 1, model->rowCount() / 2, 0}) {
+        frame.WordList->scrollTo(model->index(row));
+        frame.WordList->repaint();
+    }
+    ASSERT_TRUE(model->IsRead(model->rowCount() - 1)) << "the painted rows were read";
+    frame.TenseCombo->setCurrentIndex(0);
+    frame.TenseComboChange();
+    EXPECT_TRUE(page().contains("hablamos")) << "another tense entry of the same word";
+    QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+    EXPECT_TRUE(page().contains("hablamos")) << "the same word again";
+}
+
 TEST_F(WordFrameTest, TheQpmEngineServesItsStoredPages) {
     TWordFrame& frame = open("spanish.qpm");
     enter(frame, "hablar");
@@ -308,13 +415,16 @@ TEST_F(WordFrameTest, TheQpmEngineServesItsStoredPages) {
     EXPECT_EQ(frame.TenseCombo->currentIndex(), 1);
 }
 
-TEST_F(WordFrameTest, SelectingTheSameLanguageAgainDoesNothing) {
+TEST_F(WordFrameTest, ShowingTheLanguageAgainStartsAfresh) {
     TWordFrame& frame = open("spanish.xml");
     enter(frame, "comer");
-    const QByteArray before = page();
-    frame.SetLanguage(frame.ProgId(), frame.FilePath(), frame.SilCode(), QString());
-    EXPECT_EQ(frame.WordEdit->text(), "comer");
-    EXPECT_EQ(page(), before);
+    ASSERT_TRUE(page().contains("comemos"));
+    frame.SetLanguage(QString());
+    EXPECT_TRUE(frame.WordEdit->text().isEmpty());
+    EXPECT_FALSE(page().contains("comemos")) << "the page asks for a word again";
+    EXPECT_GT(frame.WordListModel()->rowCount(), 200);
+    enter(frame, "vivir");
+    EXPECT_TRUE(page().contains("vivimos"));
 }
 
 TEST_F(WordFrameTest, ReopeningTheFileGivesAWorkingView) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -63,8 +64,15 @@ public:
         record.type = index % 7 + 1;
         record.common = index % 2 == 0;
     }
+    QString displayName(std::int32_t index) override {
+        nameReads.push_back(index);
+        if (failAfterName.count(index) != 0) throw std::runtime_error("word failed");
+        return names_.at(static_cast<std::size_t>(index));
+    }
 
     std::vector<std::int32_t> reads;
+    /// The words whose display name alone was asked for.
+    std::vector<std::int32_t> nameReads;
     std::set<std::int32_t> failAfterName;
     bool failCount = false;
 
@@ -345,17 +353,75 @@ TEST(WordListSearch, AnEmptyTextStartsNoSearch) {
     EXPECT_FALSE(model.Searching());
 }
 
-TEST(WordListSearch, TheFirstSearchReadsEveryRowOnTheMainThread) {
+TEST(WordListSearch, TheFirstSearchReadsEveryDisplayNameAloneOnTheMainThread) {
     auto source = std::make_shared<VectorSource>(numberedWords(300));
     TWordListModel model;
     ASSERT_TRUE(model.FillWordList(source, 0));
+    model.Record(7);
     model.StartSearch("w000150");
-    // Read before the worker started: the worker never calls the source.
-    EXPECT_EQ(source->reads.size(), 300U);
+    // Read before the worker started: the worker never calls the source. The search needs the
+    // display names only; the other fields of a word cost a lookup each.
+    EXPECT_EQ(source->nameReads.size(), 299U) << "row 7 was read whole already";
+    EXPECT_EQ(source->reads, std::vector<std::int32_t>{7});
     waitForSearch(model);
     model.StartSearch("w000151");
     waitForSearch(model);
-    EXPECT_EQ(source->reads.size(), 300U) << "a second search read words again";
+    EXPECT_EQ(source->nameReads.size(), 299U) << "a second search read words again";
+    // A row shown later is read whole, once.
+    EXPECT_EQ(model.Record(150).type, 150 % 7 + 1);
+    EXPECT_EQ(model.Record(150).name, "n:w000150");
+    EXPECT_EQ(source->reads, (std::vector<std::int32_t>{7, 150}));
+}
+
+TEST(WordListSearch, PreparingReadsTheDisplayNamesWhileTheLoopIsIdle) {
+    auto source = std::make_shared<VectorSource>(numberedWords(3000));
+    TWordListModel model;
+    ASSERT_TRUE(model.FillWordList(source, 0));
+    model.PrepareSearch();
+    EXPECT_TRUE(source->nameReads.empty()) << "nothing is read before the loop runs";
+    for (int turn = 0; turn < 10000 && !model.SearchPrepared(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(model.SearchPrepared());
+    EXPECT_EQ(source->nameReads.size(), 3000U);
+    EXPECT_TRUE(source->reads.empty());
+    Recorder recorder(model);
+    model.StartSearch("w001234");
+    waitForSearch(model);
+    EXPECT_EQ(source->nameReads.size(), 3000U) << "the search read nothing again";
+    ASSERT_EQ(recorder.results.size(), 1U);
+    EXPECT_EQ(recorder.results[0], (SearchResult{1234, true}));
+
+    // A refill drops what was prepared, also half-way, and a search then reads the rest.
+    ASSERT_TRUE(model.FillWordList(source, 0));
+    model.PrepareSearch();
+    QCoreApplication::processEvents();
+    model.StartSearch("w002999");
+    waitForSearch(model);
+    ASSERT_EQ(recorder.results.size(), 2U);
+    EXPECT_EQ(recorder.results[1], (SearchResult{2999, true}));
+}
+
+TEST(WordListSearch, AListNotInTheOrderOfItsDisplayNamesIsSearchedByThem) {
+    // As an engine that sorts by a romanisation lists words in their own script.
+    const std::vector<QString> words = {"delta", "alfa", "echo", "charlie", "bravo", "Alfa"};
+    const SearchCase cases[] = {
+        {"a word", "charlie", {3, true}},
+        {"a word in other case, the first of equals in list order", "ALFA", {1, true}},
+        {"a prefix goes to the first word it starts, in the comparison's order", "br", {4, false}},
+        {"a text before every word finds the least word", "a", {1, false}},
+        {"a text after every word finds nothing", "zulu", {-1, false}},
+    };
+    TWordListModel model;
+    ASSERT_TRUE(model.FillWordList(std::make_shared<VectorSource>(words), 0));
+    Recorder recorder(model);
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.results.clear();
+        model.StartSearch(c.text);
+        waitForSearch(model);
+        ASSERT_EQ(recorder.results.size(), 1U);
+        EXPECT_EQ(recorder.results[0], c.expected);
+    }
 }
 
 TEST(WordListSearch, AStopRequestEndsWithoutAResult) {
@@ -432,9 +498,20 @@ TEST(WordListSearch, AgreesWithThePlainWalkOnGeneratedLists) {
                                  });
             }
             const WordSearchIndex index(collation, words);
+            // The plain walk is right on the list in the comparison's order; a list in another
+            // order is searched as if it were in that order.
+            std::vector<int> order(words.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                return collation->compare(view(words[static_cast<std::size_t>(a)]),
+                                          view(words[static_cast<std::size_t>(b)])) < 0;
+            });
+            std::vector<QString> ordered;
+            ordered.reserve(order.size());
+            for (const int row : order) ordered.push_back(words[static_cast<std::size_t>(row)]);
             for (const QString& text : texts) {
-                const SearchResult expected =
-                    parlan::test::ReferenceSearch(words, *collation, text);
+                SearchResult expected = parlan::test::ReferenceSearch(ordered, *collation, text);
+                if (expected.row >= 0) expected.row = order[static_cast<std::size_t>(expected.row)];
                 ASSERT_EQ(FindFirstNotLess(index, text), expected)
                     << (sorted ? "sorted" : "unsorted") << " list, text \"" << text.toStdString()
                     << "\", expected row " << expected.row;
@@ -548,8 +625,9 @@ TEST_F(EngineWordList, ReadsCountAndWordsLateBound) {
     EXPECT_EQ(record.index, 2);
     EXPECT_EQ(record.name.toStdU16String(), word.get(u"Name").toString());
     EXPECT_EQ(record.displayName.toStdU16String(), word.get(u"NameW").toString());
-    EXPECT_EQ(record.type, word.get(u"ty").toInt());
     EXPECT_FALSE(record.name.isEmpty());
+    EXPECT_EQ(model.index(2).data(parlan::desktop::TypeRole).toInt(), word.get(u"ty").toInt());
+    EXPECT_EQ(model.Kind(2).type, word.get(u"ty").toInt());
 }
 
 TEST_F(EngineWordList, AnObjectWithoutPartsOfSpeechGivesNoList) {
