@@ -114,7 +114,7 @@ void BM_KeystrokeToMarkup(benchmark::State& state) {
     if (!editor.DocumentHTML().contains(QStringLiteral("parlerx")))
         state.SkipWithError("the typed text is not in the markup");
 }
-BENCHMARK(BM_KeystrokeToMarkup)->Arg(50 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeToMarkup)->Arg(50 * 1024)->Arg(400 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -86,12 +88,29 @@ QVariant RunScript(THTMLEdit* editor, const QString& script) {
     return result;
 }
 
-// Waits until the editor's copy of the markup holds text.
-bool WaitForMarkup(THTMLEdit* editor, const QString& text) {
-    QSignalSpy changed(editor, &THTMLEdit::MarkupChanged);
-    while (!editor->DocumentHTML().contains(text))
-        if (!changed.wait(kWaitMs)) return false;
+// Reads the markup as the main window does: through a flush, in its answer.
+QString Flush(THTMLEdit* editor) {
+    bool answered = false;
+    QEventLoop loop;
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    editor->FlushDocument([&] {
+        answered = true;
+        loop.quit();
+    });
+    if (!answered) loop.exec();
+    return editor->DocumentHTML();
+}
+
+// Waits until the markup the editor reads satisfies holds.
+bool WaitForMarkup(THTMLEdit* editor, const std::function<bool(const QString&)>& holds) {
+    QSignalSpy edited(editor, &THTMLEdit::Edited);
+    while (!holds(Flush(editor)))
+        if (!edited.wait(kWaitMs)) return false;
     return true;
+}
+
+bool WaitForMarkup(THTMLEdit* editor, const QString& text) {
+    return WaitForMarkup(editor, [&](const QString& markup) { return markup.contains(text); });
 }
 
 // A page with the editor ready on it.
@@ -147,7 +166,8 @@ TEST(PageEditor, TheTemplateIsWhatTheWysiwygEditorLoads) {
               QString());
     const QString link =
         RunScript(w.html(), QStringLiteral("document.querySelector('link').href")).toString();
-    EXPECT_TRUE(link.startsWith(QStringLiteral("file:///"))) << link.toStdString();
+    EXPECT_TRUE(link.startsWith(QLatin1String(THTMLEdit::kPageScheme) + QStringLiteral("://")))
+        << link.toStdString();
     EXPECT_TRUE(link.endsWith(QStringLiteral("/style.css"))) << link.toStdString();
     EXPECT_EQ(w.editor->DocumentHTML().toStdU16String(), kNewPageTemplate);
 }
@@ -241,13 +261,63 @@ TEST(PageEditor, TypingReachesTheMarkupBeforeTheFocusLeaves) {
     EXPECT_TRUE(atExit.contains(QStringLiteral("<p id=\"t\">abxyz</p>"))) << atExit.toStdString();
 }
 
-TEST(PageEditor, BoldMakesTheSelectionBoldAndPressingItAgainSendsNothing) {
+// A state button that shows "on" switches its formatting off, pressed or toggled through the
+// accessibility interface alike.
+TEST(PageEditor, StateButtonsToggleTheirFormatting) {
+    struct Case {
+        const char* name;
+        const char* page;
+        QAction* THTMLEdit::*button;
+        const char* gone;  // what the markup no longer holds afterwards
+        const char* wanted;  // what it holds instead
+    };
+    const Case cases[] = {
+        {"bold", "<p><b id=t>w</b></p>", &THTMLEdit::btnBold, "<b", ">w</"},
+        {"italic", "<p><i id=t>w</i></p>", &THTMLEdit::btnItalic, "<i", ">w</"},
+        {"underline", "<p><u id=t>w</u></p>", &THTMLEdit::btnUnderline, "<u", ">w</"},
+        {"centre", "<p id=t style='text-align:center'>w</p>", &THTMLEdit::btnCenter, "center",
+         "w</p>"},
+        {"right", "<p id=t style='text-align:right'>w</p>", &THTMLEdit::btnRight, "right",
+         "w</p>"},
+        {"bullets", "<ul><li id=t>w</li></ul>", &THTMLEdit::btnBullet, "<ul", "w"},
+        {"numbering", "<ol><li id=t>w</li></ol>", &THTMLEdit::btnNumList, "<ol", "w"},
+    };
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    editor->CheckBox1->click();
+    for (const bool accessible : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string row = std::string(c.name) + (accessible ? " (accessible)" : "");
+            ShowPage(editor, QStringLiteral("<html><head></head><body>%1</body></html>")
+                                 .arg(QLatin1String(c.page)));
+            QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
+            Select(editor, QStringLiteral("#t"));
+            QAction* action = editor->*c.button;
+            while (!action->isChecked()) ASSERT_TRUE(updated.wait(kWaitMs)) << row;
+            if (accessible) {
+                QWidget* button = editor->ToolBar2->widgetForAction(action);
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+                ASSERT_NE(face, nullptr) << row;
+                ASSERT_NE(face->actionInterface(), nullptr) << row;
+                face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            } else {
+                action->trigger();
+            }
+            EXPECT_FALSE(action->isChecked()) << row;
+            EXPECT_TRUE(WaitForMarkup(editor, [&](const QString& markup) {
+                return !markup.contains(QLatin1String(c.gone)) &&
+                       markup.contains(QLatin1String(c.wanted));
+            })) << row << ": " << editor->DocumentHTML().toStdString();
+        }
+    }
+}
+
+TEST(PageEditor, BoldMakesTheSelectionBold) {
     EditorWindow w;
     THTMLEdit* editor = w.html();
     ShowPage(editor, QStringLiteral("<html><head></head><body><p id=t>word</p></body></html>"));
     Select(editor, QStringLiteral("#t"));
     EXPECT_FALSE(editor->btnBold->isChecked());
-
     QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
     editor->btnBold->trigger();
     ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("<b>word</b>")))
@@ -255,11 +325,6 @@ TEST(PageEditor, BoldMakesTheSelectionBoldAndPressingItAgainSendsNothing) {
     ASSERT_TRUE(updated.count() > 0 || updated.wait(kWaitMs));
     EXPECT_TRUE(editor->btnBold->isChecked());
     EXPECT_EQ(CommandsExecuted(editor), 1);
-
-    editor->btnBold->trigger();
-    EXPECT_TRUE(editor->btnBold->isChecked());
-    EXPECT_EQ(CommandsExecuted(editor), 1);
-    EXPECT_TRUE(editor->DocumentHTML().contains(QStringLiteral("<b>word</b>")));
 }
 
 TEST(PageEditor, FormattingComparesBeforeItSets) {
@@ -458,9 +523,8 @@ TEST(PageEditor, TheTableButtonInsertsFromTheSharedDialogAndReportsBadFields) {
 
     // Undo takes the table away again: it went in as one editing command.
     editor->Execute(QStringLiteral("undo"));
-    QSignalSpy changed(editor, &THTMLEdit::MarkupChanged);
-    while (editor->DocumentHTML().contains(QStringLiteral("<table")))
-        ASSERT_TRUE(changed.wait(kWaitMs));
+    ASSERT_TRUE(WaitForMarkup(
+        editor, [](const QString& markup) { return !markup.contains(QStringLiteral("<table")); }));
 
     // Cancel inserts nothing; a field that is no number stops the insertion with its error.
     QTimer::singleShot(0, form, [form] { form->Button1->click(); });
@@ -650,9 +714,9 @@ TEST(PageEditor, DocumentCompleteFillsTheBlockFormatsOnce) {
     QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
     ShowPage(editor, QStringLiteral("<html><head></head><body><h2 id=t>w</h2></body></html>"));
     Select(editor, QStringLiteral("#t"));
-    RunScript(editor, QStringLiteral("document.dispatchEvent(new MouseEvent('mouseup'))"));
     updated.clear();
-    ASSERT_TRUE(updated.wait(kWaitMs));
+    RunScript(editor, QStringLiteral("document.dispatchEvent(new MouseEvent('mouseup'))"));
+    ASSERT_TRUE(updated.count() > 0 || updated.wait(kWaitMs));
     EXPECT_EQ(editor->cbFontStyle->currentText(), QStringLiteral("Heading 2"));
 }
 
