@@ -272,9 +272,9 @@ TEST(PageEditor, StateButtonsToggleTheirFormatting) {
         const char* wanted;  // what it holds instead
     };
     const Case cases[] = {
-        {"bold", "<p><b id=t>w</b></p>", &THTMLEdit::btnBold, "<b", ">w</"},
-        {"italic", "<p><i id=t>w</i></p>", &THTMLEdit::btnItalic, "<i", ">w</"},
-        {"underline", "<p><u id=t>w</u></p>", &THTMLEdit::btnUnderline, "<u", ">w</"},
+        {"bold", "<p><b id=t>w</b></p>", &THTMLEdit::btnBold, "<b>", ">w</"},
+        {"italic", "<p><i id=t>w</i></p>", &THTMLEdit::btnItalic, "<i>", ">w</"},
+        {"underline", "<p><u id=t>w</u></p>", &THTMLEdit::btnUnderline, "<u>", ">w</"},
         {"centre", "<p id=t style='text-align:center'>w</p>", &THTMLEdit::btnCenter, "center",
          "w</p>"},
         {"right", "<p id=t style='text-align:right'>w</p>", &THTMLEdit::btnRight, "right",
