@@ -313,7 +313,8 @@ QString ShownFontFamily(const QString& families, const QWebEngineSettings* setti
     QStringList names = families.split(QLatin1Char(','));
     for (QString name : names) {
         name = name.trimmed();
-        if (name.size() >= 2 && (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('\'')))
+        if (name.size() >= 2 &&
+            (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('\'')))
             name = name.mid(1, name.size() - 2);
         const auto generic = kGeneric.constFind(name.toLower());
         if (generic != kGeneric.constEnd()) name = settings->fontFamily(*generic);
@@ -429,8 +430,9 @@ THTMLEdit::THTMLEdit(QWidget* parent) : TPageEditor(parent) {
 THTMLEdit::~THTMLEdit() {
     flushes_.clear();
     if (DHTML != nullptr)
-        if (auto* handler = dynamic_cast<PageSchemeHandler*>(const_cast<QWebEngineUrlSchemeHandler*>(
-                DHTML->page()->profile()->urlSchemeHandler(QByteArray(kPageScheme)))))
+        if (auto* handler =
+                dynamic_cast<PageSchemeHandler*>(const_cast<QWebEngineUrlSchemeHandler*>(
+                    DHTML->page()->profile()->urlSchemeHandler(QByteArray(kPageScheme)))))
             handler->Remove(pageHost_);
     // The page talks to the bridge until it is gone, and the bridge dies with this object.
     delete DHTML;

@@ -13,9 +13,13 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QHostAddress>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +37,7 @@
 #include "constructor/editor/PageEditor.h"
 #include "constructor/editor/PlainPageEditor.h"
 #include "constructor/editor/TableForm.h"
+#include "constructor/project/Project.h"
 #include "constructor/project/html_constants.h"
 #include "engine/common/Convert.h"
 #include "tests/support/scratch_folder.h"
@@ -268,7 +273,7 @@ TEST(PageEditor, StateButtonsToggleTheirFormatting) {
         const char* name;
         const char* page;
         QAction* THTMLEdit::*button;
-        const char* gone;  // what the markup no longer holds afterwards
+        const char* gone;    // what the markup no longer holds afterwards
         const char* wanted;  // what it holds instead
     };
     const Case cases[] = {
@@ -277,8 +282,7 @@ TEST(PageEditor, StateButtonsToggleTheirFormatting) {
         {"underline", "<p><u id=t>w</u></p>", &THTMLEdit::btnUnderline, "<u>", ">w</"},
         {"centre", "<p id=t style='text-align:center'>w</p>", &THTMLEdit::btnCenter, "center",
          "w</p>"},
-        {"right", "<p id=t style='text-align:right'>w</p>", &THTMLEdit::btnRight, "right",
-         "w</p>"},
+        {"right", "<p id=t style='text-align:right'>w</p>", &THTMLEdit::btnRight, "right", "w</p>"},
         {"bullets", "<ul><li id=t>w</li></ul>", &THTMLEdit::btnBullet, "<ul", "w"},
         {"numbering", "<ol><li id=t>w</li></ol>", &THTMLEdit::btnNumList, "<ol", "w"},
     };
@@ -304,10 +308,12 @@ TEST(PageEditor, StateButtonsToggleTheirFormatting) {
                 action->trigger();
             }
             EXPECT_FALSE(action->isChecked()) << row;
-            EXPECT_TRUE(WaitForMarkup(editor, [&](const QString& markup) {
-                return !markup.contains(QLatin1String(c.gone)) &&
-                       markup.contains(QLatin1String(c.wanted));
-            })) << row << ": " << editor->DocumentHTML().toStdString();
+            EXPECT_TRUE(WaitForMarkup(editor,
+                                      [&](const QString& markup) {
+                                          return !markup.contains(QLatin1String(c.gone)) &&
+                                                 markup.contains(QLatin1String(c.wanted));
+                                      }))
+                << row << ": " << editor->DocumentHTML().toStdString();
         }
     }
 }
@@ -611,6 +617,278 @@ TEST(PageEditor, TableCommandsWorkInsideTheTable) {
     Select(editor, QStringLiteral("#t"));
     editor->Execute(QStringLiteral("insertRow"));
     EXPECT_EQ(CommandsExecuted(editor), 0);
+}
+
+// Places the caret at offset in the first text of the element selector names.
+void PlaceCaret(THTMLEdit* editor, const QString& selector, int offset) {
+    RunScript(editor,
+              QStringLiteral("(() => { const r = document.createRange();"
+                             " r.setStart(document.querySelector('%1').firstChild, %2);"
+                             " getSelection().removeAllRanges(); getSelection().addRange(r);"
+                             " })()")
+                  .arg(selector)
+                  .arg(offset));
+}
+
+QWidget* KeyTarget(THTMLEdit* editor) {
+    editor->DHTML->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    return editor->DHTML->focusProxy();
+}
+
+// Every command joins the editor's history in turn with typing: Ctrl+Z takes the command back
+// and then the typing, Ctrl+Y brings both back in order.
+TEST(PageEditor, UndoAndRedoCoverEveryCommandInTurnWithTyping) {
+    struct Case {
+        const char* name;
+        std::function<void(THTMLEdit*)> run;
+    };
+    const Case cases[] = {
+        {"insert row", [](THTMLEdit* e) { e->ToolButton8->trigger(); }},
+        {"insert column", [](THTMLEdit* e) { e->ToolButton19->trigger(); }},
+        {"delete rows", [](THTMLEdit* e) { e->ToolButton17->trigger(); }},
+        {"merge cells",
+         [](THTMLEdit* e) {
+             RunScript(
+                 e, QStringLiteral("(() => { const r = document.createRange();"
+                                   " r.setStart(document.querySelector('#a').firstChild, 0);"
+                                   " r.setEnd(document.querySelector('#b').firstChild, 1);"
+                                   " getSelection().removeAllRanges(); getSelection().addRange(r);"
+                                   " })()"));
+             e->ToolButton24->trigger();
+         }},
+        {"table dialog",
+         [](THTMLEdit* e) {
+             TfrmTable* form = TfrmTable::Shared(e);
+             form->edRows->setText(QStringLiteral("1"));
+             form->edCols->setText(QStringLiteral("1"));
+             QTimer::singleShot(0, form, [form] { form->Button2->click(); });
+             e->ToolButton14->trigger();
+         }},
+    };
+    const QString page = QStringLiteral(
+        "<html><head></head><body><table><tbody><tr><td id=a>1</td><td id=b>2</td></tr>"
+        "<tr><td>3</td><td>4</td></tr></tbody></table></body></html>");
+    const auto shape = [](THTMLEdit* editor) {
+        return RunScript(editor, QStringLiteral("Array.from(document.querySelectorAll('table'))"
+                                                ".map((t) => Array.from(t.rows).map((r) => "
+                                                "r.cells.length).join(',')).join('|')"))
+            .toString();
+    };
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    for (const Case& c : cases) {
+        ShowPage(editor, page);
+        QWidget* keys = KeyTarget(editor);
+        PlaceCaret(editor, QStringLiteral("#a"), 1);
+        // Typed as the keyboard types, into the same history.
+        RunScript(editor, QStringLiteral("document.execCommand('insertText', false, 'xy')"));
+        ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("1xy")))
+            << c.name << ": " << editor->DocumentHTML().toStdString();
+        const QString before = shape(editor);
+        c.run(editor);
+        ASSERT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) != before; }))
+            << c.name;
+        const QString after = shape(editor);
+
+        QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) == before; }))
+            << c.name << ": " << shape(editor).toStdString();
+        EXPECT_TRUE(Flush(editor).contains(QStringLiteral("1xy"))) << c.name;
+        QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForMarkup(editor, [](const QString& markup) {
+            return !markup.contains(QStringLiteral("xy"));
+        })) << c.name;
+        QTest::keyClick(keys, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForMarkup(editor, QStringLiteral("1xy"))) << c.name;
+        EXPECT_EQ(shape(editor), before) << c.name;
+        editor->ToolButton11->trigger();  // the Redo button
+        EXPECT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) == after; }))
+            << c.name << ": " << shape(editor).toStdString();
+        editor->ToolButton10->trigger();  // the Undo button
+        EXPECT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) == before; }))
+            << c.name;
+    }
+}
+
+// The project keeps every page on one line; a line break of a formatted block survives that.
+TEST(PageEditor, ShiftEnterLineBreaksSurviveTheOneLinePage) {
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* block;  // the block the caret is in
+        int offset;
+        const char* text;  // the block's text when the stored page is shown again
+    };
+    const Case cases[] = {
+        {"formatted block", "<pre id=t>onetwo</pre>", "#t", 3, "one\ntwo"},
+        {"at the start of a formatted block", "<pre id=t>one</pre>", "#t", 0, "\none"},
+        {"white space kept by style", "<div id=t style='white-space:pre-wrap'>onetwo</div>", "#t",
+         3, "one\ntwo"},
+        {"paragraph", "<p id=t>onetwo</p>", "#t", 3, "one\ntwo"},
+    };
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    for (const Case& c : cases) {
+        ShowPage(
+            editor,
+            QStringLiteral("<html><head></head><body>%1</body></html>").arg(QLatin1String(c.page)));
+        QWidget* keys = KeyTarget(editor);
+        PlaceCaret(editor, QLatin1String(c.block), c.offset);
+        QTest::keyClick(keys, Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(WaitForMarkup(editor,
+                                  [](const QString& markup) {
+                                      return markup.contains(QStringLiteral("&#10;")) ||
+                                             markup.contains(QStringLiteral("<br"));
+                                  }))
+            << c.name << ": " << editor->DocumentHTML().toStdString();
+        const QString stored =
+            QString::fromStdU16String(RemoveLineBreaks(Flush(editor).toStdU16String()));
+        ShowPage(editor, stored);
+        EXPECT_EQ(RunScript(editor, QStringLiteral("document.querySelector('%1').innerText")
+                                        .arg(QLatin1String(c.block)))
+                      .toString(),
+                  QString::fromUtf8(c.text))
+            << c.name << ": " << stored.toStdString();
+    }
+}
+
+// A page beyond what a data address holds loads, and the page before it never shows
+// under the new one's name meanwhile; a keystroke then costs no copy of the page.
+TEST(PageEditor, AnyPageSizeLoads) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, QStringLiteral("<html><head></head><body><p id=t>small</p></body></html>"));
+    QString big = QStringLiteral("<html><head></head><body><p id=t>big</p><table>");
+    while (big.size() < 1536 * 1024)
+        big += QStringLiteral("<tr><td>form</td><td>parl\u00e9</td><td>note</td></tr>");
+    big += QStringLiteral("</table><p id=end>end</p></body></html>");
+    editor->SetDocumentHTML(big);
+    EXPECT_TRUE(editor->LoadingCover->isVisible());
+
+    // Typing while the page loads reaches neither page.
+    QTest::keyClicks(editor->DHTML->focusProxy(), QStringLiteral("lost"));
+    ASSERT_TRUE(WaitReady(editor));
+    EXPECT_FALSE(editor->LoadingCover->isVisible());
+    EXPECT_EQ(
+        RunScript(editor, QStringLiteral("document.querySelector('#end').textContent")).toString(),
+        QStringLiteral("end"));
+    EXPECT_EQ(Flush(editor), big);
+
+    QWidget* keys = KeyTarget(editor);
+    PlaceCaret(editor, QStringLiteral("#t"), 3);
+    QTest::keyClicks(keys, QStringLiteral("ger"));
+    // Read at once, as the main window does when the author saves right after typing.
+    const QString markup = Flush(editor);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<p id=\"t\">bigger</p>")));
+    EXPECT_TRUE(markup.contains(QStringLiteral("<p id=\"end\">end</p>")));
+    EXPECT_FALSE(markup.contains(QStringLiteral("lost")));
+}
+
+// Reads are answered in order and never after the editor is gone; a page that does not answer
+// holds a read back only so long.
+TEST(PageEditor, FlushAnswersInOrderAndNeverAfterTheEditorIsGone) {
+    auto w = std::make_unique<EditorWindow>();
+    THTMLEdit* editor = w->html();
+    // Before the document is ready it answers at once.
+    editor->SetDocumentHTML(QStringLiteral("<html><body><p>set</p></body></html>"));
+    bool atOnce = false;
+    editor->FlushDocument([&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+    ASSERT_TRUE(WaitReady(editor));
+
+    RunScript(editor, QStringLiteral("document.body.textContent = 'one'"));
+    QStringList answers;
+    QEventLoop loop;
+    editor->FlushDocument([&] { answers << QStringLiteral("a:") + editor->DocumentHTML(); });
+    editor->FlushDocument([&] {
+        answers << QStringLiteral("b:") + editor->DocumentHTML();
+        loop.quit();
+    });
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_TRUE(answers[0].startsWith(QStringLiteral("a:"))) << answers[0].toStdString();
+    EXPECT_TRUE(answers[0].contains(QStringLiteral("<body>one</body>")));
+    EXPECT_TRUE(answers[1].contains(QStringLiteral("<body>one</body>")));
+
+    // A page that never answers: the read goes on with the last markup known.
+    RunScript(editor, QStringLiteral("parlanEditor.flush = () => {};"
+                                     " document.body.textContent = 'two'"));
+    bool late = false;
+    QEventLoop timeout;
+    editor->FlushDocument([&] {
+        late = true;
+        timeout.quit();
+    });
+    QTimer::singleShot(kWaitMs, &timeout, &QEventLoop::quit);
+    timeout.exec();
+    EXPECT_TRUE(late);
+    EXPECT_TRUE(editor->DocumentHTML().contains(QStringLiteral("<body>one</body>")));
+
+    // The editor goes before the page answers: the read is never answered.
+    int called = 0;
+    editor->FlushDocument([&] { ++called; });
+    w.reset();
+    QEventLoop rest;
+    QTimer::singleShot(500, &rest, &QEventLoop::quit);
+    rest.exec();
+    EXPECT_EQ(called, 0);
+}
+
+// The page's own scripts never run, it reaches nothing off the machine, and of the machine's
+// files only its pictures.
+TEST(PageEditor, APagesScriptsNeverRunAndItReadsOnlyItsPictures) {
+    test::ScratchFolder folder("parlan-editor");
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "near.png").string())));
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "far away.png").string())));
+    folder.write("secret.html", "<p>SECRET</p>");
+    folder.write("page.html", "");
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    const QString page =
+        QStringLiteral(
+            "<html><head><link rel=stylesheet href='%1s.css'></head>"
+            "<body onload=\"document.body.setAttribute('data-ran', 'load')\">"
+            "<script>document.body.setAttribute('data-ran', 'script')</script>"
+            "<img id=bad src='missing.png' onerror=\"document.body.setAttribute('data-ran', "
+            "'error')\"><img id=near src='near.png'><img id=far src='%2'>"
+            "<img src='%1p.png'><iframe id=frame src='secret.html'></iframe>"
+            "<iframe src='%1f.html'></iframe></body></html>")
+            .arg(remote, QString::fromStdString((folder / "far away.png").string()));
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    editor->LoadFromFile(QString::fromStdString((folder / "page.html").string()));
+    ASSERT_TRUE(WaitReady(editor));
+    editor->SetDocumentHTML(page);
+    ASSERT_TRUE(WaitReady(editor));
+    QSignalSpy loaded(editor->DHTML, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kWaitMs));
+
+    EXPECT_EQ(RunScript(editor, QStringLiteral("String(document.body.getAttribute('data-ran'))"))
+                  .toString(),
+              QStringLiteral("null"));
+    EXPECT_EQ(
+        RunScript(editor, QStringLiteral("document.querySelector('#near').naturalWidth")).toInt(),
+        4);
+    EXPECT_EQ(
+        RunScript(editor, QStringLiteral("document.querySelector('#far').naturalWidth")).toInt(),
+        4);
+    EXPECT_FALSE(RunScript(editor, QStringLiteral("(() => { const d = document.querySelector("
+                                                  "'#frame').contentDocument; return d ? "
+                                                  "d.documentElement.outerHTML : ''; })()"))
+                     .toString()
+                     .contains(QStringLiteral("SECRET")));
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(server.waitForNewConnection(200));
+    // Kept as written all the same.
+    RunScript(editor, QStringLiteral("document.body.appendChild(document.createElement('hr'))"));
+    const QString markup = Flush(editor);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<script>document.body.setAttribute")));
+    EXPECT_TRUE(markup.contains(QStringLiteral("onerror=")));
 }
 
 TEST(PageEditor, ImagesKeepTheirAbsolutePathAndLinksTheirAddress) {
