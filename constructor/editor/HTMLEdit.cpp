@@ -19,6 +19,7 @@
 #include <QJsonValue>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStringDecoder>
@@ -38,6 +39,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <stdexcept>
@@ -326,6 +328,64 @@ QString ShownFontFamily(const QString& families, const QWebEngineSettings* setti
     return first;
 }
 
+// Lays the toolbars out in rows, each as wide as it needs, starting a new row where the next
+// one would not fit: a narrow window shows every command on more rows instead of hiding some
+// behind an extension button.
+class ToolBarFlow final : public QLayout {
+public:
+    explicit ToolBarFlow(QWidget* parent) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~ToolBarFlow() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        Arrange(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override {
+        QSize size;
+        for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int Arrange(const QRect& rect, bool place) const {
+        int x = rect.x();
+        int y = rect.y();
+        int rowHeight = 0;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(
+                    QPoint(x, y), QSize(std::min(hint.width(), rect.width()), hint.height())));
+            x += hint.width();
+            rowHeight = std::max(rowHeight, hint.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> items_;
+};
+
 }  // namespace
 
 TableParameters MakeTableParameters(const TfrmTable& form) {
@@ -439,9 +499,7 @@ THTMLEdit::~THTMLEdit() {
 }
 
 void THTMLEdit::CreateToolBars() {
-    auto* layout = new QVBoxLayout(CoolBar1);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = new ToolBarFlow(CoolBar1);
     const auto bar = [&](const QString& title) {
         auto* toolbar = new QToolBar(title, CoolBar1);
         toolbar->setAccessibleName(title);
@@ -452,6 +510,7 @@ void THTMLEdit::CreateToolBars() {
     };
     ToolBar1 = bar(tr("Standard"));
     ToolBar2 = bar(tr("Formatting"));
+    ToolBarInsert = bar(tr("Insert"));
     ToolBar3 = bar(tr("Table"));
     ToolBar4 = bar(tr("User"));
 
@@ -588,13 +647,13 @@ void THTMLEdit::CreateFormattingBar() {
     ToolButton26 = AddButton(ToolBar2, tr("Indent"), "format-indent-more", tr("\u00bb"));
     Command(ToolButton25, QStringLiteral("outdent"));
     Command(ToolButton26, QStringLiteral("indent"));
-    ToolBar2->addSeparator();
-    btnColor = AddButton(ToolBar2, tr("Set color..."), "format-text-color", tr("Color..."));
-    ToolButton15 = AddButton(ToolBar2, tr("Insert hyperlink..."), "insert-link", tr("Link..."));
-    ToolButton16 = AddButton(ToolBar2, tr("Insert image..."), "insert-image", tr("Image..."));
-    btnHR = AddButton(ToolBar2, tr("HR"), "");
+    btnColor = AddButton(ToolBarInsert, tr("Set color..."), "format-text-color", tr("Color..."));
+    ToolButton15 =
+        AddButton(ToolBarInsert, tr("Insert hyperlink..."), "insert-link", tr("Link..."));
+    ToolButton16 = AddButton(ToolBarInsert, tr("Insert image..."), "insert-image", tr("Image..."));
+    btnHR = AddButton(ToolBarInsert, tr("HR"), "");
     btnHR->setToolTip(tr("Insert horizontal rule"));
-    if (QWidget* button = ToolBar2->widgetForAction(btnHR))
+    if (QWidget* button = ToolBarInsert->widgetForAction(btnHR))
         button->setAccessibleName(tr("Insert horizontal rule"));
     connect(btnColor, &QAction::triggered, this, &THTMLEdit::ColorClick);
     connect(ToolButton15, &QAction::triggered, this, &THTMLEdit::HyperlinkClick);

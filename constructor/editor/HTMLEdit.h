@@ -146,9 +146,10 @@ public:
     QLabel* LoadingCover = nullptr;
     QCheckBox* CheckBox1 = nullptr;  // Show HTML toolbars
     QWidget* CoolBar1 = nullptr;
-    QToolBar* ToolBar1 = nullptr;  // Standard
-    QToolBar* ToolBar2 = nullptr;  // Formatting
-    QToolBar* ToolBar3 = nullptr;  // Table
+    QToolBar* ToolBar1 = nullptr;       // Standard
+    QToolBar* ToolBar2 = nullptr;       // Formatting
+    QToolBar* ToolBarInsert = nullptr;  // colour, link, picture, rule
+    QToolBar* ToolBar3 = nullptr;       // Table
     QToolBar* ToolBar4 = nullptr;
 
     QAction* ToolButton1 = nullptr;  // Clear

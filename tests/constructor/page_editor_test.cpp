@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -968,13 +969,77 @@ TEST(PageEditor, ToolbarsShowOnlyWhenAsked) {
               (QStringList{QStringLiteral("Standard"), QStringLiteral("Formatting"),
                            QStringLiteral("Table")}));
     for (QAction* action : editor->ToolBar4->actions()) EXPECT_FALSE(action->isVisible());
-    EXPECT_EQ(editor->cbFontName->count(), QFontDatabase::families().size());
+    // Each family once, by the name a page gives it.
+    QStringList families;
+    for (int i = 0; i < editor->cbFontName->count(); ++i)
+        families << editor->cbFontName->itemText(i);
+    EXPECT_EQ(families.removeDuplicates(), 0);
+    EXPECT_TRUE(families.filter(QStringLiteral("[")).isEmpty());
+    for (const QString& family : QFontDatabase::families())
+        EXPECT_TRUE(families.contains(family.section(QStringLiteral(" ["), 0, 0)))
+            << family.toStdString();
     QStringList sizes;
     for (int i = 0; i < editor->cbFontSize->count(); ++i) sizes << editor->cbFontSize->itemText(i);
     EXPECT_EQ(sizes, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_FALSE(editor->btnPrint->isEnabled());
     editor->CheckBox1->click();
     EXPECT_FALSE(editor->CoolBar1->isVisible());
+}
+
+// At the window's default width every command shows, with a larger font too.
+TEST(PageEditor, EveryCommandShowsAt900Pixels) {
+    const QFont before = QApplication::font();
+    for (const int points : {before.pointSize(), 12}) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        EditorWindow w;
+        THTMLEdit* editor = w.html();
+        editor->CheckBox1->click();
+        QApplication::processEvents();
+        ASSERT_EQ(w.window->width(), 900);
+        for (QToolBar* bar :
+             {editor->ToolBar1, editor->ToolBar2, editor->ToolBarInsert, editor->ToolBar3}) {
+            for (QAction* action : bar->actions()) {
+                if (action->isSeparator() || !action->isVisible()) continue;
+                QWidget* button = bar->widgetForAction(action);
+                ASSERT_NE(button, nullptr) << action->text().toStdString();
+                EXPECT_TRUE(button->isVisible())
+                    << points << " pt: " << action->text().toStdString();
+                EXPECT_LE(button->mapTo(w.window.get(), QPoint(button->width(), 0)).x(), 900)
+                    << points << " pt: " << action->text().toStdString();
+            }
+        }
+    }
+    QApplication::setFont(before);
+}
+
+// The font box names the family the text is shown in, the style box the caret's block, and
+// both follow the caret however it moves.
+TEST(PageEditor, TheBoxesFollowTheCaret) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, QStringLiteral("<html><head></head><body><h2 id=h>head</h2><p id=p>text</p>"
+                                    "<pre id=m>code</pre></body></html>"));
+    QWebEngineSettings* settings = editor->DHTML->page()->settings();
+    const struct {
+        const char* name;
+        const char* block;
+        const char* style;
+        QString font;
+    } cases[] = {
+        {"heading", "#h", "Heading 2", settings->fontFamily(QWebEngineSettings::StandardFont)},
+        {"paragraph", "#p", "Normal", settings->fontFamily(QWebEngineSettings::StandardFont)},
+        {"formatted", "#m", "Formatted", settings->fontFamily(QWebEngineSettings::FixedFont)},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
+        PlaceCaret(editor, QLatin1String(c.block), 1);
+        while (editor->cbFontStyle->currentText() != QLatin1String(c.style))
+            ASSERT_TRUE(updated.wait(kWaitMs)) << c.name;
+        EXPECT_EQ(editor->cbFontName->currentText(), c.font) << c.name;
+        EXPECT_FALSE(editor->cbFontName->currentText().contains(QLatin1Char('['))) << c.name;
+    }
 }
 
 TEST(PageEditor, DocumentCompleteFillsTheBlockFormatsOnce) {
