@@ -1,7 +1,7 @@
 // The constructor's WYSIWYG page editor as the author meets it: how long a page of a given size
-// takes from SetDocumentHTML until the editor reports the document ready, and how long a
-// keystroke takes from the key event to the editor's copy of the markup holding the typed
-// character (the copy the main window reads when the editor loses the focus).
+// takes from SetDocumentHTML until the editor reports the document ready, how long a keystroke
+// takes from the key event until the page has taken it in, and how long a read of the markup
+// (FlushDocument, which the main window does before it saves or switches pages) takes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -81,19 +81,21 @@ void BM_SetDocumentToReady(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SetDocumentToReady)->Arg(50 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetDocumentToReady)
+    ->Arg(50 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_KeystrokeToMarkup(benchmark::State& state) {
-    parlan::constructor::THTMLEdit editor;
+// A ready editor showing a page of bytes bytes, the caret in its heading.
+bool ShowPage(parlan::constructor::THTMLEdit& editor, int bytes) {
     editor.resize(900, 700);
     editor.show();
     editor.activateWindow();
-    editor.SetDocumentHTML(Page(static_cast<int>(state.range(0))));
+    editor.SetDocumentHTML(Page(bytes));
     if (!editor.DocumentReady() &&
-        !WaitFor(&editor, &parlan::constructor::THTMLEdit::DocumentComplete)) {
-        state.SkipWithError("the document never completed");
-        return;
-    }
+        !WaitFor(&editor, &parlan::constructor::THTMLEdit::DocumentComplete))
+        return false;
     editor.DHTML->setFocus(Qt::OtherFocusReason);
     QEventLoop placed;
     editor.DHTML->page()->runJavaScript(
@@ -103,18 +105,67 @@ void BM_KeystrokeToMarkup(benchmark::State& state) {
         parlan::constructor::THTMLEdit::kScriptWorld,
         [&placed](const QVariant&) { placed.quit(); });
     placed.exec();
+    return true;
+}
+
+bool Flush(parlan::constructor::THTMLEdit& editor) {
+    QEventLoop loop;
+    bool answered = false;
+    QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(1); });
+    editor.FlushDocument([&] {
+        answered = true;
+        loop.exit(0);
+    });
+    return answered || loop.exec() == 0;
+}
+
+void BM_KeystrokeToPage(benchmark::State& state) {
+    parlan::constructor::THTMLEdit editor;
+    if (!ShowPage(editor, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the document never completed");
+        return;
+    }
     QWidget* target = editor.DHTML->focusProxy();
     for (auto _ : state) {
         QTest::keyClick(target, Qt::Key_X);
-        if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::MarkupChanged)) {
-            state.SkipWithError("the keystroke never reached the markup");
+        if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::Edited)) {
+            state.SkipWithError("the keystroke never reached the page");
+            break;
+        }
+    }
+    if (!Flush(editor) || !editor.DocumentHTML().contains(QStringLiteral("parlerx")))
+        state.SkipWithError("the typed text is not in the markup");
+}
+BENCHMARK(BM_KeystrokeToPage)
+    ->Arg(50 * 1024)
+    ->Arg(400 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A keystroke and the read that follows it, as when the author saves right after typing.
+void BM_KeystrokeThenFlush(benchmark::State& state) {
+    parlan::constructor::THTMLEdit editor;
+    if (!ShowPage(editor, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the document never completed");
+        return;
+    }
+    QWidget* target = editor.DHTML->focusProxy();
+    for (auto _ : state) {
+        QTest::keyClick(target, Qt::Key_X);
+        if (!Flush(editor)) {
+            state.SkipWithError("the page never answered");
             break;
         }
     }
     if (!editor.DocumentHTML().contains(QStringLiteral("parlerx")))
         state.SkipWithError("the typed text is not in the markup");
 }
-BENCHMARK(BM_KeystrokeToMarkup)->Arg(50 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeThenFlush)
+    ->Arg(50 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -16,17 +17,30 @@
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QStackedLayout>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 #include <stdexcept>
 
@@ -44,8 +58,13 @@ void EditorBridge::documentLoaded(int generation, const QJsonArray& blockTags,
     editor_->OnDocumentLoaded(generation, blockTags, state);
 }
 
-void EditorBridge::markupChanged(int generation, const QString& markup) {
-    editor_->OnMarkupChanged(generation, markup);
+void EditorBridge::edited(int generation, int version) {
+    editor_->OnEdited(generation, version);
+}
+
+void EditorBridge::flushed(int generation, int request, int version, const QString& markup,
+                           bool fresh) {
+    editor_->OnFlushed(generation, request, version, markup, fresh);
 }
 
 void EditorBridge::stateChanged(int generation, const QJsonObject& state) {
@@ -58,16 +77,138 @@ namespace {
 
 const QString kScriptName = QStringLiteral("parlan-editor");
 
-// The page may hold links and scripts of its own; the editor shows only the documents it was
-// given, so the page never navigates away from them by itself.
+// The engine learns custom schemes only before the application object exists; every program
+// that holds the editor gets its scheme this way, before its main() runs.
+[[maybe_unused]] const bool kPageSchemeRegistered = [] {
+    QWebEngineUrlScheme scheme(THTMLEdit::kPageScheme);
+    // Each page gets a host of its own and with it an origin of its own.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    return true;
+}();
+
+// What a page may read besides itself: its pictures, and the style sheet that shows it as the
+// reader will see it.
+QByteArray ResourceType(const QString& path) {
+    static const QHash<QString, QByteArray> kTypes = {
+        {QStringLiteral("png"), "image/png"},   {QStringLiteral("gif"), "image/gif"},
+        {QStringLiteral("jpg"), "image/jpeg"},  {QStringLiteral("jpeg"), "image/jpeg"},
+        {QStringLiteral("bmp"), "image/bmp"},   {QStringLiteral("ico"), "image/x-icon"},
+        {QStringLiteral("webp"), "image/webp"}, {QStringLiteral("svg"), "image/svg+xml"},
+        {QStringLiteral("css"), "text/css"},
+    };
+    return kTypes.value(QFileInfo(path).suffix().toLower());
+}
+
+// Serves the documents the editors show, each under a host of its own, and the pictures they
+// name, relative to the page's folder or by absolute path. The document itself is the folder's
+// address, so relative names resolve as they do for the file the page was loaded from.
+class PageSchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    static PageSchemeHandler* For(QWebEngineProfile* profile) {
+        const QByteArray scheme(THTMLEdit::kPageScheme);
+        if (auto* installed = dynamic_cast<PageSchemeHandler*>(
+                const_cast<QWebEngineUrlSchemeHandler*>(profile->urlSchemeHandler(scheme))))
+            return installed;
+        auto* handler = new PageSchemeHandler(profile);
+        profile->installUrlSchemeHandler(scheme, handler);
+        return handler;
+    }
+
+    // The host is "page" and a number that no other document had; the editor's script reads
+    // its document's number from it.
+    QUrl Add(const QString& html, const QString& folder) {
+        const QString host = QStringLiteral("page%1").arg(++count_);
+        // The byte-order mark decides the encoding before any charset the markup declares:
+        // the text is already decoded.
+        pages_.insert(host, Page{folder, QByteArrayLiteral("\xef\xbb\xbf") + html.toUtf8()});
+        QUrl url;
+        url.setScheme(QLatin1String(THTMLEdit::kPageScheme));
+        url.setHost(host);
+        url.setPath(folder);
+        return url;
+    }
+
+    void Remove(const QString& host) { pages_.remove(host); }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QUrl url = job->requestUrl();
+        const auto page = pages_.constFind(url.host());
+        if (page == pages_.constEnd() || job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const QString path = url.path();
+        if (path == page->folder && !url.hasQuery()) {
+            auto* buffer = new QBuffer(job);
+            buffer->setData(page->bytes);
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/html"), buffer);
+            return;
+        }
+        const QByteArray type = ResourceType(path);
+        if (type.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        auto* file = new QFile(path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(type, file);
+    }
+
+private:
+    struct Page {
+        QString folder;
+        QByteArray bytes;
+    };
+    QHash<QString, Page> pages_;
+    int count_ = 0;
+};
+
+// Nothing a page names leaves the machine, and of the machine's files it reaches only
+// pictures and style sheets; frames and objects of any origin stay empty.
+class PageRequestFilter final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        const auto type = info.resourceType();
+        bool allowed = false;
+        if (scheme == QLatin1String(THTMLEdit::kPageScheme))
+            allowed = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+                      type == QWebEngineUrlRequestInfo::ResourceTypeImage ||
+                      type == QWebEngineUrlRequestInfo::ResourceTypeStylesheet ||
+                      type == QWebEngineUrlRequestInfo::ResourceTypeFavicon;
+        else if (scheme == QLatin1String("file"))
+            allowed = (type == QWebEngineUrlRequestInfo::ResourceTypeImage ||
+                       type == QWebEngineUrlRequestInfo::ResourceTypeStylesheet) &&
+                      !ResourceType(url.path()).isEmpty();
+        else
+            allowed = scheme == QLatin1String("data") || scheme == QLatin1String("blob");
+        info.block(!allowed);
+    }
+};
+
+// The editor shows only the documents it was given, so the page never navigates away from
+// them by itself.
 class EditorPage final : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
+    QUrl expected;
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
                                  bool isMainFrame) override {
-        return !isMainFrame || url.scheme() == QLatin1String("data");
+        return !isMainFrame || url == expected;
     }
 };
 
@@ -128,10 +269,15 @@ QAction* AddButton(QToolBar* toolbar, const QString& text, const char* icon,
     QAction* action = toolbar->addAction(QIcon::fromTheme(QLatin1String(icon)), text);
     if (!shortText.isEmpty()) action->setIconText(shortText);
     action->setToolTip(text);
-    if (QWidget* button = toolbar->widgetForAction(action)) {
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action))) {
         button->setAccessibleName(text);
         // Pressing a button leaves the keyboard and the selection with the page.
         button->setFocusPolicy(Qt::NoFocus);
+        // Assistive technology toggles the button itself, which a tool button does not pass
+        // on to its action as a click does.
+        QObject::connect(button, &QToolButton::toggled, action, [action](bool on) {
+            if (action->isCheckable() && action->isChecked() != on) action->setChecked(on);
+        });
     }
     return action;
 }
@@ -151,6 +297,94 @@ QByteArray EncodePage(const QString& markup) {
     QByteArray bytes = encoder.encode(markup);
     return encoder.hasError() ? utf8 : bytes;
 }
+
+// The family the engine shows text of the CSS family list families in: the first one that is
+// installed, a generic family (or none) as the engine's settings name it. A list of which
+// nothing is installed names its first family.
+QString ShownFontFamily(const QString& families, const QWebEngineSettings* settings) {
+    static const QHash<QString, QWebEngineSettings::FontFamily> kGeneric = {
+        {QStringLiteral("serif"), QWebEngineSettings::SerifFont},
+        {QStringLiteral("sans-serif"), QWebEngineSettings::SansSerifFont},
+        {QStringLiteral("monospace"), QWebEngineSettings::FixedFont},
+        {QStringLiteral("cursive"), QWebEngineSettings::CursiveFont},
+        {QStringLiteral("fantasy"), QWebEngineSettings::FantasyFont},
+        {QStringLiteral("-webkit-standard"), QWebEngineSettings::StandardFont},
+        {QStringLiteral("-webkit-body"), QWebEngineSettings::StandardFont},
+    };
+    QString first;
+    QStringList names = families.split(QLatin1Char(','));
+    for (QString name : names) {
+        name = name.trimmed();
+        if (name.size() >= 2 &&
+            (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('\'')))
+            name = name.mid(1, name.size() - 2);
+        const auto generic = kGeneric.constFind(name.toLower());
+        if (generic != kGeneric.constEnd()) name = settings->fontFamily(*generic);
+        if (name.isEmpty()) continue;
+        if (QFontDatabase::hasFamily(name)) return name;
+        if (first.isEmpty()) first = name;
+    }
+    if (first.isEmpty()) first = settings->fontFamily(QWebEngineSettings::StandardFont);
+    return first;
+}
+
+// Lays the toolbars out in rows, each as wide as it needs, starting a new row where the next
+// one would not fit: a narrow window shows every command on more rows instead of hiding some
+// behind an extension button.
+class ToolBarFlow final : public QLayout {
+public:
+    explicit ToolBarFlow(QWidget* parent) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~ToolBarFlow() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        Arrange(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override {
+        QSize size;
+        for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int Arrange(const QRect& rect, bool place) const {
+        int x = rect.x();
+        int y = rect.y();
+        int rowHeight = 0;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(
+                    QPoint(x, y), QSize(std::min(hint.width(), rect.width()), hint.height())));
+            x += hint.width();
+            rowHeight = std::max(rowHeight, hint.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> items_;
+};
 
 }  // namespace
 
@@ -187,40 +421,85 @@ THTMLEdit::THTMLEdit(QWidget* parent) : TPageEditor(parent) {
     layout->addWidget(CoolBar1);
     connect(CheckBox1, &QCheckBox::toggled, CoolBar1, &QWidget::setVisible);
 
-    DHTML = new QWebEngineView(this);
+    auto* pageArea = new QWidget(this);
+    auto* stack = new QStackedLayout(pageArea);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    DHTML = new QWebEngineView(pageArea);
     auto* page = new EditorPage(DHTML);
     DHTML->setPage(page);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    QWebEngineSettings* settings = page->settings();
+    // The page's own scripts and handlers stay in its markup as written but never run; the
+    // editor's script runs in a world of its own, which this does not touch.
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    page->setUrlRequestInterceptor(new PageRequestFilter(page));
+    PageSchemeHandler::For(page->profile());
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("editorBridge"), &bridge_);
     page->setWebChannel(channel, kScriptWorld);
     scriptSource_ = ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                     QLatin1Char('\n') +
                     ReadResource(QStringLiteral(":/parlan/constructor/editor.js"));
+    QWebEngineScript script;
+    script.setName(kScriptName);
+    script.setWorldId(kScriptWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(scriptSource_);
+    page->scripts().insert(script);
     DHTML->setAccessibleName(tr("Page"));
-    layout->addWidget(DHTML, 1);
+    stack->addWidget(DHTML);
+    LoadingCover = new QLabel(tr("Loading the page\u2026"), pageArea);
+    LoadingCover->setAlignment(Qt::AlignCenter);
+    LoadingCover->setAutoFillBackground(true);
+    LoadingCover->setFocusPolicy(Qt::NoFocus);
+    stack->addWidget(LoadingCover);
+    layout->addWidget(pageArea, 1);
     setFocusProxy(DHTML);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { AnswerFlushes(INT_MAX); });
+
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, [this] {
+        qWarning("The page editor's page gave no markup within %d ms; the last copy is used",
+                 kFlushTimeoutMs);
+        AnswerFlushes(INT_MAX);
+    });
 
     CreateToolBars();
-    QStringList families = QFontDatabase::families();
+    // Families that several foundries make are listed once, by the name a page gives them.
+    QStringList families;
+    for (QString family : QFontDatabase::families()) {
+        const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+        if (foundry > 0) family.truncate(foundry);
+        if (!families.contains(family)) families.append(family);
+    }
     families.sort(Qt::CaseInsensitive);
     cbFontName->addItems(families);
+    cbFontName->setCurrentIndex(-1);
 
     connect(qApp, &QApplication::focusChanged, this, &THTMLEdit::OnFocusChanged);
     Clear();
 }
 
 THTMLEdit::~THTMLEdit() {
+    flushes_.clear();
+    if (DHTML != nullptr)
+        if (auto* handler =
+                dynamic_cast<PageSchemeHandler*>(const_cast<QWebEngineUrlSchemeHandler*>(
+                    DHTML->page()->profile()->urlSchemeHandler(QByteArray(kPageScheme)))))
+            handler->Remove(pageHost_);
     // The page talks to the bridge until it is gone, and the bridge dies with this object.
     delete DHTML;
 }
 
 void THTMLEdit::CreateToolBars() {
-    auto* layout = new QVBoxLayout(CoolBar1);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = new ToolBarFlow(CoolBar1);
     const auto bar = [&](const QString& title) {
         auto* toolbar = new QToolBar(title, CoolBar1);
         toolbar->setAccessibleName(title);
@@ -231,6 +510,7 @@ void THTMLEdit::CreateToolBars() {
     };
     ToolBar1 = bar(tr("Standard"));
     ToolBar2 = bar(tr("Formatting"));
+    ToolBarInsert = bar(tr("Insert"));
     ToolBar3 = bar(tr("Table"));
     ToolBar4 = bar(tr("User"));
 
@@ -299,15 +579,15 @@ void THTMLEdit::CreateFormattingBar() {
     });
     ToolBar2->addSeparator();
 
-    // The state buttons show the selection's state, and pressing one asks for that state: a
-    // button that is down stays down, so pressing it again sends nothing.
+    // The state buttons show the selection's state; pressing one (or toggling it through
+    // the accessibility interface) asks for the state it then shows, so a button that is down
+    // switches its formatting off. Showing the state sends nothing.
     const auto state = [&](const QString& text, const char* icon, const QString& shortText,
                            auto set) {
         QAction* action = AddButton(ToolBar2, text, icon, shortText);
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, action, set] {
-            action->setChecked(true);
-            (this->*set)(true);
+        connect(action, &QAction::toggled, this, [this, set](bool on) {
+            if (!showingState_) (this->*set)(on);
         });
         return action;
     };
@@ -326,36 +606,54 @@ void THTMLEdit::CreateFormattingBar() {
     btnUnderline->setFont(underline);
     ToolBar2->addSeparator();
     auto* alignment = new QActionGroup(this);
+    // A centred or right-aligned paragraph whose button is pressed again goes back to the left.
+    alignment->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const auto align = [&](const QString& text, const char* icon, const QString& shortText,
                            int kind) {
         QAction* action = AddButton(ToolBar2, text, icon, shortText);
         action->setCheckable(true);
         alignment->addAction(action);
-        connect(action, &QAction::triggered, this, [this, kind] { SetAlignment(kind); });
+        connect(action, &QAction::toggled, this, [this, alignment, kind](bool on) {
+            if (showingState_) return;
+            if (on) {
+                SetAlignment(kind);
+            } else if (alignment->checkedAction() == nullptr) {
+                const QSignalBlocker quiet(btnLeft);
+                btnLeft->setChecked(true);
+                if (kind != 0) SetAlignment(0);
+            }
+        });
         return action;
     };
     btnLeft = align(tr("Left align"), "format-justify-left", tr("Left"), 0);
     btnCenter = align(tr("Justify"), "format-justify-center", tr("Centre"), 2);
     btnRight = align(tr("Right align"), "format-justify-right", tr("Right"), 1);
-    btnLeft->setChecked(true);
+    {
+        const QSignalBlocker quiet(btnLeft);
+        btnLeft->setChecked(true);
+    }
     ToolBar2->addSeparator();
     btnNumList = AddButton(ToolBar2, tr("Numbered list"), "format-list-ordered", tr("1."));
     btnBullet = AddButton(ToolBar2, tr("Bullets"), "format-list-unordered", tr("\u2022"));
     btnNumList->setCheckable(true);
     btnBullet->setCheckable(true);
-    connect(btnNumList, &QAction::triggered, this, &THTMLEdit::SetNumbering);
-    connect(btnBullet, &QAction::triggered, this, &THTMLEdit::SetBullets);
+    connect(btnNumList, &QAction::toggled, this, [this](bool on) {
+        if (!showingState_) SetNumbering(on);
+    });
+    connect(btnBullet, &QAction::toggled, this, [this](bool on) {
+        if (!showingState_) SetBullets(on);
+    });
     ToolButton25 = AddButton(ToolBar2, tr("Outdent"), "format-indent-less", tr("\u00ab"));
     ToolButton26 = AddButton(ToolBar2, tr("Indent"), "format-indent-more", tr("\u00bb"));
     Command(ToolButton25, QStringLiteral("outdent"));
     Command(ToolButton26, QStringLiteral("indent"));
-    ToolBar2->addSeparator();
-    btnColor = AddButton(ToolBar2, tr("Set color..."), "format-text-color", tr("Color..."));
-    ToolButton15 = AddButton(ToolBar2, tr("Insert hyperlink..."), "insert-link", tr("Link..."));
-    ToolButton16 = AddButton(ToolBar2, tr("Insert image..."), "insert-image", tr("Image..."));
-    btnHR = AddButton(ToolBar2, tr("HR"), "");
+    btnColor = AddButton(ToolBarInsert, tr("Set color..."), "format-text-color", tr("Color..."));
+    ToolButton15 =
+        AddButton(ToolBarInsert, tr("Insert hyperlink..."), "insert-link", tr("Link..."));
+    ToolButton16 = AddButton(ToolBarInsert, tr("Insert image..."), "insert-image", tr("Image..."));
+    btnHR = AddButton(ToolBarInsert, tr("HR"), "");
     btnHR->setToolTip(tr("Insert horizontal rule"));
-    if (QWidget* button = ToolBar2->widgetForAction(btnHR))
+    if (QWidget* button = ToolBarInsert->widgetForAction(btnHR))
         button->setAccessibleName(tr("Insert horizontal rule"));
     connect(btnColor, &QAction::triggered, this, &THTMLEdit::ColorClick);
     connect(ToolButton15, &QAction::triggered, this, &THTMLEdit::HyperlinkClick);
@@ -381,32 +679,29 @@ void THTMLEdit::CreateTableBar() {
     ToolBar4->setVisible(false);
 }
 
-void THTMLEdit::Load(const QString& html, const QUrl& base) {
+void THTMLEdit::Load(const QString& html, const QString& folder) {
+    // Reads that wait are answered with the document they asked about, before it goes.
+    QPointer<THTMLEdit> self(this);
+    if (!AnswerFlushes(INT_MAX) || !self) return;
     ready_ = false;
     markup_ = html;
-    ++generation_;
-    // Each document learns its number from its own copy of the script, so that what a page
-    // that is being replaced still sends is told apart from what the new one sends.
-    QWebEngineScriptCollection& scripts = DHTML->page()->scripts();
-    for (const QWebEngineScript& old : scripts.find(kScriptName)) scripts.remove(old);
-    QWebEngineScript script;
-    script.setName(kScriptName);
-    script.setWorldId(kScriptWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral("const parlanGeneration = %1;\n").arg(generation_) +
-                         scriptSource_);
-    scripts.insert(script);
-    DHTML->setHtml(html, base);
+    markupVersion_ = 0;
+    keysReleased_ = 0;
+    LoadingCover->show();
+    LoadingCover->raise();
+    PageSchemeHandler* handler = PageSchemeHandler::For(DHTML->page()->profile());
+    handler->Remove(pageHost_);
+    QString path = folder;
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    const QUrl url = handler->Add(html, path);
+    pageHost_ = url.host();
+    generation_ = pageHost_.mid(4).toInt();
+    static_cast<EditorPage*>(DHTML->page())->expected = url;
+    DHTML->load(url);
 }
 
 void THTMLEdit::SetDocumentHTML(const QString& html) {
-    QUrl base;
-    if (!fileName_.isEmpty())
-        base = QUrl::fromLocalFile(QFileInfo(fileName_).absolutePath() + QLatin1Char('/'));
-    else
-        base = QUrl::fromLocalFile(QDir::currentPath() + QLatin1Char('/'));
-    Load(html, base);
+    Load(html, fileName_.isEmpty() ? QDir::currentPath() : QFileInfo(fileName_).absolutePath());
 }
 
 void THTMLEdit::Clear() {
@@ -428,7 +723,7 @@ void THTMLEdit::LoadFromFile(const QString& path) {
     const QString html =
         decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
     fileName_ = QFileInfo(path).absoluteFilePath();
-    Load(html, QUrl::fromLocalFile(QFileInfo(fileName_).absolutePath() + QLatin1Char('/')));
+    Load(html, QFileInfo(fileName_).absolutePath());
 }
 
 void THTMLEdit::SaveToFile(const QString& path) {
@@ -586,10 +881,54 @@ void THTMLEdit::FindClick() {
     if (ok) Find(text);
 }
 
+void THTMLEdit::FlushDocument(std::function<void()> done) {
+    const int request = ++lastRequest_;
+    flushes_.push_back(PendingFlush{request, std::move(done)});
+    if (!ready_) {
+        // The page has not been shown yet: the markup that was set is what it holds.
+        AnswerFlushes(request);
+        return;
+    }
+    if (!flushTimer_.isActive()) flushTimer_.start(kFlushTimeoutMs);
+    const auto ask = [this](int keys) {
+        DHTML->page()->runJavaScript(QStringLiteral("parlanEditor.flush(%1, %2, %3)")
+                                         .arg(lastRequest_)
+                                         .arg(markupVersion_)
+                                         .arg(keys),
+                                     kScriptWorld);
+    };
+    ask(keysReleased_);
+    // A key that never reaches the page (one the engine keeps for itself) must not hold the
+    // answer back: after a moment the page answers with what it has.
+    QTimer::singleShot(kKeyWaitMs, this, [this, ask, request, generation = generation_] {
+        if (generation == generation_ && ready_ && !flushes_.empty() &&
+            flushes_.back().request == request)
+            ask(0);
+    });
+}
+
+bool THTMLEdit::AnswerFlushes(int request) {
+    QPointer<THTMLEdit> self(this);
+    while (!flushes_.empty() && flushes_.front().request <= request) {
+        const std::function<void()> done = std::move(flushes_.front().done);
+        flushes_.pop_front();
+        if (done) done();
+        if (!self) return false;
+    }
+    if (flushes_.empty())
+        flushTimer_.stop();
+    else
+        flushTimer_.start(kFlushTimeoutMs);
+    return true;
+}
+
 void THTMLEdit::OnDocumentLoaded(int generation, const QJsonArray& blockTags,
                                  const QJsonObject& state) {
     if (generation != generation_) return;
     ready_ = true;
+    keysReleased_ = 0;
+    LoadingCover->hide();
+    WatchInput();
     if (blockFormats_.isEmpty()) {
         for (const auto& tag : blockTags) blockFormats_.append(BlockFormatName(tag.toString()));
         cbFontStyle->addItems(blockFormats_);
@@ -598,10 +937,48 @@ void THTMLEdit::OnDocumentLoaded(int generation, const QJsonArray& blockTags,
     emit DocumentComplete();
 }
 
-void THTMLEdit::OnMarkupChanged(int generation, const QString& markup) {
+void THTMLEdit::OnEdited(int generation, int /*version*/) {
     if (generation != generation_) return;
-    markup_ = markup;
-    emit MarkupChanged();
+    emit Edited();
+}
+
+void THTMLEdit::OnFlushed(int generation, int request, int version, const QString& markup,
+                          bool fresh) {
+    // An answer of a document that was replaced meanwhile: its reads were answered then.
+    if (generation != generation_) return;
+    if (fresh && version > markupVersion_) {
+        markup_ = markup;
+        markupVersion_ = version;
+        emit MarkupChanged();
+    }
+    AnswerFlushes(request);
+}
+
+void THTMLEdit::WatchInput() {
+    // The view makes the widget that takes its input with the first page.
+    QWidget* input = DHTML->focusProxy();
+    if (input == nullptr || input == watchedInput_) return;
+    input->installEventFilter(this);
+    watchedInput_ = input;
+}
+
+bool THTMLEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != watchedInput_) return TPageEditor::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // While a document loads, input would go to the one being replaced and be lost.
+            if (!ready_) return true;
+            if (event->type() == QEvent::KeyRelease) ++keysReleased_;
+            break;
+        default:
+            break;
+    }
+    return TPageEditor::eventFilter(watched, event);
 }
 
 void THTMLEdit::OnStateChanged(int generation, const QJsonObject& state) {
@@ -610,6 +987,8 @@ void THTMLEdit::OnStateChanged(int generation, const QJsonObject& state) {
 }
 
 void THTMLEdit::UpdateToolbar(const QJsonObject& state) {
+    // Showing the selection's state is no request to change it.
+    showingState_ = true;
     btnCopy->setEnabled(state.value(QStringLiteral("copy")).toBool());
     btnCut->setEnabled(state.value(QStringLiteral("cut")).toBool());
     btnPaste->setEnabled(state.value(QStringLiteral("paste")).toBool());
@@ -624,9 +1003,12 @@ void THTMLEdit::UpdateToolbar(const QJsonObject& state) {
         btnCenter->setChecked(true);
     else
         btnLeft->setChecked(true);
+    showingState_ = false;
 
-    // A font that is not installed here is still the selection's: the box shows its name.
-    const QString font = state.value(QStringLiteral("fontName")).toString();
+    // The box names the family the text is shown in; a font that is not installed here is
+    // still the selection's, and the box shows its name.
+    const QString font = ShownFontFamily(state.value(QStringLiteral("fontName")).toString(),
+                                         DHTML->page()->settings());
     cbFontName->setCurrentIndex(cbFontName->findText(font));
     cbFontName->setPlaceholderText(font);
     const QString size = state.value(QStringLiteral("fontSize")).toString();

@@ -3,8 +3,10 @@
 
 // The WYSIWYG page editor: a web view whose document is in design mode, with the toolbars that
 // format it. Commands go to the page as editing commands or as small scripts of our own
-// (editor.js); the page pushes its markup back on every change, so that reading the document
-// never waits for the browser.
+// (editor.js). Pages are served to the view through a URL scheme of the editor's own, so their
+// size has no limit and they reach nothing but their pictures; their own scripts never run.
+// The page makes its markup only when the editor asks for it (FlushDocument), so a keystroke
+// costs the same on a large page as on a small one.
 
 #include <QColor>
 #include <QJsonArray>
@@ -12,13 +14,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
+#include <deque>
+#include <functional>
 
 #include "constructor/editor/PageEditor.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QToolBar;
 class QWebEngineView;
 
@@ -51,7 +58,8 @@ public:
 
 public slots:
     void documentLoaded(int generation, const QJsonArray& blockTags, const QJsonObject& state);
-    void markupChanged(int generation, const QString& markup);
+    void edited(int generation, int version);
+    void flushed(int generation, int request, int version, const QString& markup, bool fresh);
     void stateChanged(int generation, const QJsonObject& state);
 
 private:
@@ -66,13 +74,29 @@ class THTMLEdit final : public TPageEditor {
 public:
     /// The script world the editor's own scripts run in, apart from the page's.
     static constexpr unsigned kScriptWorld = 1;  // QWebEngineScript::ApplicationWorld
+    /// How long a read waits for a page that does not answer (a hung or busy renderer) before
+    /// it goes on with the last markup the page gave.
+    static constexpr int kFlushTimeoutMs = 5000;
+    /// How long a read waits for keys given to the view to reach the page.
+    static constexpr int kKeyWaitMs = 1000;
+    /// The URL scheme pages are served through.
+    static constexpr const char* kPageScheme = "parlan-page";
 
     explicit THTMLEdit(QWidget* parent = nullptr);
     ~THTMLEdit() override;
 
+    /// The markup as the page gave it at the last read (FlushDocument); until the author
+    /// edits, the markup that was set, as it was set.
     QString DocumentHTML() const override { return markup_; }
     void SetDocumentHTML(const QString& html) override;
     void Clear() override;
+    /// Asks the page for its markup and calls done in its answer, after the keys given to the
+    /// view so far have reached the page. Calls are answered in the order they were made; a
+    /// document that is not ready yet answers at once. Setting another document answers the
+    /// waiting calls at once with the markup known before, and so does a page that gives no
+    /// answer within kFlushTimeoutMs (a warning is logged). done is never called after the
+    /// editor is destroyed, and may itself destroy the editor.
+    void FlushDocument(std::function<void()> done) override;
 
     /// Whether the document has completed loading; before that no command reaches it.
     bool DocumentReady() const { return ready_; }
@@ -118,11 +142,14 @@ public:
     void FindClick();
 
     QWebEngineView* DHTML = nullptr;
+    /// Covers the view while a document loads, so that no page shows under another's name.
+    QLabel* LoadingCover = nullptr;
     QCheckBox* CheckBox1 = nullptr;  // Show HTML toolbars
     QWidget* CoolBar1 = nullptr;
-    QToolBar* ToolBar1 = nullptr;  // Standard
-    QToolBar* ToolBar2 = nullptr;  // Formatting
-    QToolBar* ToolBar3 = nullptr;  // Table
+    QToolBar* ToolBar1 = nullptr;       // Standard
+    QToolBar* ToolBar2 = nullptr;       // Formatting
+    QToolBar* ToolBarInsert = nullptr;  // colour, link, picture, rule
+    QToolBar* ToolBar3 = nullptr;       // Table
     QToolBar* ToolBar4 = nullptr;
 
     QAction* ToolButton1 = nullptr;  // Clear
@@ -163,8 +190,10 @@ public:
 signals:
     /// The document completed loading and the toolbar shows its state.
     void DocumentComplete();
-    /// The page pushed a new copy of its markup.
+    /// DocumentHTML() took a new copy of the page's markup.
     void MarkupChanged();
+    /// The page changed since its markup was last read.
+    void Edited();
     /// The toolbar shows the state the page reported last.
     void ToolbarUpdated();
 
@@ -176,23 +205,41 @@ private:
     void CreateFormattingBar();
     void CreateTableBar();
     void Command(QAction* action, const QString& command);
-    void Load(const QString& html, const QUrl& base);
+    void Load(const QString& html, const QString& folder);
     void RunScript(const QString& call);
     void SetBoolean(const QString& command, bool on);
     void SetValue(const QString& command, const QString& argument, const QString& wanted);
     void UpdateToolbar(const QJsonObject& state);
     void OnFocusChanged(QWidget* old, QWidget* now);
     void OnDocumentLoaded(int generation, const QJsonArray& blockTags, const QJsonObject& state);
-    void OnMarkupChanged(int generation, const QString& markup);
+    void OnEdited(int generation, int version);
+    void OnFlushed(int generation, int request, int version, const QString& markup, bool fresh);
     void OnStateChanged(int generation, const QJsonObject& state);
+    /// Calls the waiting reads up to request, in order; false when that destroyed the editor.
+    bool AnswerFlushes(int request);
+    void WatchInput();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    struct PendingFlush {
+        int request;
+        std::function<void()> done;
+    };
 
     detail::EditorBridge bridge_{this};
     QString scriptSource_;
     QString markup_;
     QString fileName_;
+    QString pageHost_;
     QStringList blockFormats_;
+    std::deque<PendingFlush> flushes_;
+    QTimer flushTimer_;
+    QObject* watchedInput_ = nullptr;
     int generation_ = 0;
+    int markupVersion_ = 0;
+    int lastRequest_ = 0;
+    int keysReleased_ = 0;
     bool ready_ = false;
+    bool showingState_ = false;
 };
 
 }  // namespace parlan::constructor

@@ -1,24 +1,70 @@
 // The page side of the WYSIWYG editor. It runs in a world of its own, so the page's scripts
-// can neither see nor call the bridge. The editor reads the markup synchronously, so every
-// change of the document is pushed to it at once; the loader prepends parlanGeneration (which
-// document this is) and the web channel's client library.
+// can neither see nor call the bridge (and they do not run at all: the page's own world has
+// scripting off). A change of the document only bumps a version number; the markup is made
+// when the editor asks for it, so that a keystroke never pays for serialising a large page.
+// The loader prepends the web channel's client library.
 (function () {
     'use strict';
+    // Which document this is: the editor serves each one under a host of its own, numbered,
+    // so that what a page that is being replaced still sends is told apart.
+    const parlanGeneration = Number(location.host.replace(/^page/, ''));
     let bridge = null;
 
     // Chromium offers formatBlock for these; the editor names them for the user.
     const blockTags = ['p', 'pre', 'address', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'div'];
 
-    function serialize() {
-        let text = '';
+    function doctype() {
         const type = document.doctype;
-        if (type) {
-            text = '<!DOCTYPE ' + type.name;
-            if (type.publicId) text += ' PUBLIC "' + type.publicId + '"';
-            if (type.systemId) text += (type.publicId ? ' "' : ' SYSTEM "') + type.systemId + '"';
-            text += '>';
+        if (!type) return '';
+        let text = '<!DOCTYPE ' + type.name;
+        if (type.publicId) text += ' PUBLIC "' + type.publicId + '"';
+        if (type.systemId) text += (type.publicId ? ' "' : ' SYSTEM "') + type.systemId + '"';
+        return text + '>';
+    }
+
+    function keepsLineBreaks(element) {
+        // The text of a script or a style sheet is read raw: a reference would stay as written.
+        if (element && /^(script|style|xmp|iframe|noembed|noframes|noscript|plaintext)$/.test(
+                           element.localName))
+            return false;
+        const style = element ? getComputedStyle(element).whiteSpace : 'normal';
+        return style === 'pre' || style === 'pre-wrap' || style === 'pre-line' ||
+               style === 'break-spaces';
+    }
+
+    // The project stores every page as one line, so a line break that is a character of the
+    // text (Shift+Enter in a formatted block makes one) would vanish there. Such breaks are
+    // written as character references, which survive and read back as the same character. A
+    // line feed right after <pre> is dropped by every HTML reader, so a text that starts with
+    // one gets a second.
+    function serialize() {
+        const breaks = [];
+        const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(), index = 0; node; node = walker.nextNode(), ++index)
+            if (node.data.includes('\n') && keepsLineBreaks(node.parentElement))
+                breaks.push(index);
+        if (breaks.length === 0) return doctype() + document.documentElement.outerHTML;
+
+        // A stand-in character that the page itself does not hold marks the breaks in a copy.
+        const whole = document.documentElement.outerHTML;
+        let mark = 0xe000;
+        while (whole.includes(String.fromCharCode(mark))) ++mark;
+        mark = String.fromCharCode(mark);
+        const copy = document.documentElement.cloneNode(true);
+        const copies = document.createTreeWalker(copy, NodeFilter.SHOW_TEXT);
+        let index = 0;
+        let next = 0;
+        for (let node = copies.nextNode(); node && next < breaks.length;
+             node = copies.nextNode(), ++index) {
+            if (index !== breaks[next]) continue;
+            ++next;
+            const parent = node.parentNode;
+            const first = parent.firstChild === node && /^(pre|textarea|listing)$/.test(
+                parent.localName || '');
+            node.data = (first && node.data.startsWith('\n') ? mark : '') +
+                        node.data.replace(/\n/g, mark);
         }
-        return text + document.documentElement.outerHTML;
+        return doctype() + copy.outerHTML.split(mark).join('&#10;');
     }
 
     function selectionRange() {
@@ -97,6 +143,51 @@
         return index;
     }
 
+    // The path of node below root as child indexes, to find its counterpart in a copy.
+    function pathOf(node, root) {
+        const path = [];
+        for (let n = node; n && n !== root; n = n.parentNode)
+            path.unshift(Array.prototype.indexOf.call(n.parentNode.childNodes, n));
+        return path;
+    }
+
+    function nodeAt(root, path) {
+        let node = root;
+        for (const index of path) node = node.childNodes[index];
+        return node;
+    }
+
+    // A table command changes a copy of the table, which then replaces the table through the
+    // editing command: the change joins the editor's history, so undo and redo take it back
+    // and forth in turn with typing. change gets the copy and a map from the page's nodes to
+    // the copy's, and answers the copy's node the caret goes into (or null when the table is
+    // to go). The caret lands at the start of that node's counterpart in the new table.
+    function replaceTable(table, change) {
+        const copy = table.cloneNode(true);
+        const counterpart = (node) => nodeAt(copy, pathOf(node, table));
+        const target = change(copy, counterpart);
+        const range = document.createRange();
+        range.selectNode(table);
+        const selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+        if (!target || copy.rows.length === 0) {
+            document.execCommand('delete', false);
+            return;
+        }
+        const targetPath = pathOf(target, copy);
+        const marker = 'data-parlan-replaced';
+        copy.setAttribute(marker, '');
+        document.execCommand('insertHTML', false, copy.outerHTML);
+        const inserted = document.querySelector('table[' + marker + ']');
+        if (!inserted) return;
+        inserted.removeAttribute(marker);
+        const caret = document.createRange();
+        caret.setStart(nodeAt(inserted, targetPath) || inserted, 0);
+        selection.removeAllRanges();
+        selection.addRange(caret);
+    }
+
     const custom = {
         insertTable: {
             enabled: () => document.designMode === 'on',
@@ -127,59 +218,87 @@
         insertRow: {
             enabled: () => currentCell() !== null,
             run() {
-                const row = currentCell().parentNode;
-                const fresh = document.createElement('tr');
-                for (const cell of Array.from(row.cells)) {
-                    const added = newCellLike(cell);
-                    if (cell.colSpan > 1) added.colSpan = cell.colSpan;
-                    fresh.appendChild(added);
-                }
-                row.parentNode.insertBefore(fresh, row.nextSibling);
+                const live = currentCell();
+                replaceTable(tableOf(live), (copy, counterpart) => {
+                    const row = counterpart(live.parentNode);
+                    const fresh = document.createElement('tr');
+                    for (const cell of Array.from(row.cells)) {
+                        const added = newCellLike(cell);
+                        if (cell.colSpan > 1) added.colSpan = cell.colSpan;
+                        fresh.appendChild(added);
+                    }
+                    row.parentNode.insertBefore(fresh, row.nextSibling);
+                    return fresh.cells[0] || row;
+                });
             },
         },
         insertColumn: {
             enabled: () => currentCell() !== null,
             run() {
-                const cell = currentCell();
-                const after = columnIndex(cell) + cell.colSpan;
-                for (const row of Array.from(tableOf(cell).rows)) {
-                    let index = 0;
-                    let before = null;
-                    for (const c of Array.from(row.cells)) {
-                        if (index >= after) {
-                            before = c;
-                            break;
+                const live = currentCell();
+                replaceTable(tableOf(live), (copy, counterpart) => {
+                    const cell = counterpart(live);
+                    const after = columnIndex(cell) + cell.colSpan;
+                    let target = null;
+                    for (const row of Array.from(copy.rows)) {
+                        let index = 0;
+                        let before = null;
+                        for (const c of Array.from(row.cells)) {
+                            if (index >= after) {
+                                before = c;
+                                break;
+                            }
+                            index += c.colSpan;
                         }
-                        index += c.colSpan;
+                        const model = row.cells.length > 0
+                                          ? row.cells[Math.min(row.cells.length - 1,
+                                                               before ? before.cellIndex
+                                                                      : row.cells.length - 1)]
+                                          : cell;
+                        const added = newCellLike(model);
+                        row.insertBefore(added, before);
+                        if (row === cell.parentNode) target = added;
                     }
-                    const model = row.cells.length > 0 ? row.cells[Math.min(
-                        row.cells.length - 1, before ? before.cellIndex : row.cells.length - 1)] : cell;
-                    row.insertBefore(newCellLike(model), before);
-                }
+                    return target;
+                });
             },
         },
         deleteRows: {
             enabled: () => currentCell() !== null,
             run() {
                 const range = selectionRange();
-                const row = currentCell().parentNode;
-                const table = tableOf(row);
-                const rows = Array.from(table.rows).filter(
-                    (r) => r === row || range.intersectsNode(r));
-                for (const r of rows) r.remove();
-                if (table.rows.length === 0) table.remove();
+                const live = currentCell().parentNode;
+                const table = tableOf(live);
+                const doomed = Array.from(table.rows).filter(
+                    (r) => r === live || range.intersectsNode(r));
+                replaceTable(table, (copy, counterpart) => {
+                    const rows = doomed.map(counterpart);
+                    const last = rows[rows.length - 1];
+                    let next = null;
+                    for (const r of Array.from(copy.rows))
+                        if (!rows.includes(r)) {
+                            next = r;
+                            if (r.rowIndex > last.rowIndex) break;
+                        }
+                    for (const r of rows) r.remove();
+                    return next ? next.cells[0] || next : null;
+                });
             },
         },
         mergeCells: {
             enabled: () => selectedCellsOfRow().length > 1,
             run() {
-                const cells = selectedCellsOfRow();
-                const first = cells[0];
-                for (const cell of cells.slice(1)) {
-                    first.colSpan += cell.colSpan;
-                    while (cell.firstChild) first.appendChild(cell.firstChild);
-                    cell.remove();
-                }
+                const live = selectedCellsOfRow();
+                replaceTable(tableOf(live[0]), (copy, counterpart) => {
+                    const cells = live.map(counterpart);
+                    const first = cells[0];
+                    for (const cell of cells.slice(1)) {
+                        first.colSpan += cell.colSpan;
+                        while (cell.firstChild) first.appendChild(cell.firstChild);
+                        cell.remove();
+                    }
+                    return first;
+                });
             },
         },
     };
@@ -230,12 +349,32 @@
     function report() {
         if (bridge && !reporting) {
             reporting = true;
-            // One report per task, after whatever the event did to the selection.
-            setTimeout(() => {
+            // One report per turn, after whatever the event did to the selection. Timers never
+            // fire in a page whose scripting is off, so this waits for the turn's end instead.
+            queueMicrotask(() => {
                 reporting = false;
                 bridge.stateChanged(parlanGeneration, state());
-            }, 0);
+            });
         }
+    }
+
+    // Which change of the document this is; the editor compares it with the one its copy of
+    // the markup was made at.
+    let version = 0;
+    let observer = null;
+    // Key releases that reached the document, so that a read can wait for the ones the editor
+    // has handed to the view but the page has not yet handled.
+    let keysSeen = 0;
+    let waiting = null;
+
+    function noteMutations() {
+        if (observer && observer.takeRecords().length > 0) ++version;
+    }
+
+    function answerFlush(request) {
+        noteMutations();
+        const fresh = version !== request.known;
+        bridge.flushed(parlanGeneration, request.id, version, fresh ? serialize() : '', fresh);
     }
 
     // Counts the commands that reached the document, so that a caller can tell a command that
@@ -272,6 +411,23 @@
         find(text) {
             return window.find(text, false, false, true);
         },
+        // Answers the markup through the bridge once the page has handled the keys the editor
+        // gave the view (keys), and an empty text when nothing changed since version known. The
+        // editor asks again without keys when a key the page never sees holds the answer back.
+        flush(id, known, keys) {
+            const request = {id, known};
+            if (keysSeen >= keys) {
+                waiting = null;
+                answerFlush(request);
+                return;
+            }
+            // A later request replaces a waiting one: it answers for both.
+            waiting = () => {
+                waiting = null;
+                answerFlush(request);
+            };
+            waiting.keys = keys;
+        },
         blockTags,
         serialize,
     };
@@ -279,11 +435,28 @@
     new QWebChannel(qt.webChannelTransport, (channel) => {
         bridge = channel.objects.editorBridge;
         document.designMode = 'on';
-        // The observer hears all changes of one task at once: one copy of the markup each.
-        new MutationObserver(() => bridge.markupChanged(parlanGeneration, serialize())).observe(document, {subtree: true, childList: true, attributes: true,
-                              characterData: true});
+        // The observer only counts: the markup is made when it is read.
+        // One short note per batch of changes, however many nodes they touched.
+        observer = new MutationObserver(() => bridge.edited(parlanGeneration, ++version));
+        observer.observe(document, {subtree: true, childList: true, attributes: true,
+                                    characterData: true});
+        window.addEventListener('keydown', (event) => {
+            // Redo has no key of its own here; the author expects Ctrl+Y as elsewhere.
+            if (event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey &&
+                (event.key === 'y' || event.key === 'Y')) {
+                event.preventDefault();
+                window.parlanEditor.exec('redo');
+            }
+        }, true);
+        // A key is counted when it is let go: the page has then handled what the key typed.
+        window.addEventListener('keyup', () => {
+            ++keysSeen;
+            if (waiting && keysSeen >= waiting.keys) waiting();
+        }, true);
         document.addEventListener('mouseup', report);
         document.addEventListener('keyup', report);
+        // The style and font boxes follow the caret however it moves.
+        document.addEventListener('selectionchange', report);
         bridge.documentLoaded(parlanGeneration, blockTags, state());
     });
 })();

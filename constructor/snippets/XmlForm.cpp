@@ -104,7 +104,7 @@ QWidget* TXMLform::buildImagePage() {
     isflag->setObjectName(QStringLiteral("isflag"));
     connect(TntBitBtn2, &QPushButton::clicked, this, &TXMLform::TntBitBtn2Click);
     connect(TntBitBtn1, &QPushButton::clicked, this, &TXMLform::TntBitBtn1Click);
-    connect(isflag, &QCheckBox::clicked, this, &TXMLform::isflagClick);
+    connect(isflag, &QCheckBox::toggled, this, &TXMLform::isflagClick);
 
     // The preview keeps the picture at its own size; a large one scrolls instead of stretching
     // the window.

@@ -1,4 +1,5 @@
 # The page editors and the table dialog on real widgets.
 parlan_test(parlan6qpm_editor_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_editor_test.cpp
-    LIBS parlan6qpm_editor parlan6qpm_test_main parlan_strings Qt6::Test Qt6::WebEngineWidgets)
+    LIBS parlan6qpm_editor parlan6qpm_project parlan6qpm_test_main parlan_strings Qt6::Test
+        Qt6::Network Qt6::WebEngineWidgets)

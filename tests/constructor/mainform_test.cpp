@@ -449,9 +449,16 @@ TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
         editor->DHTML->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         QTest::keyClicks(editor->DHTML->focusProxy(), QStringLiteral("was"));
-        QSignalSpy changed(editor, &THTMLEdit::MarkupChanged);
-        while (!editor->DocumentHTML().contains("was") && changed.wait(15000)) {
-        }
+        // The editor's copy of the markup holds the typing once the page has answered a read.
+        bool answered = false;
+        QEventLoop flushed;
+        QTimer::singleShot(15000, &flushed, &QEventLoop::quit);
+        editor->FlushDocument([&] {
+            answered = true;
+            flushed.quit();
+        });
+        if (!answered) flushed.exec();
+        ASSERT_TRUE(editor->DocumentHTML().contains("was"));
         w->EditWord->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         ASSERT_EQ(w->Project().Words().size(), 1u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -11,14 +13,19 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QHostAddress>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -31,6 +38,7 @@
 #include "constructor/editor/PageEditor.h"
 #include "constructor/editor/PlainPageEditor.h"
 #include "constructor/editor/TableForm.h"
+#include "constructor/project/Project.h"
 #include "constructor/project/html_constants.h"
 #include "engine/common/Convert.h"
 #include "tests/support/scratch_folder.h"
@@ -86,12 +94,29 @@ QVariant RunScript(THTMLEdit* editor, const QString& script) {
     return result;
 }
 
-// Waits until the editor's copy of the markup holds text.
-bool WaitForMarkup(THTMLEdit* editor, const QString& text) {
-    QSignalSpy changed(editor, &THTMLEdit::MarkupChanged);
-    while (!editor->DocumentHTML().contains(text))
-        if (!changed.wait(kWaitMs)) return false;
+// Reads the markup as the main window does: through a flush, in its answer.
+QString Flush(THTMLEdit* editor) {
+    bool answered = false;
+    QEventLoop loop;
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    editor->FlushDocument([&] {
+        answered = true;
+        loop.quit();
+    });
+    if (!answered) loop.exec();
+    return editor->DocumentHTML();
+}
+
+// Waits until the markup the editor reads satisfies holds.
+bool WaitForMarkup(THTMLEdit* editor, const std::function<bool(const QString&)>& holds) {
+    QSignalSpy edited(editor, &THTMLEdit::Edited);
+    while (!holds(Flush(editor)))
+        if (!edited.wait(kWaitMs)) return false;
     return true;
+}
+
+bool WaitForMarkup(THTMLEdit* editor, const QString& text) {
+    return WaitForMarkup(editor, [&](const QString& markup) { return markup.contains(text); });
 }
 
 // A page with the editor ready on it.
@@ -147,7 +172,8 @@ TEST(PageEditor, TheTemplateIsWhatTheWysiwygEditorLoads) {
               QString());
     const QString link =
         RunScript(w.html(), QStringLiteral("document.querySelector('link').href")).toString();
-    EXPECT_TRUE(link.startsWith(QStringLiteral("file:///"))) << link.toStdString();
+    EXPECT_TRUE(link.startsWith(QLatin1String(THTMLEdit::kPageScheme) + QStringLiteral("://")))
+        << link.toStdString();
     EXPECT_TRUE(link.endsWith(QStringLiteral("/style.css"))) << link.toStdString();
     EXPECT_EQ(w.editor->DocumentHTML().toStdU16String(), kNewPageTemplate);
 }
@@ -241,13 +267,64 @@ TEST(PageEditor, TypingReachesTheMarkupBeforeTheFocusLeaves) {
     EXPECT_TRUE(atExit.contains(QStringLiteral("<p id=\"t\">abxyz</p>"))) << atExit.toStdString();
 }
 
-TEST(PageEditor, BoldMakesTheSelectionBoldAndPressingItAgainSendsNothing) {
+// A state button that shows "on" switches its formatting off, pressed or toggled through the
+// accessibility interface alike.
+TEST(PageEditor, StateButtonsToggleTheirFormatting) {
+    struct Case {
+        const char* name;
+        const char* page;
+        QAction* THTMLEdit::*button;
+        const char* gone;    // what the markup no longer holds afterwards
+        const char* wanted;  // what it holds instead
+    };
+    const Case cases[] = {
+        {"bold", "<p><b id=t>w</b></p>", &THTMLEdit::btnBold, "<b>", ">w</"},
+        {"italic", "<p><i id=t>w</i></p>", &THTMLEdit::btnItalic, "<i>", ">w</"},
+        {"underline", "<p><u id=t>w</u></p>", &THTMLEdit::btnUnderline, "<u>", ">w</"},
+        {"centre", "<p id=t style='text-align:center'>w</p>", &THTMLEdit::btnCenter, "center",
+         "w</p>"},
+        {"right", "<p id=t style='text-align:right'>w</p>", &THTMLEdit::btnRight, "right", "w</p>"},
+        {"bullets", "<ul><li id=t>w</li></ul>", &THTMLEdit::btnBullet, "<ul", "w"},
+        {"numbering", "<ol><li id=t>w</li></ol>", &THTMLEdit::btnNumList, "<ol", "w"},
+    };
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    editor->CheckBox1->click();
+    for (const bool accessible : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string row = std::string(c.name) + (accessible ? " (accessible)" : "");
+            ShowPage(editor, QStringLiteral("<html><head></head><body>%1</body></html>")
+                                 .arg(QLatin1String(c.page)));
+            QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
+            Select(editor, QStringLiteral("#t"));
+            QAction* action = editor->*c.button;
+            while (!action->isChecked()) ASSERT_TRUE(updated.wait(kWaitMs)) << row;
+            if (accessible) {
+                QWidget* button = editor->ToolBar2->widgetForAction(action);
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+                ASSERT_NE(face, nullptr) << row;
+                ASSERT_NE(face->actionInterface(), nullptr) << row;
+                face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            } else {
+                action->trigger();
+            }
+            EXPECT_FALSE(action->isChecked()) << row;
+            EXPECT_TRUE(WaitForMarkup(editor,
+                                      [&](const QString& markup) {
+                                          return !markup.contains(QLatin1String(c.gone)) &&
+                                                 markup.contains(QLatin1String(c.wanted));
+                                      }))
+                << row << ": " << editor->DocumentHTML().toStdString();
+        }
+    }
+}
+
+TEST(PageEditor, BoldMakesTheSelectionBold) {
     EditorWindow w;
     THTMLEdit* editor = w.html();
     ShowPage(editor, QStringLiteral("<html><head></head><body><p id=t>word</p></body></html>"));
     Select(editor, QStringLiteral("#t"));
     EXPECT_FALSE(editor->btnBold->isChecked());
-
     QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
     editor->btnBold->trigger();
     ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("<b>word</b>")))
@@ -255,11 +332,6 @@ TEST(PageEditor, BoldMakesTheSelectionBoldAndPressingItAgainSendsNothing) {
     ASSERT_TRUE(updated.count() > 0 || updated.wait(kWaitMs));
     EXPECT_TRUE(editor->btnBold->isChecked());
     EXPECT_EQ(CommandsExecuted(editor), 1);
-
-    editor->btnBold->trigger();
-    EXPECT_TRUE(editor->btnBold->isChecked());
-    EXPECT_EQ(CommandsExecuted(editor), 1);
-    EXPECT_TRUE(editor->DocumentHTML().contains(QStringLiteral("<b>word</b>")));
 }
 
 TEST(PageEditor, FormattingComparesBeforeItSets) {
@@ -458,9 +530,8 @@ TEST(PageEditor, TheTableButtonInsertsFromTheSharedDialogAndReportsBadFields) {
 
     // Undo takes the table away again: it went in as one editing command.
     editor->Execute(QStringLiteral("undo"));
-    QSignalSpy changed(editor, &THTMLEdit::MarkupChanged);
-    while (editor->DocumentHTML().contains(QStringLiteral("<table")))
-        ASSERT_TRUE(changed.wait(kWaitMs));
+    ASSERT_TRUE(WaitForMarkup(
+        editor, [](const QString& markup) { return !markup.contains(QStringLiteral("<table")); }));
 
     // Cancel inserts nothing; a field that is no number stops the insertion with its error.
     QTimer::singleShot(0, form, [form] { form->Button1->click(); });
@@ -549,6 +620,278 @@ TEST(PageEditor, TableCommandsWorkInsideTheTable) {
     EXPECT_EQ(CommandsExecuted(editor), 0);
 }
 
+// Places the caret at offset in the first text of the element selector names.
+void PlaceCaret(THTMLEdit* editor, const QString& selector, int offset) {
+    RunScript(editor,
+              QStringLiteral("(() => { const r = document.createRange();"
+                             " r.setStart(document.querySelector('%1').firstChild, %2);"
+                             " getSelection().removeAllRanges(); getSelection().addRange(r);"
+                             " })()")
+                  .arg(selector)
+                  .arg(offset));
+}
+
+QWidget* KeyTarget(THTMLEdit* editor) {
+    editor->DHTML->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    return editor->DHTML->focusProxy();
+}
+
+// Every command joins the editor's history in turn with typing: Ctrl+Z takes the command back
+// and then the typing, Ctrl+Y brings both back in order.
+TEST(PageEditor, UndoAndRedoCoverEveryCommandInTurnWithTyping) {
+    struct Case {
+        const char* name;
+        std::function<void(THTMLEdit*)> run;
+    };
+    const Case cases[] = {
+        {"insert row", [](THTMLEdit* e) { e->ToolButton8->trigger(); }},
+        {"insert column", [](THTMLEdit* e) { e->ToolButton19->trigger(); }},
+        {"delete rows", [](THTMLEdit* e) { e->ToolButton17->trigger(); }},
+        {"merge cells",
+         [](THTMLEdit* e) {
+             RunScript(
+                 e, QStringLiteral("(() => { const r = document.createRange();"
+                                   " r.setStart(document.querySelector('#a').firstChild, 0);"
+                                   " r.setEnd(document.querySelector('#b').firstChild, 1);"
+                                   " getSelection().removeAllRanges(); getSelection().addRange(r);"
+                                   " })()"));
+             e->ToolButton24->trigger();
+         }},
+        {"table dialog",
+         [](THTMLEdit* e) {
+             TfrmTable* form = TfrmTable::Shared(e);
+             form->edRows->setText(QStringLiteral("1"));
+             form->edCols->setText(QStringLiteral("1"));
+             QTimer::singleShot(0, form, [form] { form->Button2->click(); });
+             e->ToolButton14->trigger();
+         }},
+    };
+    const QString page = QStringLiteral(
+        "<html><head></head><body><table><tbody><tr><td id=a>1</td><td id=b>2</td></tr>"
+        "<tr><td>3</td><td>4</td></tr></tbody></table></body></html>");
+    const auto shape = [](THTMLEdit* editor) {
+        return RunScript(editor, QStringLiteral("Array.from(document.querySelectorAll('table'))"
+                                                ".map((t) => Array.from(t.rows).map((r) => "
+                                                "r.cells.length).join(',')).join('|')"))
+            .toString();
+    };
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    for (const Case& c : cases) {
+        ShowPage(editor, page);
+        QWidget* keys = KeyTarget(editor);
+        PlaceCaret(editor, QStringLiteral("#a"), 1);
+        // Typed as the keyboard types, into the same history.
+        RunScript(editor, QStringLiteral("document.execCommand('insertText', false, 'xy')"));
+        ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("1xy")))
+            << c.name << ": " << editor->DocumentHTML().toStdString();
+        const QString before = shape(editor);
+        c.run(editor);
+        ASSERT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) != before; }))
+            << c.name;
+        const QString after = shape(editor);
+
+        QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) == before; }))
+            << c.name << ": " << shape(editor).toStdString();
+        EXPECT_TRUE(Flush(editor).contains(QStringLiteral("1xy"))) << c.name;
+        QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForMarkup(editor, [](const QString& markup) {
+            return !markup.contains(QStringLiteral("xy"));
+        })) << c.name;
+        QTest::keyClick(keys, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForMarkup(editor, QStringLiteral("1xy"))) << c.name;
+        EXPECT_EQ(shape(editor), before) << c.name;
+        editor->ToolButton11->trigger();  // the Redo button
+        EXPECT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) == after; }))
+            << c.name << ": " << shape(editor).toStdString();
+        editor->ToolButton10->trigger();  // the Undo button
+        EXPECT_TRUE(WaitForMarkup(editor, [&](const QString&) { return shape(editor) == before; }))
+            << c.name;
+    }
+}
+
+// The project keeps every page on one line; a line break of a formatted block survives that.
+TEST(PageEditor, ShiftEnterLineBreaksSurviveTheOneLinePage) {
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* block;  // the block the caret is in
+        int offset;
+        const char* text;  // the block's text when the stored page is shown again
+    };
+    const Case cases[] = {
+        {"formatted block", "<pre id=t>onetwo</pre>", "#t", 3, "one\ntwo"},
+        {"at the start of a formatted block", "<pre id=t>one</pre>", "#t", 0, "\none"},
+        {"white space kept by style", "<div id=t style='white-space:pre-wrap'>onetwo</div>", "#t",
+         3, "one\ntwo"},
+        {"paragraph", "<p id=t>onetwo</p>", "#t", 3, "one\ntwo"},
+    };
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    for (const Case& c : cases) {
+        ShowPage(
+            editor,
+            QStringLiteral("<html><head></head><body>%1</body></html>").arg(QLatin1String(c.page)));
+        QWidget* keys = KeyTarget(editor);
+        PlaceCaret(editor, QLatin1String(c.block), c.offset);
+        QTest::keyClick(keys, Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(WaitForMarkup(editor,
+                                  [](const QString& markup) {
+                                      return markup.contains(QStringLiteral("&#10;")) ||
+                                             markup.contains(QStringLiteral("<br"));
+                                  }))
+            << c.name << ": " << editor->DocumentHTML().toStdString();
+        const QString stored =
+            QString::fromStdU16String(RemoveLineBreaks(Flush(editor).toStdU16String()));
+        ShowPage(editor, stored);
+        EXPECT_EQ(RunScript(editor, QStringLiteral("document.querySelector('%1').innerText")
+                                        .arg(QLatin1String(c.block)))
+                      .toString(),
+                  QString::fromUtf8(c.text))
+            << c.name << ": " << stored.toStdString();
+    }
+}
+
+// A page beyond what a data address holds loads, and the page before it never shows
+// under the new one's name meanwhile; a keystroke then costs no copy of the page.
+TEST(PageEditor, AnyPageSizeLoads) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, QStringLiteral("<html><head></head><body><p id=t>small</p></body></html>"));
+    QString big = QStringLiteral("<html><head></head><body><p id=t>big</p><table>");
+    while (big.size() < 1536 * 1024)
+        big += QStringLiteral("<tr><td>form</td><td>parl\u00e9</td><td>note</td></tr>");
+    big += QStringLiteral("</table><p id=end>end</p></body></html>");
+    editor->SetDocumentHTML(big);
+    EXPECT_TRUE(editor->LoadingCover->isVisible());
+
+    // Typing while the page loads reaches neither page.
+    QTest::keyClicks(editor->DHTML->focusProxy(), QStringLiteral("lost"));
+    ASSERT_TRUE(WaitReady(editor));
+    EXPECT_FALSE(editor->LoadingCover->isVisible());
+    EXPECT_EQ(
+        RunScript(editor, QStringLiteral("document.querySelector('#end').textContent")).toString(),
+        QStringLiteral("end"));
+    EXPECT_EQ(Flush(editor), big);
+
+    QWidget* keys = KeyTarget(editor);
+    PlaceCaret(editor, QStringLiteral("#t"), 3);
+    QTest::keyClicks(keys, QStringLiteral("ger"));
+    // Read at once, as the main window does when the author saves right after typing.
+    const QString markup = Flush(editor);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<p id=\"t\">bigger</p>")));
+    EXPECT_TRUE(markup.contains(QStringLiteral("<p id=\"end\">end</p>")));
+    EXPECT_FALSE(markup.contains(QStringLiteral("lost")));
+}
+
+// Reads are answered in order and never after the editor is gone; a page that does not answer
+// holds a read back only so long.
+TEST(PageEditor, FlushAnswersInOrderAndNeverAfterTheEditorIsGone) {
+    auto w = std::make_unique<EditorWindow>();
+    THTMLEdit* editor = w->html();
+    // Before the document is ready it answers at once.
+    editor->SetDocumentHTML(QStringLiteral("<html><body><p>set</p></body></html>"));
+    bool atOnce = false;
+    editor->FlushDocument([&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+    ASSERT_TRUE(WaitReady(editor));
+
+    RunScript(editor, QStringLiteral("document.body.textContent = 'one'"));
+    QStringList answers;
+    QEventLoop loop;
+    editor->FlushDocument([&] { answers << QStringLiteral("a:") + editor->DocumentHTML(); });
+    editor->FlushDocument([&] {
+        answers << QStringLiteral("b:") + editor->DocumentHTML();
+        loop.quit();
+    });
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_TRUE(answers[0].startsWith(QStringLiteral("a:"))) << answers[0].toStdString();
+    EXPECT_TRUE(answers[0].contains(QStringLiteral("<body>one</body>")));
+    EXPECT_TRUE(answers[1].contains(QStringLiteral("<body>one</body>")));
+
+    // A page that never answers: the read goes on with the last markup known.
+    RunScript(editor, QStringLiteral("parlanEditor.flush = () => {};"
+                                     " document.body.textContent = 'two'"));
+    bool late = false;
+    QEventLoop timeout;
+    editor->FlushDocument([&] {
+        late = true;
+        timeout.quit();
+    });
+    QTimer::singleShot(kWaitMs, &timeout, &QEventLoop::quit);
+    timeout.exec();
+    EXPECT_TRUE(late);
+    EXPECT_TRUE(editor->DocumentHTML().contains(QStringLiteral("<body>one</body>")));
+
+    // The editor goes before the page answers: the read is never answered.
+    int called = 0;
+    editor->FlushDocument([&] { ++called; });
+    w.reset();
+    QEventLoop rest;
+    QTimer::singleShot(500, &rest, &QEventLoop::quit);
+    rest.exec();
+    EXPECT_EQ(called, 0);
+}
+
+// The page's own scripts never run, it reaches nothing off the machine, and of the machine's
+// files only its pictures.
+TEST(PageEditor, APagesScriptsNeverRunAndItReadsOnlyItsPictures) {
+    test::ScratchFolder folder("parlan-editor");
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "near.png").string())));
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "far away.png").string())));
+    folder.write("secret.html", "<p>SECRET</p>");
+    folder.write("page.html", "");
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    const QString page =
+        QStringLiteral(
+            "<html><head><link rel=stylesheet href='%1s.css'></head>"
+            "<body onload=\"document.body.setAttribute('data-ran', 'load')\">"
+            "<script>document.body.setAttribute('data-ran', 'script')</script>"
+            "<img id=bad src='missing.png' onerror=\"document.body.setAttribute('data-ran', "
+            "'error')\"><img id=near src='near.png'><img id=far src='%2'>"
+            "<img src='%1p.png'><iframe id=frame src='secret.html'></iframe>"
+            "<iframe src='%1f.html'></iframe></body></html>")
+            .arg(remote, QString::fromStdString((folder / "far away.png").string()));
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    editor->LoadFromFile(QString::fromStdString((folder / "page.html").string()));
+    ASSERT_TRUE(WaitReady(editor));
+    editor->SetDocumentHTML(page);
+    ASSERT_TRUE(WaitReady(editor));
+    QSignalSpy loaded(editor->DHTML, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kWaitMs));
+
+    EXPECT_EQ(RunScript(editor, QStringLiteral("String(document.body.getAttribute('data-ran'))"))
+                  .toString(),
+              QStringLiteral("null"));
+    EXPECT_EQ(
+        RunScript(editor, QStringLiteral("document.querySelector('#near').naturalWidth")).toInt(),
+        4);
+    EXPECT_EQ(
+        RunScript(editor, QStringLiteral("document.querySelector('#far').naturalWidth")).toInt(),
+        4);
+    EXPECT_FALSE(RunScript(editor, QStringLiteral("(() => { const d = document.querySelector("
+                                                  "'#frame').contentDocument; return d ? "
+                                                  "d.documentElement.outerHTML : ''; })()"))
+                     .toString()
+                     .contains(QStringLiteral("SECRET")));
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(server.waitForNewConnection(200));
+    // Kept as written all the same.
+    RunScript(editor, QStringLiteral("document.body.appendChild(document.createElement('hr'))"));
+    const QString markup = Flush(editor);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<script>document.body.setAttribute")));
+    EXPECT_TRUE(markup.contains(QStringLiteral("onerror=")));
+}
+
 TEST(PageEditor, ImagesKeepTheirAbsolutePathAndLinksTheirAddress) {
     test::ScratchFolder folder("parlan-editor");
     const auto picture = folder.write("flag pic.png", "not really a picture");
@@ -626,13 +969,77 @@ TEST(PageEditor, ToolbarsShowOnlyWhenAsked) {
               (QStringList{QStringLiteral("Standard"), QStringLiteral("Formatting"),
                            QStringLiteral("Table")}));
     for (QAction* action : editor->ToolBar4->actions()) EXPECT_FALSE(action->isVisible());
-    EXPECT_EQ(editor->cbFontName->count(), QFontDatabase::families().size());
+    // Each family once, by the name a page gives it.
+    QStringList families;
+    for (int i = 0; i < editor->cbFontName->count(); ++i)
+        families << editor->cbFontName->itemText(i);
+    EXPECT_EQ(families.removeDuplicates(), 0);
+    EXPECT_TRUE(families.filter(QStringLiteral("[")).isEmpty());
+    for (const QString& family : QFontDatabase::families())
+        EXPECT_TRUE(families.contains(family.section(QStringLiteral(" ["), 0, 0)))
+            << family.toStdString();
     QStringList sizes;
     for (int i = 0; i < editor->cbFontSize->count(); ++i) sizes << editor->cbFontSize->itemText(i);
     EXPECT_EQ(sizes, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_FALSE(editor->btnPrint->isEnabled());
     editor->CheckBox1->click();
     EXPECT_FALSE(editor->CoolBar1->isVisible());
+}
+
+// At the window's default width every command shows, with a larger font too.
+TEST(PageEditor, EveryCommandShowsAt900Pixels) {
+    const QFont before = QApplication::font();
+    for (const int points : {before.pointSize(), 12}) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        EditorWindow w;
+        THTMLEdit* editor = w.html();
+        editor->CheckBox1->click();
+        QApplication::processEvents();
+        ASSERT_EQ(w.window->width(), 900);
+        for (QToolBar* bar :
+             {editor->ToolBar1, editor->ToolBar2, editor->ToolBarInsert, editor->ToolBar3}) {
+            for (QAction* action : bar->actions()) {
+                if (action->isSeparator() || !action->isVisible()) continue;
+                QWidget* button = bar->widgetForAction(action);
+                ASSERT_NE(button, nullptr) << action->text().toStdString();
+                EXPECT_TRUE(button->isVisible())
+                    << points << " pt: " << action->text().toStdString();
+                EXPECT_LE(button->mapTo(w.window.get(), QPoint(button->width(), 0)).x(), 900)
+                    << points << " pt: " << action->text().toStdString();
+            }
+        }
+    }
+    QApplication::setFont(before);
+}
+
+// The font box names the family the text is shown in, the style box the caret's block, and
+// both follow the caret however it moves.
+TEST(PageEditor, TheBoxesFollowTheCaret) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, QStringLiteral("<html><head></head><body><h2 id=h>head</h2><p id=p>text</p>"
+                                    "<pre id=m>code</pre></body></html>"));
+    QWebEngineSettings* settings = editor->DHTML->page()->settings();
+    const struct {
+        const char* name;
+        const char* block;
+        const char* style;
+        QString font;
+    } cases[] = {
+        {"heading", "#h", "Heading 2", settings->fontFamily(QWebEngineSettings::StandardFont)},
+        {"paragraph", "#p", "Normal", settings->fontFamily(QWebEngineSettings::StandardFont)},
+        {"formatted", "#m", "Formatted", settings->fontFamily(QWebEngineSettings::FixedFont)},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
+        PlaceCaret(editor, QLatin1String(c.block), 1);
+        while (editor->cbFontStyle->currentText() != QLatin1String(c.style))
+            ASSERT_TRUE(updated.wait(kWaitMs)) << c.name;
+        EXPECT_EQ(editor->cbFontName->currentText(), c.font) << c.name;
+        EXPECT_FALSE(editor->cbFontName->currentText().contains(QLatin1Char('['))) << c.name;
+    }
 }
 
 TEST(PageEditor, DocumentCompleteFillsTheBlockFormatsOnce) {
@@ -650,9 +1057,9 @@ TEST(PageEditor, DocumentCompleteFillsTheBlockFormatsOnce) {
     QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);
     ShowPage(editor, QStringLiteral("<html><head></head><body><h2 id=t>w</h2></body></html>"));
     Select(editor, QStringLiteral("#t"));
-    RunScript(editor, QStringLiteral("document.dispatchEvent(new MouseEvent('mouseup'))"));
     updated.clear();
-    ASSERT_TRUE(updated.wait(kWaitMs));
+    RunScript(editor, QStringLiteral("document.dispatchEvent(new MouseEvent('mouseup'))"));
+    ASSERT_TRUE(updated.count() > 0 || updated.wait(kWaitMs));
     EXPECT_EQ(editor->cbFontStyle->currentText(), QStringLiteral("Heading 2"));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -77,15 +79,20 @@ protected:
         return QFile::decodeName(folder_.write(name, bytes).c_str());
     }
 
-    /// Clicks the check box as a user does and answers the message it may show; the texts of
-    /// the messages shown.
-    QStringList clickFlag() const {
+    /// Clicks the check box as a user does (or toggles it as assistive technology does) and
+    /// answers the message it may show; the texts of the messages shown.
+    QStringList clickFlag(bool accessible = false) const {
         QStringList messages;
         WhenShown<QMessageBox> box([&messages](QMessageBox* b) {
             messages << b->text();
             b->button(QMessageBox::Ok)->click();
         });
-        QTest::mouseClick(form_->isflag, Qt::LeftButton);
+        if (accessible)
+            QAccessible::queryAccessibleInterface(form_->isflag)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::toggleAction());
+        else
+            QTest::mouseClick(form_->isflag, Qt::LeftButton);
         return messages;
     }
 
@@ -208,16 +215,20 @@ TEST_F(XmlFormTest, TickingTheFlagKeepsTheTickOnlyOnA20By14Bitmap) {
          {{"flag.bmp", test::bitmapFile(20, 14)}, {"broken.bmp", "BM broken"}},
          false},
     };
-    for (const auto& c : cases) {
-        form_ = std::make_unique<TXMLform>();
-        form_->show();
-        for (const auto& [name, bytes] : c.loads) form_->LoadImage(file(name, bytes));
-        const QStringList messages = clickFlag();
-        EXPECT_EQ(form_->isflag->isChecked(), c.stays) << c.name;
-        EXPECT_EQ(messages, c.stays ? QStringList() : QStringList{expected}) << c.name;
-        if (c.stays) {
-            EXPECT_EQ(clickFlag(), QStringList()) << c.name << ": clearing the box checks nothing";
-            EXPECT_FALSE(form_->isflag->isChecked()) << c.name;
+    for (const bool accessible : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string row = std::string(c.name) + (accessible ? " (accessible)" : "");
+            form_ = std::make_unique<TXMLform>();
+            form_->show();
+            for (const auto& [name, bytes] : c.loads) form_->LoadImage(file(name, bytes));
+            const QStringList messages = clickFlag(accessible);
+            EXPECT_EQ(form_->isflag->isChecked(), c.stays) << row;
+            EXPECT_EQ(messages, c.stays ? QStringList() : QStringList{expected}) << row;
+            if (c.stays) {
+                EXPECT_EQ(clickFlag(accessible), QStringList())
+                    << row << ": clearing the box checks nothing";
+                EXPECT_FALSE(form_->isflag->isChecked()) << row;
+            }
         }
     }
 }
