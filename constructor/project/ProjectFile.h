@@ -36,6 +36,10 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
 /// first: when it cannot be read, the error is thrown and project is left as it was.
 void OpenProject(TProject& project, const std::string& fileName);
 
+/// Hands memory that freed project text leaves behind back to the system (where the C library
+/// keeps it otherwise); OpenProject does so when it is done.
+void ReleaseFreedMemory();
+
 }  // namespace parlan::constructor
 
 #endif
