@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -385,18 +386,39 @@ private:
 
 }  // namespace
 
-// One compressor for every page: setting up zlib at level 9 costs more than compressing a page.
-// Its output is byte for byte that of qpm::Deflate.
+// Compressors kept for every page: setting up zlib at level 9 costs more than compressing a
+// page. Resetting one clears its hash table, whose size the memory level sets (2^(level+7)
+// entries): at the default that is 64 KB cleared for a page of one or two, most of the work of a
+// large project. So each page goes through a compressor whose table suits its size; the level
+// stays 9 and the stream inflates to the same bytes.
 struct TQpmCompiler::Deflater {
-    Deflater() {
-        if (deflateInit(&stream, 9) != Z_OK) throw CompileError("Cannot start the compressor.");
+    static constexpr int kMinMemLevel = 2;
+    static constexpr int kMaxMemLevel = 8;  // zlib's default, for anything large
+
+    Deflater() = default;
+    ~Deflater() {
+        for (z_stream& stream : streams)
+            if (stream.state) deflateEnd(&stream);
     }
-    ~Deflater() { deflateEnd(&stream); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
+    // The smallest memory level whose table has an entry per input byte, at least the minimum.
+    static int MemLevelFor(std::size_t bytes) {
+        int level = kMinMemLevel;
+        while (level < kMaxMemLevel && (std::size_t{1} << (level + 7)) < bytes) ++level;
+        return level;
+    }
+
     const std::vector<std::uint8_t>& Compress(const std::vector<std::uint8_t>& bytes) {
-        deflateReset(&stream);
+        z_stream& stream = streams[static_cast<std::size_t>(MemLevelFor(bytes.size()))];
+        if (!stream.state) {
+            if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS, MemLevelFor(bytes.size()),
+                             Z_DEFAULT_STRATEGY) != Z_OK)
+                throw CompileError("Cannot start the compressor.");
+        } else {
+            deflateReset(&stream);
+        }
         out.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
         stream.next_in = const_cast<Bytef*>(bytes.data());
         stream.avail_in = static_cast<uInt>(bytes.size());
@@ -408,7 +430,7 @@ struct TQpmCompiler::Deflater {
         return out;
     }
 
-    z_stream stream{};
+    std::array<z_stream, kMaxMemLevel + 1> streams{};
     std::vector<std::uint8_t> out;
 };
 

@@ -132,10 +132,14 @@ TEST(Compiler, CompilesAProjectAndLogsEveryStep) {
     std::stable_sort(sizes.begin(), sizes.end(), text::TextLess{});
     EXPECT_EQ(streamLines(qpm, u"", u".sizes", false), sizes);
 
-    // The page stream is the one-line text stream through zlib at level 9, nothing else.
+    // The page stream is the one-line text stream through zlib at level 9 (the header's
+    // second byte says so), nothing else.
     const storage::CompoundFile file = storage::CompoundFile::open(qpm);
-    EXPECT_EQ(file.root().storage(u"be").readStream(u"0"),
-              qpm::Deflate(qpm::EncodeTextStream({page(u"I am")})));
+    const std::vector<std::uint8_t> stored = file.root().storage(u"be").readStream(u"0");
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[0], 0x78);
+    EXPECT_EQ(stored[1], 0xDA);
+    EXPECT_EQ(inflateAll(stored), qpm::EncodeTextStream({page(u"I am")}));
     ASSERT_TRUE(file.root().hasStorage(u"_images"));
     EXPECT_TRUE(file.root().storage(u"_images").children().empty());
 }
