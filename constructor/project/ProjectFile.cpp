@@ -109,7 +109,7 @@ void setField(TProject& project, Key key, std::u16string value) {
 // which SaveProject writes, is split piece by piece as it is read: a large project runs to
 // hundreds of megabytes, and its bytes, its text and its lines side by side were three copies
 // of it. Files in other encodings are small ones written by hand and go the whole-file way.
-std::vector<std::u16string> readSourceLines(const std::string& fileName) {
+std::vector<std::u16string> readSourceLines(const std::string& fileName, FileProgress* progress) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw files::FileError(fileName, "open", errno);
     struct Closer {
@@ -119,13 +119,15 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
     if (S_ISDIR(info.st_mode)) throw files::FileError(fileName, "read", EISDIR);
+    if (progress) progress->total = static_cast<std::uint64_t>(info.st_size);
 
     constexpr std::size_t kPieceUnits = std::size_t{1} << 21;
     std::vector<char16_t> piece(kPieceUnits);
     std::size_t pendingByte = 0;  // an odd byte read, waiting for its other half
     const auto readPiece = [&]() -> std::size_t {
         auto* bytes = reinterpret_cast<char*>(piece.data());
-        std::size_t have = pendingByte;
+        const std::size_t carried = pendingByte;
+        std::size_t have = carried;
         while (have < kPieceUnits * 2) {
             const ssize_t got = ::read(fd, bytes + have, kPieceUnits * 2 - have);
             if (got < 0 && errno == EINTR) continue;
@@ -135,6 +137,10 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName) {
         }
         const std::size_t units = have / 2;
         pendingByte = have % 2;
+        if (progress) {
+            if (progress->cancel) throw FileOperationCancelled();
+            progress->done += have - carried;
+        }
         if constexpr (std::endian::native == std::endian::big)
             for (std::size_t k = 0; k < units; ++k)
                 piece[k] = static_cast<char16_t>((piece[k] << 8) | (piece[k] >> 8));
@@ -293,23 +299,28 @@ std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
     return lines;
 }
 
-void SaveProject(TProject& project) {
+void SaveProject(TProject& project, FileProgress* progress) {
     // A large project is hundreds of megabytes of text: it goes to the file line by line, as
     // qpm::EncodeTextStream would encode it whole, without a second copy of it in memory.
     files::AtomicFile file(project.FileName());
     std::vector<std::uint8_t> buffer{0xFF, 0xFE};
     constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+    if (progress) progress->total = project.Words().size() + 1;
     forEachSourceLine(project, [&](const std::u16string& line) {
+        if (progress && line == kWordEnd) ++progress->done;
         for (const char16_t c : line) {
             buffer.push_back(static_cast<std::uint8_t>(c & 0xFF));
             buffer.push_back(static_cast<std::uint8_t>(c >> 8));
         }
         buffer.insert(buffer.end(), {0x0D, 0x00, 0x0A, 0x00});
         if (buffer.size() >= kFlushBytes) {
+            // Given up here, the temporary goes and the file keeps what it held.
+            if (progress && progress->cancel) throw FileOperationCancelled();
             file.write(buffer);
             buffer.clear();
         }
     });
+    if (progress && progress->cancel) throw FileOperationCancelled();
     file.write(buffer);
     file.commit();
     project.SetModified(false);
@@ -326,8 +337,8 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
     finishReading(project);
 }
 
-void OpenProject(TProject& project, const std::string& fileName) {
-    std::vector<std::u16string> lines = readSourceLines(fileName);
+void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress) {
+    std::vector<std::u16string> lines = readSourceLines(fileName, progress);
     struct Release {
         ~Release() { ReleaseFreedMemory(); }
     } release;

@@ -388,6 +388,41 @@ TEST_F(ProjectFile, ShortFilesFailAfterKeepingWhatWasRead) {
     }
 }
 
+TEST_F(ProjectFile, ProgressIsReportedAndGivingUpChangesNothing) {
+    TProject saved = fullProject("kept.txt");
+    SaveProject(saved);
+    const std::string before = test::readFile(scratch_ / "kept.txt");
+
+    FileProgress opening;
+    TProject opened;
+    OpenProject(opened, path("kept.txt"), &opening);
+    EXPECT_EQ(opening.total, before.size());
+    EXPECT_EQ(opening.done, before.size());
+    FileProgress saving;
+    SaveProject(opened, &saving);
+    EXPECT_EQ(saving.total, opened.Words().size() + 1);
+    EXPECT_EQ(saving.done, opened.Words().size());
+
+    saved.author = u"changed";
+    saved.SetModified(true);
+    FileProgress givenUp;
+    givenUp.cancel = true;
+    EXPECT_THROW(SaveProject(saved, &givenUp), FileOperationCancelled);
+    EXPECT_EQ(test::readFile(scratch_ / "kept.txt"), before) << "the file keeps what it held";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary left behind";
+    EXPECT_TRUE(saved.Modified());
+
+    TProject p;
+    p.NewProject(true, "/before/untitled.txt");
+    p.author = u"kept";
+    EXPECT_THROW(OpenProject(p, path("kept.txt"), &givenUp), FileOperationCancelled);
+    EXPECT_EQ(p.author, u"kept");
+    EXPECT_EQ(p.FileName(), "/before/untitled.txt");
+}
+
 TEST_F(ProjectFile, AFileThatCannotBeReadLeavesTheProjectAsItWas) {
     std::filesystem::create_directories(scratch_ / "folder.txt");
     for (const std::string& name : {path("missing.txt"), path("folder.txt")}) {
