@@ -139,7 +139,8 @@ void BM_OpenReversedWords(benchmark::State& state) {
         std::ofstream out(file, std::ios::binary);
         const auto put = [&out](std::u16string_view line) {
             std::string bytes;
-            for (const char16_t c : line) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+            for (const char16_t c : line)
+                bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
             bytes.append("\r\0\n\0", 4);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         };

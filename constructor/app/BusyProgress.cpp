@@ -44,8 +44,9 @@ void RunWithProgress(QWidget* parent, const QString& label,
         QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
             const std::uint64_t total = progress.total;
             const std::uint64_t done = progress.done;
-            if (total > 0) dialog.setValue(static_cast<int>(std::min<std::uint64_t>(done, total) *
-                                                            1000 / total));
+            if (total > 0)
+                dialog.setValue(
+                    static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
         });
         tick.start(50);
         dialog.show();

@@ -467,10 +467,9 @@ void TMainForm::SaveProject() {
     HTMLEdit1Exit();
     TakeFields();
     try {
-        RunWithProgress(this, tr("Saving %1...").arg(QString::fromStdString(project_.FileName())),
-                        [this](FileProgress& progress) {
-                            constructor::SaveProject(project_, &progress);
-                        });
+        RunWithProgress(
+            this, tr("Saving %1...").arg(QString::fromStdString(project_.FileName())),
+            [this](FileProgress& progress) { constructor::SaveProject(project_, &progress); });
     } catch (const FileOperationCancelled&) {
         SetModified(project_.Modified());
         return;

@@ -117,8 +117,8 @@ bool isPictureData(std::span<const std::uint8_t> b) {
     if (starts({0xFF, 0xD8, 0xFF})) return true;
     // "BM" alone begins too many texts: the bitmap's own header must follow with a known size.
     if (starts({'B', 'M'}) && b.size() >= 18) {
-        const std::uint32_t header = b[14] | (b[15] << 8) | (b[16] << 16) |
-                                     (static_cast<std::uint32_t>(b[17]) << 24);
+        const std::uint32_t header =
+            b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<std::uint32_t>(b[17]) << 24);
         for (const std::uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
             if (header == known) return true;
     }
@@ -187,8 +187,7 @@ std::vector<std::uint8_t> readPictureFile(const std::string& path) {
     for (;;) {
         const std::size_t before = bytes.size();
         if (!readUpTo(file.fd, bytes, std::size_t{1} << 16))
-            throw CompileError("Cannot read the picture \"" + path + "\". " +
-                               std::strerror(errno));
+            throw CompileError("Cannot read the picture \"" + path + "\". " + std::strerror(errno));
         if (bytes.size() - before < (std::size_t{1} << 16)) break;
     }
     if (!isPictureData(bytes))
@@ -221,7 +220,7 @@ std::u16string decodeCharacterReferences(std::u16string_view value) {
             const std::u16string_view digits = name.substr(hex ? 2 : 1);
             bool ok = !digits.empty();
             for (const char16_t d : digits) {
-                const int v = d >= u'0' && d <= u'9'   ? d - u'0'
+                const int v = d >= u'0' && d <= u'9'          ? d - u'0'
                               : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
                               : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
                                                               : -1;
@@ -621,10 +620,9 @@ void checkStreamLimits(std::u16string_view storage, std::u16string_view stream,
                            " lines, more than a QPM file can hold.");
     const std::size_t limit = storage.empty() ? qpm::kMaxRootStreamBytes : qpm::kMaxPageBytes;
     if (bytes > limit)
-        throw CompileError((storage.empty() ? "The list " + name
-                                            : "The page " + inQuotes(stream) + " " + name) +
-                           " is larger than the " + megabytes(limit) +
-                           " a QPM file can hold.");
+        throw CompileError(
+            (storage.empty() ? "The list " + name : "The page " + inQuotes(stream) + " " + name) +
+            " is larger than the " + megabytes(limit) + " a QPM file can hold.");
 }
 
 // What a ".sizes" line adds to that stream, its CR LF included.
@@ -652,10 +650,11 @@ void TQpmCompiler::WriteStream(std::u16string_view storage, std::u16string_view 
         if (2 + sizesBytes_ + sizeLineBytes(storage, stream, text.size()) +
                 kRootSizeLines * kRootSizeLineBytes >
             qpm::kMaxRootStreamBytes)
-            throw CompileError("The list \".sizes\" of the project's pages would be larger than "
-                               "the " +
-                               megabytes(qpm::kMaxRootStreamBytes) +
-                               " a QPM file can hold: the project has too many pages.");
+            throw CompileError(
+                "The list \".sizes\" of the project's pages would be larger than "
+                "the " +
+                megabytes(qpm::kMaxRootStreamBytes) +
+                " a QPM file can hold: the project has too many pages.");
     }
     if (!compress) {
         Output().WriteStream(storage, stream, text);
@@ -830,11 +829,13 @@ void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
                 // The word list is checked as it grows: a project past the reader's limits
                 // stops at the first word too many, not after writing every page.
                 indexBytes_ += 2 * (line.size() + 2);
-                if (words.size() >= qpm::kMaxListLines || 2 + indexBytes_ > qpm::kMaxRootStreamBytes)
-                    throw CompileError("The project has more words than a QPM file can hold (at "
-                                       "most " +
-                                       std::to_string(qpm::kMaxListLines) + " words, " +
-                                       megabytes(qpm::kMaxRootStreamBytes) + " of word list).");
+                if (words.size() >= qpm::kMaxListLines ||
+                    2 + indexBytes_ > qpm::kMaxRootStreamBytes)
+                    throw CompileError(
+                        "The project has more words than a QPM file can hold (at "
+                        "most " +
+                        std::to_string(qpm::kMaxListLines) + " words, " +
+                        megabytes(qpm::kMaxRootStreamBytes) + " of word list).");
                 words.push_back(line);
                 Log(u"\t" + line);
                 const std::u16string& word = words.back();

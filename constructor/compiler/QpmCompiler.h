@@ -43,7 +43,7 @@ public:
 private:
     std::vector<std::u16string> paths_;
     std::map<std::u16string, std::string, std::less<>> files_;  // every path added: its file
-    std::map<std::string, std::u16string> first_;                // every file: its listed path
+    std::map<std::string, std::u16string> first_;               // every file: its listed path
 };
 
 /// Where the compiler's streams go: the file being written.

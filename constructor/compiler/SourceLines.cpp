@@ -118,9 +118,8 @@ bool TSourceLines::ReadPiece() {
             scanned_ = bytes_.size();
             // A line that no stream of a QPM file could hold is not gathered any further: it
             // would only cost memory, several times its size, before failing anyway.
-            const std::size_t limit = encoding_ == Encoding::Utf8
-                                          ? qpm::kMaxRootStreamBytes / 2 * 3
-                                          : qpm::kMaxRootStreamBytes;
+            const std::size_t limit = encoding_ == Encoding::Utf8 ? qpm::kMaxRootStreamBytes / 2 * 3
+                                                                  : qpm::kMaxRootStreamBytes;
             if (bytes_.size() > limit) throw LineTooLong(next_);
             continue;
         }

@@ -147,13 +147,13 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
         return units;
     };
     std::size_t units = readPiece();
-    const bool utf16le = units >= 1 && reinterpret_cast<const std::uint8_t*>(piece.data())[0] ==
-                                           0xFF &&
+    const bool utf16le = units >= 1 &&
+                         reinterpret_cast<const std::uint8_t*>(piece.data())[0] == 0xFF &&
                          reinterpret_cast<const std::uint8_t*>(piece.data())[1] == 0xFE;
     if (!utf16le) {
-        std::vector<std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                        reinterpret_cast<const std::uint8_t*>(piece.data()) +
-                                            2 * units + pendingByte);
+        std::vector<std::uint8_t> bytes(
+            reinterpret_cast<const std::uint8_t*>(piece.data()),
+            reinterpret_cast<const std::uint8_t*>(piece.data()) + 2 * units + pendingByte);
         piece = {};
         std::uint8_t buffer[65536];
         for (;;) {

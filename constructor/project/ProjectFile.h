@@ -53,8 +53,7 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
 /// first: when it cannot be read, the error is thrown and project is left as it was.
 /// With progress: reports the bytes read of the file's size and stops with
 /// FileOperationCancelled when asked to, before the project changes.
-void OpenProject(TProject& project, const std::string& fileName,
-                 FileProgress* progress = nullptr);
+void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress = nullptr);
 
 /// Hands memory that freed project text leaves behind back to the system (where the C library
 /// keeps it otherwise); OpenProject does so when it is done.

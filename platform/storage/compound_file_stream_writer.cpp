@@ -144,7 +144,8 @@ public:
         }
         for (std::size_t parent = 0; parent + 1 < firstChild.size(); ++parent) {
             if (firstChild[parent + 1] - firstChild[parent] < 2) continue;
-            std::sort(children.begin() + firstChild[parent], children.begin() + firstChild[parent + 1],
+            std::sort(children.begin() + firstChild[parent],
+                      children.begin() + firstChild[parent + 1],
                       [this](std::uint32_t a, std::uint32_t b) {
                           return compareElementNames(nameOf(a), nameOf(b)) < 0;
                       });

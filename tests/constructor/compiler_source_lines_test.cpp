@@ -134,7 +134,8 @@ TEST(SourceLines, MissingFileNamesIt) {
 TEST(SourceLines, ALineNoStreamCouldHoldStopsTheReading) {
     const ScratchFolder folder;
     const std::u16string longLine(qpm::kMaxRootStreamBytes / 2 + 1, u'x');
-    writeBytes(folder / "long.txt", encode(u"first\r\n" + longLine + u"\r\nlast\r\n", Form::Utf16LE));
+    writeBytes(folder / "long.txt",
+               encode(u"first\r\n" + longLine + u"\r\nlast\r\n", Form::Utf16LE));
     TSourceLines lines((folder / "long.txt").string());
     std::u16string line;
     ASSERT_TRUE(lines.Next(line));

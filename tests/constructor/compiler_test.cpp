@@ -278,8 +278,7 @@ std::vector<PictureRow> pictureRows() {
                              u"\tShould be: " + u16(f / "pics" / "p.gif")},
                             corrected(on)});
          },
-         true,
-         [](const fs::path&, bool) { return std::u16string(u"lexmon5qpm0.gif"); }},
+         true, [](const fs::path&, bool) { return std::u16string(u"lexmon5qpm0.gif"); }},
         {"missing everywhere", [](const fs::path&) { return std::u16string(u"/nowhere/gone.gif"); },
          [](const fs::path&, bool) {
              return Lines{u"\tERROR: /nowhere/gone.gif", u"\tFATAL ERROR"};
@@ -422,13 +421,19 @@ TEST(Compiler, PicturePathsAreReadAsTheMarkupWritesThem) {
         const char* file;
     };
     const Row rows[] = {
-        {"ampersand", "a&b.gif"},          {"hash", "a#b.gif"},
-        {"percent", "a%41b.gif"},          {"blanks", "a b  c.gif"},
-        {"non-ASCII", "\xC3\xB1" "and\xC3\xBA.gif"}, {"all at once", "x &amp; #1 %20 \xC3\xA9.gif"},
+        {"ampersand", "a&b.gif"},
+        {"hash", "a#b.gif"},
+        {"percent", "a%41b.gif"},
+        {"blanks", "a b  c.gif"},
+        {"non-ASCII",
+         "\xC3\xB1"
+         "and\xC3\xBA.gif"},
+        {"all at once", "x &amp; #1 %20 \xC3\xA9.gif"},
     };
     const auto escapeMarkup = [](std::u16string_view path) {
         std::u16string out;
-        for (const char16_t c : path) out += c == u'&' ? std::u16string(u"&amp;") : std::u16string(1, c);
+        for (const char16_t c : path)
+            out += c == u'&' ? std::u16string(u"&amp;") : std::u16string(1, c);
         return out;
     };
     const auto fileUrl = [](const fs::path& path) {
@@ -438,7 +443,8 @@ TEST(Compiler, PicturePathsAreReadAsTheMarkupWritesThem) {
                 out.push_back(c);
             } else {
                 static const char* hex = "0123456789ABCDEF";
-                out += {u'%', static_cast<char16_t>(hex[c >> 4]), static_cast<char16_t>(hex[c & 15])};
+                out +=
+                    {u'%', static_cast<char16_t>(hex[c >> 4]), static_cast<char16_t>(hex[c & 15])};
             }
         }
         return out;
@@ -490,11 +496,13 @@ TEST(Compiler, OnlyPictureFilesAreStored) {
         {"system file", [](const fs::path&) { return std::u16string(u"/etc/passwd"); }},
         {"process environment",
          [](const fs::path&) { return std::u16string(u"/proc/self/environ"); }},
-        {"folder", [](const fs::path& f) {
+        {"folder",
+         [](const fs::path& f) {
              fs::create_directories(f / "folder.gif");
              return u16(f / "folder.gif");
          }},
-        {"pipe", [](const fs::path& f) {
+        {"pipe",
+         [](const fs::path& f) {
              EXPECT_EQ(::mkfifo((f / "pipe.gif").c_str(), 0600), 0);
              return u16(f / "pipe.gif");
          }},
@@ -532,8 +540,8 @@ TEST(Compiler, PicturesFromOutsideTheProjectFolderAreNamedInFull) {
     for (std::size_t t = 0; t < pictures.size(); ++t)
         pages.push_back(text::asciiToUtf16(std::to_string(t)) + u":" +
                         page(u"<img src=\"" + pictures[t] + u"\">"));
-    project.Write(concat({kHeader, {u"#TENSES", u"0:A", u"1:B", u"2:C", u"#WORDS", u"be"}, pages,
-                          {u"#"}}));
+    project.Write(
+        concat({kHeader, {u"#TENSES", u"0:A", u"1:B", u"2:C", u"#WORDS", u"be"}, pages, {u"#"}}));
     const Outcome run = project.Compile();
     ASSERT_EQ(run.error, "");
     const std::u16string note = u"\tPicture from outside the project folder: " + u16(outside);

@@ -8,11 +8,11 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QUrl>
 #include <QWebEngineView>
 

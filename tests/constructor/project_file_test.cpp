@@ -279,9 +279,9 @@ TEST_F(ProjectFile, LinesAcrossTheEndsOfThePiecesAFileIsReadIn) {
     constexpr std::size_t kPiece = std::size_t{1} << 21;  // units, the mark included
     struct Row {
         const char* name;
-        std::size_t at;         // unit where the break after the long page starts
-        std::u16string after;   // the break and what follows the long page
-        bool oddByte;           // a last byte without its other half
+        std::size_t at;        // unit where the break after the long page starts
+        std::u16string after;  // the break and what follows the long page
+        bool oddByte;          // a last byte without its other half
     };
     const Row rows[] = {
         {"CR LF split by the piece end", kPiece - 1, u"\r\n#\r\n", false},
@@ -301,9 +301,9 @@ TEST_F(ProjectFile, LinesAcrossTheEndsOfThePiecesAFileIsReadIn) {
         if (row.oddByte) bytes += 'z';
         scratch_.write("pieces.txt", bytes);
         TProject whole;
-        ReadProjectLines(whole,
-                         qpm::DecodeTextStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
-                         path("pieces.txt"));
+        ReadProjectLines(
+            whole, qpm::DecodeTextStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+            path("pieces.txt"));
         TProject read;
         OpenProject(read, path("pieces.txt"));
         EXPECT_EQ(read.Words(), whole.Words()) << row.name;

@@ -16,8 +16,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +67,9 @@ TEST_F(ConstructedExtensionTest, APictureInsertedInTheEditorShowsInTheViewer) {
     };
     const Row rows[] = {
         {"plain name", "stem.png"},
-        {"name with &, #, %, blanks and letters beyond ASCII", "stem & #1 %41 \xC3\xB1" "a.png"},
+        {"name with &, #, %, blanks and letters beyond ASCII",
+         "stem & #1 %41 \xC3\xB1"
+         "a.png"},
     };
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         SCOPED_TRACE(rows[r].name);
