@@ -133,8 +133,12 @@ BENCHMARK(BM_OpenProject)
 void BM_OpenReversedWords(benchmark::State& state) {
     const std::string file = scratchFile();
     std::vector<std::u16string> words;
+    words.reserve(static_cast<std::size_t>(state.range(0)));
     for (int i = 0; i < state.range(0); ++i) words.push_back(wordName(i));
-    std::sort(words.begin(), words.end(), parlan::text::TextLess{});
+    // Sorted the other way round.
+    std::sort(words.begin(), words.end(), [](const std::u16string& a, const std::u16string& b) {
+        return parlan::text::compareText(b, a) < 0;
+    });
     {
         std::ofstream out(file, std::ios::binary);
         const auto put = [&out](std::u16string_view line) {
@@ -147,9 +151,9 @@ void BM_OpenReversedWords(benchmark::State& state) {
         out.write("\xFF\xFE", 2);
         for (const char16_t* line : {u"#NAME:Reversed", u"#TENSES", u"0:All tenses", u"#WORDS"})
             put(line);
-        for (auto w = words.rbegin(); w != words.rend(); ++w) {
-            put(*w);
-            put(u"0:<p>" + *w + u"</p>");
+        for (const std::u16string& word : words) {
+            put(word);
+            put(u"0:<p>" + word + u"</p>");
             put(u"#");
         }
     }
