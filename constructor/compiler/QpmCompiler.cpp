@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
@@ -410,6 +411,11 @@ struct TQpmCompiler::Deflater {
     }
 
     const std::vector<std::uint8_t>& Compress(const std::vector<std::uint8_t>& bytes) {
+        Compress(bytes, out);
+        return out;
+    }
+
+    void Compress(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& into) {
         z_stream& stream = streams[static_cast<std::size_t>(MemLevelFor(bytes.size()))];
         if (!stream.state) {
             if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS, MemLevelFor(bytes.size()),
@@ -418,15 +424,14 @@ struct TQpmCompiler::Deflater {
         } else {
             deflateReset(&stream);
         }
-        out.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+        into.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
         stream.next_in = const_cast<Bytef*>(bytes.data());
         stream.avail_in = static_cast<uInt>(bytes.size());
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
+        stream.next_out = into.data();
+        stream.avail_out = static_cast<uInt>(into.size());
         if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
             throw CompileError("Cannot compress a stream.");
-        out.resize(stream.total_out);
-        return out;
+        into.resize(stream.total_out);
     }
 
     std::array<z_stream, kMaxMemLevel + 1> streams{};
@@ -643,7 +648,7 @@ void TQpmCompiler::WriteStream(std::u16string_view storage, std::u16string_view 
     checkStreamLimits(storage, stream, lines.size(), text.size());
     if (compress && !storage.empty()) {
         // Every page adds a ".sizes" line; the root lists' lines must still fit after them.
-        if (sizes_.Count() + 1 + kRootSizeLines > qpm::kMaxListLines)
+        if (sizes_.Count() + pending_.size() + 1 + kRootSizeLines > qpm::kMaxListLines)
             throw CompileError("The project has more than " +
                                std::to_string(qpm::kMaxListLines - kRootSizeLines) +
                                " pages, more than a QPM file can hold.");
@@ -660,9 +665,48 @@ void TQpmCompiler::WriteStream(std::u16string_view storage, std::u16string_view 
         Output().WriteStream(storage, stream, text);
         return;
     }
+    sizesBytes_ += sizeLineBytes(storage, stream, text.size());
+    if (!storage.empty()) {
+        // Pages wait for their batch, compressed side by side (level 9 is most of the work of a
+        // large project) and written in their order.
+        pendingBytes_ += text.size();
+        pending_.push_back(PendingPage{std::u16string(storage), std::u16string(stream), text, {}});
+        if (pending_.size() >= kPendingPages || pendingBytes_ >= kPendingBytes) FlushPages();
+        return;
+    }
     Output().WriteStream(storage, stream, deflater_->Compress(text));
     sizes_.Add(storage, stream, IntToStr(static_cast<std::int64_t>(text.size())));
-    sizesBytes_ += sizeLineBytes(storage, stream, text.size());
+}
+
+void TQpmCompiler::FlushPages() {
+    if (pending_.empty()) return;
+    Output();
+    const std::size_t workers = std::min(deflaters_.size(), pending_.size());
+    std::vector<std::exception_ptr> failures(workers);
+    const auto compressShare = [this, workers, &failures](std::size_t w) {
+        try {
+            for (std::size_t i = w; i < pending_.size(); i += workers)
+                deflaters_[w]->Compress(pending_[i].text, pending_[i].compressed);
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(workers - 1);
+        for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(compressShare, w);
+        compressShare(0);
+    }
+    std::vector<PendingPage> pages = std::move(pending_);
+    pending_.clear();
+    pendingBytes_ = 0;
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (const PendingPage& page : pages) {
+        Output().WriteStream(page.storage, page.stream, page.compressed);
+        sizes_.Add(page.storage, page.stream,
+                   IntToStr(static_cast<std::int64_t>(page.text.size())));
+    }
 }
 
 void TQpmCompiler::WriteText(std::u16string_view storage, std::u16string_view stream,
@@ -887,6 +931,9 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         ~Cleanup() {
             compiler.output_.reset();
             compiler.deflater_.reset();
+            compiler.deflaters_.clear();
+            compiler.pending_.clear();
+            compiler.pendingBytes_ = 0;
             compiler.sizes_.Free();
         }
     } cleanup{*this};
@@ -902,6 +949,10 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         output_ = std::make_unique<InMemoryOutput>(qpmFileName_);
     }
     deflater_ = std::make_unique<Deflater>();
+    deflaters_.clear();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned w = 0; w < std::min(cores, kMaxCompressThreads); ++w)
+        deflaters_.push_back(std::make_unique<Deflater>());
     WriteImages(pictures);
 
     std::vector<std::u16string> header;
@@ -912,6 +963,11 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         CompileSource(*lines, pictures, header, tenses, words);
     } catch (...) {
         failure = std::current_exception();
+    }
+    try {
+        FlushPages();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
     }
     // What was collected before a failure is still written, so the file shows how far it got.
     WriteStream(u"", u".header", header, true);
@@ -925,6 +981,7 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     output_->Commit();
     output_.reset();
     deflater_.reset();
+    deflaters_.clear();
     if (failure) std::rethrow_exception(failure);
     Verify();
 }

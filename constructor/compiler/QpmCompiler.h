@@ -148,6 +148,8 @@ private:
     void WritePage(std::u16string_view word, std::int32_t number, std::u16string_view line,
                    const TPictureList& pictures);
     void WriteSizes();
+    /// Compresses the pages waiting for their batch and writes them in their order.
+    void FlushPages();
     void Verify();
 
     LogFunction log_;
@@ -162,6 +164,19 @@ private:
     std::size_t indexBytes_ = 0;  // of the ".index" lines so far, CR LF included
     struct Deflater;
     std::unique_ptr<Deflater> deflater_;
+    // Pages compressed side by side, a batch at a time: one compressor per thread.
+    struct PendingPage {
+        std::u16string storage;
+        std::u16string stream;
+        std::vector<std::uint8_t> text;
+        std::vector<std::uint8_t> compressed;
+    };
+    static constexpr std::size_t kPendingPages = 256;
+    static constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
+    static constexpr unsigned kMaxCompressThreads = 4;
+    std::vector<std::unique_ptr<Deflater>> deflaters_;
+    std::vector<PendingPage> pending_;
+    std::size_t pendingBytes_ = 0;
 };
 
 }  // namespace parlan::constructor
