@@ -140,4 +140,41 @@ BENCHMARK(BM_CompileProject)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A source file of one long line and nothing else: the line is read and looked at for pictures
+// like any other. The argument is the line's size in MB of UTF-16.
+void BM_CompileLongLine(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / ("bench-long-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path source = folder / "long.txt";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write("\xFF\xFE", 2);
+        std::string wide;  // 1 MB of UTF-16LE
+        for (std::size_t i = 0; i < (std::size_t{1} << 19); ++i) wide += {'x', '\0'};
+        for (std::int64_t mb = 0; mb < state.range(0); ++mb)
+            out.write(wide.data(), static_cast<std::streamsize>(wide.size()));
+        out.write("\r\0\n\0", 4);
+    }
+    long peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        state.ResumeTiming();
+        TQpmCompiler compiler([](std::u16string_view) {});
+        try {
+            compiler.CompileProject(source.string());
+        } catch (const std::exception& error) {
+            state.SetLabel(error.what());
+        }
+        state.PauseTiming();
+        peakKb = std::max(peakKb, statusKb("VmHWM"));
+        state.ResumeTiming();
+    }
+    state.counters["source_mb"] = static_cast<double>(fs::file_size(source)) / (1 << 20);
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_CompileLongLine)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

@@ -5,13 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "bench/syllable_words.h"
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -69,17 +75,50 @@ void BM_SaveProject(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProject)->Args({1000, 10})->Args({20000, 20})->Unit(benchmark::kMillisecond);
 
+// A field of /proc/self/status in kB, or -1.
+long statusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Memory: the peak resident size is reset before each opening (writing 5 to
+// /proc/self/clear_refs), so peak_rss_mb is that of opening alone, over rss_before_mb;
+// rss_open_mb is what is resident with the project open (the project and anything left over).
 void BM_OpenProject(benchmark::State& state) {
     const std::string file = scratchFile();
-    TProject saved =
-        makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), file);
-    parlan::constructor::SaveProject(saved);
+    {
+        TProject saved =
+            makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), file);
+        parlan::constructor::SaveProject(saved);
+    }
+#ifdef __GLIBC__
+    malloc_trim(0);  // the project that wrote the file is no part of what opening costs
+#endif
+    long peakKb = 0;
+    long beforeKb = 0;
+    long openKb = 0;
     for (auto _ : state) {
-        TProject project;
-        parlan::constructor::OpenProject(project, file);
-        benchmark::DoNotOptimize(project.Words().data());
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        beforeKb = statusKb("VmRSS");
+        state.ResumeTiming();
+        {
+            TProject project;
+            parlan::constructor::OpenProject(project, file);
+            benchmark::DoNotOptimize(project.Words().data());
+            state.PauseTiming();
+            openKb = statusKb("VmRSS");
+        }
+        peakKb = std::max(peakKb, statusKb("VmHWM"));
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+    state.counters["rss_before_mb"] = static_cast<double>(beforeKb) / 1024;
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
+    state.counters["rss_open_mb"] = static_cast<double>(openKb) / 1024;
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_OpenProject)
@@ -87,6 +126,47 @@ BENCHMARK(BM_OpenProject)
     ->Args({2000, 20})
     ->Args({20000, 20})
     ->Unit(benchmark::kMillisecond);
+
+// A file whose words come in reverse order (sorted another way, or by another tool): every word
+// read sorts before all those read so far. Each word has one short page; the argument is the
+// number of words.
+void BM_OpenReversedWords(benchmark::State& state) {
+    const std::string file = scratchFile();
+    std::vector<std::u16string> words;
+    words.reserve(static_cast<std::size_t>(state.range(0)));
+    for (int i = 0; i < state.range(0); ++i) words.push_back(wordName(i));
+    // Sorted the other way round.
+    std::sort(words.begin(), words.end(), [](const std::u16string& a, const std::u16string& b) {
+        return parlan::text::compareText(b, a) < 0;
+    });
+    {
+        std::ofstream out(file, std::ios::binary);
+        const auto put = [&out](std::u16string_view line) {
+            std::string bytes;
+            for (const char16_t c : line)
+                bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+            bytes.append("\r\0\n\0", 4);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        };
+        out.write("\xFF\xFE", 2);
+        for (const char16_t* line : {u"#NAME:Reversed", u"#TENSES", u"0:All tenses", u"#WORDS"})
+            put(line);
+        for (const std::u16string& word : words) {
+            put(word);
+            put(u"0:<p>" + word + u"</p>");
+            put(u"#");
+        }
+    }
+    for (auto _ : state) {
+        TProject project;
+        parlan::constructor::OpenProject(project, file);
+        benchmark::DoNotOptimize(project.Words().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_OpenReversedWords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Adding words one by one in shuffled order: each lands in its sorted place.
 void BM_AddWords(benchmark::State& state) {

@@ -1,6 +1,8 @@
 # The constructor's main window and the program parlan6qpm.
 qt_add_library(parlan6qpm_app STATIC
     ${CMAKE_CURRENT_LIST_DIR}/app/Links.h
+    ${CMAKE_CURRENT_LIST_DIR}/app/BusyProgress.h
+    ${CMAKE_CURRENT_LIST_DIR}/app/BusyProgress.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/FrameStart.h
     ${CMAKE_CURRENT_LIST_DIR}/app/FrameStart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/MainForm.h

@@ -15,9 +15,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <string>
 #include <utility>
 
+#include "constructor/app/BusyProgress.h"
 #include "constructor/app/Links.h"
 #include "constructor/compiler/CompileForm.h"
 #include "constructor/project/ProjectFile.h"
@@ -416,13 +418,26 @@ void TMainForm::TakeFields() {
 void TMainForm::OpenProject(const QString& path) {
     // A file that cannot be read throws before the project changes; one that ends early has
     // filled the project with what it held, which the window shows before the error goes on.
+    // The file is read beside the window into a project of its own, taken over when read.
+    TProject opened;
+    const std::string file = LocalPath(path);
+    std::exception_ptr shortFile;
     try {
-        constructor::OpenProject(project_, LocalPath(path));
-    } catch (const ProjectFileError&) {
-        ShowOpenedProject();
-        throw;
+        RunWithProgress(this, tr("Opening %1...").arg(path), [&](FileProgress& progress) {
+            try {
+                constructor::OpenProject(opened, file, &progress);
+            } catch (const ProjectFileError&) {
+                shortFile = std::current_exception();
+            }
+        });
+    } catch (const FileOperationCancelled&) {
+        return;
     }
+    project_ = std::move(opened);
+    opened = TProject();
+    ReleaseFreedMemory();  // the project replaced
     ShowOpenedProject();
+    if (shortFile) std::rethrow_exception(shortFile);
 }
 
 void TMainForm::ShowOpenedProject() {
@@ -452,7 +467,12 @@ void TMainForm::SaveProject() {
     HTMLEdit1Exit();
     TakeFields();
     try {
-        constructor::SaveProject(project_);
+        RunWithProgress(
+            this, tr("Saving %1...").arg(QString::fromStdString(project_.FileName())),
+            [this](FileProgress& progress) { constructor::SaveProject(project_, &progress); });
+    } catch (const FileOperationCancelled&) {
+        SetModified(project_.Modified());
+        return;
     } catch (...) {
         // The project stays marked modified: it is not on disk.
         SetModified(project_.Modified());

@@ -1,8 +1,12 @@
 #include "constructor/compiler/QpmCompiler.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
@@ -100,13 +105,238 @@ std::string inQuotes(std::u16string_view text) {
     return "\"" + text::toUtf8(text) + "\"";
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) throw CompileError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+// Whether the bytes begin as a picture file that a page can show: GIF, PNG, JPEG or a Windows
+// bitmap. Only such files go into a QPM file: whoever opens it gets every stored picture
+// written to disk, so a page must not be able to carry any other file of the author's along.
+bool isPictureData(std::span<const std::uint8_t> b) {
+    const auto starts = [b](std::initializer_list<std::uint8_t> sig) {
+        return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
+    };
+    if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'}))
+        return true;
+    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return true;
+    if (starts({0xFF, 0xD8, 0xFF})) return true;
+    // "BM" alone begins too many texts: the bitmap's own header must follow with a known size.
+    if (starts({'B', 'M'}) && b.size() >= 18) {
+        const std::uint32_t header =
+            b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<std::uint32_t>(b[17]) << 24);
+        for (const std::uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+            if (header == known) return true;
+    }
+    return false;
+}
+
+constexpr std::size_t kPictureSignatureBytes = 18;
+
+// An open descriptor, closed on every way out.
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens path for reading when it is a regular file: nothing else (folders, devices, pipes) can
+// be a picture, and a pipe must not hold the compilation up. Answers -1 with errno set.
+int openRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to count bytes; fewer only at the end of the file.
+bool readUpTo(int fd, std::vector<std::uint8_t>& out, std::size_t count) {
+    std::size_t have = out.size();
+    out.resize(have + count);
+    while (count > 0) {
+        const ssize_t got = ::read(fd, out.data() + have, count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+    out.resize(have);
+    return true;
+}
+
+enum class PictureFile { Missing, NotPicture, Picture };
+
+PictureFile checkPictureFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return PictureFile::Missing;
+    const FileDescriptor file{openRegularFile(path)};
+    if (file.fd < 0) return PictureFile::NotPicture;
+    std::vector<std::uint8_t> head;
+    if (!readUpTo(file.fd, head, kPictureSignatureBytes)) return PictureFile::NotPicture;
+    return isPictureData(head) ? PictureFile::Picture : PictureFile::NotPicture;
+}
+
+// The whole picture file, checked again as it is read: it may have changed since the pages
+// were checked.
+std::vector<std::uint8_t> readPictureFile(const std::string& path) {
+    const FileDescriptor file{openRegularFile(path)};
+    if (file.fd < 0)
+        throw CompileError("Cannot open the picture \"" + path + "\". " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    for (;;) {
+        const std::size_t before = bytes.size();
+        if (!readUpTo(file.fd, bytes, std::size_t{1} << 16))
+            throw CompileError("Cannot read the picture \"" + path + "\". " + std::strerror(errno));
+        if (bytes.size() - before < (std::size_t{1} << 16)) break;
+    }
+    if (!isPictureData(bytes))
+        throw CompileError("The file \"" + path + "\" is not a picture file.");
     return bytes;
+}
+
+// An attribute value as the markup writes it, read back: character references become the
+// characters they stand for (the editor writes an "&" in a path as "&amp;").
+std::u16string decodeCharacterReferences(std::u16string_view value) {
+    std::u16string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::size_t semicolon = value[i] == u'&' ? value.find(u';', i) : value.npos;
+        if (semicolon == value.npos || semicolon - i > 10) {
+            out.push_back(value[i]);
+            continue;
+        }
+        const std::u16string_view name = value.substr(i + 1, semicolon - i - 1);
+        std::optional<char32_t> c;
+        if (name == u"amp") c = U'&';
+        if (name == u"lt") c = U'<';
+        if (name == u"gt") c = U'>';
+        if (name == u"quot") c = U'"';
+        if (name == u"apos") c = U'\'';
+        if (name == u"nbsp") c = U'\u00A0';
+        if (name.size() > 1 && name[0] == u'#') {
+            const bool hex = name[1] == u'x' || name[1] == u'X';
+            std::uint32_t code = 0;
+            const std::u16string_view digits = name.substr(hex ? 2 : 1);
+            bool ok = !digits.empty();
+            for (const char16_t d : digits) {
+                const int v = d >= u'0' && d <= u'9'          ? d - u'0'
+                              : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
+                              : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                              : -1;
+                if (v < 0 || code > 0x10FFFF) ok = false;
+                if (!ok) break;
+                code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+            }
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+                c = static_cast<char32_t>(code);
+        }
+        if (!c) {
+            out.push_back(value[i]);
+            continue;
+        }
+        if (*c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(*c));
+        }
+        i = semicolon;
+    }
+    return out;
+}
+
+// A path as an attribute value holds it: the characters the markup reserves as references.
+std::u16string encodeAttribute(std::u16string_view path) {
+    std::u16string out;
+    out.reserve(path.size());
+    for (const char16_t c : path) {
+        if (c == u'&')
+            out += u"&amp;";
+        else if (c == u'"')
+            out += u"&quot;";
+        else if (c == u'<')
+            out += u"&lt;";
+        else if (c == u'>')
+            out += u"&gt;";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+bool isFileUrl(std::u16string_view value) {
+    return startsWithNoCase(value, u"file:");
+}
+
+// The path a file URL names: what follows "file:", its "//" and a "localhost" host, with its
+// %XX escapes read as UTF-8 bytes. Another host stays in front of the path, where only the
+// file name still counts (the picture may lie beside the project).
+std::u16string fileUrlPath(std::u16string_view url) {
+    std::u16string_view rest = url.substr(5);
+    if (rest.starts_with(u"//")) rest.remove_prefix(2);
+    if (startsWithNoCase(rest, u"localhost/")) rest.remove_prefix(9);
+    const auto hexValue = [](char16_t d) {
+        return d >= u'0' && d <= u'9'   ? d - u'0'
+               : d >= u'a' && d <= u'f' ? d - u'a' + 10
+               : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                        : -1;
+    };
+    std::string bytes;
+    bytes.reserve(rest.size());
+    std::u16string out;
+    const auto flush = [&] {
+        text::appendUtf16(out, bytes);
+        bytes.clear();
+    };
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
+            hexValue(rest[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+            i += 2;
+            continue;
+        }
+        flush();
+        out.push_back(rest[i]);
+    }
+    flush();
+    // "file:///" written before a full path leaves two slashes; one is the root.
+    const std::size_t slashes = out.find_first_not_of(u'/');
+    if (slashes != std::u16string::npos && slashes > 1) out.erase(0, slashes - 1);
+    return out;
+}
+
+// The path a SRC value refers to: the value read back from the markup, and a file URL as the
+// path it names.
+std::u16string referencedPath(std::u16string_view value) {
+    std::u16string decoded = decodeCharacterReferences(value);
+    return isFileUrl(decoded) ? fileUrlPath(decoded) : decoded;
+}
+
+// Where the SRC value begins in a picture tag, as qpm::SrcValue finds it.
+std::size_t srcValueStart(std::u16string_view piece) {
+    constexpr std::u16string_view kSrc = u"SRC=\"";
+    for (std::size_t i = 0; i + kSrc.size() <= piece.size(); ++i)
+        if (text::asciiEqualNoCase(piece.substr(i, kSrc.size()), kSrc)) return i + kSrc.size();
+    return std::u16string_view::npos;
+}
+
+// The picture list's order: the shared comparison, then code units, so paths that differ only
+// in case (two files here) have a fixed order too.
+bool pictureLess(std::u16string_view a, std::u16string_view b) {
+    const int c = text::compareText(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// What tells one file from another: device and inode, so that links to a file share its
+// stream; a path that cannot be looked at stands for itself.
+std::string fileKey(std::u16string_view path) {
+    const std::string utf8 = text::toUtf8(path);
+    struct stat info {};
+    if (::stat(utf8.c_str(), &info) == 0)
+        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    return "path:" + utf8;
 }
 
 class StreamingOutput final : public QpmOutput {
@@ -156,37 +386,78 @@ private:
 
 }  // namespace
 
-// One compressor for every page: setting up zlib at level 9 costs more than compressing a page.
-// Its output is byte for byte that of qpm::Deflate.
+// Compressors kept for every page: setting up zlib at level 9 costs more than compressing a
+// page. Resetting one clears its hash table, whose size the memory level sets (2^(level+7)
+// entries): at the default that is 64 KB cleared for a page of one or two, most of the work of a
+// large project. So each page goes through a compressor whose table suits its size; the level
+// stays 9 and the stream inflates to the same bytes.
 struct TQpmCompiler::Deflater {
-    Deflater() {
-        if (deflateInit(&stream, 9) != Z_OK) throw CompileError("Cannot start the compressor.");
+    static constexpr int kMinMemLevel = 2;
+    static constexpr int kMaxMemLevel = 8;  // zlib's default, for anything large
+
+    Deflater() = default;
+    ~Deflater() {
+        for (z_stream& stream : streams)
+            if (stream.state) deflateEnd(&stream);
     }
-    ~Deflater() { deflateEnd(&stream); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
+    // The smallest memory level whose table has an entry per input byte, at least the minimum.
+    static int MemLevelFor(std::size_t bytes) {
+        int level = kMinMemLevel;
+        while (level < kMaxMemLevel && (std::size_t{1} << (level + 7)) < bytes) ++level;
+        return level;
+    }
+
     const std::vector<std::uint8_t>& Compress(const std::vector<std::uint8_t>& bytes) {
-        deflateReset(&stream);
-        out.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-        stream.next_in = const_cast<Bytef*>(bytes.data());
-        stream.avail_in = static_cast<uInt>(bytes.size());
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
-            throw CompileError("Cannot compress a stream.");
-        out.resize(stream.total_out);
+        Compress(bytes, out);
         return out;
     }
 
-    z_stream stream{};
+    void Compress(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& into) {
+        z_stream& stream = streams[static_cast<std::size_t>(MemLevelFor(bytes.size()))];
+        if (!stream.state) {
+            if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS, MemLevelFor(bytes.size()),
+                             Z_DEFAULT_STRATEGY) != Z_OK)
+                throw CompileError("Cannot start the compressor.");
+        } else {
+            deflateReset(&stream);
+        }
+        into.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+        stream.next_in = const_cast<Bytef*>(bytes.data());
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        stream.next_out = into.data();
+        stream.avail_out = static_cast<uInt>(into.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            throw CompileError("Cannot compress a stream.");
+        into.resize(stream.total_out);
+    }
+
+    std::array<z_stream, kMaxMemLevel + 1> streams{};
     std::vector<std::uint8_t> out;
 };
 
 void TPictureList::Add(std::u16string path) {
-    const auto at = std::lower_bound(paths_.begin(), paths_.end(), path, text::TextLess{});
-    if (at != paths_.end() && text::compareText(*at, path) == 0) return;
-    paths_.insert(at, std::move(path));
+    if (files_.contains(path)) return;
+    std::string key = fileKey(path);
+    files_.emplace(path, key);
+    const auto [first, isNew] = first_.try_emplace(std::move(key), path);
+    if (!isNew) {
+        if (!pictureLess(path, first->second)) return;
+        paths_.erase(std::lower_bound(paths_.begin(), paths_.end(), first->second, pictureLess));
+        first->second = path;
+    }
+    paths_.insert(std::lower_bound(paths_.begin(), paths_.end(), path, pictureLess),
+                  std::move(path));
+}
+
+std::optional<std::size_t> TPictureList::IndexOf(std::u16string_view path) const {
+    const auto file = files_.find(path);
+    if (file == files_.end()) return std::nullopt;
+    const std::u16string& listed = first_.at(file->second);
+    return static_cast<std::size_t>(
+        std::lower_bound(paths_.begin(), paths_.end(), listed, pictureLess) - paths_.begin());
 }
 
 std::u16string TPictureList::StreamName(std::size_t j) const {
@@ -212,33 +483,60 @@ std::int32_t TQpmCompiler::NumberPrefix(std::u16string_view line) {
     return TryStrToInt(line.substr(0, colon)).value_or(-1);
 }
 
-bool TQpmCompiler::PictureExists(std::u16string_view path) const {
-    // Only a full path names a file: a relative one would depend on where the program was
-    // started, which the author cannot see.
-    if (path.empty() || path.front() != u'/') return false;
-    std::error_code ignored;
-    return fs::is_regular_file(fs::path(text::toUtf8(path)), ignored);
+namespace {
+
+// Only a full path names a file: a relative one would depend on where the program was started,
+// which the author cannot see.
+PictureFile classifyPicture(std::u16string_view path) {
+    if (path.empty() || path.front() != u'/') return PictureFile::Missing;
+    return checkPictureFile(text::toUtf8(path));
+}
+
+}  // namespace
+
+bool TQpmCompiler::UsablePicture(std::u16string_view path) const {
+    const PictureFile kind = classifyPicture(path);
+    if (kind == PictureFile::NotPicture) Log(u"\tNot a picture file: " + std::u16string(path));
+    return kind == PictureFile::Picture;
+}
+
+void TQpmCompiler::NoteOutsideProject(std::u16string_view path) const {
+    // A page may point anywhere the author can read: what comes from outside the project's
+    // folder is named in full, links resolved, so the author sees what goes into the file.
+    std::error_code error;
+    const fs::path real = fs::canonical(fs::path(text::toUtf8(path)), error);
+    if (error) return;
+    const std::string full = real.string();
+    if (projectRealFolder_.empty() || !full.starts_with(projectRealFolder_))
+        Log(u"\tPicture from outside the project folder: " + text::toUtf16(full));
 }
 
 std::pair<std::u16string, std::u16string> TQpmCompiler::CheckImageTag(std::u16string_view piece) {
     if (!containsNoCase(piece, u"SRC=\"")) return {std::u16string(piece), {}};
     const std::u16string value = qpm::SrcValue(piece);
-    if (PictureExists(value)) {
-        Log(u"\t" + value);
-        return {std::u16string(piece), value};
+    // The markup writes characters such as "&" as references: the path is what they stand for.
+    const std::u16string path = decodeCharacterReferences(value);
+    const PictureFile direct = classifyPicture(path);
+    if (direct == PictureFile::Picture) {
+        Log(u"\t" + path);
+        NoteOutsideProject(path);
+        return {std::u16string(piece), path};
     }
     Log(u"\tERROR: " + value);
+    if (direct == PictureFile::NotPicture) Log(u"\tNot a picture file: " + path);
     const auto found = [&](const std::u16string& candidate) {
         Log(u"\tShould be: " + candidate);
+        NoteOutsideProject(candidate);
         if (autoCorrect_) Log(u"\tCorrected");
-        return std::pair{replaceAll(piece, value, candidate), candidate};
+        return std::pair{replaceAll(piece, value, encodeAttribute(candidate)), candidate};
     };
-    std::u16string candidate = replaceAll(replaceAll(value, u"file:///", u""), u"file://", u"");
-    // "file:///" leaves the path after the root behind; the root belongs to the path here.
-    if (value.starts_with(u"file:///") && !candidate.starts_with(u'/')) candidate.insert(0, u"/");
-    if (PictureExists(candidate)) return found(candidate);
-    candidate = projectFolder_ + std::u16string(fileNameOf(candidate));
-    if (PictureExists(candidate)) return found(candidate);
+    std::u16string candidate = path;
+    if (isFileUrl(path)) {
+        candidate = fileUrlPath(path);
+        if (UsablePicture(candidate)) return found(candidate);
+    }
+    const std::u16string beside = projectFolder_ + std::u16string(fileNameOf(candidate));
+    if (beside != path && beside != candidate && UsablePicture(beside)) return found(beside);
     Log(u"\tFATAL ERROR");
     return {std::u16string(piece), {}};
 }
@@ -273,15 +571,20 @@ std::u16string TQpmCompiler::MapImagesToStreams(std::u16string_view html,
     std::u16string out;
     out.reserve(html.size());
     for (const std::u16string_view piece : splitBeforeTags(html)) {
-        // A piece holds one "<" at most, at its start.
-        if (!isPictureTag(piece)) {
+        // A piece holds one "<" at most, at its start. Only the whole SRC value is mapped, and
+        // only to the picture it names: a path that begins another (a.png, a.png.png) or
+        // differs from it in case must not take that one's stream.
+        const std::size_t start = isPictureTag(piece) ? srcValueStart(piece) : piece.npos;
+        const std::u16string value = start == piece.npos ? std::u16string() : qpm::SrcValue(piece);
+        const std::optional<std::size_t> j =
+            value.empty() ? std::nullopt : pictures.IndexOf(referencedPath(value));
+        if (!j) {
             out.append(piece);
             continue;
         }
-        std::u16string mapped(piece);
-        for (std::size_t j = 0; j < pictures.Paths().size(); ++j)
-            mapped = replaceAll(mapped, pictures.Paths()[j], pictures.StreamName(j));
-        out.append(mapped);
+        out.append(piece.substr(0, start))
+            .append(pictures.StreamName(*j))
+            .append(piece.substr(start + value.size()));
     }
     return out;
 }
@@ -300,19 +603,110 @@ void TQpmCompiler::WriteImages(const TPictureList& pictures) {
         if (const std::string problem = storage::elementNameProblem(name); !problem.empty())
             throw CompileError("The picture " + inQuotes(path) + " cannot be stored as " +
                                inQuotes(name) + ": " + problem + ".");
-        Output().WriteImage(name, readWholeFile(text::toUtf8(path)));
+        Output().WriteImage(name, readPictureFile(text::toUtf8(path)));
     }
 }
+
+namespace {
+
+std::string megabytes(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MB";
+}
+
+// The reader refuses a file past its limits; so that the author learns it here, with the
+// stream named, and not from a file that will not open, nothing past them is written.
+void checkStreamLimits(std::u16string_view storage, std::u16string_view stream,
+                       std::size_t lineCount, std::size_t bytes) {
+    const std::string name =
+        storage.empty() ? inQuotes(stream) : "of the word " + inQuotes(storage);
+    if (storage.empty() && lineCount > qpm::kMaxListLines)
+        throw CompileError("The list " + name + " has more than " +
+                           std::to_string(qpm::kMaxListLines) +
+                           " lines, more than a QPM file can hold.");
+    const std::size_t limit = storage.empty() ? qpm::kMaxRootStreamBytes : qpm::kMaxPageBytes;
+    if (bytes > limit)
+        throw CompileError(
+            (storage.empty() ? "The list " + name : "The page " + inQuotes(stream) + " " + name) +
+            " is larger than the " + megabytes(limit) + " a QPM file can hold.");
+}
+
+// What a ".sizes" line adds to that stream, its CR LF included.
+std::size_t sizeLineBytes(std::u16string_view storage, std::u16string_view stream,
+                          std::size_t count) {
+    return 2 * (storage.size() + stream.size() + 2 + std::to_string(count).size() + 2);
+}
+
+// Room kept in ".sizes" for the lines of the three root lists, written last.
+constexpr std::size_t kRootSizeLines = 3;
+constexpr std::size_t kRootSizeLineBytes = 2 * 40;
+
+}  // namespace
 
 void TQpmCompiler::WriteStream(std::u16string_view storage, std::u16string_view stream,
                                const std::vector<std::u16string>& lines, bool compress) {
     const std::vector<std::uint8_t> text = qpm::EncodeTextStream(lines);
+    checkStreamLimits(storage, stream, lines.size(), text.size());
+    if (compress && !storage.empty()) {
+        // Every page adds a ".sizes" line; the root lists' lines must still fit after them.
+        if (sizes_.Count() + pending_.size() + 1 + kRootSizeLines > qpm::kMaxListLines)
+            throw CompileError("The project has more than " +
+                               std::to_string(qpm::kMaxListLines - kRootSizeLines) +
+                               " pages, more than a QPM file can hold.");
+        if (2 + sizesBytes_ + sizeLineBytes(storage, stream, text.size()) +
+                kRootSizeLines * kRootSizeLineBytes >
+            qpm::kMaxRootStreamBytes)
+            throw CompileError(
+                "The list \".sizes\" of the project's pages would be larger than "
+                "the " +
+                megabytes(qpm::kMaxRootStreamBytes) +
+                " a QPM file can hold: the project has too many pages.");
+    }
     if (!compress) {
         Output().WriteStream(storage, stream, text);
         return;
     }
+    sizesBytes_ += sizeLineBytes(storage, stream, text.size());
+    if (!storage.empty()) {
+        // Pages wait for their batch, compressed side by side (level 9 is most of the work of a
+        // large project) and written in their order.
+        pendingBytes_ += text.size();
+        pending_.push_back(PendingPage{std::u16string(storage), std::u16string(stream), text, {}});
+        if (pending_.size() >= kPendingPages || pendingBytes_ >= kPendingBytes) FlushPages();
+        return;
+    }
     Output().WriteStream(storage, stream, deflater_->Compress(text));
     sizes_.Add(storage, stream, IntToStr(static_cast<std::int64_t>(text.size())));
+}
+
+void TQpmCompiler::FlushPages() {
+    if (pending_.empty()) return;
+    Output();
+    const std::size_t workers = std::min(deflaters_.size(), pending_.size());
+    std::vector<std::exception_ptr> failures(workers);
+    const auto compressShare = [this, workers, &failures](std::size_t w) {
+        try {
+            for (std::size_t i = w; i < pending_.size(); i += workers)
+                deflaters_[w]->Compress(pending_[i].text, pending_[i].compressed);
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(workers - 1);
+        for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(compressShare, w);
+        compressShare(0);
+    }
+    std::vector<PendingPage> pages = std::move(pending_);
+    pending_.clear();
+    pendingBytes_ = 0;
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (const PendingPage& page : pages) {
+        Output().WriteStream(page.storage, page.stream, page.compressed);
+        sizes_.Add(page.storage, page.stream,
+                   IntToStr(static_cast<std::int64_t>(page.text.size())));
+    }
 }
 
 void TQpmCompiler::WriteText(std::u16string_view storage, std::u16string_view stream,
@@ -468,10 +862,24 @@ void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
                     Log(u"Processing words:");
                     state = State::Words;
                 } else if (NumberPrefix(line) != -1) {
+                    if (tenses.size() >= qpm::kMaxListLines)
+                        throw CompileError("The project has more than " +
+                                           std::to_string(qpm::kMaxListLines) +
+                                           " tenses, more than a QPM file can hold.");
                     tenses.push_back(line);
                 }
                 break;
             case State::Words: {
+                // The word list is checked as it grows: a project past the reader's limits
+                // stops at the first word too many, not after writing every page.
+                indexBytes_ += 2 * (line.size() + 2);
+                if (words.size() >= qpm::kMaxListLines ||
+                    2 + indexBytes_ > qpm::kMaxRootStreamBytes)
+                    throw CompileError(
+                        "The project has more words than a QPM file can hold (at "
+                        "most " +
+                        std::to_string(qpm::kMaxListLines) + " words, " +
+                        megabytes(qpm::kMaxRootStreamBytes) + " of word list).");
                 words.push_back(line);
                 Log(u"\t" + line);
                 const std::u16string& word = words.back();
@@ -512,6 +920,10 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     std::u16string folder = text::toUtf16(fs::absolute(qpmPath).parent_path().string());
     if (!folder.ends_with(u'/')) folder.push_back(u'/');
     projectFolder_ = std::move(folder);
+    projectRealFolder_ = fs::canonical(fs::absolute(qpmPath).parent_path(), error).string();
+    if (error) projectRealFolder_.clear();
+    if (!projectRealFolder_.empty() && !projectRealFolder_.ends_with('/'))
+        projectRealFolder_.push_back('/');
 
     // Whatever happens, the writer lets go of its temporary and the lists are freed.
     struct Cleanup {
@@ -519,10 +931,15 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         ~Cleanup() {
             compiler.output_.reset();
             compiler.deflater_.reset();
+            compiler.deflaters_.clear();
+            compiler.pending_.clear();
+            compiler.pendingBytes_ = 0;
             compiler.sizes_.Free();
         }
     } cleanup{*this};
     sizes_.Free();
+    sizesBytes_ = 0;
+    indexBytes_ = 0;
     TPictureList pictures;
     std::optional<TSourceLines> lines;
     CheckPictures(sourcePath, lines, pictures);
@@ -532,6 +949,10 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         output_ = std::make_unique<InMemoryOutput>(qpmFileName_);
     }
     deflater_ = std::make_unique<Deflater>();
+    deflaters_.clear();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned w = 0; w < std::min(cores, kMaxCompressThreads); ++w)
+        deflaters_.push_back(std::make_unique<Deflater>());
     WriteImages(pictures);
 
     std::vector<std::u16string> header;
@@ -542,6 +963,11 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         CompileSource(*lines, pictures, header, tenses, words);
     } catch (...) {
         failure = std::current_exception();
+    }
+    try {
+        FlushPages();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
     }
     // What was collected before a failure is still written, so the file shows how far it got.
     WriteStream(u"", u".header", header, true);
@@ -555,6 +981,7 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     output_->Commit();
     output_.reset();
     deflater_.reset();
+    deflaters_.clear();
     if (failure) std::rethrow_exception(failure);
     Verify();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,18 +24,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// The pictures the pages use: paths of existing files, sorted and without duplicates, both
-/// without regard to case (the shared comparison). A picture's position names its stream.
+/// The pictures the pages use: paths of existing picture files, one entry per file, sorted by
+/// the shared comparison (without regard to case; paths equal but for case, which name two files
+/// here, follow in code-unit order). Several paths to one file (links) share its entry. A
+/// picture's position names its stream.
 class TPictureList {
 public:
-    /// Adds a path unless the list holds it already, in any letter case.
+    /// Adds a path unless the list holds it already; a path to a file the list holds under
+    /// another path joins that file's entry.
     void Add(std::u16string path);
+    /// One path per file, the first in the list's order.
     const std::vector<std::u16string>& Paths() const { return paths_; }
     /// The stream of picture j: "lexmon5qpm%d" with j, then the path's extension with its dot.
     std::u16string StreamName(std::size_t j) const;
+    /// The position of the file that exactly this path (any of its paths) names, if added.
+    std::optional<std::size_t> IndexOf(std::u16string_view path) const;
 
 private:
     std::vector<std::u16string> paths_;
+    std::map<std::u16string, std::string, std::less<>> files_;  // every path added: its file
+    std::map<std::string, std::u16string> first_;               // every file: its listed path
 };
 
 /// Where the compiler's streams go: the file being written.
@@ -129,24 +138,45 @@ private:
 
     void Log(std::u16string_view line) const;
     QpmOutput& Output() const;
-    bool PictureExists(std::u16string_view path) const;
+    /// Whether path names a picture file; logs a file that is none.
+    bool UsablePicture(std::u16string_view path) const;
+    /// Logs the full path of a picture that lies outside the project's folder.
+    void NoteOutsideProject(std::u16string_view path) const;
     void CompileSource(TSourceLines& lines, TPictureList& pictures,
                        std::vector<std::u16string>& header, std::vector<std::u16string>& tenses,
                        std::vector<std::u16string>& words);
     void WritePage(std::u16string_view word, std::int32_t number, std::u16string_view line,
                    const TPictureList& pictures);
     void WriteSizes();
+    /// Compresses the pages waiting for their batch and writes them in their order.
+    void FlushPages();
     void Verify();
 
     LogFunction log_;
     QpmOutputKind outputKind_;
     bool autoCorrect_ = true;
     std::string qpmFileName_;
-    std::u16string projectFolder_;  // the QPM file's folder, ending in "/"
+    std::u16string projectFolder_;   // the QPM file's folder, ending in "/"
+    std::string projectRealFolder_;  // the same, links resolved; empty when unknown
     std::unique_ptr<QpmOutput> output_;
     SizeLines sizes_;
+    std::size_t sizesBytes_ = 0;  // of the ".sizes" lines so far, CR LF included
+    std::size_t indexBytes_ = 0;  // of the ".index" lines so far, CR LF included
     struct Deflater;
     std::unique_ptr<Deflater> deflater_;
+    // Pages compressed side by side, a batch at a time: one compressor per thread.
+    struct PendingPage {
+        std::u16string storage;
+        std::u16string stream;
+        std::vector<std::uint8_t> text;
+        std::vector<std::uint8_t> compressed;
+    };
+    static constexpr std::size_t kPendingPages = 256;
+    static constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
+    static constexpr unsigned kMaxCompressThreads = 4;
+    std::vector<std::unique_ptr<Deflater>> deflaters_;
+    std::vector<PendingPage> pending_;
+    std::size_t pendingBytes_ = 0;
 };
 
 }  // namespace parlan::constructor

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "engine/qpm/qpm.h"
@@ -37,6 +38,7 @@ void TSourceLines::Rewind() {
     in_.seekg(static_cast<std::streamoff>(markBytes_));
     ended_ = false;
     bytes_.clear();
+    scanned_ = 0;
     lines_.clear();
     taken_ = 0;
     next_ = 0;
@@ -61,8 +63,11 @@ bool TSourceLines::Next(std::u16string& line) {
 // no CR LF pair and no character is cut; 0 when it holds no such break yet.
 std::size_t TSourceLines::CutAfterLastBreak() const {
     const std::size_t n = bytes_.size();
+    // What an earlier look found no break in is not looked at again (a few bytes before it are:
+    // a break may have been cut in two), so a long line costs one pass, not one per piece.
+    const std::size_t low = scanned_ > 4 ? scanned_ - 4 : 0;
     if (encoding_ == Encoding::Utf8) {
-        for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t i = n; i-- > low;) {
             const std::uint8_t b = bytes_[i];
             // A CR as the last byte read may be the first half of a CR LF.
             if (b == '\n' || (b == '\r' && i + 1 < n)) return i + 1;
@@ -73,13 +78,19 @@ std::size_t TSourceLines::CutAfterLastBreak() const {
     // A last odd byte is half a unit still to come.
     const std::size_t whole = n - n % 2;
     const std::size_t high = encoding_ == Encoding::Utf16LE ? 1 : 0;
-    for (std::size_t k = whole / 2; k-- > 0;) {
+    for (std::size_t k = whole / 2; k-- > low / 2;) {
         const auto unit =
             static_cast<char16_t>((bytes_[2 * k + high] << 8) | bytes_[2 * k + 1 - high]);
         if (unit == u'\n' || unit == 0x2028 || (unit == u'\r' && 2 * k + 2 < whole))
             return 2 * k + 2;
     }
     return 0;
+}
+
+std::runtime_error TSourceLines::LineTooLong(std::size_t index) const {
+    return std::runtime_error("Line " + std::to_string(index + 1) + " of \"" + path_ +
+                              "\" is longer than any text a QPM file can hold (" +
+                              std::to_string(qpm::kMaxRootStreamBytes >> 20) + " MB).");
 }
 
 bool TSourceLines::ReadPiece() {
@@ -103,7 +114,16 @@ bool TSourceLines::ReadPiece() {
         }
         const std::size_t cut = atEnd ? bytes_.size() : CutAfterLastBreak();
         if (atEnd) ended_ = true;
-        if (cut == 0) continue;
+        if (cut == 0) {
+            scanned_ = bytes_.size();
+            // A line that no stream of a QPM file could hold is not gathered any further: it
+            // would only cost memory, several times its size, before failing anyway.
+            const std::size_t limit = encoding_ == Encoding::Utf8 ? qpm::kMaxRootStreamBytes / 2 * 3
+                                                                  : qpm::kMaxRootStreamBytes;
+            if (bytes_.size() > limit) throw LineTooLong(next_);
+            continue;
+        }
+        scanned_ = 0;
         // Decoded as a file of its own: the mark in front tells the encoding, and a mark that
         // the piece itself begins with stays text, as it does within a whole file.
         std::vector<std::uint8_t> piece;
@@ -115,7 +135,10 @@ bool TSourceLines::ReadPiece() {
                      bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
         bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
         lines_ = qpm::DecodeTextStream(piece);
+        piece = {};
         taken_ = 0;
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (2 * lines_[i].size() > qpm::kMaxRootStreamBytes) throw LineTooLong(next_ + i);
         if (!lines_.empty()) return true;
     }
     return false;

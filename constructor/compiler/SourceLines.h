@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace parlan::constructor {
 /// instead of the file's own on every later reading.
 class TSourceLines {
 public:
-    /// Opens the file; std::runtime_error naming it when it cannot be read.
+    /// Opens the file; std::runtime_error naming it when it cannot be read. A line longer than
+    /// any stream of a QPM file may be stops the reading with std::runtime_error naming it.
     explicit TSourceLines(std::string path, std::size_t pieceBytes = kPieceBytes);
 
     /// Takes the next line into line; false when none is left.
@@ -36,6 +38,7 @@ public:
 private:
     bool ReadPiece();
     std::size_t CutAfterLastBreak() const;
+    std::runtime_error LineTooLong(std::size_t index) const;
 
     enum class Encoding : std::uint8_t { Utf16LE, Utf16BE, Utf8 };
 
@@ -46,6 +49,7 @@ private:
     std::size_t markBytes_ = 0;
     bool ended_ = false;               // the file is read up to its end or its NUL
     std::vector<std::uint8_t> bytes_;  // read but not yet decoded
+    std::size_t scanned_ = 0;          // of bytes_, found to hold no line break
     std::vector<std::u16string> lines_;
     std::size_t taken_ = 0;  // lines of lines_ given out
     std::size_t next_ = 0;   // position of the next line in the file

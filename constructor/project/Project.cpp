@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "constructor/project/html_constants.h"
@@ -181,6 +182,26 @@ int TProject::InsertWord(std::u16string_view word) {
     if (selectedWord_ >= index) ++selectedWord_;
     modified_ = true;
     return index;
+}
+
+void TProject::AddWords(std::vector<TWord> words) {
+    if (words.empty()) return;
+    const auto less = [](const TWord& a, const TWord& b) {
+        return text::compareText(a.word, b.word) < 0;
+    };
+    // A file the window wrote is sorted already: one pass tells.
+    if (!std::is_sorted(words.begin(), words.end(), less))
+        std::stable_sort(words.begin(), words.end(), less);
+    const auto middle = static_cast<std::ptrdiff_t>(words_.size());
+    if (words_.empty()) {
+        words_ = std::move(words);
+    } else {
+        words_.insert(words_.end(), std::make_move_iterator(words.begin()),
+                      std::make_move_iterator(words.end()));
+        std::inplace_merge(words_.begin(), words_.begin() + middle, words_.end(), less);
+    }
+    selectedWord_ = -1;
+    modified_ = true;
 }
 
 bool TProject::DeleteWord(int index) {

@@ -111,6 +111,11 @@ public:
     int AddWord(std::u16string_view word);
     /// Adds a word as AddWord does, an empty one too: a file may list one.
     int InsertWord(std::u16string_view word);
+    /// Adds words with their pages as a file lists them, each where InsertWord would put it
+    /// (after the words that sort equal to it, equal ones in the given order), in n log n: a
+    /// file in another order must not cost a shift of the list per word. The chosen word becomes
+    /// none.
+    void AddWords(std::vector<TWord> words);
     /// Deletes the word at index with its pages (nothing when out of range).
     bool DeleteWord(int index);
     /// Appends a page line to a word's page list as it stands.

@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <iterator>
 #include <string_view>
@@ -100,8 +104,12 @@ void setField(TProject& project, Key key, std::u16string value) {
     }
 }
 
-// The whole file, or FileError naming it; a folder is refused like any file that cannot be read.
-std::vector<std::uint8_t> readWholeFile(const std::string& fileName) {
+// The lines of a project source file as qpm::DecodeTextStream gives them (lines end at CR LF,
+// CR, LF or U+2028, a NUL ends the text, a last break adds no empty line). A UTF-16LE file,
+// which SaveProject writes, is split piece by piece as it is read: a large project runs to
+// hundreds of megabytes, and its bytes, its text and its lines side by side were three copies
+// of it. Files in other encodings are small ones written by hand and go the whole-file way.
+std::vector<std::u16string> readSourceLines(const std::string& fileName, FileProgress* progress) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw files::FileError(fileName, "open", errno);
     struct Closer {
@@ -111,19 +119,87 @@ std::vector<std::uint8_t> readWholeFile(const std::string& fileName) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
     if (S_ISDIR(info.st_mode)) throw files::FileError(fileName, "read", EISDIR);
-    std::vector<std::uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw files::FileError(fileName, "read", errno);
+    if (progress) progress->total = static_cast<std::uint64_t>(info.st_size);
+
+    constexpr std::size_t kPieceUnits = std::size_t{1} << 21;
+    std::vector<char16_t> piece(kPieceUnits);
+    std::size_t pendingByte = 0;  // an odd byte read, waiting for its other half
+    const auto readPiece = [&]() -> std::size_t {
+        auto* bytes = reinterpret_cast<char*>(piece.data());
+        const std::size_t carried = pendingByte;
+        std::size_t have = carried;
+        while (have < kPieceUnits * 2) {
+            const ssize_t got = ::read(fd, bytes + have, kPieceUnits * 2 - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw files::FileError(fileName, "read", errno);
+            if (got == 0) break;
+            have += static_cast<std::size_t>(got);
         }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        const std::size_t units = have / 2;
+        pendingByte = have % 2;
+        if (progress) {
+            if (progress->cancel) throw FileOperationCancelled();
+            progress->done += have - carried;
+        }
+        if constexpr (std::endian::native == std::endian::big)
+            for (std::size_t k = 0; k < units; ++k)
+                piece[k] = static_cast<char16_t>((piece[k] << 8) | (piece[k] >> 8));
+        return units;
+    };
+    std::size_t units = readPiece();
+    const bool utf16le = units >= 1 &&
+                         reinterpret_cast<const std::uint8_t*>(piece.data())[0] == 0xFF &&
+                         reinterpret_cast<const std::uint8_t*>(piece.data())[1] == 0xFE;
+    if (!utf16le) {
+        std::vector<std::uint8_t> bytes(
+            reinterpret_cast<const std::uint8_t*>(piece.data()),
+            reinterpret_cast<const std::uint8_t*>(piece.data()) + 2 * units + pendingByte);
+        piece = {};
+        std::uint8_t buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw files::FileError(fileName, "read", errno);
+            if (got == 0) break;
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        return qpm::DecodeTextStream(bytes);
     }
-    return bytes;
+
+    std::vector<std::u16string> lines;
+    std::u16string partial;  // the start of a line that goes on in the next piece
+    bool afterCr = false;    // the last piece ended in CR: an LF that follows belongs to it
+    std::size_t from = 1;    // past the byte-order mark
+    for (bool ended = false; !ended && units > 0; units = readPiece(), from = 0) {
+        if (afterCr && from < units && piece[from] == u'\n') ++from;
+        afterCr = false;
+        std::size_t start = from;
+        for (std::size_t i = from; i < units; ++i) {
+            const char16_t c = piece[i];
+            if (c > u'\r' && c != 0x2028) continue;
+            if (c == 0) {
+                units = i;
+                ended = true;
+                break;
+            }
+            if (c != u'\r' && c != u'\n' && c != 0x2028) continue;
+            if (partial.empty()) {
+                lines.emplace_back(piece.data() + start, i - start);
+            } else {
+                partial.append(piece.data() + start, i - start);
+                lines.push_back(std::move(partial));
+                partial = {};
+            }
+            if (c == u'\r') {
+                if (i + 1 < units && piece[i + 1] == u'\n') ++i;
+                if (i + 1 == units) afterCr = true;
+            }
+            start = i + 1;
+        }
+        partial.append(piece.data() + start, units - start);
+    }
+    if (!partial.empty()) lines.push_back(std::move(partial));
+    return lines;
 }
 
 ProjectFileError listIndexError(std::size_t index) {
@@ -133,6 +209,14 @@ ProjectFileError listIndexError(std::size_t index) {
 // Fills the project from the lines; throws when they end inside a word or there are none.
 void readLines(TProject& project, std::vector<std::u16string>& lines) {
     if (lines.empty()) throw listIndexError(0);
+    // The words are gathered in file order and sorted once at the end, also when reading stops
+    // early: what was read stays in the project.
+    std::vector<TWord> words;
+    struct AddWords {
+        TProject& project;
+        std::vector<TWord>& words;
+        ~AddWords() { project.AddWords(std::move(words)); }
+    } addWords{project, words};
     enum class State { Header, Tenses, Words } state = State::Header;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::u16string& line = lines[i];
@@ -154,12 +238,13 @@ void readLines(TProject& project, std::vector<std::u16string>& lines) {
                 }
                 break;
             case State::Words: {
-                const int word = project.InsertWord(line);
+                words.push_back(TWord{std::move(line), {}});
+                std::vector<std::u16string>& pages = words.back().pages;
                 for (++i;; ++i) {
                     if (i >= lines.size()) throw listIndexError(i);
                     if (lines[i] == kWordEnd) break;
                     // Pages are the bulk of a project: they move from the lines, never copied.
-                    if (NumberOfLine(lines[i])) project.AppendPage(word, std::move(lines[i]));
+                    if (NumberOfLine(lines[i])) pages.push_back(std::move(lines[i]));
                 }
                 break;
             }
@@ -214,23 +299,28 @@ std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
     return lines;
 }
 
-void SaveProject(TProject& project) {
+void SaveProject(TProject& project, FileProgress* progress) {
     // A large project is hundreds of megabytes of text: it goes to the file line by line, as
     // qpm::EncodeTextStream would encode it whole, without a second copy of it in memory.
     files::AtomicFile file(project.FileName());
     std::vector<std::uint8_t> buffer{0xFF, 0xFE};
     constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+    if (progress) progress->total = project.Words().size() + 1;
     forEachSourceLine(project, [&](const std::u16string& line) {
+        if (progress && line == kWordEnd) ++progress->done;
         for (const char16_t c : line) {
             buffer.push_back(static_cast<std::uint8_t>(c & 0xFF));
             buffer.push_back(static_cast<std::uint8_t>(c >> 8));
         }
         buffer.insert(buffer.end(), {0x0D, 0x00, 0x0A, 0x00});
         if (buffer.size() >= kFlushBytes) {
+            // Given up here, the temporary goes and the file keeps what it held.
+            if (progress && progress->cancel) throw FileOperationCancelled();
             file.write(buffer);
             buffer.clear();
         }
     });
+    if (progress && progress->cancel) throw FileOperationCancelled();
     file.write(buffer);
     file.commit();
     project.SetModified(false);
@@ -247,9 +337,20 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
     finishReading(project);
 }
 
-void OpenProject(TProject& project, const std::string& fileName) {
-    std::vector<std::u16string> lines = qpm::DecodeTextStream(readWholeFile(fileName));
+void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress) {
+    std::vector<std::u16string> lines = readSourceLines(fileName, progress);
+    struct Release {
+        ~Release() { ReleaseFreedMemory(); }
+    } release;
     ReadProjectLines(project, std::move(lines), fileName);
+}
+
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+    // glibc keeps the freed pages of a project's many small strings for the process; a project
+    // replaced or read is hundreds of megabytes of them.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace parlan::constructor

@@ -5,6 +5,7 @@
 // every word followed by its page lines and a "#" line. The window writes and reads it, the
 // compiler reads it again.
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -20,12 +21,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// How far an open or a save that runs beside the window has got (done of total, in units of
+/// the operation's choosing) and whether the user has given it up; shared between threads.
+struct FileProgress {
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> total{0};
+    std::atomic<bool> cancel{false};
+};
+
+/// An open or a save given up through FileProgress::cancel: nothing was changed.
+class FileOperationCancelled : public std::runtime_error {
+public:
+    FileOperationCancelled() : std::runtime_error("Cancelled.") {}
+};
+
 /// The lines of the project source file, in the file's order.
 std::vector<std::u16string> ProjectSourceLines(const TProject& project);
 
 /// Writes the project to its file name (replacing the file in one step) and clears its modified
 /// flag; throws files::FileError when the file cannot be written, leaving the flag as it was.
-void SaveProject(TProject& project);
+/// With progress: reports the words written of all and stops with FileOperationCancelled when
+/// asked to, the file on disk left as it was.
+void SaveProject(TProject& project, FileProgress* progress = nullptr);
 
 /// Reads a project from the lines of a project source file into an empty advanced project under
 /// fileName. The project is finished (copyright, chosen tense and word, standard or advanced,
@@ -34,7 +51,13 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
 
 /// Reads the project source file at fileName (UTF-8 path) into project. The file is read whole
 /// first: when it cannot be read, the error is thrown and project is left as it was.
-void OpenProject(TProject& project, const std::string& fileName);
+/// With progress: reports the bytes read of the file's size and stops with
+/// FileOperationCancelled when asked to, before the project changes.
+void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress = nullptr);
+
+/// Hands memory that freed project text leaves behind back to the system (where the C library
+/// keeps it otherwise); OpenProject does so when it is done.
+void ReleaseFreedMemory();
 
 }  // namespace parlan::constructor
 

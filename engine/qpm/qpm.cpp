@@ -242,21 +242,24 @@ bool holdsAlready(const std::string& path, const std::vector<std::uint8_t>& byte
 }  // namespace
 
 std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
-    text = text.substr(0, text.find(u'\0'));
     std::vector<std::u16string> lines;
-    // A ".sizes" of a large file has hundreds of thousands of lines: size the list once.
-    lines.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char16_t c) {
-        return c == u'\n' || c == u'\r' || c == 0x2028;
-    })));
+    // One pass: nearly every unit is above CR and no line separator, which the first test
+    // settles; the NUL that ends the text is found on the way.
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t end = text.size();
+    for (std::size_t i = 0; i < end; ++i) {
         const char16_t c = text[i];
+        if (c > u'\r' && c != 0x2028) continue;
+        if (c == 0) {
+            end = i;
+            break;
+        }
         if (c != u'\r' && c != u'\n' && c != 0x2028) continue;
         lines.emplace_back(text.substr(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    if (start < end) lines.emplace_back(text.substr(start, end - start));
     return lines;
 }
 

@@ -130,14 +130,26 @@ public:
                 release(id);  // below a storage that was replaced
             }
         }
-        std::sort(children.begin(), children.end(), [this](std::uint32_t a, std::uint32_t b) {
-            if (entries_[a].parent != entries_[b].parent)
-                return entries_[a].parent < entries_[b].parent;
-            return compareElementNames(nameOf(a), nameOf(b)) < 0;
-        });
+        // Grouped by parent first (counting, in one pass), then each parent's few children
+        // sorted by name: one sort of all names would compare hundreds of thousands of page
+        // streams across storages they can never share.
         std::vector<std::uint32_t> firstChild(entries_.size() + 1, 0);
         for (const std::uint32_t id : children) ++firstChild[entries_[id].parent + 1];
         for (std::size_t i = 1; i < firstChild.size(); ++i) firstChild[i] += firstChild[i - 1];
+        {
+            std::vector<std::uint32_t> grouped(children.size());
+            std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
+            for (const std::uint32_t id : children) grouped[next[entries_[id].parent]++] = id;
+            children = std::move(grouped);
+        }
+        for (std::size_t parent = 0; parent + 1 < firstChild.size(); ++parent) {
+            if (firstChild[parent + 1] - firstChild[parent] < 2) continue;
+            std::sort(children.begin() + firstChild[parent],
+                      children.begin() + firstChild[parent + 1],
+                      [this](std::uint32_t a, std::uint32_t b) {
+                          return compareElementNames(nameOf(a), nameOf(b)) < 0;
+                      });
+        }
         reached = {};
 
         std::vector<DirRecord> records;

@@ -131,5 +131,22 @@ TEST(SourceLines, MissingFileNamesIt) {
     }
 }
 
+TEST(SourceLines, ALineNoStreamCouldHoldStopsTheReading) {
+    const ScratchFolder folder;
+    const std::u16string longLine(qpm::kMaxRootStreamBytes / 2 + 1, u'x');
+    writeBytes(folder / "long.txt",
+               encode(u"first\r\n" + longLine + u"\r\nlast\r\n", Form::Utf16LE));
+    TSourceLines lines((folder / "long.txt").string());
+    std::u16string line;
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line, u"first");
+    try {
+        lines.Next(line);
+        ADD_FAILURE() << "the long line was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("Line 2 of"), std::string::npos) << error.what();
+    }
+}
+
 }  // namespace
 }  // namespace parlan::constructor

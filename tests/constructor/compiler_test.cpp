@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -129,10 +132,14 @@ TEST(Compiler, CompilesAProjectAndLogsEveryStep) {
     std::stable_sort(sizes.begin(), sizes.end(), text::TextLess{});
     EXPECT_EQ(streamLines(qpm, u"", u".sizes", false), sizes);
 
-    // The page stream is the one-line text stream through zlib at level 9, nothing else.
+    // The page stream is the one-line text stream through zlib at level 9 (the header's
+    // second byte says so), nothing else.
     const storage::CompoundFile file = storage::CompoundFile::open(qpm);
-    EXPECT_EQ(file.root().storage(u"be").readStream(u"0"),
-              qpm::Deflate(qpm::EncodeTextStream({page(u"I am")})));
+    const std::vector<std::uint8_t> stored = file.root().storage(u"be").readStream(u"0");
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[0], 0x78);
+    EXPECT_EQ(stored[1], 0xDA);
+    EXPECT_EQ(inflateAll(stored), qpm::EncodeTextStream({page(u"I am")}));
     ASSERT_TRUE(file.root().hasStorage(u"_images"));
     EXPECT_TRUE(file.root().storage(u"_images").children().empty());
 }
@@ -259,9 +266,10 @@ std::vector<PictureRow> pictureRows() {
                             corrected(on)});
          },
          true,
-         [](const fs::path&, bool on) {
-             // Without correction only the path inside the value is mapped.
-             return std::u16string(on ? u"lexmon5qpm0.gif" : u"file:///lexmon5qpm0.gif");
+         [](const fs::path&, bool) {
+             // Without correction too the value names the picture: the whole of it is mapped,
+             // as a stream name inside a file URL would show nothing.
+             return std::u16string(u"lexmon5qpm0.gif");
          }},
         {"file URL of the path",
          [](const fs::path& f) { return u"file://" + u16(f / "pics" / "p.gif"); },
@@ -270,10 +278,7 @@ std::vector<PictureRow> pictureRows() {
                              u"\tShould be: " + u16(f / "pics" / "p.gif")},
                             corrected(on)});
          },
-         true,
-         [](const fs::path&, bool on) {
-             return std::u16string(on ? u"lexmon5qpm0.gif" : u"file://lexmon5qpm0.gif");
-         }},
+         true, [](const fs::path&, bool) { return std::u16string(u"lexmon5qpm0.gif"); }},
         {"missing everywhere", [](const fs::path&) { return std::u16string(u"/nowhere/gone.gif"); },
          [](const fs::path&, bool) {
              return Lines{u"\tERROR: /nowhere/gone.gif", u"\tFATAL ERROR"};
@@ -340,7 +345,7 @@ TEST(Compiler, PictureReferences) {
     }
 }
 
-TEST(Compiler, OnePictureInTwoSpellingsIsStoredOnce) {
+TEST(Compiler, OnePictureUnderTwoNamesIsStoredOnce) {
     const Project project({});
     const fs::path folder = project.folder().path();
     writeBytes(folder / "Pic.gif", kGif);
@@ -357,11 +362,227 @@ TEST(Compiler, OnePictureInTwoSpellingsIsStoredOnce) {
               (Lines{u"\t" + first, u"\t" + second}));
     const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
     EXPECT_EQ(file.root().storage(u"_images").children().size(), 1u);
+    // The stream takes its extension from the name first in the list's order, PIC.GIF.
     EXPECT_EQ(streamLines(project.qpm(), u"be", u"0", true),
-              Lines{page(u"<img src=\"lexmon5qpm0.gif\">")});
+              Lines{page(u"<img src=\"lexmon5qpm0.GIF\">")});
     EXPECT_EQ(streamLines(project.qpm(), u"be", u"1", true),
-              Lines{page(u"<img src=\"" + second + u"\">")})
-        << "only the spelling the list kept is mapped";
+              Lines{page(u"<img src=\"lexmon5qpm0.GIF\">")})
+        << "both names of the one file point at its stream";
+}
+
+// Distinct files whose names the compound file or a substring search would confuse: each gets
+// a stream of its own and each page points at its own.
+TEST(Compiler, EveryPictureFileGetsItsOwnStream) {
+    struct Row {
+        const char* name;
+        const char* first;
+        const char* second;
+    };
+    const Row rows[] = {
+        {"names differing in case", "a.png", "A.png"},
+        {"one name begins the other", "a.png", "a.png.png"},
+        {"one path ends the other", "a.png", "x/a.png"},
+    };
+    const std::vector<std::uint8_t> kPngA = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 'A'};
+    const std::vector<std::uint8_t> kPngB = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 'B'};
+    for (const Row& row : rows) {
+        const Project project({});
+        const fs::path folder = project.folder().path();
+        writeBytes(folder / row.first, kPngA);
+        writeBytes(folder / row.second, kPngB);
+        const std::u16string first = u16(folder / row.first);
+        const std::u16string second = u16(folder / row.second);
+        project.Write(concat({kHeader,
+                              {u"#TENSES", u"0:All", u"1:More", u"#WORDS", u"be"},
+                              {u"0:" + page(u"<img src=\"" + first + u"\">"),
+                               u"1:" + page(u"<img src=\"" + second + u"\">"), u"#"}}));
+        const Outcome run = project.Compile();
+        ASSERT_EQ(run.error, "") << row.name;
+        const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+        const storage::Storage images = file.root().storage(u"_images");
+        EXPECT_EQ(images.children().size(), 2u) << row.name;
+        const auto shown = [&](std::u16string_view tense) {
+            const Lines lines = streamLines(project.qpm(), u"be", tense, true);
+            if (lines.size() != 1) return std::vector<std::uint8_t>{};
+            const std::u16string src = qpm::SrcValue(lines[0].substr(lines[0].find(u"<img")));
+            if (!images.hasStream(src)) return std::vector<std::uint8_t>{'?'};
+            return images.readStream(src);
+        };
+        EXPECT_EQ(shown(u"0"), kPngA) << row.name << ": the first page shows its own picture";
+        EXPECT_EQ(shown(u"1"), kPngB) << row.name << ": the second page shows its own picture";
+    }
+}
+
+// Picture paths with characters that the markup or a URL write otherwise: the markup holds
+// "&" as "&amp;", a file URL holds bytes as %XX escapes.
+TEST(Compiler, PicturePathsAreReadAsTheMarkupWritesThem) {
+    struct Row {
+        const char* name;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"ampersand", "a&b.gif"},
+        {"hash", "a#b.gif"},
+        {"percent", "a%41b.gif"},
+        {"blanks", "a b  c.gif"},
+        {"non-ASCII",
+         "\xC3\xB1"
+         "and\xC3\xBA.gif"},
+        {"all at once", "x &amp; #1 %20 \xC3\xA9.gif"},
+    };
+    const auto escapeMarkup = [](std::u16string_view path) {
+        std::u16string out;
+        for (const char16_t c : path)
+            out += c == u'&' ? std::u16string(u"&amp;") : std::u16string(1, c);
+        return out;
+    };
+    const auto fileUrl = [](const fs::path& path) {
+        std::u16string out = u"file://";
+        for (const unsigned char c : path.string()) {
+            if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+                out.push_back(c);
+            } else {
+                static const char* hex = "0123456789ABCDEF";
+                out +=
+                    {u'%', static_cast<char16_t>(hex[c >> 4]), static_cast<char16_t>(hex[c & 15])};
+            }
+        }
+        return out;
+    };
+    for (const Row& row : rows) {
+        for (const bool asUrl : {false, true}) {
+            const std::string label = std::string(row.name) + (asUrl ? ", file URL" : ", path");
+            const Project project({});
+            const fs::path picture = project.folder().path() / "pics" / row.file;
+            writeBytes(picture, kGif);
+            const std::u16string src = asUrl ? fileUrl(picture) : escapeMarkup(u16(picture));
+            project.Write(concat({kHeader,
+                                  {u"#TENSES", u"0:All", u"#WORDS", u"be"},
+                                  {u"0:" + page(u"<img src=\"" + src + u"\">"), u"#"}}));
+            const Outcome run = project.Compile();
+            ASSERT_EQ(run.error, "") << label;
+            EXPECT_EQ(std::count(run.log.begin(), run.log.end(), u"\tFATAL ERROR"), 0) << label;
+            const std::u16string found = (asUrl ? u"\tShould be: " : u"\t") + u16(picture);
+            EXPECT_NE(std::find(run.log.begin(), run.log.end(), found), run.log.end()) << label;
+            const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+            const storage::Storage images = file.root().storage(u"_images");
+            ASSERT_TRUE(images.hasStream(u"lexmon5qpm0.gif")) << label;
+            EXPECT_EQ(images.readStream(u"lexmon5qpm0.gif"), kGif) << label;
+            EXPECT_EQ(streamLines(project.qpm(), u"be", u"0", true),
+                      Lines{page(u"<img src=\"lexmon5qpm0.gif\">")})
+                << label;
+        }
+    }
+}
+
+// Only picture files go into the file, whatever a page points at: whoever opens it gets every
+// stored picture written to disk.
+TEST(Compiler, OnlyPictureFilesAreStored) {
+    struct Row {
+        const char* name;
+        std::function<std::u16string(const fs::path& folder)> make;  // answers the SRC value
+    };
+    const Row rows[] = {
+        {"text file named like a picture",
+         [](const fs::path& f) {
+             test::writeFile(f / "secret.gif", "password=hunter2\n");
+             return u16(f / "secret.gif");
+         }},
+        {"link to a system file",
+         [](const fs::path& f) {
+             fs::create_symlink("/etc/passwd", f / "passwd.png");
+             return u16(f / "passwd.png");
+         }},
+        {"system file", [](const fs::path&) { return std::u16string(u"/etc/passwd"); }},
+        {"process environment",
+         [](const fs::path&) { return std::u16string(u"/proc/self/environ"); }},
+        {"folder",
+         [](const fs::path& f) {
+             fs::create_directories(f / "folder.gif");
+             return u16(f / "folder.gif");
+         }},
+        {"pipe",
+         [](const fs::path& f) {
+             EXPECT_EQ(::mkfifo((f / "pipe.gif").c_str(), 0600), 0);
+             return u16(f / "pipe.gif");
+         }},
+        {"bitmap mark before text",
+         [](const fs::path& f) {
+             test::writeFile(f / "bm.bmp", "BM is how this note begins, and it goes on.\n");
+             return u16(f / "bm.bmp");
+         }},
+    };
+    for (const Row& row : rows) {
+        const Project project({});
+        const std::u16string src = row.make(project.folder().path());
+        project.Write(concat({kHeader,
+                              {u"#TENSES", u"0:All", u"#WORDS", u"be"},
+                              {u"0:" + page(u"<img src=\"" + src + u"\">"), u"#"}}));
+        const Outcome run = project.Compile();
+        ASSERT_EQ(run.error, "") << row.name;
+        EXPECT_NE(std::find(run.log.begin(), run.log.end(), u"\tFATAL ERROR"), run.log.end())
+            << row.name;
+        const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+        EXPECT_TRUE(file.root().storage(u"_images").children().empty()) << row.name;
+    }
+}
+
+TEST(Compiler, PicturesFromOutsideTheProjectFolderAreNamedInFull) {
+    const Project project({});
+    const ScratchFolder elsewhere;
+    const fs::path outside = fs::canonical(elsewhere.path()) / "far.gif";
+    writeBytes(outside, kGif);
+    writeBytes(project.folder().path() / "near.gif", kGif);
+    fs::create_symlink(outside, project.folder().path() / "link.gif");
+    const Lines pictures = {u16(project.folder().path() / "near.gif"), u16(outside),
+                            u16(project.folder().path() / "link.gif")};
+    Lines pages;
+    for (std::size_t t = 0; t < pictures.size(); ++t)
+        pages.push_back(text::asciiToUtf16(std::to_string(t)) + u":" +
+                        page(u"<img src=\"" + pictures[t] + u"\">"));
+    project.Write(
+        concat({kHeader, {u"#TENSES", u"0:A", u"1:B", u"2:C", u"#WORDS", u"be"}, pages, {u"#"}}));
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    const std::u16string note = u"\tPicture from outside the project folder: " + u16(outside);
+    EXPECT_EQ(Lines(run.log.begin() + 3, run.log.begin() + 8),
+              (Lines{u"\t" + pictures[0], u"\t" + pictures[1], note, u"\t" + pictures[2], note}));
+}
+
+// Past the reader's limits the compiler stops with its own message, and the file it leaves
+// opens, rather than one the reader refuses.
+TEST(Compiler, ProjectsPastTheReadersLimitsStop) {
+    struct Row {
+        const char* name;
+        std::function<void(std::string& source)> words;  // appends the words' lines, UTF-8
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a page larger than a page may be",
+         [](std::string& source) {
+             source += "be\r\n0:";
+             source.append(qpm::kMaxPageBytes / 2, 'x');
+             source += "\r\n#\r\n";
+         },
+         "larger than"},
+        {"more words than the list may hold",
+         [](std::string& source) {
+             for (std::size_t w = 0; w <= qpm::kMaxListLines; ++w)
+                 source += "w" + std::to_string(w) + "\r\n#\r\n";
+         },
+         "more words"},
+    };
+    for (const Row& row : rows) {
+        const Project project({});
+        std::string source = "#NAME:Big\r\n#TENSES\r\n0:All\r\n#WORDS\r\n";
+        row.words(source);
+        test::writeFile(project.source(), source);
+        source = {};
+        const Outcome run = project.Compile();
+        EXPECT_NE(run.error.find(row.message), std::string::npos) << row.name << ": " << run.error;
+        const qpm::Tqpm reader(project.qpm().string());
+        EXPECT_TRUE(reader.HasHeader()) << row.name << ": the file left behind opens";
+    }
 }
 
 TEST(Compiler, DescriptionPicturesAreMapped) {

@@ -8,17 +8,23 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "constructor/app/BusyProgress.h"
 #include "constructor/app/MainForm.h"
 #include "constructor/compiler/CompileForm.h"
 #include "constructor/editor/HTMLEdit.h"
@@ -487,6 +493,40 @@ TEST_F(MainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGroups) {
         EXPECT_EQ(widget->font().pointSize(), font.pointSize())
             << widget->objectName().toStdString();
     EXPECT_NE(w->TntComboBox1->font().pointSize(), font.pointSize());
+}
+
+// Long file work runs beside the window: past the delay a progress dialog shows, and its Cancel
+// reaches the work. Short work never shows one.
+TEST(BusyProgress, LongWorkShowsADialogWhoseCancelReachesTheWork) {
+    bool dialogSeen = false;
+    QTimer::singleShot(kProgressDelayMs + 300, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(widget);
+            if (!dialog || !dialog->isVisible()) continue;
+            dialogSeen = true;
+            if (auto* cancel = dialog->findChild<QPushButton*>())
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    std::atomic<bool> cancelSeen = false;
+    EXPECT_THROW(RunWithProgress(nullptr, QStringLiteral("Working"),
+                                 [&](FileProgress& progress) {
+                                     progress.total = 10;
+                                     // Ends by itself after a while should no Cancel come.
+                                     for (int i = 0; i < 1000 && !progress.cancel; ++i)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                     cancelSeen = progress.cancel.load();
+                                     throw FileOperationCancelled();
+                                 }),
+                 FileOperationCancelled);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(cancelSeen);
+
+    bool shortWorkDialog = false;
+    RunWithProgress(nullptr, QStringLiteral("Quick"), [](FileProgress&) {});
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible()) shortWorkDialog = true;
+    EXPECT_FALSE(shortWorkDialog);
 }
 
 }  // namespace

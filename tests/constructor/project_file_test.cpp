@@ -11,6 +11,7 @@
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
 #include "constructor/project/html_constants.h"
+#include "engine/qpm/qpm.h"
 #include "platform/text/utf.h"
 #include "tests/support/scratch_folder.h"
 
@@ -243,6 +244,76 @@ TEST_F(ProjectFile, TensesAndWordsAsTheFileListsThem) {
     EXPECT_EQ(p.LoadCurrentPage(), kNewPageTemplate);
 }
 
+// Words in any order land where adding them one by one in the file's order puts them: sorted,
+// and words that sort equal (in other letters, or twice) in the order the file gives them.
+TEST_F(ProjectFile, WordsInAnyOrderAsAddingThemOneByOne) {
+    struct Row {
+        const char* name;
+        std::vector<std::u16string> words;
+    };
+    const Row rows[] = {
+        {"sorted", {u"alpha", u"beta", u"gamma"}},
+        {"reversed", {u"zeta", u"eta", u"delta", u"beta", u"alpha"}},
+        {"equal but for case", {u"Go", u"be", u"GO", u"go", u"Be", u"at"}},
+        {"the same word twice", {u"run", u"go", u"run", u"go"}},
+        {"an empty word", {u"b", u"", u"a"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::u16string> lines{u"#TENSES", u"1:t", u"#WORDS"};
+        TProject expected;
+        expected.NewProject(false, "f.txt");
+        for (std::size_t w = 0; w < row.words.size(); ++w) {
+            const std::u16string page = u"1:page " + text::toUtf16(std::to_string(w));
+            lines.insert(lines.end(), {row.words[w], page, u"#"});
+            expected.AppendPage(expected.InsertWord(row.words[w]), page);
+        }
+        TProject p;
+        ReadProjectLines(p, lines, "f.txt");
+        EXPECT_EQ(p.Words(), expected.Words()) << row.name;
+    }
+}
+
+// A saved file is read in pieces: whatever falls on a piece's end, the lines are those of the
+// whole file decoded at once.
+TEST_F(ProjectFile, LinesAcrossTheEndsOfThePiecesAFileIsReadIn) {
+    constexpr std::size_t kPiece = std::size_t{1} << 21;  // units, the mark included
+    struct Row {
+        const char* name;
+        std::size_t at;        // unit where the break after the long page starts
+        std::u16string after;  // the break and what follows the long page
+        bool oddByte;          // a last byte without its other half
+    };
+    const Row rows[] = {
+        {"CR LF split by the piece end", kPiece - 1, u"\r\n#\r\n", false},
+        {"CR alone at the piece end", kPiece - 1, u"\r#\r\n", false},
+        {"LF first in the next piece", kPiece, u"\n#\n", false},
+        {"line separator first in the next piece", kPiece, u"\u2028#\u2028", false},
+        {"page across the piece end", kPiece + 100, u"\r\n#\r\n", false},
+        {"NUL in the next piece ends the text", kPiece + 5,
+         std::u16string(u"\r\n#\r\n") + u'\0' + u"x\r\n1:y\r\n#\r\n", false},
+        {"odd byte at the end", kPiece - 1, u"\r\n#\r\n", true},
+    };
+    for (const Row& row : rows) {
+        std::u16string text = u"#NAME:x\r\n#TENSES\r\n1:t\r\n#WORDS\r\nw\r\n1:";
+        text.append(row.at - 1 - text.size(), u'p');
+        text += row.after + u"v\r\n1:tail\r\n#\r\n";
+        std::string bytes = "\xFF\xFE" + utf16Bytes(text, true);
+        if (row.oddByte) bytes += 'z';
+        scratch_.write("pieces.txt", bytes);
+        TProject whole;
+        ReadProjectLines(
+            whole, qpm::DecodeTextStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+            path("pieces.txt"));
+        TProject read;
+        OpenProject(read, path("pieces.txt"));
+        EXPECT_EQ(read.Words(), whole.Words()) << row.name;
+        EXPECT_EQ(read.Tenses(), whole.Tenses()) << row.name;
+        EXPECT_EQ(read.name, u"x") << row.name;
+        ASSERT_FALSE(read.Words().empty()) << row.name;
+        EXPECT_EQ(read.Words().back().pages.at(0).size(), row.at - 1 - 36 + 2) << row.name;
+    }
+}
+
 TEST_F(ProjectFile, EveryByteOrderMarkAndLineBreak) {
     const std::u16string lines[] = {
         u"#NAME:\u00e9\u4e2d", u"#TENSES", u"1:t", u"#WORDS", u"w", u"1:p", u"#"};
@@ -315,6 +386,41 @@ TEST_F(ProjectFile, ShortFilesFailAfterKeepingWhatWasRead) {
             << c.name;
         EXPECT_EQ(p.SelectedWord(), 0) << c.name;
     }
+}
+
+TEST_F(ProjectFile, ProgressIsReportedAndGivingUpChangesNothing) {
+    TProject saved = fullProject("kept.txt");
+    SaveProject(saved);
+    const std::string before = test::readFile(scratch_ / "kept.txt");
+
+    FileProgress opening;
+    TProject opened;
+    OpenProject(opened, path("kept.txt"), &opening);
+    EXPECT_EQ(opening.total, before.size());
+    EXPECT_EQ(opening.done, before.size());
+    FileProgress saving;
+    SaveProject(opened, &saving);
+    EXPECT_EQ(saving.total, opened.Words().size() + 1);
+    EXPECT_EQ(saving.done, opened.Words().size());
+
+    saved.author = u"changed";
+    saved.SetModified(true);
+    FileProgress givenUp;
+    givenUp.cancel = true;
+    EXPECT_THROW(SaveProject(saved, &givenUp), FileOperationCancelled);
+    EXPECT_EQ(test::readFile(scratch_ / "kept.txt"), before) << "the file keeps what it held";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary left behind";
+    EXPECT_TRUE(saved.Modified());
+
+    TProject p;
+    p.NewProject(true, "/before/untitled.txt");
+    p.author = u"kept";
+    EXPECT_THROW(OpenProject(p, path("kept.txt"), &givenUp), FileOperationCancelled);
+    EXPECT_EQ(p.author, u"kept");
+    EXPECT_EQ(p.FileName(), "/before/untitled.txt");
 }
 
 TEST_F(ProjectFile, AFileThatCannotBeReadLeavesTheProjectAsItWas) {

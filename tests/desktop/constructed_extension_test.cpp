@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,13 +55,34 @@ protected:
         EngineTest::SetUp();
         ASSERT_EQ(registerEngines(), 0);
     }
+    // The whole road for a picture file of that name, in a folder of its own.
+    void ShowsPicture(const std::filesystem::path& folder, const char* file);
 };
 
 TEST_F(ConstructedExtensionTest, APictureInsertedInTheEditorShowsInTheViewer) {
+    // The markup writes some characters of a path otherwise ("&" as "&amp;"); the picture must
+    // come through all the same.
+    struct Row {
+        const char* name;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"plain name", "stem.png"},
+        {"name with &, #, %, blanks and letters beyond ASCII",
+         "stem & #1 %41 \xC3\xB1"
+         "a.png"},
+    };
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(rows[r].name);
+        ShowsPicture(scratch_ / ("road" + std::to_string(r)), rows[r].file);
+    }
+}
+
+void ConstructedExtensionTest::ShowsPicture(const std::filesystem::path& folder, const char* file) {
     // A picture of the author's, somewhere outside the project.
-    const std::filesystem::path pictures = scratch_ / "pictures";
+    const std::filesystem::path pictures = folder / "pictures";
     std::filesystem::create_directories(pictures);
-    const QString picture = QString::fromStdString((pictures / "stem.png").string());
+    const QString picture = QString::fromStdString((pictures / file).string());
     QImage image(24, 16, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     ASSERT_TRUE(image.save(picture));
@@ -86,11 +108,13 @@ TEST_F(ConstructedExtensionTest, APictureInsertedInTheEditorShowsInTheViewer) {
     editor->InsertImage(picture);
     while (!editor->DocumentHTML().contains(QStringLiteral("<img")) && changed.wait(kWaitMs)) {
     }
-    ASSERT_TRUE(editor->DocumentHTML().contains(picture)) << editor->DocumentHTML().toStdString();
+    QString markup = picture;
+    markup.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    ASSERT_TRUE(editor->DocumentHTML().contains(markup)) << editor->DocumentHTML().toStdString();
 
     // Stored in a standard project, saved, and compiled beside it.
-    const std::string projectFile = (scratch_ / "project" / "hablar.txt").string();
-    std::filesystem::create_directories(scratch_ / "project");
+    const std::string projectFile = (folder / "project" / "hablar.txt").string();
+    std::filesystem::create_directories(folder / "project");
     constructor::TProject project;
     project.NewProject(true, projectFile);
     project.name = u"Castellano";
@@ -106,7 +130,7 @@ TEST_F(ConstructedExtensionTest, APictureInsertedInTheEditorShowsInTheViewer) {
     compiler.CompileProject(projectFile);
     ASSERT_NE(std::find(log.begin(), log.end(), u"\t" + picture.toStdU16String()), log.end())
         << "the compiler found the picture";
-    const QString qpm = QString::fromStdString((scratch_ / "project" / "hablar.qpm").string());
+    const QString qpm = QString::fromStdString((folder / "project" / "hablar.qpm").string());
 
     // The reader opens it, conjugates the word and shows the stored page with its picture.
     auto reader = std::make_unique<Tmainform>();
