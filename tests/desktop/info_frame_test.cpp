@@ -183,7 +183,7 @@ TEST_F(InfoFrameTest, AScriptInTheLanguagesInformationNeverRuns) {
     ASSERT_TRUE(frame().browserframe1->UsesWebEngine());
     frame().show();
     QSignalSpy shown(frame().browserframe1, &Tbrowserframe::PageShown);
-    frame().SetLanguage("lexmon5xml.languages", QString::fromStdString(file.string()), "scr");
+    frame().ShowLanguage();
     ASSERT_TRUE(readBytes(page_).contains("<script>")) << "the script reaches the page";
     ASSERT_TRUE(shown.wait(20000));
     QSignalSpy requests(&server, &parlan::testing::HttpStubServer::requestReceived);
