@@ -104,10 +104,19 @@ void ConstructedExtensionTest::ShowsPicture(const std::filesystem::path& folder,
                              "r.collapse(false);var s=getSelection();s.removeAllRanges();"
                              "s.addRange(r);return true;})()"),
               constructor::THTMLEdit::kScriptWorld);
-    QSignalSpy changed(editor, &constructor::THTMLEdit::MarkupChanged);
     editor->InsertImage(picture);
-    while (!editor->DocumentHTML().contains(QStringLiteral("<img")) && changed.wait(kWaitMs)) {
+    // The editor hands its markup over only when asked, as the window asks before a save.
+    QEventLoop flushing;
+    bool flushed = false;
+    editor->FlushDocument([&] {
+        flushed = true;
+        flushing.quit();
+    });
+    if (!flushed) {
+        QTimer::singleShot(kWaitMs, &flushing, &QEventLoop::quit);
+        flushing.exec();
     }
+    ASSERT_TRUE(flushed);
     QString markup = picture;
     markup.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     ASSERT_TRUE(editor->DocumentHTML().contains(markup)) << editor->DocumentHTML().toStdString();
