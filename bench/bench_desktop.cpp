@@ -5,7 +5,7 @@
 //
 // The cold start runs in a child process of this program per iteration (the same binary with
 // --child-start), so every iteration loads the libraries and the web engine afresh. The child
-// reports through a pipe once its window is exposed; the parent stops the clock there.
+// reports through a pipe once its window has painted; the parent stops the clock there.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -74,6 +75,23 @@ struct Scratch {
     fs::path root;
 };
 
+/// Notes a window's first paint and ends the loop that waits for it.
+class FirstPaint final : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) { window->installEventFilter(this); }
+    bool done = false;
+    QEventLoop wait;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done) {
+            done = true;
+            wait.quit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 int childStart(int reportFd) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     parlan::desktop::RegisterPageSchemes();
@@ -81,10 +99,18 @@ int childStart(int reportFd) {
     char name[] = "freeparlan";
     char* argv[] = {name, nullptr};
     parlan::gui::Application app(argc, argv);
+    // As the program starts: the window first, the web views once it has painted.
+    parlan::desktop::Tbrowserframe::DeferWebViews(true);
     auto window = std::make_unique<parlan::desktop::Tmainform>();
     window->TntFormCreate();
+    FirstPaint painted(window.get());
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get(), 10000)) return 2;
+    parlan::desktop::Tbrowserframe::CreateWebViewsAfterFirstPaint(window.get());
+    if (!painted.done) {
+        QTimer::singleShot(10000, &painted.wait, &QEventLoop::quit);
+        painted.wait.exec();
+    }
+    if (!painted.done) return 2;
     const long rss = residentKiB();
     if (write(reportFd, &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss)) return 3;
     window.reset();

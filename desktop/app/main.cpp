@@ -26,9 +26,12 @@ int main(int argc, char** argv) {
     if (const char* endpoint = std::getenv("PARLAN_WEB_ENDPOINT"))
         parlan::desktop::SetWebEndpoint(QUrl(QString::fromLocal8Bit(endpoint)));
 
+    // The window shows first; the web engine, which takes about a second to start, comes after.
+    parlan::desktop::Tbrowserframe::DeferWebViews(true);
     auto window = std::make_unique<parlan::desktop::Tmainform>();
     parlan::gui::RunGuarded([&] { window->TntFormCreate(); });
     window->show();
+    parlan::desktop::Tbrowserframe::CreateWebViewsAfterFirstPaint(window.get());
     const int result = app.exec();
     // The web views' pages must go before their profile, which lives until the application ends.
     window.reset();

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -37,6 +38,7 @@
 #include <cerrno>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "desktop/views/LinkProtocol.h"
 #include "platform/files/atomic_file.h"
@@ -168,6 +170,69 @@ bool WebEngineUsable() {
         .contains(QLatin1String("--no-sandbox"));
 }
 
+namespace {
+
+bool gDeferWebViews = false;
+// The frames waiting for their web views; a frame destroyed meanwhile leaves a null pointer.
+std::vector<QPointer<Tbrowserframe>>& WaitingFrames() {
+    static std::vector<QPointer<Tbrowserframe>> frames;
+    return frames;
+}
+
+// Lets the waiting frames make their web views once the window has been painted; the window
+// may never paint (hidden, or a platform without expose), so a timer lets them go in any case.
+class FirstPaintWatch final : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLongestWait, this, &FirstPaintWatch::Release);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Queued, so the views are made after the painted window has reached the screen.
+        if (event->type() == QEvent::Paint && !released_) {
+            released_ = true;
+            QMetaObject::invokeMethod(this, &FirstPaintWatch::Release, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kLongestWait = 2000;
+
+    void Release() {
+        std::vector<QPointer<Tbrowserframe>> frames;
+        frames.swap(WaitingFrames());
+        for (const QPointer<Tbrowserframe>& frame : frames) {
+            if (frame) QMetaObject::invokeMethod(frame.data(), "CreateDeferredWebView");
+        }
+        deleteLater();
+    }
+
+    bool released_ = false;
+};
+
+}  // namespace
+
+void Tbrowserframe::DeferWebViews(bool on) {
+    gDeferWebViews = on;
+}
+
+void Tbrowserframe::CreateWebViewsAfterFirstPaint(QWidget* window) {
+    gDeferWebViews = false;
+    new FirstPaintWatch(window);
+}
+
+void Tbrowserframe::CreateDeferredWebView() {
+    if (!placeholder_) return;
+    delete placeholder_;
+    placeholder_ = nullptr;
+    if (producer_ != WebViewProducer) return;
+    SelectProducer();
+    if (web_ && !file_.isEmpty()) web_->load(QUrl::fromLocalFile(file_));
+}
+
 Tbrowserframe::Tbrowserframe(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +281,16 @@ bool Tbrowserframe::SelectProducer() {
         viewer_ = nullptr;
     }
     bool ok = true;
-    if (producer_ == WebViewProducer) {
+    if (producer_ == WebViewProducer && gDeferWebViews && !web_ && !placeholder_) {
+        placeholder_ = new QWidget(this);
+        placeholder_->setAutoFillBackground(true);
+        QPalette palette = placeholder_->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        placeholder_->setPalette(palette);
+        stack_->addWidget(placeholder_);
+        stack_->setCurrentWidget(placeholder_);
+        WaitingFrames().emplace_back(this);
+    } else if (producer_ == WebViewProducer) {
         if (!web_) CreateWebView();
         ok = web_ != nullptr;
         if (ok) stack_->setCurrentWidget(web_);
@@ -294,6 +368,7 @@ void Tbrowserframe::ShowFile(const QString& path) {
         web_->load(QUrl::fromLocalFile(path));
         return;
     }
+    if (placeholder_) return;  // the view loads it once it is made
     ShowInViewer();
 }
 
@@ -323,11 +398,12 @@ void Tbrowserframe::RefreshPage() {
         if (!web_->url().isEmpty()) web_->reload();
         return;
     }
-    if (!file_.isEmpty()) ShowInViewer();
+    if (!file_.isEmpty() && viewer_) ShowInViewer();
 }
 
 void Tbrowserframe::PrintPage() {
     if (printer_) return;  // the web view is still printing the last page
+    if (!web_ && !viewer_) return;
     if (web_ && web_->url().isEmpty()) return;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(printer.get(), this);
@@ -343,6 +419,7 @@ void Tbrowserframe::PrintPage() {
 
 void Tbrowserframe::PrintPreview() {
     if (printer_) return;
+    if (!web_ && !viewer_) return;
     if (web_ && web_->url().isEmpty()) return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);

@@ -39,6 +39,14 @@ public:
     explicit Tbrowserframe(QWidget* parent = nullptr);
     ~Tbrowserframe() override;
 
+    /// While on, frames made from then on wait with their web views (and the pages they are
+    /// asked to show) until CreateWebViewsAfterFirstPaint lets them go: the web engine's start
+    /// costs about a second, which the program's window should not wait for.
+    static void DeferWebViews(bool on);
+    /// Once `window` has painted for the first time, every waiting frame makes its web view and
+    /// loads the page it was asked for; turns the deferral off.
+    static void CreateWebViewsAfterFirstPaint(QWidget* window);
+
     /// Shows the file at path (an absolute path); with the text browser a file that cannot be
     /// read throws files::FileError.
     void ShowFile(const QString& path);
@@ -48,7 +56,7 @@ public:
     bool UsesWebEngine() const { return producer_ == WebViewProducer; }
     /// The producer in use.
     Producer CurrentProducer() const { return producer_; }
-    /// The web view while it is the producer, else null.
+    /// The web view while it is the producer and made, else null.
     QWebEngineView* WebView() const { return web_; }
     /// The text browser once it is the producer, else null.
     QTextBrowser* Viewer() const { return viewer_; }
@@ -82,6 +90,9 @@ signals:
     /// answers it; an owner that has help to show connects here.
     void HelpRequested(int context);
 
+private slots:
+    void CreateDeferredWebView();
+
 private:
     bool SelectProducer();
     void CreateToolBar();
@@ -94,6 +105,8 @@ private:
     QStackedLayout* stack_ = nullptr;
     QWebEngineView* web_ = nullptr;
     QTextBrowser* viewer_ = nullptr;
+    // Holds the web view's place while the view waits for the window's first paint.
+    QWidget* placeholder_ = nullptr;
     QString file_;
     // The separator after back and forward, hidden with them.
     QAction* navigationEnd_ = nullptr;

@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <unistd.h>
 
@@ -446,6 +449,53 @@ TEST_F(MainFormTest, TheSmallestWindowStillShowsThePageAndTheControls) {
         const QRect inWindow(control->mapTo(&w, QPoint(0, 0)), control->size());
         EXPECT_TRUE(w.rect().contains(inWindow)) << control->metaObject()->className();
     }
+}
+
+// The web engine takes about a second to start: the window paints first, and every page the
+// start asked for shows once the views are there.
+TEST_F(MainFormTest, TheWindowPaintsBeforeTheWebEngineStarts) {
+    // Notes how often the window had painted when the instructions frame got its web view.
+    struct Watch final : QObject {
+        int paints = 0;
+        int paintsWhenMade = -1;
+        QWidget* window = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == window && event->type() == QEvent::Paint) ++paints;
+            // The frame's only child made after its start is its web view (a child is
+            // announced before it is a web view, so its class cannot tell yet).
+            if (watched != window && event->type() == QEvent::ChildAdded && paintsWhenMade < 0)
+                paintsWhenMade = paints;
+            return false;
+        }
+    } watch;
+    Tbrowserframe::DeferWebViews(true);
+    Tmainform& w = start();
+    Tbrowserframe::DeferWebViews(false);
+    ASSERT_TRUE(w.Instructions->UsesWebEngine());
+    EXPECT_EQ(w.Instructions->WebView(), nullptr);
+    EXPECT_EQ(w.WordFrame1->browserframe1->WebView(), nullptr);
+    EXPECT_EQ(w.Instructions->CurrentFile(), InstructionsFile());
+
+    watch.window = &w;
+    w.installEventFilter(&watch);
+    w.Instructions->installEventFilter(&watch);
+    QSignalSpy shown(w.Instructions, &Tbrowserframe::PageShown);
+    w.show();
+    Tbrowserframe::CreateWebViewsAfterFirstPaint(&w);
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(20000));
+    EXPECT_GT(watch.paintsWhenMade, 0) << "the view was made before the window painted";
+    ASSERT_NE(w.Instructions->WebView(), nullptr);
+    EXPECT_EQ(w.Instructions->WebView()->url(), QUrl::fromLocalFile(InstructionsFile()));
+    EXPECT_NE(w.WordFrame1->browserframe1->WebView(), nullptr);
+
+    // The views work as ever: a word's page shows in the conjugation view.
+    w.FileOpen1Accept(sample("spanish.xml"));
+    QSignalSpy verb(w.WordFrame1->browserframe1, &Tbrowserframe::PageShown);
+    w.WordFrame1->WordEdit->setText(QStringLiteral("hablar"));
+    QTest::keyClick(w.WordFrame1->WordEdit, Qt::Key_Return);
+    ASSERT_TRUE(verb.count() > 0 || verb.wait(20000));
+    EXPECT_EQ(w.WordFrame1->browserframe1->WebView()->url(),
+              QUrl::fromLocalFile(w.WordFrame1->HTMLFile()));
 }
 
 TEST(PageViewer, ChromiumAsRootWithItsSandboxFallsBackToTheTextBrowser) {
