@@ -3,17 +3,15 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/storage/compound_file_stream_writer.h"
 #include "platform/storage/compound_file_writer.h"
 #include "platform/storage/element_name.h"
@@ -101,12 +99,11 @@ std::string inQuotes(std::u16string_view text) {
 }
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) throw CompileError("Cannot read file \"" + path + "\". " + std::strerror(errno));
-    return bytes;
+    try {
+        return files::readRegularFile(path);
+    } catch (const files::FileError& failure) {
+        throw CompileError("Cannot read file \"" + path + "\". " + failure.reason());
+    }
 }
 
 class StreamingOutput final : public QpmOutput {
@@ -124,7 +121,9 @@ public:
             storage.empty() ? Writer::kRoot : writer_.openOrCreateStorage(Writer::kRoot, storage);
         writer_.writeStream(parent, name, bytes);
     }
-    void Commit() override { writer_.commit(); }
+    void Commit(const std::function<void(const std::string&)>& check) override {
+        writer_.commit([&check](const fs::path& written) { check(written.string()); });
+    }
 
 private:
     using Writer = storage::CompoundFileStreamWriter;
@@ -147,7 +146,9 @@ public:
             storage.empty() ? file_.root() : file_.root().openOrCreateStorage(storage);
         parent.writeStream(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
-    void Commit() override { file_.commit(path_); }
+    void Commit(const std::function<void(const std::string&)>& check) override {
+        file_.commit(path_, {}, [&check](const fs::path& written) { check(written.string()); });
+    }
 
 private:
     std::string path_;
@@ -201,6 +202,12 @@ TQpmCompiler::TQpmCompiler(LogFunction log, QpmOutputKind output)
     : log_(std::move(log)), outputKind_(output) {}
 
 TQpmCompiler::~TQpmCompiler() = default;
+
+std::string QpmWordProblem(std::u16string_view word) {
+    if (std::string problem = storage::elementNameProblem(word); !problem.empty()) return problem;
+    if (word.find(u'=') != std::u16string_view::npos) return "a word cannot contain =";
+    return {};
+}
 
 void TQpmCompiler::Log(std::u16string_view line) const {
     if (log_) log_(line);
@@ -421,9 +428,9 @@ void TQpmCompiler::WritePage(std::u16string_view word, std::int32_t number,
                              std::u16string_view line, const TPictureList& pictures) {
     // A word names its storage: one the file cannot hold stops the compilation here, with the
     // word named, rather than deep in the storage layer.
-    if (const std::string problem = storage::elementNameProblem(word); !problem.empty())
+    if (const std::string problem = QpmWordProblem(word); !problem.empty())
         throw CompileError("The word " + inQuotes(word) +
-                           " cannot name a storage of the QPM file: " + problem + ".");
+                           " cannot be a word of the QPM file: " + problem + ".");
     const std::u16string n = IntToStr(number);
     WriteText(word, n, removeFirst(MapImagesToStreams(line, pictures), n + u":"), true);
 }
@@ -490,10 +497,10 @@ void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
     }
 }
 
-void TQpmCompiler::Verify() {
+void TQpmCompiler::Verify(const std::string& written) {
     Log(u"READY");
     Log(u"File verified:");
-    const qpm::Tqpm reader(qpmFileName_);
+    const qpm::Tqpm reader(written);
     Log(reader.HasHeader() ? u"OK." : u"Failed!");
     Log(reader.ReadNumberedText(u"be", reader.TenseNumber(0)));
 }
@@ -507,8 +514,11 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     if (fs::equivalent(sourcePath, qpmPath, error))
         throw CompileError("The project source file \"" + sourcePath +
                            "\" cannot be compiled into itself.");
-    if (!fs::remove(qpmPath, error) && error)
-        throw CompileError("Cannot delete file \"" + qpmFileName_ + "\". " + error.message());
+    // A pipe or a device as the source would stall the compilation for good.
+    files::requireRegularFile(sourcePath);
+    // The file of the last compilation stays until the new one is complete and read back; the
+    // temporaries of compilations that were killed go now.
+    files::removeLeftoverTemporaries(qpmPath);
     std::u16string folder = text::toUtf16(fs::absolute(qpmPath).parent_path().string());
     if (!folder.ends_with(u'/')) folder.push_back(u'/');
     projectFolder_ = std::move(folder);
@@ -537,13 +547,8 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     std::vector<std::u16string> header;
     std::vector<std::u16string> tenses;
     std::vector<std::u16string> words;
-    std::exception_ptr failure;
-    try {
-        CompileSource(*lines, pictures, header, tenses, words);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // What was collected before a failure is still written, so the file shows how far it got.
+    // A failed compilation commits nothing: the file of the last good one stays as it was.
+    CompileSource(*lines, pictures, header, tenses, words);
     WriteStream(u"", u".header", header, true);
     WriteStream(u"", u".tenses", tenses, true);
     WriteStream(u"", u".index", words, true);
@@ -552,11 +557,9 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     words = {};
     WriteSizes();
     WriteText(u"", u".compress", u"YES", false);
-    output_->Commit();
+    output_->Commit([this](const std::string& written) { Verify(written); });
     output_.reset();
     deflater_.reset();
-    if (failure) std::rethrow_exception(failure);
-    Verify();
 }
 
 }  // namespace parlan::constructor

@@ -23,6 +23,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Why a word cannot be a word of a QPM file, empty when it can: a word names its storage, and
+/// its pages are found through ".sizes" lines "word;tense=size", so it may hold no "=".
+std::string QpmWordProblem(std::u16string_view word);
+
 /// The pictures the pages use: paths of existing files, sorted and without duplicates, both
 /// without regard to case (the shared comparison). A picture's position names its stream.
 class TPictureList {
@@ -48,8 +52,8 @@ public:
     /// Writes a stream of the root (storage empty) or of a storage, opened or created.
     virtual void WriteStream(std::u16string_view storage, std::u16string_view name,
                              std::span<const std::uint8_t> bytes) = 0;
-    /// Puts the finished file in place.
-    virtual void Commit() = 0;
+    /// Puts the finished file in place once check, given the complete file's path, returned.
+    virtual void Commit(const std::function<void(const std::string& written)>& check) = 0;
 };
 
 /// Which writer the compiler writes through.
@@ -136,7 +140,7 @@ private:
     void WritePage(std::u16string_view word, std::int32_t number, std::u16string_view line,
                    const TPictureList& pictures);
     void WriteSizes();
-    void Verify();
+    void Verify(const std::string& written);
 
     LogFunction log_;
     QpmOutputKind outputKind_;

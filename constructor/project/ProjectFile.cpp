@@ -1,17 +1,13 @@
 #include "constructor/project/ProjectFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <string_view>
 
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/text/ascii.h"
 
 namespace parlan::constructor {
@@ -98,32 +94,6 @@ void setField(TProject& project, Key key, std::u16string value) {
             project.description = FixImagePaths(value, project.ProjectFolder());
             break;
     }
-}
-
-// The whole file, or FileError naming it; a folder is refused like any file that cannot be read.
-std::vector<std::uint8_t> readWholeFile(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw files::FileError(fileName, "open", errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
-    if (S_ISDIR(info.st_mode)) throw files::FileError(fileName, "read", EISDIR);
-    std::vector<std::uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw files::FileError(fileName, "read", errno);
-        }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return bytes;
 }
 
 ProjectFileError listIndexError(std::size_t index) {
@@ -247,8 +217,25 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
     finishReading(project);
 }
 
+bool IsProjectSource(const std::vector<std::u16string>& lines) {
+    bool projectLine = false;
+    for (const std::u16string& line : lines) {
+        if (line.find(u'\0') != std::u16string::npos) return false;
+        projectLine = projectLine || line.starts_with(kTensesLine) ||
+                      std::any_of(std::begin(kKeys), std::end(kKeys),
+                                  [&](const KeyText& k) { return startsWithNoCase(line, k.text); });
+    }
+    return projectLine;
+}
+
 void OpenProject(TProject& project, const std::string& fileName) {
-    std::vector<std::u16string> lines = qpm::DecodeTextStream(readWholeFile(fileName));
+    std::vector<std::u16string> lines = qpm::DecodeTextStream(files::readRegularFile(fileName));
+    // Read as a project, a picture or a program would become an empty project under its name,
+    // which the next save would write over it.
+    if (!IsProjectSource(lines))
+        throw NotProjectFileError("\"" + fileName +
+                                  "\" is not a project source file: it holds no project "
+                                  "information, tenses or words.");
     ReadProjectLines(project, std::move(lines), fileName);
 }
 

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "constructor/snippets/XmlSnippets.h"
+#include "gui/Accessibility.h"
 
 namespace parlan::constructor {
 
@@ -67,6 +68,7 @@ QGroupBox* codeGroup(const QString& instruction, QPlainTextEdit* memo, QWidget* 
 
 TXMLform::TXMLform(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("XMLform"));
+    gui::ExposeAsWindow(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->addTab(buildImagePage(), tr("Image converter"));
