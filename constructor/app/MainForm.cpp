@@ -580,7 +580,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     // The answer closes the window again, which must happen outside this close: the work is
     // queued here and started from the event loop.
-    pending_.push_back([this] {
+    pending_.emplace_back([this] {
         if (!MaySaveChanges()) return;
         closeApproved_ = true;
         close();

@@ -795,7 +795,7 @@ void RunTypedThenActedTable(const test::ScratchFolder& scratch,
              emit w->TntComboBox1->activated(1);
          },
          [](MainWindow& w) {
-             const std::u16string pages = PagesOf(w->Project(), u"go");
+             std::u16string pages = PagesOf(w->Project(), u"go");
              EXPECT_TRUE(pages.starts_with(u"1:")) << "stored under the tense it was typed in";
              EXPECT_EQ(pages.find(u"\n2:"), std::u16string::npos);
              return pages;
