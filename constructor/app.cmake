@@ -11,7 +11,7 @@ set_target_properties(parlan6qpm_app PROPERTIES AUTOMOC ON)
 parlan_target_defaults(parlan6qpm_app)
 target_include_directories(parlan6qpm_app PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(parlan6qpm_app PUBLIC parlan6qpm_project parlan6qpm_editor
-    parlan6qpm_compileform parlan6qpm_snippets parlan_gui parlan_version Qt6::Widgets)
+    parlan6qpm_compileform parlan6qpm_snippets parlan_gui parlan_files parlan_version Qt6::Widgets)
 qt_add_resources(parlan6qpm_app parlan6qpm_app_resources
     PREFIX /constructor
     BASE ${CMAKE_CURRENT_LIST_DIR}

@@ -12,4 +12,4 @@ qt_add_library(parlan6qpm_snippets STATIC
 set_target_properties(parlan6qpm_snippets PROPERTIES AUTOMOC ON)
 parlan_target_defaults(parlan6qpm_snippets)
 target_include_directories(parlan6qpm_snippets PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(parlan6qpm_snippets PUBLIC parlan6qpm_xmlsnippets Qt6::Widgets)
+target_link_libraries(parlan6qpm_snippets PUBLIC parlan6qpm_xmlsnippets Qt6::Widgets PRIVATE parlan_gui)

@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         parlan::constructor::OpenProject(project, file.string());
     } catch (const parlan::constructor::ProjectFileError&) {
-        // A file that ends inside a word, or an empty one, is reported; what was read stays.
+        // A file that ends inside a word is reported; what was read stays.
+    } catch (const parlan::constructor::NotProjectFileError&) {
+        // A file without project lines is refused and leaves the project as it was.
     }
     // Whatever was read can be written out again and chosen page by page.
     parlan::constructor::ProjectSourceLines(project);

@@ -13,6 +13,11 @@ namespace parlan::gui {
 /// and what failed.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
+/// Keeps Qt's own settings (the file dialogs' history and last folder) from being written: a
+/// program that stores no settings of its own leaves no settings file behind either. Settings
+/// of the user's scope are then neither read nor written.
+void StoreNoQtSettings();
+
 }  // namespace parlan::gui
 
 #endif

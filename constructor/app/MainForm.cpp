@@ -1,6 +1,8 @@
 #include "constructor/app/MainForm.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,20 +13,32 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "constructor/app/BusyProgress.h"
 #include "constructor/app/Links.h"
 #include "constructor/compiler/CompileForm.h"
+#include "constructor/compiler/QpmCompiler.h"
+#include "constructor/editor/HTMLEdit.h"
 #include "constructor/project/ProjectFile.h"
 #include "constructor/project/html_constants.h"
 #include "constructor/snippets/XmlForm.h"
+#include "gui/Application.h"
+#include "gui/Files.h"
+#include "platform/files/atomic_file.h"
 
 namespace parlan::constructor {
 
@@ -62,6 +76,11 @@ std::u16string FromWidget(const QString& text) {
     return copy.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdU16String();
 }
 
+/// The widest text an information field is made to show whole: the copyright placeholder.
+QString WidestFieldText() {
+    return QString::fromStdU16String(std::u16string(kCopyrightPlaceholder));
+}
+
 QLabel* LinkLabel(const QString& text, const QString& url, QWidget* parent) {
     auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, text), parent);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
@@ -72,10 +91,13 @@ QLabel* LinkLabel(const QString& text, const QString& url, QWidget* parent) {
 
 }  // namespace
 
-TMainForm::TMainForm(QString programFolder, QWidget* parent)
+TMainForm::TMainForm(QString programFolder, QWidget* parent, const EditorFactory& makeEditor)
     : QMainWindow(parent), programFolder_(std::move(programFolder)) {
     setObjectName(QStringLiteral("MainForm"));
+    // The constructor keeps no settings, and its file dialogs must not keep theirs.
+    gui::StoreNoQtSettings();
     CreateActions();
+    makeEditor_ = makeEditor ? makeEditor : EditorFactory(CreatePageEditor);
 
     Pages = new QStackedWidget(this);
     FrameStart1 = new TFrameStart(Pages);
@@ -91,9 +113,10 @@ TMainForm::TMainForm(QString programFolder, QWidget* parent)
     Pages->addWidget(PageControl1);
     setCentralWidget(Pages);
 
+    // The panel's text is its accessible name, so a screen reader reads "Modified" itself.
     StatusPanel0 = new QLabel(this);
     StatusPanel0->setFixedWidth(128);
-    StatusPanel0->setAccessibleName(tr("Project state"));
+    StatusPanel0->setAccessibleDescription(tr("Project state"));
     StatusPanel1 = new QLabel(this);
     StatusPanel1->setFixedWidth(50);
     StatusPanel1->setAccessibleName(tr("Status"));
@@ -104,6 +127,9 @@ TMainForm::TMainForm(QString programFolder, QWidget* parent)
     // No project yet: the start page shows until one is made or opened.
     ShowPageControl(false);
     SetModified(false);
+    ConnectFileButtons(HTMLProject);
+    ConnectFileButtons(HTMLEdit1);
+    UpdateEnabled();
     helpFile_ =
         programFolder_ + u'/' + QLatin1String(kHelpFolder) + u'/' + QLatin1String(kHelpPage);
     HelpMenu->menuAction()->setVisible(QFileInfo::exists(helpFile_));
@@ -128,7 +154,7 @@ void TMainForm::CreateActions() {
            &TMainForm::FileSaveAs1Execute);
     action(Close1, "Close1", tr("Close project"), {}, &TMainForm::Close1Execute);
     action(FileExit1, "FileExit1", tr("Exit"), {}, nullptr);
-    connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+    connect(FileExit1, &QAction::triggered, this, [this] { close(); });
     action(FormatFont, "FormatFont", tr("Font..."), {}, &TMainForm::FormatFontExecute);
     action(CompileAutocorrect, "CompileAutocorrect", tr("Auto-correct compile errors."), {},
            nullptr);
@@ -164,7 +190,6 @@ void TMainForm::CreateActions() {
 
 QWidget* TMainForm::CreateInfoPage() {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabInfo"));
 
     GroupAuthor = new QGroupBox(tr("Author info:"), page);
     EditAuthor = new QLineEdit;
@@ -216,8 +241,15 @@ QWidget* TMainForm::CreateInfoPage() {
     EditCopyright->setObjectName(QStringLiteral("EditCopyright"));
     editsummary->setObjectName(QStringLiteral("editsummary"));
 
+    KeepFieldsReadable();
+    for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
+        connect(edit, &QLineEdit::textEdited, this, [this] { SetModified(true); });
+    connect(editsummary, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showing_) SetModified(true);
+    });
+
     auto* description = new QGroupBox(tr("Language information"), page);
-    HTMLProject = CreatePageEditor(description);
+    HTMLProject = makeEditor_(description);
     HTMLProject->setObjectName(QStringLiteral("HTMLProject"));
     HTMLProject->setAccessibleName(tr("Language information"));
     auto* descriptionLayout = new QVBoxLayout(description);
@@ -229,7 +261,14 @@ QWidget* TMainForm::CreateInfoPage() {
     auto* layout = new QHBoxLayout(page);
     layout->addLayout(left, 2);
     layout->addWidget(description, 3);
-    return page;
+    // The fields never shrink below their text; a window too narrow for them at a large font
+    // scrolls the page rather than clip them.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("TabInfo"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QWidget* TMainForm::CreateTensesPage() {
@@ -280,7 +319,7 @@ QWidget* TMainForm::CreateWordsPage() {
     TntComboBox1 = new QComboBox(page);
     TntComboBox1->setObjectName(QStringLiteral("TntComboBox1"));
     LabelTense->setBuddy(TntComboBox1);
-    HTMLEdit1 = CreatePageEditor(page);
+    HTMLEdit1 = makeEditor_(page);
     HTMLEdit1->setObjectName(QStringLiteral("HTMLEdit1"));
     HTMLEdit1->setAccessibleName(tr("Page"));
 
@@ -336,12 +375,50 @@ void TMainForm::ShowPageControl(bool on) {
     Pages->setCurrentWidget(on ? static_cast<QWidget*>(PageControl1) : FrameStart1);
 }
 
+void TMainForm::KeepFieldsReadable() {
+    for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
+        edit->installEventFilter(this);
+    // The filter sizes them at their first font change; until then the window's font holds.
+    for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright}) {
+        QEvent fontChange(QEvent::FontChange);
+        eventFilter(edit, &fontChange);
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            // The copyright field shows its placeholder whole, the others a good part of it,
+            // at whatever size the author's font has; the window grows rather than clip them.
+            const QFontMetrics metrics(edit->font());
+            const QString text = WidestFieldText();
+            const int wanted = edit == EditCopyright
+                                   ? metrics.horizontalAdvance(text)
+                                   : metrics.horizontalAdvance(text.left(text.size() / 2));
+            edit->setMinimumWidth(wanted + 4 * metrics.averageCharWidth());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::UpdateEnabled() {
+    const bool open = HasProject();
+    for (QAction* action : {FileSave, FileSaveAs1, Close1, Compile}) action->setEnabled(open);
+    // Without a chosen word and tense there is no page to type into.
+    HTMLEdit1->setEnabled(open && PageChosen());
+}
+
 void TMainForm::NewProject(bool standard, bool clearEditors) {
     project_.NewProject(standard, LocalPath(UntitledFileName()));
+    pageFiles_.clear();
+    descriptionFile_.clear();
     if (clearEditors) {
         HTMLProject->Clear();
         HTMLEdit1->Clear();
+        project_.description = FromWidget(HTMLProject->DocumentHTML());
     }
+    descriptionBaseline_ = HTMLProject->DocumentHTML();
+    pageBaseline_ = HTMLEdit1->DocumentHTML();
     ShowProject();
     EditTense->clear();
     EditWord->clear();
@@ -350,6 +427,23 @@ void TMainForm::NewProject(bool standard, bool clearEditors) {
     if (standard) ListTense->setCurrentRow(0);
     ShowPageControl(true);
     SetModified(false);
+    UpdateEnabled();
+}
+
+void TMainForm::CloseProject() {
+    project_ = TProject();
+    pageFiles_.clear();
+    descriptionFile_.clear();
+    HTMLProject->Clear();
+    HTMLEdit1->Clear();
+    descriptionBaseline_ = HTMLProject->DocumentHTML();
+    pageBaseline_ = HTMLEdit1->DocumentHTML();
+    ShowProject();
+    EditTense->clear();
+    EditWord->clear();
+    ShowPageControl(false);
+    SetModified(false);
+    UpdateEnabled();
 }
 
 void TMainForm::ShowProject() {
@@ -362,7 +456,10 @@ void TMainForm::ShowProject() {
     // Long texts show from their beginning.
     for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
         edit->setCursorPosition(0);
-    editsummary->setPlainText(ForWidget(project_.summary));
+    {
+        const QSignalBlocker quiet(editsummary);
+        editsummary->setPlainText(ForWidget(project_.summary));
+    }
     ShowTenses();
     ShowWords();
 }
@@ -392,16 +489,28 @@ void TMainForm::ShowWords() {
 }
 
 void TMainForm::ShowProjectKind() {
+    // A hidden tab stays reachable through Ctrl+Tab unless it is disabled as well.
+    const auto showTab = [this](QWidget* tab, bool on) {
+        const int index = PageControl1->indexOf(tab);
+        PageControl1->setTabVisible(index, on);
+        PageControl1->setTabEnabled(index, on);
+    };
     const bool advanced = !project_.IsStandard();
-    PageControl1->setTabVisible(PageControl1->indexOf(TabTenses), advanced);
+    showTab(TabTenses, advanced);
     LabelTense->setVisible(advanced);
     TntComboBox1->setVisible(advanced);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabEditor), !project_.Tenses().empty());
+    showTab(TabEditor, !project_.Tenses().empty());
 }
 
 void TMainForm::LoadPageIntoEditor() {
     const std::u16string page = project_.LoadCurrentPage();
-    if (!page.empty()) HTMLEdit1->SetDocumentHTML(ForWidget(page));
+    // Without a chosen page the editor shows an empty one, and takes no typing.
+    if (page.empty())
+        HTMLEdit1->Clear();
+    else
+        HTMLEdit1->SetDocumentHTML(ForWidget(page));
+    pageBaseline_ = HTMLEdit1->DocumentHTML();
+    UpdateEnabled();
 }
 
 void TMainForm::TakeFields() {
@@ -412,7 +521,119 @@ void TMainForm::TakeFields() {
     project_.family = EditFamily->text().toStdU16String();
     project_.copyright = EditCopyright->text().toStdU16String();
     project_.summary = FromWidget(editsummary->toPlainText());
-    project_.description = FromWidget(HTMLProject->DocumentHTML());
+}
+
+void TMainForm::TakePages() {
+    if (!HasProject()) return;
+    const QString page = HTMLEdit1->DocumentHTML();
+    if (PageChosen() && page != pageBaseline_) {
+        project_.StoreCurrentPage(RemoveLineBreaks(page.toStdU16String()));
+        pageBaseline_ = page;
+        SetModified(true);
+    }
+    const QString description = HTMLProject->DocumentHTML();
+    if (description != descriptionBaseline_) {
+        project_.description = FromWidget(description);
+        descriptionBaseline_ = description;
+        SetModified(true);
+    }
+}
+
+void TMainForm::WithPages(std::function<void()> work) {
+    pending_.push_back(std::move(work));
+    if (!flushing_ && !running_) FlushNext();
+}
+
+void TMainForm::FlushNext() {
+    if (flushing_ || running_) return;
+    if (pending_.empty()) {
+        emit Settled();
+        return;
+    }
+    flushing_ = true;
+    // Both editors answer, at once or later, each exactly once.
+    auto waiting = std::make_shared<int>(2);
+    const QPointer<TMainForm> self(this);
+    const auto answered = [self, waiting] {
+        if (self && --*waiting == 0) self->RunNext();
+    };
+    HTMLEdit1->FlushDocument(answered);
+    HTMLProject->FlushDocument(answered);
+}
+
+void TMainForm::RunNext() {
+    flushing_ = false;
+    running_ = true;
+    std::function<void()> work = std::move(pending_.front());
+    pending_.pop_front();
+    gui::RunGuarded([&] {
+        TakePages();
+        work();
+    });
+    running_ = false;
+    FlushNext();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (closeApproved_) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    // The answer closes the window again, which must happen outside this close: the work is
+    // queued here and started from the event loop.
+    pending_.emplace_back([this] {
+        if (!MaySaveChanges()) return;
+        closeApproved_ = true;
+        close();
+        closeApproved_ = false;
+    });
+    QTimer::singleShot(0, this, &TMainForm::FlushNext);
+}
+
+bool TMainForm::MaySaveChanges() {
+    if (!HasProject()) return true;
+    TakeFields();
+    if (!project_.Modified()) return true;
+    QMessageBox box(
+        QMessageBox::Warning, windowTitle(),
+        tr("Save changes to %1?").arg(QDir::toNativeSeparators(FromLocalPath(project_.FileName()))),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("SaveChangesBox"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAskingForName();
+        case QMessageBox::Discard:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TMainForm::SaveAskingForName() {
+    if (FromLocalPath(project_.FileName()) == UntitledFileName()) {
+        const QString path = ChooseSaveName();
+        if (path.isEmpty()) return false;
+        project_.SetFileName(LocalPath(path));
+    }
+    SaveProject(false);
+    return true;
+}
+
+QString TMainForm::StartFolder() const {
+    if (HasProject() && FromLocalPath(project_.FileName()) != UntitledFileName())
+        return QFileInfo(FromLocalPath(project_.FileName())).absolutePath();
+    return lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+}
+
+QString TMainForm::ChooseSaveName() {
+    QFileDialog dialog(this, tr("Save As"), StartFolder(), DialogFilter(kSourceFileFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void TMainForm::OpenProject(const QString& path) {
@@ -441,6 +662,9 @@ void TMainForm::OpenProject(const QString& path) {
 }
 
 void TMainForm::ShowOpenedProject() {
+    pageFiles_.clear();
+    descriptionFile_.clear();
+    lastFolder_ = QFileInfo(FromLocalPath(project_.FileName())).absolutePath();
     EditTense->clear();
     EditWord->clear();
     CheckAllTenses->setChecked(false);
@@ -451,20 +675,32 @@ void TMainForm::ShowOpenedProject() {
         HTMLProject->Clear();
     else
         HTMLProject->SetDocumentHTML(ForWidget(project_.description));
+    descriptionBaseline_ = HTMLProject->DocumentHTML();
     ShowProjectKind();
     PageControl1->setTabVisible(PageControl1->indexOf(TabEditor), true);
+    PageControl1->setTabEnabled(PageControl1->indexOf(TabEditor), true);
     ShowPageControl(true);
-    if (project_.SelectedWord() >= 0) LoadPageIntoEditor();
+    LoadPageIntoEditor();
     SetModified(false);
+    UpdateEnabled();
 }
 
 void TMainForm::SaveProjectAs(const QString& path) {
+    // A name the project could not be saved under does not become its name.
+    const std::string before = project_.FileName();
     project_.SetFileName(LocalPath(path));
-    SaveProject();
+    try {
+        SaveProject();
+    } catch (...) {
+        project_.SetFileName(before);
+        SetModified(true);
+        throw;
+    }
+    lastFolder_ = QFileInfo(path).absolutePath();
 }
 
-void TMainForm::SaveProject() {
-    HTMLEdit1Exit();
+void TMainForm::SaveProject(bool tell) {
+    TakePages();
     TakeFields();
     try {
         RunWithProgress(
@@ -475,10 +711,16 @@ void TMainForm::SaveProject() {
         return;
     } catch (...) {
         // The project stays marked modified: it is not on disk.
-        SetModified(project_.Modified());
+        SetModified(true);
         throw;
     }
+    // A save killed before its rename left its temporary beside the file; no live save of
+    // this file can own one now that ours is done, and a live one of another program holds
+    // the lock that keeps its temporary.
+    files::removeLeftoverTemporaries(project_.FileName());
     SetModified(false);
+    UpdateEnabled();
+    if (!tell) return;
     const QString message = tr("File saved.");
     if (information_)
         information_(message);
@@ -490,9 +732,16 @@ void TMainForm::CompileFiles(const QStringList& files) {
     if (files.isEmpty() || !compileForm_) return;
     compileForm_->SetAutoCorrect(CompileAutocorrect->isChecked());
     compileForm_->ClearLog();
+    compileForm_->BatchStarted();
     compileForm_->show();
     compileForm_->raise();
-    for (const QString& file : files) compileForm_->CompileProject(file);
+    try {
+        for (const QString& file : files) compileForm_->CompileProject(file);
+    } catch (...) {
+        compileForm_->BatchEnded(false);
+        throw;
+    }
+    compileForm_->BatchEnded(true);
 }
 
 void TMainForm::ApplyFont(const QFont& font) {
@@ -502,40 +751,51 @@ void TMainForm::ApplyFont(const QFont& font) {
 }
 
 void TMainForm::New1Execute() {
-    NewProject(true, true);
+    WithPages([this] {
+        if (MaySaveChanges()) NewProject(true, true);
+    });
 }
 
 void TMainForm::New2Execute() {
-    NewProject(false, true);
+    WithPages([this] {
+        if (MaySaveChanges()) NewProject(false, true);
+    });
 }
 
 void TMainForm::FileOpen1Execute() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open"), QString(), DialogFilter(kSourceFileFilter));
-    if (!path.isEmpty()) OpenProject(path);
+    WithPages([this] {
+        if (!MaySaveChanges()) return;
+        const QString path = QFileDialog::getOpenFileName(this, tr("Open"), StartFolder(),
+                                                          DialogFilter(kSourceFileFilter));
+        if (!path.isEmpty()) OpenProject(path);
+    });
 }
 
 void TMainForm::FileSaveExecute() {
-    // Before any project is made or opened there is nothing to save.
-    if (project_.FileName().empty()) return;
-    if (FromLocalPath(project_.FileName()) == UntitledFileName()) {
-        FileSaveAs1Execute();
-        return;
-    }
-    SaveProject();
+    WithPages([this] {
+        // Without a project (none made yet, or closed) there is nothing to save.
+        if (!HasProject()) return;
+        if (FromLocalPath(project_.FileName()) == UntitledFileName()) {
+            const QString path = ChooseSaveName();
+            if (!path.isEmpty()) SaveProjectAs(path);
+            return;
+        }
+        SaveProject();
+    });
 }
 
 void TMainForm::FileSaveAs1Execute() {
-    QFileDialog dialog(this, tr("Save As"), QFileInfo(FromLocalPath(project_.FileName())).path(),
-                       DialogFilter(kSourceFileFilter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    SaveProjectAs(dialog.selectedFiles().constFirst());
+    WithPages([this] {
+        if (!HasProject()) return;
+        const QString path = ChooseSaveName();
+        if (!path.isEmpty()) SaveProjectAs(path);
+    });
 }
 
 void TMainForm::Close1Execute() {
-    ShowPageControl(false);
+    WithPages([this] {
+        if (HasProject() && MaySaveChanges()) CloseProject();
+    });
 }
 
 void TMainForm::FormatFontExecute() {
@@ -545,8 +805,18 @@ void TMainForm::FormatFontExecute() {
 }
 
 void TMainForm::CompileExecute() {
-    CompileFiles(QFileDialog::getOpenFileNames(this, tr("Compile"), QString(),
-                                               DialogFilter(kSourceFileFilter)));
+    WithPages([this] {
+        if (!HasProject()) return;
+        const QStringList files = QFileDialog::getOpenFileNames(this, tr("Compile"), StartFolder(),
+                                                                DialogFilter(kSourceFileFilter));
+        // The project's own file compiles as the author sees the project, or not at all.
+        const QString own = QFileInfo(FromLocalPath(project_.FileName())).absoluteFilePath();
+        const bool ownChosen = std::any_of(files.begin(), files.end(), [&](const QString& f) {
+            return QFileInfo(f).absoluteFilePath() == own;
+        });
+        if (ownChosen && !MaySaveChanges()) return;
+        CompileFiles(files);
+    });
 }
 
 void TMainForm::Action1Execute() {
@@ -561,24 +831,33 @@ void TMainForm::Action2Execute() {
 }
 
 void TMainForm::ButtonNewTenseClick() {
-    const std::int64_t before = ChosenTenseNumber();
-    if (!project_.AddTense(EditTense->text().toStdU16String())) return;
-    ShowTenses();
-    ShowProjectKind();
-    SetModified(true);
-    if (ChosenTenseNumber() != before) LoadPageIntoEditor();
+    WithPages([this] {
+        const std::int64_t before = ChosenTenseNumber();
+        if (!project_.AddTense(EditTense->text().toStdU16String())) return;
+        ShowTenses();
+        ShowProjectKind();
+        SetModified(true);
+        if (ChosenTenseNumber() != before) LoadPageIntoEditor();
+    });
 }
 
 void TMainForm::ButtonDeleteTenseClick() {
-    const std::int64_t chosen = ChosenTenseNumber();
-    if (!project_.DeleteTense(ListTense->currentRow())) return;
-    ListTense->setCurrentRow(-1);
-    ShowTenses();
-    ShowProjectKind();
-    SetModified(true);
-    // The chooser moved to another tense: the editor must show that tense's page, or the page
-    // of the deleted one would be stored under it.
-    if (ChosenTenseNumber() != chosen) LoadPageIntoEditor();
+    WithPages([this] {
+        const int row = ListTense->currentRow();
+        if (row < 0 || row >= static_cast<int>(project_.Tenses().size())) return;
+        const std::int32_t number = project_.Tenses()[static_cast<std::size_t>(row)].number;
+        const std::int64_t chosen = ChosenTenseNumber();
+        if (!project_.DeleteTense(row)) return;
+        std::erase_if(pageFiles_,
+                      [number](const auto& entry) { return entry.first.second == number; });
+        ListTense->setCurrentRow(-1);
+        ShowTenses();
+        ShowProjectKind();
+        SetModified(true);
+        // The chooser moved to another tense: the editor must show that tense's page, or the
+        // page of the deleted one would be stored under it.
+        if (ChosenTenseNumber() != chosen) LoadPageIntoEditor();
+    });
 }
 
 std::int64_t TMainForm::ChosenTenseNumber() const {
@@ -587,35 +866,115 @@ std::int64_t TMainForm::ChosenTenseNumber() const {
 }
 
 void TMainForm::ButtonNewWordClick() {
-    if (project_.AddWord(EditWord->text().toStdU16String()) < 0) return;
+    WithPages([this] { AddWordFromEdit(); });
+}
+
+void TMainForm::AddWordFromEdit() {
+    const QString word = EditWord->text();
+    if (word.isEmpty()) return;
+    // The compiler's own rule: a word the QPM file cannot hold is refused here, with the
+    // reason, rather than stopping a later compilation.
+    if (const std::string problem = QpmWordProblem(word.toStdU16String()); !problem.empty())
+        throw std::runtime_error(tr("The word \"%1\" cannot be added: %2.")
+                                     .arg(word, QString::fromStdString(problem))
+                                     .toStdString());
+    if (project_.AddWord(word.toStdU16String()) < 0) return;
     ShowWords();
     SetModified(true);
+    EditWord->clear();
 }
 
 void TMainForm::ButtonDeletewordClick() {
-    if (!project_.DeleteWord(ListWord->currentRow())) return;
-    ShowWords();
-    SetModified(true);
+    WithPages([this] {
+        const int row = ListWord->currentRow();
+        if (row < 0 || row >= static_cast<int>(project_.Words().size())) return;
+        const std::u16string word = project_.Words()[static_cast<std::size_t>(row)].word;
+        if (!project_.DeleteWord(row)) return;
+        const bool another = std::any_of(project_.Words().begin(), project_.Words().end(),
+                                         [&](const TWord& w) { return w.word == word; });
+        if (!another)
+            std::erase_if(pageFiles_, [&](const auto& entry) { return entry.first.first == word; });
+        ShowWords();
+        SetModified(true);
+        LoadPageIntoEditor();
+    });
 }
 
 void TMainForm::ListWordClick() {
-    project_.SelectWord(ListWord->currentRow());
-    LoadPageIntoEditor();
+    // The row is read when the pending page has been stored under the word it belongs to.
+    WithPages([this] {
+        project_.SelectWord(ListWord->currentRow());
+        LoadPageIntoEditor();
+    });
 }
 
 void TMainForm::TntComboBox1Click() {
-    project_.SelectTense(TntComboBox1->currentIndex());
-    LoadPageIntoEditor();
+    WithPages([this] {
+        project_.SelectTense(TntComboBox1->currentIndex());
+        LoadPageIntoEditor();
+    });
 }
 
 void TMainForm::HTMLEdit1Exit() {
-    try {
-        const bool stored = project_.SelectedWord() >= 0 && project_.SelectedTense() >= 0;
-        project_.StoreCurrentPage(RemoveLineBreaks(HTMLEdit1->DocumentHTML().toStdU16String()));
-        if (stored) SetModified(true);
-    } catch (...) {
-        // Losing the focus must never raise an error over whatever the author clicked next.
-    }
+    // Leaving the editor stores its page; the answer of the editor does it.
+    WithPages([] {});
+}
+
+QString TMainForm::PageFileName() const {
+    if (!PageChosen()) return {};
+    const std::pair key{project_.Words()[static_cast<std::size_t>(project_.SelectedWord())].word,
+                        static_cast<std::int32_t>(ChosenTenseNumber())};
+    const auto found = pageFiles_.find(key);
+    return found == pageFiles_.end() ? QString() : found->second;
+}
+
+QString* TMainForm::FileSlot(TPageEditor* editor) {
+    if (editor == HTMLProject) return &descriptionFile_;
+    if (editor != HTMLEdit1 || !PageChosen()) return nullptr;
+    return &pageFiles_[{project_.Words()[static_cast<std::size_t>(project_.SelectedWord())].word,
+                        static_cast<std::int32_t>(ChosenTenseNumber())}];
+}
+
+void TMainForm::SaveEditorToFile(TPageEditor* editor) {
+    auto* web = qobject_cast<THTMLEdit*>(editor);
+    if (!web) return;
+    WithPages([this, web] {
+        QString* slot = FileSlot(web);
+        if (!slot) return;
+        // A page saves to the file it came from or went to before; any other page asks.
+        QString path = *slot;
+        if (path.isEmpty())
+            path = QFileDialog::getSaveFileName(this, tr("Save to file"), StartFolder(),
+                                                tr("Web pages (*.htm *.html)"));
+        if (path.isEmpty()) return;
+        web->SaveToFile(path);
+        *slot = QFileInfo(path).absoluteFilePath();
+    });
+}
+
+void TMainForm::LoadEditorFromFile(TPageEditor* editor) {
+    auto* web = qobject_cast<THTMLEdit*>(editor);
+    if (!web) return;
+    WithPages([this, web] {
+        QString* slot = FileSlot(web);
+        if (!slot) return;
+        const QString path = QFileDialog::getOpenFileName(this, tr("Load from file"), StartFolder(),
+                                                          tr("Web pages (*.htm *.html)"));
+        if (path.isEmpty()) return;
+        web->LoadFromFile(path);
+        *slot = QFileInfo(path).absoluteFilePath();
+    });
+}
+
+void TMainForm::ConnectFileButtons(TPageEditor* editor) {
+    // The editor keeps one file name for whatever page it shows; the window keeps one per page,
+    // so these two buttons run here, after the page is taken.
+    auto* web = qobject_cast<THTMLEdit*>(editor);
+    if (!web) return;
+    disconnect(web->btnSave, &QAction::triggered, web, &THTMLEdit::SaveClick);
+    disconnect(web->ToolButton2, &QAction::triggered, web, &THTMLEdit::LoadClick);
+    connect(web->btnSave, &QAction::triggered, this, [this, web] { SaveEditorToFile(web); });
+    connect(web->ToolButton2, &QAction::triggered, this, [this, web] { LoadEditorFromFile(web); });
 }
 
 }  // namespace parlan::constructor

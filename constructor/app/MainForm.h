@@ -4,6 +4,11 @@
 // The constructor's main window. It shows one project (TProject) and hands every change of
 // tenses, words and pages to it; the dialogs it opens only pick file names and fonts, and the
 // work behind them is done by the methods that take those names, so tests drive them directly.
+//
+// A web page editor learns what the author typed a moment after the keystroke. Every action
+// that reads a page therefore first asks both editors for their documents and runs in their
+// answer (WithPages); actions that come meanwhile wait their turn, so the word and tense the
+// pending page belongs to stay chosen until it is stored.
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,7 +29,11 @@
 #include <QTabWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "constructor/app/FrameStart.h"
 #include "constructor/editor/PageEditor.h"
@@ -41,8 +50,11 @@ class TMainForm : public QMainWindow {
 public:
     /// Builds the window; programFolder is where the program lives (new projects are named
     /// "untitled.txt" there, the help guide lies beside it).
+    /// Makes each page editor; the web editor, or the plain one where the web engine cannot run.
+    using EditorFactory = std::function<TPageEditor*(QWidget* parent)>;
+
     explicit TMainForm(QString programFolder = QCoreApplication::applicationDirPath(),
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, const EditorFactory& makeEditor = {});
 
     /// The compile and snippet windows, created after this one; both stay owned by the caller.
     void SetToolWindows(TCompileForm* compileForm, TXMLform* xmlForm);
@@ -65,8 +77,23 @@ public:
     void OpenProject(const QString& path);
     /// Saves the project under path and makes path the project's file name.
     void SaveProjectAs(const QString& path);
-    /// Saves the project under its file name, then tells the user it is saved.
-    void SaveProject();
+    /// Saves the project under its file name, then tells the user it is saved when tell is set.
+    void SaveProject(bool tell = true);
+    /// Runs work once both page editors hold what the author sees and the page and the
+    /// description are taken into the project; work asked for meanwhile runs after it, in order.
+    /// An error of work is shown by the application's default handler.
+    void WithPages(std::function<void()> work);
+    /// Whether work waits for the editors' answer or runs.
+    bool Busy() const { return flushing_ || running_ || !pending_.empty(); }
+    /// Asks whether to save a modified project ("Save changes to ...?"); answers whether the
+    /// caller may go on: saved, changes discarded, or nothing to save.
+    bool MaySaveChanges();
+    /// The file the chosen word's page was loaded from or saved to ("Save to file"), empty when
+    /// it has none.
+    QString PageFileName() const;
+    /// The toolbar's "Save to file" and "Load from file" for a page editor.
+    void SaveEditorToFile(TPageEditor* editor);
+    void LoadEditorFromFile(TPageEditor* editor);
     /// Compiles each project source file in order in the compile window; the first failure
     /// throws and ends the batch.
     void CompileFiles(const QStringList& files);
@@ -126,6 +153,10 @@ public:
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
 
+signals:
+    /// All work asked for through WithPages has run.
+    void Settled();
+
 public slots:
     void New1Execute();
     void New2Execute();
@@ -144,6 +175,11 @@ public slots:
     void ListWordClick();
     void TntComboBox1Click();
     void HTMLEdit1Exit();
+
+protected:
+    /// Closing asks to save a modified project first, with the pages as the author sees them.
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
@@ -166,16 +202,57 @@ private:
     /// The number of the tense the chooser shows, kNoTense when it shows none.
     std::int64_t ChosenTenseNumber() const;
     static constexpr std::int64_t kNoTense = INT64_MIN;
-    /// Takes the information fields and the description into the project.
+    /// Takes the information fields into the project.
     void TakeFields();
+    /// Takes the chosen page and the description into the project when the author changed them.
+    void TakePages();
+    void FlushNext();
+    void RunNext();
+    bool HasProject() const { return !project_.FileName().empty(); }
+    bool PageChosen() const {
+        return project_.SelectedWord() >= 0 && project_.SelectedTense() >= 0;
+    }
+    /// Save, Save As, Close project and Compile need a project; the page editor a chosen page.
+    void UpdateEnabled();
+    /// Forgets the project: nothing to save, the start page shows.
+    void CloseProject();
+    /// Saves under the project's name, asking for one when it is untitled; false when the
+    /// author cancels.
+    bool SaveAskingForName();
+    /// The name Save As chose, empty when cancelled.
+    QString ChooseSaveName();
+    /// Where a file dialog starts: the project's folder, else the last folder used, else home.
+    QString StartFolder() const;
+    /// The new word of EditWord into the list, refused with the reason when the compiler could
+    /// not store it.
+    void AddWordFromEdit();
+    /// The "Save to file" path of the page an editor shows; null without a chosen page.
+    QString* FileSlot(TPageEditor* editor);
+    void ConnectFileButtons(TPageEditor* editor);
+    void KeepFieldsReadable();
 
     TProject project_;
+    EditorFactory makeEditor_;
     QString programFolder_;
     QString helpFile_;
     TCompileForm* compileForm_ = nullptr;
     TXMLform* xmlForm_ = nullptr;
     InformationHandler information_;
     bool showing_ = false;
+    // The queue of WithPages: flushing_ while the editors have not answered, running_ while
+    // work runs (it may show a dialog, whose event loop lets more work be asked for).
+    std::deque<std::function<void()>> pending_;
+    bool flushing_ = false;
+    bool running_ = false;
+    bool closeApproved_ = false;
+    // What the editors held when the window filled them: a document that still equals it was
+    // not edited.
+    QString pageBaseline_;
+    QString descriptionBaseline_;
+    // "Save to file" paths, per page (word, tense number) and for the description.
+    std::map<std::pair<std::u16string, std::int32_t>, QString> pageFiles_;
+    QString descriptionFile_;
+    QString lastFolder_;
 };
 
 }  // namespace parlan::constructor

@@ -20,15 +20,16 @@ constexpr qint64 kRepaintIntervalMs = 100;
 }  // namespace
 
 TCompileForm::TCompileForm(QWidget* parent)
-    : QWidget(parent, Qt::Window), log_(new QPlainTextEdit) {
+    : QWidget(parent, Qt::Window), log_(new QPlainTextEdit), panel_(new QLabel) {
     setWindowTitle(tr("Compile"));
     auto* layout = new QVBoxLayout(this);
-    auto* panel = new QLabel(tr("Compiling project..."));
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setBuddy(log_);
-    layout->addWidget(panel);
+    panel_->setText(tr("Compiling project..."));
+    panel_->setObjectName(QStringLiteral("Panel1"));
+    panel_->setFrameShape(QFrame::Panel);
+    panel_->setFrameShadow(QFrame::Raised);
+    panel_->setAlignment(Qt::AlignCenter);
+    panel_->setBuddy(log_);
+    layout->addWidget(panel_);
     layout->addWidget(log_, 1);
     log_->setReadOnly(true);
     log_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -39,6 +40,15 @@ TCompileForm::TCompileForm(QWidget* parent)
 
 void TCompileForm::SetAutoCorrect(bool on) {
     autoCorrect_ = on;
+}
+
+void TCompileForm::BatchStarted() {
+    panel_->setText(tr("Compiling project..."));
+}
+
+void TCompileForm::BatchEnded(bool completed) {
+    panel_->setText(completed ? tr("Compilation finished.")
+                              : tr("Compilation stopped by an error."));
 }
 
 void TCompileForm::ClearLog() {

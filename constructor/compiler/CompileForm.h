@@ -2,6 +2,7 @@
 #define PARLAN_CONSTRUCTOR_COMPILER_COMPILEFORM_H
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,12 @@ public:
     /// Whether picture paths in the pages are corrected while compiling.
     void SetAutoCorrect(bool on);
     bool AutoCorrect() const { return autoCorrect_; }
+    /// The top panel says a batch is being compiled.
+    void BatchStarted();
+    /// The top panel says the batch has ended, every file compiled or stopped by an error.
+    void BatchEnded(bool completed);
+    /// The top panel's text.
+    QString PanelText() const { return panel_->text(); }
     /// Empties the log, once per batch.
     void ClearLog();
     /// The log's lines as the window shows them.
@@ -32,6 +39,7 @@ private:
     void AppendLog(std::u16string_view line);
 
     QPlainTextEdit* log_;
+    QLabel* panel_;
     QElapsedTimer sinceRepaint_;
     int logLines_ = 0;
     bool autoCorrect_ = true;

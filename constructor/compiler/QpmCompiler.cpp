@@ -11,7 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <thread>
@@ -19,6 +18,8 @@
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/storage/compound_file_stream_writer.h"
 #include "platform/storage/compound_file_writer.h"
 #include "platform/storage/element_name.h"
@@ -138,16 +139,15 @@ struct FileDescriptor {
 
 // Opens path for reading when it is a regular file: nothing else (folders, devices, pipes) can
 // be a picture, and a pipe must not hold the compilation up. Answers -1 with errno set.
-int openRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+int openPictureFile(const std::string& path) {
+    try {
+        return files::openRegularFile(path);
+    } catch (const files::FileError& failure) {
+        errno = failure.error();
+    } catch (const files::NotRegularFileError&) {
         errno = EINVAL;
-        return -1;
     }
-    return fd;
+    return -1;
 }
 
 // Reads up to count bytes; fewer only at the end of the file.
@@ -171,7 +171,7 @@ enum class PictureFile { Missing, NotPicture, Picture };
 PictureFile checkPictureFile(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return PictureFile::Missing;
-    const FileDescriptor file{openRegularFile(path)};
+    const FileDescriptor file{openPictureFile(path)};
     if (file.fd < 0) return PictureFile::NotPicture;
     std::vector<std::uint8_t> head;
     if (!readUpTo(file.fd, head, kPictureSignatureBytes)) return PictureFile::NotPicture;
@@ -181,7 +181,7 @@ PictureFile checkPictureFile(const std::string& path) {
 // The whole picture file, checked again as it is read: it may have changed since the pages
 // were checked.
 std::vector<std::uint8_t> readPictureFile(const std::string& path) {
-    const FileDescriptor file{openRegularFile(path)};
+    const FileDescriptor file{openPictureFile(path)};
     if (file.fd < 0)
         throw CompileError("Cannot open the picture \"" + path + "\". " + std::strerror(errno));
     std::vector<std::uint8_t> bytes;
@@ -354,7 +354,9 @@ public:
             storage.empty() ? Writer::kRoot : writer_.openOrCreateStorage(Writer::kRoot, storage);
         writer_.writeStream(parent, name, bytes);
     }
-    void Commit() override { writer_.commit(); }
+    void Commit(const std::function<void(const std::string&)>& check) override {
+        writer_.commit([&check](const fs::path& written) { check(written.string()); });
+    }
 
 private:
     using Writer = storage::CompoundFileStreamWriter;
@@ -377,7 +379,9 @@ public:
             storage.empty() ? file_.root() : file_.root().openOrCreateStorage(storage);
         parent.writeStream(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
-    void Commit() override { file_.commit(path_); }
+    void Commit(const std::function<void(const std::string&)>& check) override {
+        file_.commit(path_, {}, [&check](const fs::path& written) { check(written.string()); });
+    }
 
 private:
     std::string path_;
@@ -472,6 +476,12 @@ TQpmCompiler::TQpmCompiler(LogFunction log, QpmOutputKind output)
     : log_(std::move(log)), outputKind_(output) {}
 
 TQpmCompiler::~TQpmCompiler() = default;
+
+std::string QpmWordProblem(std::u16string_view word) {
+    if (std::string problem = storage::elementNameProblem(word); !problem.empty()) return problem;
+    if (word.find(u'=') != std::u16string_view::npos) return "a word cannot contain =";
+    return {};
+}
 
 void TQpmCompiler::Log(std::u16string_view line) const {
     if (log_) log_(line);
@@ -815,9 +825,9 @@ void TQpmCompiler::WritePage(std::u16string_view word, std::int32_t number,
                              std::u16string_view line, const TPictureList& pictures) {
     // A word names its storage: one the file cannot hold stops the compilation here, with the
     // word named, rather than deep in the storage layer.
-    if (const std::string problem = storage::elementNameProblem(word); !problem.empty())
+    if (const std::string problem = QpmWordProblem(word); !problem.empty())
         throw CompileError("The word " + inQuotes(word) +
-                           " cannot name a storage of the QPM file: " + problem + ".");
+                           " cannot be a word of the QPM file: " + problem + ".");
     const std::u16string n = IntToStr(number);
     WriteText(word, n, removeFirst(MapImagesToStreams(line, pictures), n + u":"), true);
 }
@@ -898,10 +908,10 @@ void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
     }
 }
 
-void TQpmCompiler::Verify() {
+void TQpmCompiler::Verify(const std::string& written) {
     Log(u"READY");
     Log(u"File verified:");
-    const qpm::Tqpm reader(qpmFileName_);
+    const qpm::Tqpm reader(written);
     Log(reader.HasHeader() ? u"OK." : u"Failed!");
     Log(reader.ReadNumberedText(u"be", reader.TenseNumber(0)));
 }
@@ -915,8 +925,11 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     if (fs::equivalent(sourcePath, qpmPath, error))
         throw CompileError("The project source file \"" + sourcePath +
                            "\" cannot be compiled into itself.");
-    if (!fs::remove(qpmPath, error) && error)
-        throw CompileError("Cannot delete file \"" + qpmFileName_ + "\". " + error.message());
+    // A pipe or a device as the source would stall the compilation for good.
+    files::requireRegularFile(sourcePath);
+    // The file of the last compilation stays until the new one is complete and read back; the
+    // temporaries of compilations that were killed go now.
+    files::removeLeftoverTemporaries(qpmPath);
     std::u16string folder = text::toUtf16(fs::absolute(qpmPath).parent_path().string());
     if (!folder.ends_with(u'/')) folder.push_back(u'/');
     projectFolder_ = std::move(folder);
@@ -958,6 +971,8 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     std::vector<std::u16string> header;
     std::vector<std::u16string> tenses;
     std::vector<std::u16string> words;
+    // A failed compilation commits nothing: the file of the last good one stays as it was. The
+    // pages already handed to the compressors are finished first, so none is left behind.
     std::exception_ptr failure;
     try {
         CompileSource(*lines, pictures, header, tenses, words);
@@ -969,7 +984,7 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
-    // What was collected before a failure is still written, so the file shows how far it got.
+    if (failure) std::rethrow_exception(failure);
     WriteStream(u"", u".header", header, true);
     WriteStream(u"", u".tenses", tenses, true);
     WriteStream(u"", u".index", words, true);
@@ -978,12 +993,10 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     words = {};
     WriteSizes();
     WriteText(u"", u".compress", u"YES", false);
-    output_->Commit();
+    output_->Commit([this](const std::string& written) { Verify(written); });
     output_.reset();
     deflater_.reset();
     deflaters_.clear();
-    if (failure) std::rethrow_exception(failure);
-    Verify();
 }
 
 }  // namespace parlan::constructor

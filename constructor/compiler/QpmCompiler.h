@@ -24,6 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Why a word cannot be a word of a QPM file, empty when it can: a word names its storage, and
+/// its pages are found through ".sizes" lines "word;tense=size", so it may hold no "=".
+std::string QpmWordProblem(std::u16string_view word);
+
 /// The pictures the pages use: paths of existing picture files, one entry per file, sorted by
 /// the shared comparison (without regard to case; paths equal but for case, which name two files
 /// here, follow in code-unit order). Several paths to one file (links) share its entry. A
@@ -57,8 +61,8 @@ public:
     /// Writes a stream of the root (storage empty) or of a storage, opened or created.
     virtual void WriteStream(std::u16string_view storage, std::u16string_view name,
                              std::span<const std::uint8_t> bytes) = 0;
-    /// Puts the finished file in place.
-    virtual void Commit() = 0;
+    /// Puts the finished file in place once check, given the complete file's path, returned.
+    virtual void Commit(const std::function<void(const std::string& written)>& check) = 0;
 };
 
 /// Which writer the compiler writes through.
@@ -150,7 +154,7 @@ private:
     void WriteSizes();
     /// Compresses the pages waiting for their batch and writes them in their order.
     void FlushPages();
-    void Verify();
+    void Verify(const std::string& written);
 
     LogFunction log_;
     QpmOutputKind outputKind_;

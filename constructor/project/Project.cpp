@@ -138,10 +138,19 @@ std::string TProject::ProjectFolder() const {
 }
 
 std::int32_t TProject::NextTenseNumber() const {
-    for (std::int32_t n = 1;; ++n)
-        if (std::none_of(tenses_.begin(), tenses_.end(),
-                         [n](const TTense& t) { return t.number == n; }))
-            return n;
+    // The pages of a deleted tense stay with their words; a new tense under that number would
+    // show them as its own.
+    std::vector<std::int32_t> taken;
+    taken.reserve(tenses_.size());
+    for (const TTense& t : tenses_) taken.push_back(t.number);
+    for (const TWord& w : words_)
+        for (const std::u16string& page : w.pages)
+            if (const auto number = NumberOfLine(page)) taken.push_back(*number);
+    std::sort(taken.begin(), taken.end());
+    std::int32_t n = 1;
+    for (const std::int32_t t : taken)
+        if (t == n) ++n;
+    return n;
 }
 
 bool TProject::AddTense(std::u16string_view tenseName) {

@@ -94,7 +94,7 @@ public:
 
     /// The tenses in the order they were added.
     const std::vector<TTense>& Tenses() const { return tenses_; }
-    /// The smallest number from 1 upward that no tense carries.
+    /// The smallest number from 1 upward that no tense and no page carries.
     std::int32_t NextTenseNumber() const;
     /// Adds a tense under NextTenseNumber; an empty name adds nothing and answers false.
     bool AddTense(std::u16string_view name);

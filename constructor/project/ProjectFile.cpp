@@ -16,6 +16,7 @@
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/text/ascii.h"
 
 namespace parlan::constructor {
@@ -110,15 +111,13 @@ void setField(TProject& project, Key key, std::u16string value) {
 // hundreds of megabytes, and its bytes, its text and its lines side by side were three copies
 // of it. Files in other encodings are small ones written by hand and go the whole-file way.
 std::vector<std::u16string> readSourceLines(const std::string& fileName, FileProgress* progress) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw files::FileError(fileName, "open", errno);
+    const int fd = files::openRegularFile(fileName);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
-    if (S_ISDIR(info.st_mode)) throw files::FileError(fileName, "read", EISDIR);
     if (progress) progress->total = static_cast<std::uint64_t>(info.st_size);
 
     constexpr std::size_t kPieceUnits = std::size_t{1} << 21;
@@ -337,11 +336,28 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
     finishReading(project);
 }
 
+bool IsProjectSource(const std::vector<std::u16string>& lines) {
+    bool projectLine = false;
+    for (const std::u16string& line : lines) {
+        if (line.find(u'\0') != std::u16string::npos) return false;
+        projectLine = projectLine || line.starts_with(kTensesLine) ||
+                      std::any_of(std::begin(kKeys), std::end(kKeys),
+                                  [&](const KeyText& k) { return startsWithNoCase(line, k.text); });
+    }
+    return projectLine;
+}
+
 void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress) {
     std::vector<std::u16string> lines = readSourceLines(fileName, progress);
     struct Release {
         ~Release() { ReleaseFreedMemory(); }
     } release;
+    // Read as a project, a picture or a program would become an empty project under its name,
+    // which the next save would write over it.
+    if (!IsProjectSource(lines))
+        throw NotProjectFileError("\"" + fileName +
+                                  "\" is not a project source file: it holds no project "
+                                  "information, tenses or words.");
     ReadProjectLines(project, std::move(lines), fileName);
 }
 

@@ -35,6 +35,17 @@ public:
     FileOperationCancelled() : std::runtime_error("Cancelled.") {}
 };
 
+/// A file that holds no project: a picture, a program, any file without project lines. Nothing
+/// of it was read into the project.
+class NotProjectFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Whether decoded lines can be a project source file: text without NUL characters that has a
+/// header line or the "#TENSES" line.
+bool IsProjectSource(const std::vector<std::u16string>& lines);
+
 /// The lines of the project source file, in the file's order.
 std::vector<std::u16string> ProjectSourceLines(const TProject& project);
 
@@ -50,7 +61,8 @@ void SaveProject(TProject& project, FileProgress* progress = nullptr);
 void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std::string fileName);
 
 /// Reads the project source file at fileName (UTF-8 path) into project. The file is read whole
-/// first: when it cannot be read, the error is thrown and project is left as it was.
+/// first: when it cannot be read, is no regular file (files::NotRegularFileError) or holds no
+/// project (NotProjectFileError), the error is thrown and project is left as it was.
 /// With progress: reports the bytes read of the file's size and stops with
 /// FileOperationCancelled when asked to, before the project changes.
 void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress = nullptr);

@@ -1,6 +1,7 @@
 #include "platform/files/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +66,27 @@ AtomicFile::AtomicFile(fs::path target, const AtomicFileOptions& options)
         temporary_ = temporaryName(target_, random);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                      options.newFileMode);
-        if (fd_ < 0 && errno != EEXIST && errno != EINTR) break;
+        if (fd_ < 0) {
+            if (errno != EEXIST && errno != EINTR) break;
+            continue;
+        }
+        // The lock tells removeLeftoverTemporaries that a live writer owns the file. A remover
+        // may have taken the file between its creation and the lock: then its lock is busy or
+        // the file has no name left, and the next name is tried.
+        struct stat info {};
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &info) == 0 && info.st_nlink > 0) {
+            lockFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+            if (lockFd_ >= 0) break;
+            const int error = errno;
+            ::close(fd_);
+            ::unlink(temporary_.c_str());
+            fd_ = -1;
+            errno = error;
+            break;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        errno = EEXIST;
     }
     if (fd_ < 0) throw FileError(target_, "create a temporary file for", errno);
 }
@@ -73,6 +94,7 @@ AtomicFile::AtomicFile(fs::path target, const AtomicFileOptions& options)
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(temporary_.c_str());
+    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void AtomicFile::write(std::span<const std::uint8_t> bytes) {
@@ -92,6 +114,10 @@ void AtomicFile::write(std::string_view text) {
 }
 
 void AtomicFile::commit() {
+    commit({});
+}
+
+void AtomicFile::commit(const std::function<void(const fs::path& written)>& check) {
     if (fd_ < 0) throw FileError(target_, "write", EBADF);
     if (keepExistingMode_) {
         struct stat info {};
@@ -101,9 +127,11 @@ void AtomicFile::commit() {
     if (::fsync(fd_) != 0) throw FileError(target_, "flush", errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) throw FileError(target_, "close", errno);
+    if (check) check(temporary_);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         throw FileError(target_, "replace", errno);
     committed_ = true;
+    ::close(std::exchange(lockFd_, -1));
     // Make the rename itself durable; once the new file is in place a folder that cannot be
     // synced is not worth a failure.
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
@@ -120,7 +148,13 @@ void removeLeftoverTemporaries(const fs::path& target) {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (!isTemporaryOf(target, it->path().filename().string())) continue;
         std::error_code ignored;
-        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+        if (!it->is_regular_file(ignored)) continue;
+        // A live writer holds the lock; one that died let go of it. The lock is held while the
+        // name goes, so a writer that locks the file afterwards finds it nameless and moves on.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(it->path(), ignored);
+        ::close(fd);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -60,19 +61,25 @@ public:
     /// Flushes the temporary file to disk and renames it over the target; FileError on failure,
     /// in which case the temporary is removed and the target left as it was.
     void commit();
+    /// As commit, but check reads the complete temporary (by its path) before it replaces the
+    /// target; whatever check throws goes on to the caller with the target left as it was.
+    void commit(const std::function<void(const std::filesystem::path& written)>& check);
 
 private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
+    // A second descriptor of the temporary that holds its lock until the rename is done.
+    int lockFd_ = -1;
     bool keepExistingMode_ = true;
     bool committed_ = false;
 };
 
 /// Removes the temporaries of target that writers killed before their commit left behind.
 ///
-/// A live writer's temporary looks the same, so the caller must hold whatever keeps every other
-/// writer of target away (the registry's lock). Files that cannot be removed are left.
+/// Every AtomicFile holds a lock on its temporary from its creation until its rename, which the
+/// system releases when the writer dies; a temporary whose lock is held belongs to a live writer
+/// and stays. Files that cannot be removed are left.
 void removeLeftoverTemporaries(const std::filesystem::path& target);
 
 /// Replaces the file at path with bytes in one step (see AtomicFile).

@@ -109,7 +109,7 @@ public:
         place(slot, entry);
     }
 
-    void commit() {
+    void commit(const std::function<void(const std::filesystem::path&)>& check) {
         checkOpen();
         committed_ = true;
         flushMini(true);
@@ -212,7 +212,7 @@ public:
             sink_.flush();
         });
         writeHeader(encodeHeader(header));
-        guarded("commit", [&] { file_->commit(); });
+        guarded("commit", [&] { file_->commit(check); });
     }
 
 private:
@@ -408,8 +408,9 @@ void CompoundFileStreamWriter::writeStream(StorageId parent, std::u16string_view
     impl_->writeStream(parent, name, bytes);
 }
 
-void CompoundFileStreamWriter::commit() {
-    impl_->commit();
+void CompoundFileStreamWriter::commit(
+    const std::function<void(const std::filesystem::path& written)>& check) {
+    impl_->commit(check);
 }
 
 }  // namespace parlan::storage

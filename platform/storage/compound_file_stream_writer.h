@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,8 +48,10 @@ public:
                      std::span<const std::uint8_t> bytes);
 
     /// Writes the directory, the tables and the header and renames the file into place. The
-    /// writer cannot be used afterwards.
-    void commit();
+    /// writer cannot be used afterwards. A check, when given, reads the complete file (by the
+    /// path it is handed) before it replaces the target; what it throws leaves the target as it
+    /// was.
+    void commit(const std::function<void(const std::filesystem::path& written)>& check = {});
 
 private:
     class Impl;

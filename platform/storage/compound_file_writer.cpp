@@ -300,8 +300,9 @@ std::vector<std::uint8_t> CompoundFileWriter::toBytes(const WriteOptions& option
     return out;
 }
 
-void CompoundFileWriter::commit(const std::filesystem::path& path,
-                                const WriteOptions& options) const {
+void CompoundFileWriter::commit(
+    const std::filesystem::path& path, const WriteOptions& options,
+    const std::function<void(const std::filesystem::path& written)>& check) const {
     const std::string label = path.string();
     const Layout layout(*root_, options, label);
     try {
@@ -309,7 +310,7 @@ void CompoundFileWriter::commit(const std::filesystem::path& path,
         AtomicFileSink sink(file);
         layout.emit(sink);
         sink.flush();
-        file.commit();
+        file.commit(check);
     } catch (const files::FileError& failure) {
         throw StorageError(label, "commit", failure.reason());
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,8 +76,11 @@ public:
     StorageBuilder root();
 
     /// Writes the file to path atomically: a temporary file beside it, then a rename, so a
-    /// reader sees either the old file or the whole new one.
-    void commit(const std::filesystem::path& path, const WriteOptions& options = {}) const;
+    /// reader sees either the old file or the whole new one. A check, when given, reads the
+    /// complete file (by the path it is handed) before it replaces path; what it throws leaves
+    /// path as it was.
+    void commit(const std::filesystem::path& path, const WriteOptions& options = {},
+                const std::function<void(const std::filesystem::path& written)>& check = {}) const;
     /// The bytes of the file as commit would write them.
     std::vector<std::uint8_t> toBytes(const WriteOptions& options = {}) const;
 

@@ -2,6 +2,7 @@
 // the streams of the file it writes, and what goes wrong on the way.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "constructor/compiler/QpmCompiler.h"
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
+#include "platform/files/atomic_file.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
@@ -549,8 +551,8 @@ TEST(Compiler, PicturesFromOutsideTheProjectFolderAreNamedInFull) {
               (Lines{u"\t" + pictures[0], u"\t" + pictures[1], note, u"\t" + pictures[2], note}));
 }
 
-// Past the reader's limits the compiler stops with its own message, and the file it leaves
-// opens, rather than one the reader refuses.
+// Past the reader's limits the compiler stops with its own message rather than writing a file
+// the reader refuses.
 TEST(Compiler, ProjectsPastTheReadersLimitsStop) {
     struct Row {
         const char* name;
@@ -580,8 +582,8 @@ TEST(Compiler, ProjectsPastTheReadersLimitsStop) {
         source = {};
         const Outcome run = project.Compile();
         EXPECT_NE(run.error.find(row.message), std::string::npos) << row.name << ": " << run.error;
-        const qpm::Tqpm reader(project.qpm().string());
-        EXPECT_TRUE(reader.HasHeader()) << row.name << ": the file left behind opens";
+        EXPECT_FALSE(fs::exists(project.qpm()))
+            << row.name << ": a failed compilation leaves no file";
     }
 }
 
@@ -599,7 +601,25 @@ TEST(Compiler, DescriptionPicturesAreMapped) {
     EXPECT_EQ(file.root().storage(u"_images").readStream(u"lexmon5qpm0.png"), kGif);
 }
 
-TEST(Compiler, WordsTheFileCannotNameStopWithTheWordNamed) {
+// What the last good compilation wrote, and that nothing else is left beside the project.
+void ExpectOlderFileKept(const Project& project, const std::string& older,
+                         const std::string& label) {
+    EXPECT_EQ(test::readFile(project.qpm()), older)
+        << label << ": the file of the last good compilation stays as it was";
+    EXPECT_EQ(test::entryNames(project.folder().path()),
+              (std::vector<std::string>{"project.qpm", "project.txt"}))
+        << label << ": no temporary left behind";
+}
+
+// A good compilation first, whose file a failed one must leave in place.
+std::string CompileAGoodVersion(const Project& project) {
+    project.Write(
+        concat({kHeader, {u"#TENSES", u"0:All", u"#WORDS", u"be", u"0:" + page(u"am"), u"#"}}));
+    EXPECT_EQ(project.Compile().error, "");
+    return test::readFile(project.qpm());
+}
+
+TEST(Compiler, WordsTheFileCannotHoldStopWithTheWordNamedAndKeepTheLastFile) {
     const std::pair<std::u16string, const char*> rows[] = {
         {std::u16string(32, u'w'), "at most 31 characters"},
         {u"and/or", "cannot contain"},
@@ -607,36 +627,76 @@ TEST(Compiler, WordsTheFileCannotNameStopWithTheWordNamed) {
         {u"a:b", "cannot contain"},
         {u"wow!", "cannot contain"},
         {u"", "cannot be empty"},
+        // The reader finds a page through "word;tense=size": the word ends at its first "=".
+        {u"x=y", "cannot contain ="},
     };
     for (const auto& [word, reason] : rows) {
         const std::string label = "word \"" + text::toUtf8(word) + "\"";
-        const Project project(concat({kHeader,
-                                      {u"#TENSES", u"0:All", u"#WORDS"},
-                                      {u"be", u"0:" + page(u"am"), u"#"},
-                                      {word, u"0:" + page(u"bad"), u"#"},
-                                      {u"go", u"0:" + page(u"goes"), u"#"}}));
+        const Project project({});
+        const std::string older = CompileAGoodVersion(project);
+        project.Write(concat({kHeader,
+                              {u"#TENSES", u"0:All", u"#WORDS"},
+                              {u"be", u"0:" + page(u"was"), u"#"},
+                              {word, u"0:" + page(u"bad"), u"#"},
+                              {u"go", u"0:" + page(u"goes"), u"#"}}));
         const Outcome run = project.Compile();
         EXPECT_NE(run.error.find("\"" + text::toUtf8(word) + "\""), std::string::npos)
             << label << ": " << run.error;
         EXPECT_NE(run.error.find(reason), std::string::npos) << label << ": " << run.error;
         EXPECT_EQ(std::count(run.log.begin(), run.log.end(), u"READY"), 0) << label;
-        // The root streams hold what was collected up to the word.
-        const qpm::Tqpm reader(project.qpm().string());
-        EXPECT_TRUE(reader.HasHeader()) << label;
-        EXPECT_EQ(streamLines(project.qpm(), u"", u".index", true), (Lines{u"be", word})) << label;
-        EXPECT_EQ(reader.ReadNumberedText(u"be", 0), page(u"am") + u"\r\n") << label;
+        ExpectOlderFileKept(project, older, label);
+        EXPECT_EQ(QpmWordProblem(word).empty(), false) << label << ": the shared rule agrees";
+    }
+    EXPECT_EQ(QpmWordProblem(std::u16string(31, u'w')), "");
+}
+
+TEST(Compiler, FailuresBeforeTheWordsKeepTheLastFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const Project&)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"pages not closed",
+         [](const Project& p) {
+             p.Write(concat({kHeader,
+                             {u"#TENSES", u"0:All", u"#WORDS", u"be", u"0:" + page(u"am"), u"#",
+                              u"go", u"0:" + page(u"goes")}}));
+         },
+         "\"go\""},
+        {"source gone", [](const Project& p) { fs::remove(p.source()); }, "project.txt"},
+        {"source is a pipe",
+         [](const Project& p) {
+             fs::remove(p.source());
+             ASSERT_EQ(::mkfifo(p.source().c_str(), 0600), 0);
+         },
+         "not a file stored on disk"},
+    };
+    for (const Case& c : cases) {
+        const Project project({});
+        const std::string older = CompileAGoodVersion(project);
+        c.spoil(project);
+        const Outcome run = project.Compile();
+        EXPECT_NE(run.error.find(c.reason), std::string::npos) << c.name << ": " << run.error;
+        EXPECT_EQ(test::readFile(project.qpm()), older) << c.name;
+        const std::vector<std::string> names = test::entryNames(project.folder().path());
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [](const std::string& n) { return n.starts_with('.'); }),
+                  0)
+            << c.name << ": no temporary left behind";
     }
 }
 
-TEST(Compiler, PagesNotClosedStopWithTheWordNamed) {
-    const Project project(concat({kHeader,
-                                  {u"#TENSES", u"0:All", u"#WORDS", u"be", u"0:" + page(u"am"),
-                                   u"#", u"go", u"0:" + page(u"goes")}}));
-    const Outcome run = project.Compile();
-    EXPECT_NE(run.error.find("\"go\""), std::string::npos) << run.error;
-    const qpm::Tqpm reader(project.qpm().string());
-    EXPECT_EQ(reader.WordCount(), 2);
-    EXPECT_EQ(reader.ReadNumberedText(u"go", 0), page(u"goes") + u"\r\n");
+TEST(Compiler, TemporariesOfAKilledCompilationGoAtTheNextOne) {
+    const Project project({});
+    CompileAGoodVersion(project);
+    // What a compilation killed before its rename leaves behind, and a live writer's temporary.
+    test::writeFile(project.folder() / ".project.qpm.Dead0001", "half a file");
+    const files::AtomicFile live(project.qpm());
+    ASSERT_EQ(project.Compile().error, "");
+    std::vector<std::string> names = test::entryNames(project.folder().path());
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".project.qpm.Dead0001"), 0);
+    EXPECT_EQ(names.size(), 3u) << "the live writer's temporary stays";
 }
 
 TEST(Compiler, ALaterWordInOtherLettersReplacesThePage) {
@@ -686,17 +746,6 @@ TEST(Compiler, BothWritersGiveTheSameFile) {
     const std::vector<std::string> streamedListing = storage::test::listing(streamed);
     ASSERT_EQ(project.Compile(true, QpmOutputKind::InMemory).error, "");
     EXPECT_EQ(storage::test::listing(storage::CompoundFile::open(project.qpm())), streamedListing);
-}
-
-TEST(Compiler, UnreadableSourceWritesNothing) {
-    const Project project({});
-    test::writeFile(project.qpm(), "an older file");
-    fs::remove(project.source());
-    const Outcome run = project.Compile();
-    EXPECT_NE(run.error.find(project.source().string()), std::string::npos) << run.error;
-    EXPECT_FALSE(fs::exists(project.qpm())) << "the old file is deleted first";
-    EXPECT_EQ(test::entryNames(project.folder().path()), std::vector<std::string>{})
-        << "no temporary left behind";
 }
 
 TEST(Compiler, ASourceNamedLikeItsQpmFileIsRefused) {

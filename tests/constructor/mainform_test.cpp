@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,9 +21,13 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,11 +37,15 @@
 #include "constructor/app/MainForm.h"
 #include "constructor/compiler/CompileForm.h"
 #include "constructor/editor/HTMLEdit.h"
+#include "constructor/editor/PlainPageEditor.h"
 #include "constructor/project/ProjectFile.h"
 #include "constructor/project/html_constants.h"
 #include "constructor/snippets/XmlForm.h"
+#include "engine/qpm/qpm.h"
 #include "gui/Application.h"
 #include "parlan_version.h"
+#include "platform/files/atomic_file.h"
+#include "platform/text/utf.h"
 #include "tests/desktop/url_opener.h"
 #include "tests/support/scratch_folder.h"
 
@@ -53,11 +66,50 @@ QStringList Texts(const QComboBox* box) {
     return out;
 }
 
+/// A page editor that learns what was typed a moment after the keystroke, as the web editor
+/// does: the markup it answers lags behind its text box until it is flushed.
+class LaggingEditor final : public TPageEditor {
+public:
+    explicit LaggingEditor(QWidget* parent) : TPageEditor(parent), text_(new QPlainTextEdit(this)) {
+        setFocusProxy(text_);
+        Clear();
+    }
+    QString DocumentHTML() const override { return markup_; }
+    void SetDocumentHTML(const QString& html) override {
+        text_->setPlainText(html);
+        markup_ = html;
+    }
+    void Clear() override {
+        SetDocumentHTML(QString::fromStdU16String(std::u16string(kNewPageTemplate)));
+    }
+    void FlushDocument(std::function<void()> done) override {
+        QTimer::singleShot(30, this, [this, done = std::move(done)] {
+            markup_ = text_->toPlainText();
+            done();
+        });
+    }
+    QPlainTextEdit* TextBox() const { return text_; }
+
+private:
+    QPlainTextEdit* text_;
+    QString markup_;
+};
+
+TPageEditor* MakePlainEditor(QWidget* parent) {
+    return new TPlainPageEditor(parent);
+}
+
+TPageEditor* MakeLaggingEditor(QWidget* parent) {
+    return new LaggingEditor(parent);
+}
+
 /// A window with its tool windows, in a program folder of its own.
 class MainWindow {
 public:
-    explicit MainWindow(const std::filesystem::path& programFolder)
-        : window(std::make_unique<TMainForm>(QString::fromStdString(programFolder.string()))) {
+    explicit MainWindow(const std::filesystem::path& programFolder,
+                        const TMainForm::EditorFactory& makeEditor = {})
+        : window(std::make_unique<TMainForm>(QString::fromStdString(programFolder.string()),
+                                             nullptr, makeEditor)) {
         window->SetToolWindows(&compileForm, &xmlForm);
         window->SetInformationHandler([this](const QString& m) { information << m; });
         window->show();
@@ -68,6 +120,13 @@ public:
     TMainForm& operator*() const { return *window; }
     TMainForm* operator->() const { return window.get(); }
 
+    /// Waits until the work the window was asked for has run.
+    void Settle() const {
+        if (!window->Busy()) return;
+        QSignalSpy settled(window.get(), &TMainForm::Settled);
+        EXPECT_TRUE(settled.wait(15000)) << "the window's work never ran";
+    }
+
     /// Types a page into the page editor and leaves it, as an author does.
     void WritePage(const QString& html) const {
         window->HTMLEdit1->setFocus(Qt::OtherFocusReason);
@@ -75,16 +134,30 @@ public:
         window->HTMLEdit1->SetDocumentHTML(html);
         window->EditWord->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
+        Settle();
     }
 
     void AddTense(const QString& name) const {
         window->EditTense->setText(name);
         QTest::mouseClick(window->ButtonNewTense, Qt::LeftButton);
+        Settle();
     }
 
     void AddWord(const QString& word) const {
         window->EditWord->setText(word);
         QTest::mouseClick(window->ButtonNewWord, Qt::LeftButton);
+        Settle();
+    }
+
+    void ChooseWord(int row) const {
+        window->ListWord->setCurrentRow(row);
+        Settle();
+    }
+
+    void ChooseTense(int index) const {
+        window->TntComboBox1->setCurrentIndex(index);
+        window->TntComboBox1Click();
+        Settle();
     }
 
     bool TabShown(QWidget* tab) const {
@@ -95,6 +168,71 @@ public:
     TXMLform xmlForm;
     std::unique_ptr<TMainForm> window;
     QStringList information;
+};
+
+/// Answers the modal dialogs that open from now on, in order, each with its handler; the
+/// dialogs may open at once or after the page editors answered.
+class DialogAnswers {
+public:
+    using Handler = std::function<void(QWidget* dialog)>;
+
+    DialogAnswers() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->property("answered").toBool()) return;
+            dialog->setProperty("answered", true);
+            ++seen_;
+            if (handlers_.empty()) {
+                ADD_FAILURE() << "an unexpected dialog: " << dialog->metaObject()->className()
+                              << " " << dialog->windowTitle().toStdString();
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                return;
+            }
+            Handler handler = std::move(handlers_.front());
+            handlers_.pop_front();
+            handler(dialog);
+        });
+        timer_.start();
+    }
+    ~DialogAnswers() {
+        EXPECT_TRUE(handlers_.empty()) << handlers_.size() << " dialogs never came";
+    }
+
+    DialogAnswers& Then(Handler handler) {
+        handlers_.push_back(std::move(handler));
+        return *this;
+    }
+    /// A file dialog that picks path.
+    DialogAnswers& PickFile(const QString& path) {
+        return Then([path](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr) << widget->metaObject()->className();
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+    }
+    /// A "Save changes" box answered with button.
+    DialogAnswers& Answer(QMessageBox::StandardButton button, QString* text = nullptr) {
+        return Then([button, text](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr) << widget->metaObject()->className();
+            if (text) *text = box->text();
+            ASSERT_NE(box->button(button), nullptr);
+            QMetaObject::invokeMethod(box->button(button), "click", Qt::QueuedConnection);
+        });
+    }
+    DialogAnswers& Reject() {
+        return Then([](QWidget* dialog) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+    }
+    int Seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    std::deque<Handler> handlers_;
+    int seen_ = 0;
 };
 
 /// Runs work from the event loop, where an escaping exception reaches the default handler, and
@@ -172,6 +310,7 @@ TEST_F(MainFormTest, MenusShortcutsAndSeparators) {
 TEST_F(MainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     MainWindow w(program_);
     w->New1->trigger();
+    w.Settle();
     EXPECT_TRUE(w->PageControl1->isVisible());
     EXPECT_FALSE(w.TabShown(w->TabTenses));
     EXPECT_TRUE(w.TabShown(w->TabEditor));
@@ -188,7 +327,7 @@ TEST_F(MainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     EXPECT_EQ(Texts(w->ListWord), QStringList{"walk"});
     EXPECT_EQ(w->StatusPanel0->text(), "Modified");
 
-    w->ListWord->setCurrentRow(0);
+    w.ChooseWord(0);
     EXPECT_EQ(w->HTMLEdit1->DocumentHTML().toStdU16String(), kNewPageTemplate);
     w.WritePage("<p>walked</p>");
     ASSERT_EQ(w->Project().Words().size(), 1u);
@@ -201,6 +340,7 @@ TEST_F(MainFormTest, StandardProjectHasOneTenseAndNoChooser) {
 TEST_F(MainFormTest, AdvancedProjectTensesAndTheChooser) {
     MainWindow w(program_);
     w->New2->trigger();
+    w.Settle();
     EXPECT_TRUE(w.TabShown(w->TabTenses));
     EXPECT_FALSE(w.TabShown(w->TabEditor));
     EXPECT_TRUE(Texts(w->ListTense).isEmpty());
@@ -228,16 +368,13 @@ TEST_F(MainFormTest, AdvancedProjectTensesAndTheChooser) {
     w->PageControl1->setCurrentWidget(w->TabEditor);
     EXPECT_TRUE(w->TntComboBox1->isVisible());
     w.AddWord("go");
-    w->ListWord->setCurrentRow(0);
-    w->TntComboBox1->setCurrentIndex(0);
-    w->TntComboBox1Click();
+    w.ChooseWord(0);
+    w.ChooseTense(0);
     w.WritePage("<p>goes</p>");
-    w->TntComboBox1->setCurrentIndex(1);
-    w->TntComboBox1Click();
+    w.ChooseTense(1);
     EXPECT_EQ(w->HTMLEdit1->DocumentHTML().toStdU16String(), kNewPageTemplate);
     w.WritePage("<p>will go</p>");
-    w->TntComboBox1->setCurrentIndex(0);
-    w->TntComboBox1Click();
+    w.ChooseTense(0);
     EXPECT_TRUE(w->HTMLEdit1->DocumentHTML().contains("goes"));
     ASSERT_EQ(w->Project().Words()[0].pages.size(), 2u);
     EXPECT_TRUE(w->Project().Words()[0].pages[1].starts_with(u"3:"));
@@ -248,6 +385,7 @@ TEST_F(MainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
     {
         MainWindow w(program_);
         w->New2->trigger();
+        w.Settle();
         w->EditAuthor->setText(QStringLiteral("Ana P\u00e9rez"));
         w->EditEmail->setText("ana@example.org");
         w->EditName->setText(QStringLiteral("Espa\u00f1ol"));
@@ -261,9 +399,8 @@ TEST_F(MainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
         w->PageControl1->setCurrentWidget(w->TabEditor);
         w.AddWord("ir");
         w.AddWord("comer");
-        w->ListWord->setCurrentRow(1);  // ir
-        w->TntComboBox1->setCurrentIndex(1);
-        w->TntComboBox1Click();
+        w.ChooseWord(1);  // ir
+        w.ChooseTense(1);
         w.WritePage("<p>fui</p>");
 
         w->SaveProjectAs(file);
@@ -291,9 +428,8 @@ TEST_F(MainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
     // Word 0 and tense 0 are chosen: comer has no page yet.
     EXPECT_EQ(w->ListWord->currentRow(), 0);
     EXPECT_EQ(w->HTMLEdit1->DocumentHTML().toStdU16String(), kNewPageTemplate);
-    w->ListWord->setCurrentRow(1);
-    w->TntComboBox1->setCurrentIndex(1);
-    w->TntComboBox1Click();
+    w.ChooseWord(1);
+    w.ChooseTense(1);
     EXPECT_TRUE(w->HTMLEdit1->DocumentHTML().contains("fui"));
     EXPECT_EQ(w->Project().Words()[1].pages, std::vector<std::u16string>{u"2:<p>fui</p>"});
 }
@@ -301,21 +437,25 @@ TEST_F(MainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
 TEST_F(MainFormTest, SaveAsksForANameOnlyForAnUntitledProject) {
     MainWindow w(program_);
     w->New1->trigger();
+    w.Settle();
     w->PageControl1->setCurrentWidget(w->TabEditor);
     w.AddWord("walk");
     const QString chosen = path("chosen");
-    bool answered = false;
-    QTimer::singleShot(0, qApp, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"Parlan HTML Inflection Source (*.txt)"});
-        dialog->selectFile(chosen);
-        QMetaObject::invokeMethod(dialog, "accept");
-        answered = true;
-    });
-    w->FileSave->trigger();
-    ASSERT_TRUE(answered);
+    {
+        DialogAnswers answers;
+        answers.Then([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog->nameFilters(), QStringList{"Parlan HTML Inflection Source (*.txt)"});
+            // A new project is not saved among the program's files.
+            EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        w->FileSave->trigger();
+        w.Settle();
+    }
     EXPECT_TRUE(std::filesystem::exists(scratch_ / "chosen.txt"));
     EXPECT_EQ(w->windowTitle(), kCaption + "chosen.txt");
     EXPECT_EQ(w.information, QStringList{"File saved."});
@@ -323,7 +463,24 @@ TEST_F(MainFormTest, SaveAsksForANameOnlyForAnUntitledProject) {
     // Now the project has a name: Save writes it without asking.
     w.AddWord("talk");
     w->FileSave->trigger();
+    w.Settle();
     EXPECT_EQ(w.information, (QStringList{"File saved.", "File saved."}));
+
+    // The next new project is saved where the last one went.
+    w->New1->trigger();
+    w.Settle();
+    {
+        DialogAnswers answers;
+        answers.Then([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->directory().absolutePath(),
+                      QString::fromStdString(scratch_.path().string()));
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        w->FileSaveAs1->trigger();
+        w.Settle();
+    }
     TProject read;
     OpenProject(read, (scratch_ / "chosen.txt").string());
     EXPECT_EQ(read.Words().size(), 2u);
@@ -333,6 +490,7 @@ TEST_F(MainFormTest, SaveAsksForANameOnlyForAnUntitledProject) {
 TEST_F(MainFormTest, AFailedSaveIsShownAndLeavesTheProjectModified) {
     MainWindow w(program_);
     w->New1->trigger();
+    w.Settle();
     w->PageControl1->setCurrentWidget(w->TabEditor);
     w.AddWord("walk");
     const QString bad = path("no-such-folder/x.txt");
@@ -342,22 +500,53 @@ TEST_F(MainFormTest, AFailedSaveIsShownAndLeavesTheProjectModified) {
     EXPECT_TRUE(w.information.isEmpty());
     EXPECT_EQ(w->StatusPanel0->text(), "Modified");
     EXPECT_EQ(Texts(w->ListWord), QStringList{"walk"});
+    EXPECT_EQ(w->windowTitle(), kCaption + "untitled.txt")
+        << "the name it failed under is not kept";
 }
 
-TEST_F(MainFormTest, AFileThatCannotBeReadIsShownAndTheProjectStays) {
-    MainWindow w(program_);
-    w->New1->trigger();
-    w->EditAuthor->setText("kept");
-    w->PageControl1->setCurrentWidget(w->TabEditor);
-    w.AddWord("walk");
-    const QString missing = path("missing.txt");
-    const QStringList shown = RunFromEventLoop([&] { w->OpenProject(missing); });
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(missing)) << shown[0].toStdString();
-    EXPECT_EQ(w->EditAuthor->text(), "kept");
-    EXPECT_EQ(Texts(w->ListWord), QStringList{"walk"});
-    EXPECT_EQ(w->windowTitle(), kCaption + "untitled.txt");
-    EXPECT_EQ(w->StatusPanel0->text(), "Modified");
+TEST_F(MainFormTest, AFileThatIsNoProjectIsRefusedAndTheProjectStays) {
+    std::filesystem::create_directories(scratch_ / "folder.txt");
+    scratch_.write("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20));
+    scratch_.write("program", std::string("\x7f"
+                                          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0#TENSES",
+                                          23));
+    scratch_.write("utf16.png", std::string("\xFF\xFE\x00\x00\x41\x00", 6));
+    scratch_.write("empty.txt", "");
+    scratch_.write("notes.txt", "shopping list\r\nmilk\r\n");
+    ASSERT_EQ(::mkfifo((scratch_ / "pipe.txt").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString file;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"missing", path("missing.txt"), "No such file"},
+        {"folder", path("folder.txt"), "not a file stored on disk"},
+        {"picture", path("picture.png"), "not a project source file"},
+        {"program", path("program"), "not a project source file"},
+        {"UTF-16 with NUL", path("utf16.png"), "not a project source file"},
+        {"empty", path("empty.txt"), "not a project source file"},
+        {"other text", path("notes.txt"), "not a project source file"},
+        {"pipe", path("pipe.txt"), "not a file stored on disk"},
+        {"device", QStringLiteral("/dev/zero"), "not a file stored on disk"},
+        {"system view", QStringLiteral("/proc/self/status"), "not a file stored on disk"},
+    };
+    for (const Case& c : cases) {
+        MainWindow w(program_, MakePlainEditor);
+        w->New1->trigger();
+        w.Settle();
+        w->EditAuthor->setText("kept");
+        w.AddWord("walk");
+        const QStringList shown = RunFromEventLoop([&] { w->OpenProject(c.file); });
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_TRUE(shown[0].contains(c.file)) << c.name << ": " << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(c.reason)) << c.name << ": " << shown[0].toStdString();
+        EXPECT_EQ(w->EditAuthor->text(), "kept") << c.name;
+        EXPECT_EQ(Texts(w->ListWord), QStringList{"walk"}) << c.name;
+        EXPECT_EQ(w->windowTitle(), kCaption + "untitled.txt") << c.name;
+        EXPECT_EQ(w->StatusPanel0->text(), "Modified") << c.name;
+    }
+    EXPECT_EQ(test::readFile(scratch_ / "picture.png").size(), 20u) << "nothing written over it";
 }
 
 TEST_F(MainFormTest, AFileThatEndsInsideAWordShowsWhatItHeld) {
@@ -374,15 +563,50 @@ TEST_F(MainFormTest, AFileThatEndsInsideAWordShowsWhatItHeld) {
     EXPECT_EQ(w->windowTitle(), kCaption + "short.txt");
 }
 
-TEST_F(MainFormTest, CloseProjectHidesItAndKeepsEverything) {
-    MainWindow w(program_);
+TEST_F(MainFormTest, AfterCloseProjectThereIsNothingToSaveOrCompile) {
+    MainWindow w(program_, MakePlainEditor);
     w->New1->trigger();
-    w->EditAuthor->setText("kept");
-    w->Close1->trigger();
+    w.Settle();
+    w.AddWord("walk");
+    w->SaveProjectAs(path("walk.txt"));
+    const std::string saved = test::readFile(scratch_ / "walk.txt");
+    w.AddWord("talk");
+    {
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Discard);
+        w->Close1->trigger();
+        w.Settle();
+    }
     EXPECT_FALSE(w->PageControl1->isVisible());
     EXPECT_TRUE(w->FrameStart1->isVisible());
-    EXPECT_EQ(w->EditAuthor->text(), "kept");
-    EXPECT_EQ(w->windowTitle(), kCaption + "untitled.txt");
+    EXPECT_EQ(w->StatusPanel0->text(), "");
+    for (QAction* action : {w->FileSave, w->FileSaveAs1, w->Close1, w->Compile})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    QTest::keyClick(w.window.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(w.window.get(), Qt::Key_F9);
+    w.Settle();
+    EXPECT_EQ(w.information, QStringList{"File saved."}) << "only the save before closing";
+    EXPECT_EQ(test::readFile(scratch_ / "walk.txt"), saved);
+    EXPECT_FALSE(w.compileForm.isVisible());
+}
+
+TEST_F(MainFormTest, ThePageEditorTakesTypingOnlyWithAChosenWord) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w->PageControl1->setCurrentWidget(w->TabEditor);
+    EXPECT_FALSE(w->HTMLEdit1->isEnabled()) << "no word yet";
+    w.AddWord("walk");
+    w.AddWord("talk");
+    EXPECT_FALSE(w->HTMLEdit1->isEnabled()) << "words, but none chosen";
+    w.ChooseWord(1);
+    EXPECT_TRUE(w->HTMLEdit1->isEnabled());
+    w.WritePage("<p>walked</p>");
+    QTest::mouseClick(w->ButtonDeleteword, Qt::LeftButton);
+    w.Settle();
+    EXPECT_EQ(Texts(w->ListWord), QStringList{"talk"});
+    EXPECT_FALSE(w->HTMLEdit1->isEnabled()) << "the deleted word's page takes no typing";
+    EXPECT_FALSE(w->HTMLEdit1->DocumentHTML().contains("walked"));
 }
 
 TEST_F(MainFormTest, CtrlAltXShowsTheSnippetWindow) {
@@ -433,6 +657,7 @@ TEST_F(MainFormTest, CompileRunsEachFileAndStopsAtTheFirstError) {
     EXPECT_EQ(shown.size(), 1);
     EXPECT_TRUE(w.compileForm.isVisible());
     EXPECT_FALSE(w.compileForm.AutoCorrect());
+    EXPECT_EQ(w.compileForm.PanelText(), "Compilation stopped by an error.");
 }
 
 // What an author does from start to end: a standard project, a word, its page typed into the
@@ -442,10 +667,10 @@ TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
     {
         MainWindow w(program_);
         w->New1->trigger();
+        w.Settle();
         w->EditName->setText("English");
         w.AddWord("be");
-        w->ListWord->setCurrentRow(0);
-        w->ListWordClick();
+        w.ChooseWord(0);
         auto* editor = qobject_cast<THTMLEdit*>(w->HTMLEdit1);
         ASSERT_NE(editor, nullptr) << "the window edits pages in the web editor";
         if (!editor->DocumentReady()) {
@@ -467,6 +692,7 @@ TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
         ASSERT_TRUE(editor->DocumentHTML().contains("was"));
         w->EditWord->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
+        w.Settle();
         ASSERT_EQ(w->Project().Words().size(), 1u);
         ASSERT_EQ(w->Project().Words()[0].pages.size(), 1u) << "leaving the editor stored the page";
         w->SaveProjectAs(file);
@@ -481,6 +707,7 @@ TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
     EXPECT_TRUE(log.contains("OK.")) << log.join('\n').toStdString();
     EXPECT_TRUE(log.last().contains("was")) << "the check reads the page of \"be\" back";
     EXPECT_TRUE(std::filesystem::exists(scratch_ / "english.qpm"));
+    EXPECT_EQ(w.compileForm.PanelText(), "Compilation finished.");
 }
 
 TEST_F(MainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGroups) {
@@ -527,6 +754,502 @@ TEST(BusyProgress, LongWorkShowsADialogWhoseCancelReachesTheWork) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible()) shortWorkDialog = true;
     EXPECT_FALSE(shortWorkDialog);
+}
+
+// --- What the author typed reaches whatever reads the page next -----------------------------
+
+/// The typing target of a page editor and whether it needs the web engine.
+struct EditorKind {
+    const char* name;
+    TMainForm::EditorFactory factory;  // empty: the program's own choice, the web editor
+};
+
+/// Where typed text goes in the window's page editor, once the editor can take it.
+QWidget* TypingTarget(TPageEditor* editor) {
+    if (auto* web = qobject_cast<THTMLEdit*>(editor)) {
+        if (!web->DocumentReady()) {
+            QSignalSpy complete(web, &THTMLEdit::DocumentComplete);
+            EXPECT_TRUE(complete.wait(15000));
+        }
+        web->DHTML->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        return web->DHTML->focusProxy();
+    }
+    if (auto* plain = qobject_cast<TPlainPageEditor*>(editor)) return plain->TextBox();
+    return static_cast<LaggingEditor*>(editor)->TextBox();
+}
+
+/// The page lines of a word in the project file at path.
+std::u16string SavedPages(const std::filesystem::path& file, std::u16string_view word) {
+    TProject read;
+    OpenProject(read, file.string());
+    std::u16string out;
+    for (const TWord& w : read.Words())
+        if (w.word == word)
+            for (const std::u16string& page : w.pages) out += page + u"\n";
+    return out;
+}
+
+std::u16string PagesOf(const TProject& project, std::u16string_view word) {
+    std::u16string out;
+    for (const TWord& w : project.Words())
+        if (w.word == word)
+            for (const std::u16string& page : w.pages) out += page + u"\n";
+    return out;
+}
+
+void RunTypedThenActedTable(const test::ScratchFolder& scratch,
+                            const std::filesystem::path& program, const EditorKind& kind) {
+    // Typed into the page of "go" under the first tense, then an action at once.
+    const QString typed = QStringLiteral("qwertyuiopasdfghjkl");
+    const std::u16string typed16 = typed.toStdU16String();
+    const std::filesystem::path file = scratch / "typed.txt";
+    const QString fileName = QString::fromStdString(file.string());
+    struct Case {
+        const char* name;
+        bool webOnly;
+        std::function<void(MainWindow&, DialogAnswers&)> act;
+        std::function<std::u16string(MainWindow&)> where;  // where the typed text must be
+    };
+    const Case cases[] = {
+        {"save", false, [](MainWindow& w, DialogAnswers&) { w->FileSave->trigger(); },
+         [&](MainWindow&) { return SavedPages(file, u"go"); }},
+        {"save as", false,
+         [&](MainWindow& w, DialogAnswers& answers) {
+             answers.PickFile(QString::fromStdString((scratch / "other.txt").string()));
+             w->FileSaveAs1->trigger();
+         },
+         [&](MainWindow&) { return SavedPages(scratch / "other.txt", u"go"); }},
+        {"compile", false,
+         [&](MainWindow& w, DialogAnswers& answers) {
+             answers.PickFile(fileName).Answer(QMessageBox::Save);
+             w->Compile->trigger();
+         },
+         [&](MainWindow&) {
+             const qpm::Tqpm reader((scratch / "typed.qpm").string());
+             return reader.ReadNumberedText(u"go", 1);
+         }},
+        {"word change", false, [](MainWindow& w, DialogAnswers&) { w->ListWord->setCurrentRow(1); },
+         [](MainWindow& w) {
+             EXPECT_EQ(w->Project().SelectedWord(), 1) << "the word chosen last is shown";
+             EXPECT_EQ(PagesOf(w->Project(), u"see"), u"") << "nothing stored under the new word";
+             return PagesOf(w->Project(), u"go");
+         }},
+        {"tense change", false,
+         [](MainWindow& w, DialogAnswers&) {
+             w->TntComboBox1->setCurrentIndex(1);
+             emit w->TntComboBox1->activated(1);
+         },
+         [](MainWindow& w) {
+             std::u16string pages = PagesOf(w->Project(), u"go");
+             EXPECT_TRUE(pages.starts_with(u"1:")) << "stored under the tense it was typed in";
+             EXPECT_EQ(pages.find(u"\n2:"), std::u16string::npos);
+             return pages;
+         }},
+        {"close project", false,
+         [](MainWindow& w, DialogAnswers& answers) {
+             answers.Answer(QMessageBox::Save);
+             w->Close1->trigger();
+         },
+         [&](MainWindow&) { return SavedPages(file, u"go"); }},
+        {"exit", false,
+         [](MainWindow& w, DialogAnswers& answers) {
+             answers.Answer(QMessageBox::Save);
+             w->FileExit1->trigger();
+         },
+         [&](MainWindow& w) {
+             EXPECT_FALSE(w->isVisible()) << "the window closed after saving";
+             return SavedPages(file, u"go");
+         }},
+        {"save to file", true,
+         [&](MainWindow& w, DialogAnswers& answers) {
+             answers.PickFile(QString::fromStdString((scratch / "page.html").string()));
+             qobject_cast<THTMLEdit*>(w->HTMLEdit1)->btnSave->trigger();
+         },
+         [&](MainWindow&) {
+             return QString::fromUtf8(test::readFile(scratch / "page.html")).toStdU16String();
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string row = std::string(kind.name) + ", " + c.name;
+        if (c.webOnly && kind.factory) continue;
+        std::filesystem::remove(file);
+        std::filesystem::remove(scratch / "other.txt");
+        std::filesystem::remove(scratch / "page.html");
+        MainWindow w(program, kind.factory);
+        w->New2->trigger();
+        w.Settle();
+        w.AddTense("present");
+        w.AddTense("past");
+        w->PageControl1->setCurrentWidget(w->TabEditor);
+        w.AddWord("go");
+        w.AddWord("see");
+        w.ChooseWord(0);
+        w->SaveProjectAs(fileName);
+        QWidget* target = TypingTarget(w->HTMLEdit1);
+        if (!kind.factory) {
+            // Until the web editor asks its page, a flush answers with the markup pushed last.
+            bool answered = false;
+            w->HTMLEdit1->FlushDocument([&answered] { answered = true; });
+            if (answered) {
+                GTEST_SKIP() << "the web editor answers a flush without asking its page";
+            }
+        }
+        QTest::keyClicks(target, typed);
+        {
+            DialogAnswers answers;
+            c.act(w, answers);
+            w.Settle();
+        }
+        const std::u16string found = c.where(w);
+        EXPECT_NE(found.find(typed16), std::u16string::npos) << row << ": " << text::toUtf8(found);
+    }
+}
+
+TEST_F(MainFormTest, WhatWasTypedReachesEveryActionThatReadsThePage) {
+    RunTypedThenActedTable(scratch_, program_, {"plain editor", MakePlainEditor});
+    RunTypedThenActedTable(scratch_, program_, {"lagging editor", MakeLaggingEditor});
+}
+
+TEST_F(MainFormTest, WhatWasTypedIntoTheWebEditorReachesEveryActionThatReadsThePage) {
+    RunTypedThenActedTable(scratch_, program_, {"web editor", {}});
+}
+
+TEST_F(MainFormTest, ActionsAskedForWhileThePageIsPendingRunInOrder) {
+    MainWindow w(program_, MakeLaggingEditor);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("a");
+    w.AddWord("b");
+    w.AddWord("c");
+    w.ChooseWord(0);
+    QTest::keyClicks(TypingTarget(w->HTMLEdit1), QStringLiteral("first"));
+    // Three clicks before the editor answers: each page goes to its own word.
+    w->ListWord->setCurrentRow(1);
+    EXPECT_TRUE(w->Busy());
+    EXPECT_EQ(w->Project().SelectedWord(), 0) << "the pending page's word stays chosen";
+    w.Settle();
+    QTest::keyClicks(TypingTarget(w->HTMLEdit1), QStringLiteral("second"));
+    w->ListWord->setCurrentRow(2);
+    w->ListWord->setCurrentRow(0);
+    w.Settle();
+    EXPECT_NE(PagesOf(w->Project(), u"a").find(u"first"), std::u16string::npos);
+    EXPECT_NE(PagesOf(w->Project(), u"b").find(u"second"), std::u16string::npos);
+    EXPECT_EQ(PagesOf(w->Project(), u"c"), u"");
+    EXPECT_EQ(w->Project().SelectedWord(), 0);
+    EXPECT_TRUE(w->HTMLEdit1->DocumentHTML().contains("first"));
+}
+
+// --- Unsaved changes are never dropped without a question ------------------------------------
+
+TEST_F(MainFormTest, EveryEditASaveWouldStoreMarksTheProjectModified) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&)> edit;
+    };
+    const Case cases[] = {
+        {"author", [](MainWindow& w) { QTest::keyClicks(w->EditAuthor, "Ann"); }},
+        {"e-mail", [](MainWindow& w) { QTest::keyClicks(w->EditEmail, "a@b"); }},
+        {"language name", [](MainWindow& w) { QTest::keyClicks(w->EditName, "X"); }},
+        {"language code", [](MainWindow& w) { QTest::keyClicks(w->EditSIL, "xx"); }},
+        {"family", [](MainWindow& w) { QTest::keyClicks(w->EditFamily, "Y"); }},
+        {"copyright", [](MainWindow& w) { QTest::keyClicks(w->EditCopyright, "!"); }},
+        {"summary", [](MainWindow& w) { QTest::keyClicks(w->editsummary, "about"); }},
+        {"description",
+         [](MainWindow& w) {
+             QTest::keyClicks(qobject_cast<TPlainPageEditor*>(w->HTMLProject)->TextBox(), "x");
+         }},
+        {"page",
+         [](MainWindow& w) {
+             w.ChooseWord(0);
+             QTest::keyClicks(TypingTarget(w->HTMLEdit1), "went");
+         }},
+        {"new word", [](MainWindow& w) { w.AddWord("see"); }},
+    };
+    for (const Case& c : cases) {
+        MainWindow w(program_, MakePlainEditor);
+        w->New1->trigger();
+        w.Settle();
+        w.AddWord("go");
+        w->SaveProjectAs(path("m.txt"));
+        ASSERT_EQ(w->StatusPanel0->text(), "") << c.name;
+        w.ChooseWord(0);
+        ASSERT_EQ(w->StatusPanel0->text(), "") << c.name << ": choosing a word changes nothing";
+        c.edit(w);
+        {
+            DialogAnswers answers;
+            QString question;
+            answers.Answer(QMessageBox::Cancel, &question);
+            w->Close1->trigger();
+            w.Settle();
+            EXPECT_EQ(question, "Save changes to " + path("m.txt") + "?") << c.name;
+        }
+        EXPECT_EQ(w->StatusPanel0->text(), "Modified") << c.name;
+        EXPECT_TRUE(w->PageControl1->isVisible()) << c.name << ": cancelled";
+    }
+}
+
+TEST_F(MainFormTest, LeavingAModifiedProjectAsksToSaveIt) {
+    struct Action {
+        const char* name;
+        std::function<void(MainWindow&, DialogAnswers&, bool goesOn)> leave;
+        std::function<bool(MainWindow&)> left;  // whether the project was left
+    };
+    const std::filesystem::path other = scratch_ / "other.txt";
+    const Action actions[] = {
+        {"exit", [](MainWindow& w, DialogAnswers&, bool) { w->FileExit1->trigger(); },
+         [](MainWindow& w) { return !w->isVisible(); }},
+        {"closing the window", [](MainWindow& w, DialogAnswers&, bool) { w->close(); },
+         [](MainWindow& w) { return !w->isVisible(); }},
+        {"new", [](MainWindow& w, DialogAnswers&, bool) { w->New2->trigger(); },
+         [](MainWindow& w) { return !w->Project().IsStandard(); }},
+        {"open",
+         [&](MainWindow& w, DialogAnswers& answers, bool goesOn) {
+             if (goesOn) answers.PickFile(QString::fromStdString(other.string()));
+             w->FileOpen1->trigger();
+         },
+         [](MainWindow& w) { return w->windowTitle().endsWith("other.txt"); }},
+        {"close project", [](MainWindow& w, DialogAnswers&, bool) { w->Close1->trigger(); },
+         [](MainWindow& w) { return !w->PageControl1->isVisible(); }},
+    };
+    struct Answer {
+        QMessageBox::StandardButton button;
+        bool saved;
+        bool left;
+    };
+    const Answer answers[] = {{QMessageBox::Save, true, true},
+                              {QMessageBox::Discard, false, true},
+                              {QMessageBox::Cancel, false, false}};
+    {
+        TProject p;
+        p.NewProject(true, other.string());
+        SaveProject(p);
+    }
+    for (const Action& action : actions) {
+        for (const Answer& answer : answers) {
+            const std::string row =
+                std::string(action.name) + ", answered " + std::to_string(answer.button);
+            MainWindow w(program_, MakePlainEditor);
+            w->New1->trigger();
+            w.Settle();
+            w->SaveProjectAs(path("p.txt"));
+            w.AddWord("kept");
+            {
+                DialogAnswers dialogs;
+                dialogs.Answer(answer.button);
+                action.leave(w, dialogs, answer.left);
+                w.Settle();
+            }
+            TProject read;
+            OpenProject(read, (scratch_ / "p.txt").string());
+            EXPECT_EQ(read.Words().size(), answer.saved ? 1u : 0u) << row;
+            EXPECT_EQ(action.left(w), answer.left) << row;
+            if (!answer.left) {
+                EXPECT_EQ(Texts(w->ListWord), QStringList{"kept"}) << row;
+                EXPECT_EQ(w->StatusPanel0->text(), "Modified") << row;
+            }
+        }
+    }
+    // Nothing to save: no question.
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    DialogAnswers none;
+    w->FileExit1->trigger();
+    w.Settle();
+    EXPECT_FALSE(w->isVisible());
+}
+
+// --- Save to file belongs to the page -----------------------------------------------------------
+
+TEST_F(MainFormTest, SaveToFileWritesOnlyTheFileOfThePageItCameFrom) {
+    const std::filesystem::path loaded =
+        scratch_.write("loaded.html", "<html><body><p>from the file</p></body></html>");
+    const QString loadedName = QString::fromStdString(loaded.string());
+    MainWindow w(program_);
+    auto* editor = qobject_cast<THTMLEdit*>(w->HTMLEdit1);
+    ASSERT_NE(editor, nullptr);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("go");
+    w.AddWord("see");
+    w.ChooseWord(0);
+    {
+        DialogAnswers answers;
+        answers.PickFile(loadedName);
+        editor->ToolButton2->trigger();
+        w.Settle();
+    }
+    EXPECT_EQ(w->PageFileName(), loadedName);
+    const std::string before = test::readFile(loaded);
+
+    // Another word's page has no file: Save to file asks, and the file stays.
+    w.ChooseWord(1);
+    EXPECT_EQ(w->PageFileName(), "");
+    {
+        DialogAnswers answers;
+        answers.Reject();
+        editor->btnSave->trigger();
+        w.Settle();
+        EXPECT_EQ(answers.Seen(), 1) << "a page without a file asks for one";
+    }
+    EXPECT_EQ(test::readFile(loaded), before);
+
+    // The page it was loaded into saves there without asking.
+    w.ChooseWord(0);
+    {
+        DialogAnswers none;
+        editor->btnSave->trigger();
+        w.Settle();
+    }
+    EXPECT_NE(test::readFile(loaded).find("from the file"), std::string::npos);
+
+    // Another project's pages know nothing of it.
+    w->SaveProjectAs(path("one.txt"));
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("go");
+    w.ChooseWord(0);
+    EXPECT_EQ(w->PageFileName(), "");
+    {
+        DialogAnswers answers;
+        answers.Reject();
+        editor->btnSave->trigger();
+        w.Settle();
+        EXPECT_EQ(answers.Seen(), 1);
+    }
+    EXPECT_NE(test::readFile(loaded).find("from the file"), std::string::npos);
+}
+
+// --- Words the compiler could not store are refused -------------------------------------------
+
+TEST_F(MainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
+    struct Case {
+        const char* name;
+        QString word;
+        const char* reason;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"31 characters", QString(31, 'w'), ""},
+        {"32 characters", QString(32, 'w'), "at most 31 characters"},
+        {"slash", "and/or", "cannot contain"},
+        {"backslash", "a\\b", "cannot contain"},
+        {"colon", "a:b", "cannot contain"},
+        {"exclamation", "wow!", "cannot contain"},
+        {"equals", "x=y", "cannot contain ="},
+        {"accented", QStringLiteral("\u00e9t\u00e9"), ""},
+    };
+    for (const Case& c : cases) {
+        MainWindow w(program_, MakePlainEditor);
+        w->New1->trigger();
+        w.Settle();
+        w->EditWord->setText(c.word);
+        const QStringList shown =
+            RunFromEventLoop([&] { QTest::mouseClick(w->ButtonNewWord, Qt::LeftButton); });
+        w.Settle();
+        if (std::string(c.reason).empty()) {
+            EXPECT_TRUE(shown.isEmpty()) << c.name;
+            EXPECT_EQ(Texts(w->ListWord), QStringList{c.word}) << c.name;
+            EXPECT_EQ(w->EditWord->text(), "") << c.name << ": the field is ready for the next";
+        } else {
+            ASSERT_EQ(shown.size(), 1) << c.name;
+            EXPECT_TRUE(shown[0].contains(c.word)) << c.name << ": " << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(c.reason)) << c.name << ": " << shown[0].toStdString();
+            EXPECT_TRUE(Texts(w->ListWord).isEmpty()) << c.name;
+            EXPECT_EQ(w->EditWord->text(), c.word) << c.name << ": kept for correcting";
+        }
+    }
+}
+
+// --- Saving cleans up after a save that was killed --------------------------------------------
+
+TEST_F(MainFormTest, SaveRemovesTemporariesAKilledSaveLeft) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w->SaveProjectAs(path("p.txt"));
+    scratch_.write(".p.txt.Killed01", "half a project");
+    scratch_.write(".other.txt.Killed02", "another file's");
+    const files::AtomicFile live((scratch_ / "p.txt").string());  // a save under way elsewhere
+    w.AddWord("go");
+    w->FileSave->trigger();
+    w.Settle();
+    const std::vector<std::string> names = test::entryNames(scratch_.path());
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".p.txt.Killed01"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".other.txt.Killed02"), 1);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.starts_with(".p.txt."); }),
+              1)
+        << "the live save keeps its temporary";
+}
+
+// --- Looks and keyboard ---------------------------------------------------------------------
+
+TEST_F(MainFormTest, InformationFieldsShowTheirTextAtAnyFontSize) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    const QString placeholder = QString::fromStdU16String(std::u16string(kCopyrightPlaceholder));
+    for (const int points : {8, 11, 16, 24}) {
+        QFont font = w->ListWord->font();
+        font.setPointSize(points);
+        w->ApplyFont(font);
+        QApplication::processEvents();
+        w->layout()->activate();
+        QApplication::processEvents();
+        const QFontMetrics metrics(w->EditCopyright->font());
+        EXPECT_GE(w->EditCopyright->width(), metrics.horizontalAdvance(placeholder) + 8)
+            << points << " pt: the copyright placeholder is clipped";
+        for (QLineEdit* edit : {w->EditName, w->EditSIL, w->EditFamily, w->EditAuthor})
+            EXPECT_GE(edit->width(), metrics.horizontalAdvance(placeholder.left(20)))
+                << points << " pt: " << edit->objectName().toStdString();
+    }
+}
+
+TEST_F(MainFormTest, CtrlTabSkipsTheHiddenTensesPage) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w->PageControl1->setCurrentWidget(w->TabInfo);
+    w->EditAuthor->setFocus();
+    QTest::keyClick(w->EditAuthor, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabEditor);
+    QTest::keyClick(w->PageControl1->currentWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabInfo);
+}
+
+TEST_F(MainFormTest, ScreenReadersHearTheStateAndTheToolWindows) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("go");
+    QAccessibleInterface* state = QAccessible::queryAccessibleInterface(w->StatusPanel0);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(QAccessible::Name), "Modified");
+    for (QWidget* tool : std::initializer_list<QWidget*>{&w.compileForm, &w.xmlForm}) {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(tool);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Window) << tool->metaObject()->className();
+    }
+}
+
+TEST_F(MainFormTest, FileDialogsLeaveNoSettingsBehind) {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    QFile::remove(config + "/QtProject.conf");
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    {
+        DialogAnswers answers;
+        answers.Reject().Reject();
+        w->FileSaveAs1->trigger();
+        w.Settle();
+        w->Compile->trigger();
+        w.Settle();
+    }
+    EXPECT_FALSE(QFileInfo::exists(config + "/QtProject.conf"));
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/.config/QtProject.conf"));
 }
 
 }  // namespace

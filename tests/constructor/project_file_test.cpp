@@ -2,6 +2,7 @@
 // encoding, line breaks and damage a file comes with.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -425,7 +426,12 @@ TEST_F(ProjectFile, ProgressIsReportedAndGivingUpChangesNothing) {
 
 TEST_F(ProjectFile, AFileThatCannotBeReadLeavesTheProjectAsItWas) {
     std::filesystem::create_directories(scratch_ / "folder.txt");
-    for (const std::string& name : {path("missing.txt"), path("folder.txt")}) {
+    scratch_.write("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    ASSERT_EQ(::mkfifo((scratch_ / "pipe.txt").c_str(), 0600), 0);
+    // Opening a pipe or reading a device or a view of the system would never end.
+    for (const std::string& name :
+         {path("missing.txt"), path("folder.txt"), path("picture.png"), path("pipe.txt"),
+          std::string("/dev/zero"), std::string("/proc/self/status")}) {
         TProject p;
         p.NewProject(true, "/before/untitled.txt");
         p.author = u"kept";

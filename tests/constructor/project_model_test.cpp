@@ -110,6 +110,28 @@ TEST(ProjectModel, DeletingATenseKeepsItsPagesAndTheRestOfTheChooser) {
     EXPECT_EQ(p.SelectedTense(), -1);
 }
 
+TEST(ProjectModel, ANewTenseNeverShowsThePagesOfADeletedOne) {
+    TProject p;
+    p.NewProject(false, "");
+    p.AddTense(u"present");
+    p.AddTense(u"past");
+    p.AddTense(u"future");
+    p.SelectWord(p.AddWord(u"go"));
+    p.SelectTense(1);
+    p.StoreCurrentPage(u"<p>went</p>");
+    ASSERT_TRUE(p.DeleteTense(1));
+    ASSERT_TRUE(p.AddTense(u"perfect"));
+    EXPECT_EQ(numbers(p), (std::vector<std::int32_t>{1, 3, 4})) << "2 still names pages";
+    p.SelectTense(2);
+    EXPECT_EQ(p.LoadCurrentPage(), kNewPageTemplate);
+    // The deleted tense's page stays with the word, as the file keeps it.
+    EXPECT_EQ(p.Words()[0].pages, std::vector<std::u16string>{u"2:<p>went</p>"});
+    // Numbers that no tense and no page carries are filled first.
+    ASSERT_TRUE(p.DeleteWord(0));
+    ASSERT_TRUE(p.AddTense(u"imperfect"));
+    EXPECT_EQ(numbers(p), (std::vector<std::int32_t>{1, 3, 4, 2}));
+}
+
 TEST(ProjectModel, WordsSortCaseInsensitivelyAndEqualsGoAfterEachOther) {
     TProject p;
     p.NewProject(true, "");

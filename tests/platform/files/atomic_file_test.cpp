@@ -94,6 +94,39 @@ TEST(AtomicFile, WithoutCommitTheTargetIsUntouchedAndNoTemporaryRemains) {
     EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"target"});
 }
 
+TEST(AtomicFile, LeftoverTemporariesGoAndALiveWritersStays) {
+    ScratchFolder folder("parlan-files");
+    folder.write("target", "old");
+    folder.write(".target.Killed01", "what a killed writer left");
+    folder.write(".target.short", "only looks alike");
+    folder.write(".other.Killed02", "another file's");
+    AtomicFile live(folder / "target");
+    live.write(std::string_view("in progress"));
+    removeLeftoverTemporaries(folder / "target");
+    std::vector<std::string> names = entryNames(folder.path());
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".target.Killed01"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".target.short"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".other.Killed02"), 1);
+    EXPECT_EQ(names.size(), 4u) << "the live writer's temporary stays";
+    live.commit();
+    EXPECT_EQ(readFile(folder / "target"), "in progress");
+}
+
+TEST(AtomicFile, ACheckThatFailsLeavesTheTargetAsItWas) {
+    ScratchFolder folder("parlan-files");
+    folder.write("target", "old");
+    AtomicFile file(folder / "target");
+    file.write(std::string_view("new"));
+    std::string seen;
+    EXPECT_THROW(file.commit([&](const fs::path& written) {
+        seen = readFile(written);
+        throw std::runtime_error("not good");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, "new") << "the check reads the complete new file";
+    EXPECT_EQ(readFile(folder / "target"), "old");
+}
+
 struct FailureCase {
     const char* name;
     std::function<fs::path(const ScratchFolder&)> target;  // prepares the folder, names the target
