@@ -1,7 +1,7 @@
 // A client process that walks the XML engine as the desktop program does when it shows every
 // tense of every word: the engine's root created by ProgID through the registry, a definition
-// opened, then for each word the active word set and the HTML table of every line of its tense
-// list read. Every call is late-bound with its DISPID cached, and every string, variant and
+// opened, then for each word the active word set and the HTML table of every tense of every line
+// of its tense list read, a heading told by its tenses' count of 0. Every call is late-bound with its DISPID cached, and every string, variant and
 // object received is freed; the tables are read and dropped, as a viewer that has shown them
 // would.
 //
@@ -58,6 +58,7 @@ struct Members {
     CachedMember line{u"Item"};
     CachedMember tenses{u"Tenses"};
     // ITenses, ITense
+    CachedMember tenseCount{u"Count"};
     CachedMember tense{u"Item"};
     CachedMember html{u"HTML"};
 };
@@ -112,17 +113,14 @@ void walkWord(const Members& m, IDispatch* language, std::u16string_view name, T
     for (std::int32_t i = 0; i < count; ++i) {
         const ComPtr<IDispatch> line = m.line.getObject(lines.get(), i);
         const ComPtr<IDispatch> tenses = m.tenses.getObject(line.get());
-        ComPtr<IDispatch> tense;
-        try {
-            tense = m.tense.getObject(tenses.get(), 0);
-        } catch (const parlan::ole::AutomationError& e) {
-            // A heading has no tense; its Item fails, and the desktop program shows no table.
-            if (e.code() != DISP_E_EXCEPTION) throw;
-            ++totals.headings;
-            ++totals.lines;
-            continue;
+        // A heading has no tense, and the desktop program, which asks for the count first,
+        // shows no table for it.
+        const std::int32_t tenseCount = m.tenseCount.get(tenses.get()).toInt();
+        if (tenseCount == 0) ++totals.headings;
+        for (std::int32_t t = 0; t < tenseCount; ++t) {
+            const ComPtr<IDispatch> tense = m.tense.getObject(tenses.get(), t);
+            addHtml(totals, m.html.get(tense.get()));
         }
-        addHtml(totals, m.html.get(tense.get()));
         ++totals.lines;
     }
     ++totals.words;

@@ -375,6 +375,21 @@ ITense* Ttenses::createItem(int32_t index) {
     return new Ttense(link(), StrToInt(FieldView(index, u"|", ids_)));
 }
 
+// A client that asks a heading's line for its first tense meets an index without an id at the
+// rate of its walk, so that refusal takes no exception; it answers what createItem's would.
+HRESULT Ttenses::get_Item(int32_t Index, ITense** Value) {
+    if (!Value) return E_POINTER;
+    *Value = nullptr;
+    const std::u16string_view id = FieldView(Index, u"|", ids_);
+    const std::optional<int32_t> tenseId = TryStrToInt(id);
+    if (!tenseId) {
+        std::u16string message;
+        const HRESULT hr = guard([&] { message = text::toUtf16(NotAnIntegerMessage(id)); });
+        return FAILED(hr) ? hr : ole::failWithMessage(errorGuid(), message);
+    }
+    return guard([&] { *Value = new Ttense(link(), *tenseId); });
+}
+
 HRESULT Ttense::get_Count(int32_t* Value) {
     return guard([&] { *Value = engine()->verb().GetTenseRowCount(tenseId_); });
 }

@@ -258,6 +258,7 @@ class Ttenses final : public ole::CollectionObject<ITenses, ITense>, EngineLink 
 public:
     Ttenses(std::weak_ptr<TBaseConjugator> conjugator, int32_t count, std::u16string ids)
         : EngineLink(std::move(conjugator)), count_(count), ids_(std::move(ids)) {}
+    HRESULT get_Item(int32_t Index, ITense** Value) override;
 
 protected:
     int32_t itemCount() override { return count_; }
