@@ -181,6 +181,12 @@ struct TRuleTable {
     std::vector<std::u16string> patterns;
     std::vector<std::int32_t> resultTypes;
     std::vector<bool> isPrivate;
+    /// The first line of each id text (field `kRuleId`): an item that names its check finds
+    /// its rule here instead of reading the id of every line before it.
+    std::unordered_map<std::u16string, std::int32_t> firstById;
+
+    /// The table of these lines, their fields split out as the lookup reads them.
+    static TRuleTable Of(std::vector<std::u16string> lines);
 };
 
 /// The dictionary item lines of the current part of speech (fields `ItemField`), sorted, with
