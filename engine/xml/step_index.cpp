@@ -234,11 +234,14 @@ TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
         std::int32_t tense = 0;
         std::int32_t number = 0;
         char16_t letter = 0;
-        if (parseKey(key, tense, letter, number) &&
+        const bool canonical = parseKey(key, tense, letter, number);
+        if (canonical &&
             std::find(std::begin(kLetters), std::end(kLetters), letter) != std::end(kLetters)) {
             numbersByTense_[tense].push_back(number);
         }
-        byKey_.emplace(std::u16string(key), std::move(parts));
+        // The map's values stay where they are as it grows.
+        const TStepParts& kept = byKey_.emplace(std::u16string(key), std::move(parts)).first->second;
+        if (canonical) byNumbers_.emplace(NumberedKey{tense, number, letter}, &kept);
     }
     for (auto& [tense, numbers] : numbersByTense_) {
         std::sort(numbers.begin(), numbers.end());
@@ -271,7 +274,10 @@ bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16str
 }
 
 const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int32_t number) const {
-    return Find(StepKey(tense, letter, number));
+    // As Find(StepKey(tense, letter, number)): a canonical key is in the index exactly when its
+    // numbers are, and one holding a delimiter is in neither.
+    const auto found = byNumbers_.find(NumberedKey{tense, number, letter});
+    return found == byNumbers_.end() ? nullptr : found->second;
 }
 
 namespace {
@@ -370,7 +376,7 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     for (const std::int32_t number : StepNumbers(tense)) {
         if (number < 1) continue;
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
-            const TStepParts* parts = Find(StepKey(tense, letter, number));
+            const TStepParts* parts = Find(tense, letter, number);
             if (parts == nullptr) continue;
             TStepRef& step = program.steps.emplace_back();
             step.letter = letter;

@@ -546,6 +546,26 @@ TEST(LoaderCrossCheck, FindStepIndexAndReferenceAgree) {
     }
 }
 
+// A step found by its numbers is the one found by the key StepKey writes for them.
+TEST(LoaderCrossCheck, FindByNumbersAgreesWithFindByKey) {
+    std::mt19937 rng(20261213);
+    const char16_t letters[] = {u'T', u'C', u'A', u'R', u'?', u'x', u'/', u'[', u'{', u'!'};
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string compiled = RandomCompiled(rng);
+        const TStepIndex index(compiled);
+        for (std::int32_t tense = -3; tense <= 5; ++tense) {
+            for (const char16_t letter : letters) {
+                for (std::int32_t number = -1; number <= 13; ++number) {
+                    ASSERT_EQ(index.Find(tense, letter, number),
+                              index.Find(StepKey(tense, letter, number)))
+                        << "round " << round << " key " << U8(StepKey(tense, letter, number))
+                        << " text " << U8(compiled);
+                }
+            }
+        }
+    }
+}
+
 std::string RandomCode(std::mt19937& rng, const std::vector<int>& tenseIds, bool allowFailures) {
     std::uniform_int_distribution<int> count(0, 30), type(0, 6), form(0, 19), pick(0, 1000);
     const char* commands[] = {"add",        "clear",  "replace", "roottransducer", "rducer",
