@@ -396,6 +396,8 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
             program.lastNumber = number;
         }
     }
+    // Kept for as long as the index: a definition of a hundred verb types keeps thousands.
+    program.steps.shrink_to_fit();
     PlanForms(program);
     // The map's entries stay where they are as it grows, so the dense table may point at them.
     const TStepProgram& made = programs_.emplace(tense, std::move(program)).first->second;

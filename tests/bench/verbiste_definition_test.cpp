@@ -51,24 +51,31 @@ protected:
             GTEST_SKIP() << "verbiste is not installed (bench/walk.sh installs it)";
     }
 
-    // The peer's tables of one verb: per tense, one line per form, variants joined by ", ".
-    static std::vector<std::vector<std::string>> PeerTables(const std::string& verb) {
+    // The peer's tables of the verbs, in their order, from one run: per verb, per tense, one
+    // line per form, variants joined by ", ". A line "-" ends a verb.
+    static std::vector<std::vector<std::vector<std::string>>> PeerTables(
+        const std::vector<std::string>& verbs) {
         const test::ScratchFolder scratch("verbiste");
-        const fs::path in = scratch.write("in.txt", verb + "\n");
+        std::string list;
+        for (const std::string& verb : verbs) list += verb + "\n";
+        const fs::path in = scratch.write("in.txt", list);
         const fs::path out = scratch / "out.txt";
         const std::string command =
             std::string(kPeer) + " <" + in.string() + " >" + out.string() + " 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::vector<std::vector<std::string>> tables;
+        std::vector<std::vector<std::vector<std::string>>> all(1);
         std::istringstream lines(test::readFile(out));
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("- ", 0) == 0) {
-                tables.emplace_back();
-            } else if (line != "-" && !tables.empty()) {
-                tables.back().push_back(line);
+            if (line == "-") {
+                all.emplace_back();
+            } else if (line.rfind("- ", 0) == 0) {
+                all.back().emplace_back();
+            } else if (!all.back().empty()) {
+                all.back().back().push_back(line);
             }
         }
-        return tables;
+        if (all.back().empty()) all.pop_back();
+        return all;
     }
 
     // Our tables of the same verb: the form column of every tense, markers removed and variants
@@ -149,10 +156,14 @@ TEST_F(VerbisteDefinitionTest, TablesAgreeWithThePeer) {
         {"defective, impersonal", "falloir"},
         {"hyphenated", "contre-attaquer"},
     };
-    for (const Case& c : cases) {
-        const auto peer = PeerTables(c.verb);
-        ASSERT_EQ(peer.size(), static_cast<std::size_t>(kTenses)) << c.name << ": " << c.verb;
-        EXPECT_EQ(OurTables(c.verb), peer) << c.name << ": " << c.verb;
+    std::vector<std::string> verbs;
+    for (const Case& c : cases) verbs.emplace_back(c.verb);
+    const auto peer = PeerTables(verbs);
+    ASSERT_EQ(peer.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ASSERT_EQ(peer[i].size(), static_cast<std::size_t>(kTenses)) << c.name << ": " << c.verb;
+        EXPECT_EQ(OurTables(c.verb), peer[i]) << c.name << ": " << c.verb;
     }
 }
 
