@@ -1,9 +1,9 @@
 // The conjugation walk as a whole process, the way a user meets it: the walk client over the
 // generated French-like definition, and a peer conjugator (french-conjugator of Debian's
 // verbiste) over as many real French verbs; then the walk client over a definition converted
-// from the peer's own French data, and the peer over the same verbs; each timed from fork to wait4 with the child's own
-// CPU time and peak resident memory, so that the two can be compared. Then, in this process,
-// what the walk is made of: opening a definition and setting the active word.
+// from the peer's own French data, and the peer over the same verbs; each timed from fork to wait4
+// with the child's own CPU time and peak resident memory, so that the two can be compared. Then, in
+// this process, what the walk is made of: opening a definition and setting the active word.
 //
 // The argument of every benchmark that has one is a number of verbs.
 
@@ -320,8 +320,8 @@ void BM_RealWalkProcess(benchmark::State& state) {
         return;
     }
     const auto verbs = static_cast<long long>(parlan::bench::VerbisteVerbs(data).size());
-    timeWalk(state, parlan::bench::VerbisteDefinition(Workspace::get().definitions(), data),
-             verbs, parlan::bench::kVerbisteHeadings);
+    timeWalk(state, parlan::bench::VerbisteDefinition(Workspace::get().definitions(), data), verbs,
+             parlan::bench::kVerbisteHeadings);
 }
 
 // The peer over every verb of its dictionary, the verbs of the real-data walk.

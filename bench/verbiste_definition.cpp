@@ -44,9 +44,8 @@ constexpr TenseOfMood kTenses[] = {
 // The heading line written before the first tense of each mood.
 const std::map<std::string_view, const char*>& moodHeadings() {
     static const std::map<std::string_view, const char*> kHeadings = {
-        {"infinitive", "Infinitif"},   {"indicative", "Indicatif"},
-        {"conditional", "Conditionnel"}, {"subjunctive", "Subjonctif"},
-        {"imperative", "Impératif"},   {"participle", "Participe"}};
+        {"infinitive", "Infinitif"},   {"indicative", "Indicatif"}, {"conditional", "Conditionnel"},
+        {"subjunctive", "Subjonctif"}, {"imperative", "Impératif"}, {"participle", "Participe"}};
     return kHeadings;
 }
 
@@ -195,7 +194,8 @@ fs::path VerbisteDataFolder() {
 
 std::vector<std::string> VerbisteVerbs(const fs::path& dataFolder, std::size_t limit) {
     std::vector<std::string> names;
-    for (Verb& v : readVerbs(dataFolder / "verbs-fr.xml", limit)) names.push_back(std::move(v.name));
+    for (Verb& v : readVerbs(dataFolder / "verbs-fr.xml", limit))
+        names.push_back(std::move(v.name));
     return names;
 }
 

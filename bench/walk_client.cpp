@@ -1,9 +1,9 @@
 // A client process that walks the XML engine as the desktop program does when it shows every
 // tense of every word: the engine's root created by ProgID through the registry, a definition
 // opened, then for each word the active word set and the HTML table of every tense of every line
-// of its tense list read, a heading told by its tenses' count of 0. Every call is late-bound with its DISPID cached, and every string, variant and
-// object received is freed; the tables are read and dropped, as a viewer that has shown them
-// would.
+// of its tense list read, a heading told by its tenses' count of 0. Every call is late-bound with
+// its DISPID cached, and every string, variant and object received is freed; the tables are read
+// and dropped, as a viewer that has shown them would.
 //
 //   walk_client [--words FILE] [--no-checksum] [--timings] DEFINITION HTMLDIR
 //

@@ -240,7 +240,8 @@ TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
             numbersByTense_[tense].push_back(number);
         }
         // The map's values stay where they are as it grows.
-        const TStepParts& kept = byKey_.emplace(std::u16string(key), std::move(parts)).first->second;
+        const TStepParts& kept =
+            byKey_.emplace(std::u16string(key), std::move(parts)).first->second;
         if (canonical) byNumbers_.emplace(NumberedKey{tense, number, letter}, &kept);
     }
     for (auto& [tense, numbers] : numbersByTense_) {

@@ -79,8 +79,7 @@ TEST(TensesItem, AnswersAsTheEnumeratorDoes) {
         {"past the ids", 3, u"3|5", 2, u"'' is not a valid integer value"},
         {"an id that is no number", 2, u"3|x", 1, u"'x' is not a valid integer value"},
         {"negative id", 1, u"-4", 0, nullptr},
-        {"id past 32 bits", 1, u"2147483648", 0,
-         u"'2147483648' is not a valid integer value"},
+        {"id past 32 bits", 1, u"2147483648", 0, u"'2147483648' is not a valid integer value"},
     };
     for (const Case& c : cases) {
         const Outcome item = ByItem(c.count, c.ids, c.index);

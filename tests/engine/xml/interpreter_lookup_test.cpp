@@ -12,8 +12,8 @@
 #include "engine/xml/homograph_dialog.h"
 #include "engine/xml/parlan_lookup.h"
 #include "interpreter_reference.h"
-#include "platform/text/utf.h"
 #include "interpreter_test_support.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 namespace {
