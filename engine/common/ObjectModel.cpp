@@ -354,9 +354,10 @@ HRESULT Tinflection::get_Name(BSTR* Value) {
 }
 HRESULT Tinflection::get_Tenses(ITenses** Value) {
     return guard([&] {
-        // The kept line stays this object's; the tenses object needs its ids alone.
+        // The kept line never changes (a new tense list replaces it), so the tenses object
+        // shares it rather than copying its ids for every line a client walks.
         if (copy_) {
-            *Value = new Ttenses(link(), copy_->tenseCount, copy_->tenseIds);
+            *Value = new Ttenses(link(), copy_);
             return;
         }
         TenseListEntry e = engine()->GetTenseListEntry(index_);
