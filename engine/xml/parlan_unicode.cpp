@@ -576,15 +576,21 @@ public:
                 ++cellUses_[static_cast<std::size_t>(part.slot)];
                 continue;
             }
-            for (const char16_t c : part.text) {
+            const std::u16string_view text = part.text;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
                 const std::uint8_t kind = KindOf(c);
                 if ((kind & kMarkerBits) != 0) {
                     markers_ |= kind;  // left out of the text, but counted in the cell's length
                     ++cellFixed_;
                 } else if (kind == kPlainChar) {
+                    // A run of plain characters goes in at once: most of a form is one.
+                    std::size_t end = i + 1;
+                    while (end < text.size() && KindOf(text[end]) == kPlainChar) ++end;
                     if (variant_.empty() || variant_.back().slot >= 0) variant_.push_back({});
-                    variant_.back().text += c;
-                    ++cellFixed_;
+                    variant_.back().text.append(text.substr(i, end - i));
+                    cellFixed_ += end - i;
+                    i = end - 1;
                 } else if (kind == kVariantEnd) {
                     ++cellFixed_;
                     EndVariant();

@@ -207,8 +207,10 @@ TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
 
     std::size_t slash = 0;
     while (slash + 1 < s.size()) {
-        const std::size_t stop = s.find_first_of(u"/[{", slash + 1);
-        if (stop == std::u16string_view::npos) break;
+        // find_first_of asks the character traits for each character; a compiled text is long.
+        std::size_t stop = slash + 1;
+        while (stop < s.size() && s[stop] != u'/' && s[stop] != u'[' && s[stop] != u'{') ++stop;
+        if (stop == s.size()) break;
         if (s[stop] != u'/') {
             const std::u16string_view key = s.substr(slash + 1, stop - slash - 1);
             auto [it, fresh] = firsts.try_emplace(key);
