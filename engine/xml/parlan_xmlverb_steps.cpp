@@ -111,8 +111,7 @@ std::u16string TXMLVerb::MergeInheritedSteps(std::u16string_view inherited, std:
     tenseIds.reserve(FTenses.size());
     for (const std::u16string& line : FTenses)
         tenseIds.push_back(StrToInt(WideField(kTenseLineId, u'\t', line)));
-    return MergeSteps(TStepIndex(std::u16string(inherited)), TStepIndex(std::u16string(own)), mode,
-                      tenseIds, FMaxStep);
+    return MergeSteps(TStepIndex(inherited), TStepIndex(own), mode, tenseIds, FMaxStep);
 }
 
 bool TXMLVerb::FindCompiledStep(std::int32_t verbType, std::u16string_view key,

@@ -187,7 +187,7 @@ TSplitText SplitStepText(std::u16string_view text) {
 
 // ---- TStepIndex ------------------------------------------------------------------------------
 
-TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
+TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
     // Every step starts after a "/" of the framed text; for each "/" the key candidate runs
     // to the next "[" or "{". The first "{" occurrence of a key wins over any "[" occurrence,
     // as in FindStep, so both first positions are kept.

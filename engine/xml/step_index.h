@@ -144,8 +144,11 @@ struct TStepProgram {
 /// Index of one compiled step text: the answer of `FindStep` for every key, precomputed.
 class TStepIndex {
 public:
-    /// Indexes `compiled`; the index keeps its own copy of the text.
-    explicit TStepIndex(std::u16string compiled);
+    /// Indexes `compiled`, which must outlive the index: the index reads it where a key is not
+    /// indexed, and keeps no copy (the compiled steps' entries, which drop their index whenever
+    /// they change, would otherwise be kept twice). A temporary text is refused.
+    explicit TStepIndex(std::u16string_view compiled);
+    TStepIndex(std::u16string&&) = delete;
     // Programs and the numbered keys point into the index's own maps.
     TStepIndex(const TStepIndex&) = delete;
     TStepIndex& operator=(const TStepIndex&) = delete;
@@ -170,10 +173,10 @@ public:
     const TStepProgram& Compiled(std::int32_t tense) const;
 
     /// The indexed text.
-    const std::u16string& Text() const { return text_; }
+    std::u16string_view Text() const { return text_; }
 
 private:
-    std::u16string text_;
+    std::u16string_view text_;
     std::unordered_map<std::u16string, TStepParts> byKey_;
     // The steps of canonical keys (those StepKey writes) by their numbers, so that a program
     // is compiled and steps are merged without writing a key for every step tried.

@@ -315,7 +315,8 @@ TEST(LoaderSteps, OnlyCanonicalKeysGiveStepNumbers) {
         {"hexadecimal tense", u"$1T!001", 1, {}},
     };
     for (const Case& c : cases) {
-        const TStepIndex index(c.key + u"{a>b}/");
+        const std::u16string compiled = c.key + u"{a>b}/";
+        const TStepIndex index(compiled);
         EXPECT_EQ(index.StepNumbers(c.tense), c.numbers) << c.name;
     }
 }
