@@ -241,9 +241,14 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
             std::find(std::begin(kLetters), std::end(kLetters), letter) != std::end(kLetters)) {
             numbersByTense_[tense].push_back(number);
         }
-        // The map's values stay where they are as it grows.
+        // The map's values stay where they are as it grows. The key is the same characters of
+        // the indexed text (the framed text is that text after one "/").
         const TStepParts& kept =
-            byKey_.emplace(std::u16string(key), std::move(parts)).first->second;
+            byKey_
+                .emplace(
+                    text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
+                    std::move(parts))
+                .first->second;
         if (canonical) byNumbers_.emplace(NumberedKey{tense, number, letter}, &kept);
     }
     for (auto& [tense, numbers] : numbersByTense_) {
@@ -254,7 +259,7 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
 
 const TStepParts* TStepIndex::Find(std::u16string_view key) const {
     if (!indexable(key)) return nullptr;
-    const auto it = byKey_.find(std::u16string(key));
+    const auto it = byKey_.find(key);
     return it == byKey_.end() ? nullptr : &it->second;
 }
 

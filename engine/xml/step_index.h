@@ -177,7 +177,8 @@ public:
 
 private:
     std::u16string_view text_;
-    std::unordered_map<std::u16string, TStepParts> byKey_;
+    // Keyed by views into the indexed text, which outlives the index.
+    std::unordered_map<std::u16string_view, TStepParts> byKey_;
     // The steps of canonical keys (those StepKey writes) by their numbers, so that a program
     // is compiled and steps are merged without writing a key for every step tried.
     struct NumberedKey {
