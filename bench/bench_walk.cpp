@@ -1,10 +1,11 @@
 // The conjugation walk as a whole process, the way a user meets it: the walk client over the
 // generated French-like definition, and a peer conjugator (french-conjugator of Debian's
-// verbiste) over as many real French verbs, each timed from fork to wait4 with the child's own
-// CPU time and peak resident memory, so that the two can be compared. Then, in this process,
-// what the walk is made of: opening a definition and setting the active word.
+// verbiste) over as many real French verbs; then the walk client over a definition converted
+// from the peer's own French data, and the peer over the same verbs; each timed from fork to wait4
+// with the child's own CPU time and peak resident memory, so that the two can be compared. Then, in
+// this process, what the walk is made of: opening a definition and setting the active word.
 //
-// The argument of every benchmark is a number of verbs.
+// The argument of every benchmark that has one is a number of verbs.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -31,6 +32,7 @@
 #include "bench/cached_dispatch.h"
 #include "bench/french_like_definition.h"
 #include "bench/generated_definition.h"
+#include "bench/verbiste_definition.h"
 #include "platform/automation/client.h"
 #include "platform/automation/registry_keys.h"
 #include "platform/text/utf.h"
@@ -220,11 +222,11 @@ bool parseSummary(const std::string& text, WalkSummary& s) {
                        &s.words, &s.lines, &s.headings, &s.characters, s.checksum) == 5;
 }
 
-// The walk client over the generated definition of that many verbs.
-void BM_WalkProcess(benchmark::State& state) {
+// The walk client over `definition` as a timed process. `headingsPerWord` is how many lines of
+// each word's tense list are headings.
+void timeWalk(benchmark::State& state, const fs::path& definition, long long words,
+              long long headingsPerWord) {
     const Workspace& workspace = Workspace::get();
-    const int count = static_cast<int>(state.range(0));
-    const fs::path definition = parlan::bench::FrenchLikeDefinition(workspace.definitions(), count);
     const fs::path summary = workspace.root() / "walk-summary.txt";
     const std::string client = (binDir() / "walk_client").string();
     // One run outside the timing checks that the walk reads what it should and takes the
@@ -236,7 +238,7 @@ void BM_WalkProcess(benchmark::State& state) {
         state.SkipWithError(("the walk client failed: " + readFile(summary)).c_str());
         return;
     }
-    if (s.words != count || s.characters <= 0 || s.headings != 0) {
+    if (s.words != words || s.characters <= 0 || s.headings != words * headingsPerWord) {
         state.SkipWithError(("the walk read too little: " + readFile(summary)).c_str());
         return;
     }
@@ -251,28 +253,16 @@ void BM_WalkProcess(benchmark::State& state) {
                     return "a timed walk read otherwise: " + readFile(summary);
                 });
     state.counters["verbs"] = static_cast<double>(s.words);
-    state.counters["tables"] = static_cast<double>(s.lines);
+    state.counters["tables"] = static_cast<double>(s.lines - s.headings);
     state.counters["html_chars"] = static_cast<double>(s.characters);
     state.SetLabel(std::string("checksum ") + s.checksum);
 }
 
-/// The peer's own verb list: the infinitives of its dictionary, in its order.
-std::vector<std::string> peerVerbs(std::size_t limit) {
-    std::vector<std::string> verbs;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/usr/share", ec)) {
-        if (entry.path().filename().string().rfind("verbiste", 0) != 0) continue;
-        const std::string xml = readFile(entry.path() / "verbs-fr.xml");
-        for (std::size_t at = xml.find("<i>"); at != std::string::npos && verbs.size() < limit;
-             at = xml.find("<i>", at)) {
-            at += 3;
-            const std::size_t end = xml.find("</i>", at);
-            if (end == std::string::npos) break;
-            verbs.push_back(xml.substr(at, end - at));
-        }
-        if (!verbs.empty()) break;
-    }
-    return verbs;
+// The walk client over the generated definition of that many verbs.
+void BM_WalkProcess(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    timeWalk(state, parlan::bench::FrenchLikeDefinition(Workspace::get().definitions(), count),
+             count, 0);
 }
 
 std::size_t countLines(const std::string& text, std::string_view prefix) {
@@ -282,16 +272,18 @@ std::size_t countLines(const std::string& text, std::string_view prefix) {
     return n;
 }
 
-// french-conjugator reading as many verbs of its own dictionary on stdin, its conjugations
-// discarded as the walk client discards its tables.
-void BM_PeerProcess(benchmark::State& state) {
+// french-conjugator reading the first `limit` verbs of its own dictionary on stdin, its
+// conjugations discarded as the walk client discards its tables.
+void timePeer(benchmark::State& state, std::size_t limit) {
     if (!fs::exists(kPeer)) {
         state.SkipWithError(
             "no /usr/bin/french-conjugator (Debian package verbiste): the peer is not measured");
         return;
     }
     const Workspace& workspace = Workspace::get();
-    const std::vector<std::string> verbs = peerVerbs(static_cast<std::size_t>(state.range(0)));
+    const fs::path data = parlan::bench::VerbisteDataFolder();
+    const std::vector<std::string> verbs =
+        data.empty() ? std::vector<std::string>() : parlan::bench::VerbisteVerbs(data, limit);
     if (verbs.empty()) {
         state.SkipWithError("verbiste's verbs-fr.xml was not found under /usr/share");
         return;
@@ -315,8 +307,32 @@ void BM_PeerProcess(benchmark::State& state) {
     state.counters["verbs"] = static_cast<double>(verbs.size());
 }
 
+void BM_PeerProcess(benchmark::State& state) {
+    timePeer(state, static_cast<std::size_t>(state.range(0)));
+}
+
+// The walk client over the definition converted from every verb and template of the peer's
+// French data: six mood headings and eleven tenses per verb.
+void BM_RealWalkProcess(benchmark::State& state) {
+    const fs::path data = parlan::bench::VerbisteDataFolder();
+    if (data.empty()) {
+        state.SkipWithError("verbiste's French data is not installed: no real-data walk");
+        return;
+    }
+    const auto verbs = static_cast<long long>(parlan::bench::VerbisteVerbs(data).size());
+    timeWalk(state, parlan::bench::VerbisteDefinition(Workspace::get().definitions(), data), verbs,
+             parlan::bench::kVerbisteHeadings);
+}
+
+// The peer over every verb of its dictionary, the verbs of the real-data walk.
+void BM_RealPeerProcess(benchmark::State& state) {
+    timePeer(state, static_cast<std::size_t>(-1));
+}
+
 BENCHMARK(BM_WalkProcess)->Arg(7000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerProcess)->Arg(7000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealWalkProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealPeerProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- in this process ----
 

@@ -1,7 +1,8 @@
 # The conjugation walk as a whole process against a peer conjugator: the walk client (a separate
 # program, not installed), the generated French-like definition it walks, and the benchmark that
 # runs both as child processes. The generated definition also serves in-process benchmarks of
-# opening a definition and of a word lookup.
+# opening a definition and of a word lookup. The definition converted from the peer's own French
+# data is walked too, against the peer over the same verbs.
 add_library(parlan_bench_dispatch STATIC ${CMAKE_CURRENT_LIST_DIR}/cached_dispatch.cpp)
 parlan_target_defaults(parlan_bench_dispatch)
 target_include_directories(parlan_bench_dispatch PUBLIC ${PROJECT_SOURCE_DIR})
@@ -16,6 +17,7 @@ parlan_bench(bench_walk
         ${CMAKE_CURRENT_LIST_DIR}/bench_walk.cpp
         ${CMAKE_CURRENT_LIST_DIR}/french_like_definition.cpp
         ${CMAKE_CURRENT_LIST_DIR}/generated_definition.cpp
-    LIBS parlan_bench_dispatch parlan_ole parlan_files parlan_text)
+        ${CMAKE_CURRENT_LIST_DIR}/verbiste_definition.cpp
+    LIBS parlan_bench_dispatch parlan_ole parlan_files parlan_text parlan_xml)
 target_compile_definitions(bench_walk PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(bench_walk walk_client lexmon5xml parlanreg)

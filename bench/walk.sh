@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The conjugation-walk benchmark against a peer conjugator: the walk client over the generated
 # 7,000-verb French-like definition and french-conjugator (Debian's verbiste) over 7,000 of its
-# own verbs, each as a whole process, then the in-process figures; ends with one line giving the
-# ratio ours/peer of wall time and of peak memory.
+# own verbs, then the walk client over a definition converted from verbiste's French data
+# (bench/verbiste_definition.h) and french-conjugator over the same verbs, each as a whole
+# process, then the in-process figures; ends with two lines giving the ratios ours/peer of wall
+# time and of peak memory, for the generated and for the real data.
 #
 #   bash bench/walk.sh [bench_walk arguments...]
 #
@@ -47,21 +49,25 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 
 def find(name):
     """The run of that benchmark: the mean when repetitions were asked for."""
-    mine = [r for r in runs if r["name"].startswith(name + "/")]
+    mine = [r for r in runs if r["name"] == name or r["name"].startswith(name + "/")]
     means = [r for r in mine if r.get("aggregate_name") == "mean"]
     return (means or mine or [None])[0]
 
-walk, peer = find("BM_WalkProcess"), find("BM_PeerProcess")
-for label, run in (("walk", walk), ("peer", peer)):
-    if run is None:
-        sys.exit(f"walk.sh: no {label} run (filtered out?): no ratio")
-    if run.get("error_occurred"):
-        sys.exit(f"walk.sh: {label} not measured ({run.get('error_message')}): no ratio")
-counts = {int(walk["verbs"]), int(peer["verbs"])}
-verbs = " and ".join(str(c) for c in sorted(counts))
-wall = walk["wall_ms"] / peer["wall_ms"]
-rss = walk["peak_rss_MB"] / peer["peak_rss_MB"]
-print(f"ours/peer over {verbs} verbs: wall {walk['wall_ms']:.0f} ms / {peer['wall_ms']:.0f} ms "
-      f"= {wall:.2f}x, peak RSS {walk['peak_rss_MB']:.1f} MB / {peer['peak_rss_MB']:.1f} MB "
-      f"= {rss:.2f}x (target: wall 0.50x or less)")
+def ratio(label, walk, peer):
+    """One line: ours/peer of wall time and of peak memory, or why there is none."""
+    for side, run in (("walk", walk), ("peer", peer)):
+        if run is None:
+            return f"walk.sh: {label}: no {side} run (filtered out?): no ratio"
+        if run.get("error_occurred"):
+            return f"walk.sh: {label}: {side} not measured ({run.get('error_message')}): no ratio"
+    counts = {int(walk["verbs"]), int(peer["verbs"])}
+    verbs = " and ".join(str(c) for c in sorted(counts))
+    wall = walk["wall_ms"] / peer["wall_ms"]
+    rss = walk["peak_rss_MB"] / peer["peak_rss_MB"]
+    return (f"{label}: ours/peer over {verbs} verbs: wall {walk['wall_ms']:.0f} ms / "
+            f"{peer['wall_ms']:.0f} ms = {wall:.2f}x, peak RSS {walk['peak_rss_MB']:.1f} MB / "
+            f"{peer['peak_rss_MB']:.1f} MB = {rss:.2f}x (target: wall 0.50x or less)")
+
+print(ratio("generated", find("BM_WalkProcess"), find("BM_PeerProcess")))
+print(ratio("real data", find("BM_RealWalkProcess"), find("BM_RealPeerProcess")))
 EOF

@@ -1,17 +1,22 @@
 // A client process that walks the XML engine as the desktop program does when it shows every
 // tense of every word: the engine's root created by ProgID through the registry, a definition
-// opened, then for each word the active word set and the HTML table of every line of its tense
-// list read. Every call is late-bound with its DISPID cached, and every string, variant and
-// object received is freed; the tables are read and dropped, as a viewer that has shown them
-// would.
+// opened, then for each word the active word set and the HTML table of every tense of every line
+// of its tense list read, a heading told by its tenses' count of 0. Every call is late-bound with
+// its DISPID cached, and every string, variant and object received is freed; the tables are read
+// and dropped, as a viewer that has shown them would.
 //
-//   walk_client [--words FILE] [--no-checksum] DEFINITION HTMLDIR
+//   walk_client [--words FILE] [--no-checksum] [--timings] DEFINITION HTMLDIR
 //
 // The words are those of the first part of speech of the first language, or the lines of FILE.
 // It prints one line: the word count, the tense lines read, the lines that were headings (no
 // table), the characters of HTML and a checksum of it ("none" with --no-checksum, for timed runs
-// that are to cost what a client's walk costs), so a run that reads empty tables shows.
+// that are to cost what a client's walk costs), so a run that reads empty tables shows. With
+// --timings it also prints, on a second line, the milliseconds of opening the definition, of the
+// first Words.Count (which loads the part of speech) and of the fastest of five later ones; with
+// --words an empty FILE the process then only opens and counts.
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +63,7 @@ struct Members {
     CachedMember line{u"Item"};
     CachedMember tenses{u"Tenses"};
     // ITenses, ITense
+    CachedMember tenseCount{u"Count"};
     CachedMember tense{u"Item"};
     CachedMember html{u"HTML"};
 };
@@ -68,6 +74,10 @@ struct Totals {
     std::int64_t headings = 0;
     std::int64_t characters = 0;
     bool hashing = true;
+    bool timing = false;
+    double openMs = 0;
+    double firstCountMs = 0;
+    double laterCountMs = 0;
     std::uint64_t checksum = 14695981039346656037ULL;
 };
 
@@ -112,17 +122,14 @@ void walkWord(const Members& m, IDispatch* language, std::u16string_view name, T
     for (std::int32_t i = 0; i < count; ++i) {
         const ComPtr<IDispatch> line = m.line.getObject(lines.get(), i);
         const ComPtr<IDispatch> tenses = m.tenses.getObject(line.get());
-        ComPtr<IDispatch> tense;
-        try {
-            tense = m.tense.getObject(tenses.get(), 0);
-        } catch (const parlan::ole::AutomationError& e) {
-            // A heading has no tense; its Item fails, and the desktop program shows no table.
-            if (e.code() != DISP_E_EXCEPTION) throw;
-            ++totals.headings;
-            ++totals.lines;
-            continue;
+        // A heading has no tense, and the desktop program, which asks for the count first,
+        // shows no table for it.
+        const std::int32_t tenseCount = m.tenseCount.get(tenses.get()).toInt();
+        if (tenseCount == 0) ++totals.headings;
+        for (std::int32_t t = 0; t < tenseCount; ++t) {
+            const ComPtr<IDispatch> tense = m.tense.getObject(tenses.get(), t);
+            addHtml(totals, m.html.get(tense.get()));
         }
-        addHtml(totals, m.html.get(tense.get()));
         ++totals.lines;
     }
     ++totals.words;
@@ -140,12 +147,22 @@ std::vector<std::u16string> readWords(const char* path) {
     return words;
 }
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 Totals walk(const std::string& definition, const std::string& htmlDir, const char* wordFile,
-            bool hashing) {
+            bool hashing, bool timing) {
+    Totals totals;
+    totals.hashing = hashing;
+    totals.timing = timing;
     const Members m;
     const parlan::ole::Object root = parlan::ole::createObject(u"lexmon5xml.languages");
     m.htmldir.put(root.get(), Variant(std::u16string_view(parlan::text::toUtf16(htmlDir))));
+    const auto opening = std::chrono::steady_clock::now();
     m.stringdata.put(root.get(), Variant(std::u16string_view(parlan::text::toUtf16(definition))));
+    totals.openMs = millisecondsSince(opening);
     if (m.languageCount.get(root.get()).toInt() < 1)
         throw std::runtime_error("no language in " + definition);
     const ComPtr<IDispatch> language = m.language.getObject(root.get(), 0);
@@ -155,14 +172,23 @@ Totals walk(const std::string& definition, const std::string& htmlDir, const cha
     const ComPtr<IDispatch> parts = m.partsOfSpeech.getObject(language.get());
     const ComPtr<IDispatch> part = m.partOfSpeech.getObject(parts.get(), 0);
     const ComPtr<IDispatch> words = m.words.getObject(part.get());
+    const auto counting = std::chrono::steady_clock::now();
     const std::int32_t wordCount = m.wordCount.get(words.get()).toInt();
+    totals.firstCountMs = millisecondsSince(counting);
+    if (timing) {
+        totals.laterCountMs = 1e300;
+        for (int i = 0; i < 5; ++i) {
+            const auto again = std::chrono::steady_clock::now();
+            if (m.wordCount.get(words.get()).toInt() != wordCount)
+                throw std::runtime_error("Words.Count changed");
+            totals.laterCountMs = std::min(totals.laterCountMs, millisecondsSince(again));
+        }
+    }
     {
         const ComPtr<IDispatch> active = m.activeWord.getObject(language.get());
         m.partOfSpeechId.put(active.get(), Variant(std::int32_t{0}));
     }
 
-    Totals totals;
-    totals.hashing = hashing;
     if (wordFile != nullptr) {
         for (const std::u16string& name : readWords(wordFile))
             walkWord(m, language.get(), name, totals);
@@ -178,7 +204,9 @@ Totals walk(const std::string& definition, const std::string& htmlDir, const cha
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: walk_client [--words FILE] [--no-checksum] DEFINITION HTMLDIR\n");
+    std::fprintf(stderr,
+                 "usage: walk_client [--words FILE] [--no-checksum] [--timings] DEFINITION "
+                 "HTMLDIR\n");
     return 2;
 }
 
@@ -187,12 +215,15 @@ int usage() {
 int main(int argc, char** argv) {
     const char* wordFile = nullptr;
     bool hashing = true;
+    bool timing = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--words") == 0 && i + 1 < argc) {
             wordFile = argv[++i];
         } else if (std::strcmp(argv[i], "--no-checksum") == 0) {
             hashing = false;
+        } else if (std::strcmp(argv[i], "--timings") == 0) {
+            timing = true;
         } else if (argv[i][0] == '-') {
             return usage();
         } else {
@@ -201,7 +232,7 @@ int main(int argc, char** argv) {
     }
     if (positional.size() != 2) return usage();
     try {
-        const Totals t = walk(positional[0], positional[1], wordFile, hashing);
+        const Totals t = walk(positional[0], positional[1], wordFile, hashing, timing);
         CoFreeUnusedLibraries();
         char checksum[17] = "none";
         if (hashing) {
@@ -212,6 +243,10 @@ int main(int argc, char** argv) {
                     static_cast<long long>(t.words), static_cast<long long>(t.lines),
                     static_cast<long long>(t.headings), static_cast<long long>(t.characters),
                     checksum);
+        if (timing) {
+            std::printf("open_ms=%.1f first_count_ms=%.1f later_count_ms=%.1f\n", t.openMs,
+                        t.firstCountMs, t.laterCountMs);
+        }
         return 0;
     } catch (const parlan::ole::AutomationError& e) {
         std::fprintf(stderr, "walk_client: %s\n", e.detail().c_str());

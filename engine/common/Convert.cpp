@@ -27,7 +27,11 @@ std::optional<std::int32_t> TryStrToInt(std::u16string_view text) {
 
 std::int32_t StrToInt(std::u16string_view text) {
     if (auto v = TryStrToInt(text)) return *v;
-    throw ConvertError("'" + text::toUtf8(text) + "' is not a valid integer value");
+    throw ConvertError(NotAnIntegerMessage(text));
+}
+
+std::string NotAnIntegerMessage(std::u16string_view text) {
+    return "'" + text::toUtf8(text) + "' is not a valid integer value";
 }
 
 std::u16string IntToStr(std::int64_t value) {

@@ -21,8 +21,11 @@ public:
 /// Reads a decimal integer (an optional sign, then digits, within 32 bits); nothing otherwise.
 std::optional<std::int32_t> TryStrToInt(std::u16string_view text);
 
-/// Reads a decimal integer or fails with "'%s' is not a valid integer value".
+/// Reads a decimal integer or fails with NotAnIntegerMessage(text).
 std::int32_t StrToInt(std::u16string_view text);
+
+/// StrToInt's failure text: "'%s' is not a valid integer value".
+std::string NotAnIntegerMessage(std::u16string_view text);
 
 /// A whole number written in decimal.
 std::u16string IntToStr(std::int64_t value);

@@ -354,9 +354,10 @@ HRESULT Tinflection::get_Name(BSTR* Value) {
 }
 HRESULT Tinflection::get_Tenses(ITenses** Value) {
     return guard([&] {
-        // The kept line stays this object's; the tenses object needs its ids alone.
+        // The kept line never changes (a new tense list replaces it), so the tenses object
+        // shares it rather than copying its ids for every line a client walks.
         if (copy_) {
-            *Value = new Ttenses(link(), copy_->tenseCount, copy_->tenseIds);
+            *Value = new Ttenses(link(), copy_);
             return;
         }
         TenseListEntry e = engine()->GetTenseListEntry(index_);
@@ -373,6 +374,21 @@ HRESULT Tinflection::get_Inflections(BSTR* Value) {
 
 ITense* Ttenses::createItem(int32_t index) {
     return new Ttense(link(), StrToInt(FieldView(index, u"|", ids_)));
+}
+
+// A client that asks a heading's line for its first tense meets an index without an id at the
+// rate of its walk, so that refusal takes no exception; it answers what createItem's would.
+HRESULT Ttenses::get_Item(int32_t Index, ITense** Value) {
+    if (!Value) return E_POINTER;
+    *Value = nullptr;
+    const std::u16string_view id = FieldView(Index, u"|", ids_);
+    const std::optional<int32_t> tenseId = TryStrToInt(id);
+    if (!tenseId) {
+        std::u16string message;
+        const HRESULT hr = guard([&] { message = text::toUtf16(NotAnIntegerMessage(id)); });
+        return FAILED(hr) ? hr : ole::failWithMessage(errorGuid(), message);
+    }
+    return guard([&] { *Value = new Ttense(link(), *tenseId); });
 }
 
 HRESULT Ttense::get_Count(int32_t* Value) {

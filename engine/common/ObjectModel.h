@@ -257,7 +257,14 @@ private:
 class Ttenses final : public ole::CollectionObject<ITenses, ITense>, EngineLink {
 public:
     Ttenses(std::weak_ptr<TBaseConjugator> conjugator, int32_t count, std::u16string ids)
-        : EngineLink(std::move(conjugator)), count_(count), ids_(std::move(ids)) {}
+        : EngineLink(std::move(conjugator)), count_(count), own_(std::move(ids)), ids_(own_) {}
+    /// The tenses of a kept tense-list line, which this object shares instead of copying its ids.
+    Ttenses(std::weak_ptr<TBaseConjugator> conjugator, std::shared_ptr<const TenseListEntry> line)
+        : EngineLink(std::move(conjugator)),
+          count_(line->tenseCount),
+          line_(std::move(line)),
+          ids_(line_->tenseIds) {}
+    HRESULT get_Item(int32_t Index, ITense** Value) override;
 
 protected:
     int32_t itemCount() override { return count_; }
@@ -265,7 +272,10 @@ protected:
 
 private:
     int32_t count_;
-    std::u16string ids_;
+    // The ids are read from the shared line, or from own_ where the backend gave a copy.
+    std::shared_ptr<const TenseListEntry> line_;
+    std::u16string own_;
+    std::u16string_view ids_;
 };
 
 class Ttense final : public ole::DispatchObject<ITense>, EngineLink {

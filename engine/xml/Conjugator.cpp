@@ -373,8 +373,12 @@ void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) {
     if (partOfSpeech == partOfSpeech_) return;
     SetPartOfSpeechId(partOfSpeech);
     document_->SelectPartOfSpeech(GetPartOfSpeechName(partOfSpeech));
-    words_ = crLines(document_->GetWordList(0));
-    words_.insert(words_.begin(), std::u16string());
+    // Unchanged items give the same list, which a large dictionary would take long to remake.
+    if (words_.empty() || wordsGeneration_ != document_->ItemsGeneration()) {
+        words_ = crLines(document_->GetWordList(0));
+        words_.insert(words_.begin(), std::u16string());
+        wordsGeneration_ = document_->ItemsGeneration();
+    }
 }
 
 int32_t TConjugator::GetWordCount(int32_t partOfSpeech) {

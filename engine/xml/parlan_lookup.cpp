@@ -210,7 +210,7 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
 
     // An item that names its check runs that rule alone, private or not, whatever its type.
     if (record.checks.find(u"check=") != std::u16string::npos) {
-        const std::int32_t i = FindRule(record, kCheckGroup, rules);
+        const std::int32_t i = FindRule(record, kCheckGroup, *table);
         if (i >= 0) {
             const auto rule = static_cast<std::size_t>(i);
             if (verb.Transducer().Apply(table->patterns[rule], record.root, output))
@@ -258,13 +258,14 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record) {
     return true;
 }
 
-std::int32_t FindRule(const TVerb& record, std::u16string_view name,
-                      const std::vector<std::u16string>& rules) {
+namespace {
+
+// The id that the record's checks name under `name`; nothing when no item names it. The items
+// of the slash list are the "/"-terminated pieces; the last that names the rule wins.
+std::optional<std::u16string> NamedRuleId(const TVerb& record, std::u16string_view name) {
     std::u16string key(name);
     key += u'=';
-    if (record.checks.find(key) == std::u16string::npos) return -1;
-    // The items of the slash list are the "/"-terminated pieces; the last that names the
-    // rule wins.
+    if (record.checks.find(key) == std::u16string::npos) return std::nullopt;
     std::u16string value;
     std::u16string_view rest = record.checks;
     for (std::size_t slash = rest.find(u'/'); slash != std::u16string_view::npos;
@@ -273,10 +274,26 @@ std::int32_t FindRule(const TVerb& record, std::u16string_view name,
         if (item.find(key) != std::u16string_view::npos) value = Field(1, u"=", item);
         rest.remove_prefix(slash + 1);
     }
+    return value;
+}
+
+}  // namespace
+
+std::int32_t FindRule(const TVerb& record, std::u16string_view name,
+                      const std::vector<std::u16string>& rules) {
+    const std::optional<std::u16string> value = NamedRuleId(record, name);
+    if (!value) return -1;
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (WideField(kRuleId, kTab, rules[i]) == value) return static_cast<std::int32_t>(i);
+        if (WideField(kRuleId, kTab, rules[i]) == *value) return static_cast<std::int32_t>(i);
     }
     return -1;
+}
+
+std::int32_t FindRule(const TVerb& record, std::u16string_view name, const TRuleTable& table) {
+    const std::optional<std::u16string> value = NamedRuleId(record, name);
+    if (!value) return -1;
+    const auto found = table.firstById.find(*value);
+    return found == table.firstById.end() ? -1 : found->second;
 }
 
 bool ApplyRuleResult(TXMLVerb& verb, TVerb& record, std::u16string_view rule,

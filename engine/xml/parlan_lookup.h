@@ -63,6 +63,8 @@ bool ApplyChecks(TXMLVerb& verb, TVerb& record);
 /// Index of the rule whose id the record's checks name under `name` ("name=id"); -1 for none.
 std::int32_t FindRule(const TVerb& record, std::u16string_view name,
                       const std::vector<std::u16string>& rules);
+/// The same through the table's index of ids.
+std::int32_t FindRule(const TVerb& record, std::u16string_view name, const TRuleTable& table);
 
 /// Applies a matched rule line: its result type, its root rewrite and its variables; true when
 /// it gave the record a verb type.

@@ -296,6 +296,37 @@ private:
 };
 
 // Writes `text` at `at`, which has the room, and answers where it ends.
+// Widens one-byte characters (below U+0100) into `at`; a table's constants are most of its text.
+char16_t* PutWidened(char16_t* at, const unsigned char* from, std::size_t count) {
+    char16_t* const stop = at + count;
+#if defined(__SSE2__)
+    // Blocks of sixteen, then eight; the last block of a piece overlaps the one before it
+    // rather than go character by character.
+    const __m128i zero = _mm_setzero_si128();
+    const auto put16 = [&zero](char16_t* to, const unsigned char* bytes16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    };
+    const auto put8 = [&zero](char16_t* to, const unsigned char* bytes8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+    };
+    if (count >= 16) {
+        for (std::size_t done = 0; done + 16 <= count; done += 16) put16(at + done, from + done);
+        if (count % 16 != 0) put16(stop - 16, from + count - 16);
+        return stop;
+    }
+    if (count >= 8) {
+        put8(at, from);
+        put8(stop - 8, from + count - 8);
+        return stop;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) at[i] = from[i];
+    return stop;
+}
+
 char16_t* Put(char16_t* at, std::u16string_view text) {
     // An empty slot value may be a view without data, which memcpy must not be given.
     if (!text.empty()) std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
@@ -545,15 +576,21 @@ public:
                 ++cellUses_[static_cast<std::size_t>(part.slot)];
                 continue;
             }
-            for (const char16_t c : part.text) {
+            const std::u16string_view text = part.text;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
                 const std::uint8_t kind = KindOf(c);
                 if ((kind & kMarkerBits) != 0) {
                     markers_ |= kind;  // left out of the text, but counted in the cell's length
                     ++cellFixed_;
                 } else if (kind == kPlainChar) {
+                    // A run of plain characters goes in at once: most of a form is one.
+                    std::size_t end = i + 1;
+                    while (end < text.size() && KindOf(text[end]) == kPlainChar) ++end;
                     if (variant_.empty() || variant_.back().slot >= 0) variant_.push_back({});
-                    variant_.back().text += c;
-                    ++cellFixed_;
+                    variant_.back().text.append(text.substr(i, end - i));
+                    cellFixed_ += end - i;
+                    i = end - 1;
                 } else if (kind == kVariantEnd) {
                     ++cellFixed_;
                     EndVariant();
@@ -646,6 +683,16 @@ bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
     }
     layout.Constant(kTableClose);
     fixedLength_ = constants_.size();
+    // A definition of a few thousand verbs keeps a template for each verb type and tense, and
+    // their text is markup and endings, mostly below U+0100: kept one byte a character, it
+    // costs half.
+    if (std::all_of(constants_.begin(), constants_.end(), [](char16_t c) { return c < 0x100; })) {
+        narrowConstants_.resize(constants_.size());
+        std::transform(constants_.begin(), constants_.end(), narrowConstants_.begin(),
+                       [](char16_t c) { return static_cast<unsigned char>(c); });
+        std::u16string().swap(constants_);
+        narrow_ = true;
+    }
     return true;
 }
 
@@ -667,10 +714,13 @@ bool TTableTemplate::AppendTo(std::span<const std::u16string_view> values,
     html.resize(start + length);
     char16_t* out = html.data() + start;
     for (const Piece& piece : pieces_) {
-        const std::u16string_view text =
-            piece.slot < 0 ? std::u16string_view(constants_).substr(piece.at, piece.length)
-                           : values[static_cast<std::size_t>(piece.slot)];
-        out = Put(out, text);
+        if (piece.slot >= 0) {
+            out = Put(out, values[static_cast<std::size_t>(piece.slot)]);
+        } else if (narrow_) {
+            out = PutWidened(out, narrowConstants_.data() + piece.at, piece.length);
+        } else {
+            out = Put(out, std::u16string_view(constants_).substr(piece.at, piece.length));
+        }
     }
     return true;
 }

@@ -104,6 +104,10 @@ private:
         std::int32_t slot;
     };
     std::u16string constants_;
+    // The constants once laid out, when every character is below U+0100 (then `constants_` is
+    // empty).
+    std::vector<unsigned char> narrowConstants_;
+    bool narrow_ = false;
     std::vector<Piece> pieces_;
     std::size_t fixedLength_ = 0;
     std::size_t slots_ = 0;

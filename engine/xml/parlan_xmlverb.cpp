@@ -167,6 +167,9 @@ void TXMLVerb::LoadXml(std::string_view bytes, const std::string& name) {
 
 void TXMLVerb::TakeDocument(dom::Document document) {
     FDocument = std::move(document);
+    // The items stay until a language is selected again, but the element they came from must
+    // not keep the old tree alive.
+    FItemsSource = dom::Node();
     FLanguageNames.clear();
     FFileInfo = TFileInfo{};
     FFileInfo.modified = TodayText();
@@ -244,6 +247,8 @@ void TXMLVerb::ReadInfoFlags() {
     } else {
         FItems.clear();
         FItemKeys.Clear();
+        FItemsSource = dom::Node();
+        FItemsGeneration = NextVerbStamp();
     }
 
     for (const dom::Node child : FLanguageNode.elements()) {

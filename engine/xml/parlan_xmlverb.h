@@ -181,6 +181,12 @@ struct TRuleTable {
     std::vector<std::u16string> patterns;
     std::vector<std::int32_t> resultTypes;
     std::vector<bool> isPrivate;
+    /// The first line of each id text (field `kRuleId`): an item that names its check finds
+    /// its rule here instead of reading the id of every line before it.
+    std::unordered_map<std::u16string, std::int32_t> firstById;
+
+    /// The table of these lines, their fields split out as the lookup reads them.
+    static TRuleTable Of(std::vector<std::u16string> lines);
 };
 
 /// The dictionary item lines of the current part of speech (fields `ItemField`), sorted, with
@@ -397,6 +403,10 @@ public:
     std::uint64_t TensesGeneration() const { return FTensesGeneration; }
     /// The dictionary items of the current part of speech, sorted.
     const TItemLines& Items() const { return FItems; }
+    /// A number that changes whenever the dictionary items may have changed, never shared by
+    /// two different dictionaries of any two objects: a caller that keeps what it made of the
+    /// items remakes it only when this differs.
+    std::uint64_t ItemsGeneration() const { return FItemsGeneration; }
     /// The sort keys of the items' words, one per item; empty (never partial or stale) when
     /// the last `LoadItems` failed or the items were dropped.
     const TItemKeys& ItemKeys() const { return FItemKeys; }
@@ -467,6 +477,11 @@ private:
     TCompiledSteps FCode;
     TItemLines FItems;
     TItemKeys FItemKeys;
+    // The items element the dictionary was last loaded from whole, or none. The tree never
+    // changes, so loading that element again would give the same lines in the same order.
+    dom::Node FItemsSource;
+    // Changes whenever the dictionary items may have changed; unique across objects.
+    std::uint64_t FItemsGeneration = 0;
     std::vector<std::u16string> FVariables;
     std::vector<std::u16string> FPreprocess;
     std::int32_t FTenseId = 0;

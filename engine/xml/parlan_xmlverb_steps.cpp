@@ -111,8 +111,7 @@ std::u16string TXMLVerb::MergeInheritedSteps(std::u16string_view inherited, std:
     tenseIds.reserve(FTenses.size());
     for (const std::u16string& line : FTenses)
         tenseIds.push_back(StrToInt(WideField(kTenseLineId, u'\t', line)));
-    return MergeSteps(TStepIndex(std::u16string(inherited)), TStepIndex(std::u16string(own)), mode,
-                      tenseIds, FMaxStep);
+    return MergeSteps(TStepIndex(inherited), TStepIndex(own), mode, tenseIds, FMaxStep);
 }
 
 bool TXMLVerb::FindCompiledStep(std::int32_t verbType, std::u16string_view key,
@@ -156,6 +155,23 @@ std::u16string TXMLVerb::ItemText(std::u16string_view partOfSpeech, std::int32_t
     return hit == found->second.end() ? std::u16string() : hit->second;
 }
 
+TRuleTable TRuleTable::Of(std::vector<std::u16string> lines) {
+    TRuleTable table;
+    table.lines = std::move(lines);
+    // A pattern or replacement holding a TAB shifts the fields of its line; they are read from
+    // the line as the lookup always has, so such a line keeps behaving as before.
+    for (std::size_t i = 0; i < table.lines.size(); ++i) {
+        const std::u16string& line = table.lines[i];
+        table.patterns.push_back(WideField(kRulePattern, u'\t', line));
+        table.resultTypes.push_back(
+            TryStrToInt(WideField(kRuleResultType, u'\t', line)).value_or(0));
+        table.isPrivate.push_back(TryStrToInt(WideField(kRulePrivate, u'\t', line)).value_or(0) !=
+                                  0);
+        table.firstById.try_emplace(WideField(kRuleId, u'\t', line), static_cast<std::int32_t>(i));
+    }
+    return table;
+}
+
 const TRuleTable* TXMLVerb::Rules(std::u16string_view group) const {
     if (!(FRulesLanguage == FLanguageNode) || FRulesPartOfSpeech != FPartOfSpeech) {
         FRules.clear();
@@ -170,7 +186,7 @@ const TRuleTable* TXMLVerb::Rules(std::u16string_view group) const {
                                     .child(names::kRules);
     const dom::Node groupNode = rulesNode.findChild(text::toUtf8(group));
     if (!groupNode || groupNode.elements().empty()) return nullptr;
-    TRuleTable table;
+    std::vector<std::u16string> lines;
     for (const dom::Node rule : groupNode.elements()) {
         RecordLine line;
         line.add(kRulePattern, BracesToParentheses(rule.text()))
@@ -179,17 +195,9 @@ const TRuleTable* TXMLVerb::Rules(std::u16string_view group) const {
             .add(kRuleSetVariable, GetStrAttribute(rule, names::kSetvariable))
             .add(kRuleId, IntToStr(GetIntAttribute(rule, names::kId)))
             .add(kRulePrivate, IntToStr(GetIntAttribute(rule, names::kPrivate)));
-        table.lines.push_back(line.take());
+        lines.push_back(line.take());
     }
-    // A pattern or replacement holding a TAB shifts the fields of its line; they are read from
-    // the line as the lookup always has, so such a line keeps behaving as before.
-    for (const std::u16string& line : table.lines) {
-        table.patterns.push_back(WideField(kRulePattern, u'\t', line));
-        table.resultTypes.push_back(
-            TryStrToInt(WideField(kRuleResultType, u'\t', line)).value_or(0));
-        table.isPrivate.push_back(TryStrToInt(WideField(kRulePrivate, u'\t', line)).value_or(0) !=
-                                  0);
-    }
+    TRuleTable table = TRuleTable::Of(std::move(lines));
     return &FRules.emplace(key, std::move(table)).first->second;
 }
 

@@ -237,9 +237,24 @@ std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
 
 void TXMLVerb::LoadItems() {
     if (!FLanguageNode) return;
+    dom::Node items;
+    try {
+        items = PartOfSpeechNode(FPartOfSpeech).child(names::kItems);
+    } catch (...) {
+        // The items are emptied before the element is looked for.
+        FItems.clear();
+        FItemKeys.Clear();
+        FItemsSource = dom::Node();
+        FItemsGeneration = NextVerbStamp();
+        throw;
+    }
+    // A client reads the word count once per view it fills, and every read loads the part of
+    // speech again: the element the items were loaded from whole gives them unchanged.
+    if (FItemsSource && FItemsSource == items) return;
+    FItemsSource = dom::Node();
+    FItemsGeneration = NextVerbStamp();
     FItems.clear();
     FItemKeys.Clear();
-    const dom::Node items = PartOfSpeechNode(FPartOfSpeech).child(names::kItems);
     const std::size_t count = items.elements().size();
     // A line of a typical dictionary (a word, its type, no other attributes) takes some twenty
     // code units; room that stays unused is never touched.
@@ -275,6 +290,7 @@ void TXMLVerb::LoadItems() {
         FItems.push_back(line);
     }
     SortItems();
+    FItemsSource = items;
 }
 
 void TXMLVerb::SortItems() {

@@ -187,7 +187,7 @@ TSplitText SplitStepText(std::u16string_view text) {
 
 // ---- TStepIndex ------------------------------------------------------------------------------
 
-TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
+TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
     // Every step starts after a "/" of the framed text; for each "/" the key candidate runs
     // to the next "[" or "{". The first "{" occurrence of a key wins over any "[" occurrence,
     // as in FindStep, so both first positions are kept.
@@ -207,8 +207,10 @@ TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
 
     std::size_t slash = 0;
     while (slash + 1 < s.size()) {
-        const std::size_t stop = s.find_first_of(u"/[{", slash + 1);
-        if (stop == std::u16string_view::npos) break;
+        // find_first_of asks the character traits for each character; a compiled text is long.
+        std::size_t stop = slash + 1;
+        while (stop < s.size() && s[stop] != u'/' && s[stop] != u'[' && s[stop] != u'{') ++stop;
+        if (stop == s.size()) break;
         if (s[stop] != u'/') {
             const std::u16string_view key = s.substr(slash + 1, stop - slash - 1);
             auto [it, fresh] = firsts.try_emplace(key);
@@ -234,11 +236,20 @@ TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
         std::int32_t tense = 0;
         std::int32_t number = 0;
         char16_t letter = 0;
-        if (parseKey(key, tense, letter, number) &&
+        const bool canonical = parseKey(key, tense, letter, number);
+        if (canonical &&
             std::find(std::begin(kLetters), std::end(kLetters), letter) != std::end(kLetters)) {
             numbersByTense_[tense].push_back(number);
         }
-        byKey_.emplace(std::u16string(key), std::move(parts));
+        // The map's values stay where they are as it grows. The key is the same characters of
+        // the indexed text (the framed text is that text after one "/").
+        const TStepParts& kept =
+            byKey_
+                .emplace(
+                    text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
+                    std::move(parts))
+                .first->second;
+        if (canonical) byNumbers_.emplace(NumberedKey{tense, number, letter}, &kept);
     }
     for (auto& [tense, numbers] : numbersByTense_) {
         std::sort(numbers.begin(), numbers.end());
@@ -248,7 +259,7 @@ TStepIndex::TStepIndex(std::u16string compiled) : text_(std::move(compiled)) {
 
 const TStepParts* TStepIndex::Find(std::u16string_view key) const {
     if (!indexable(key)) return nullptr;
-    const auto it = byKey_.find(std::u16string(key));
+    const auto it = byKey_.find(key);
     return it == byKey_.end() ? nullptr : &it->second;
 }
 
@@ -271,7 +282,10 @@ bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16str
 }
 
 const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int32_t number) const {
-    return Find(StepKey(tense, letter, number));
+    // As Find(StepKey(tense, letter, number)): a canonical key is in the index exactly when its
+    // numbers are, and one holding a delimiter is in neither.
+    const auto found = byNumbers_.find(NumberedKey{tense, number, letter});
+    return found == byNumbers_.end() ? nullptr : found->second;
 }
 
 namespace {
@@ -370,7 +384,7 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     for (const std::int32_t number : StepNumbers(tense)) {
         if (number < 1) continue;
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
-            const TStepParts* parts = Find(StepKey(tense, letter, number));
+            const TStepParts* parts = Find(tense, letter, number);
             if (parts == nullptr) continue;
             TStepRef& step = program.steps.emplace_back();
             step.letter = letter;
@@ -390,6 +404,8 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
             program.lastNumber = number;
         }
     }
+    // Kept for as long as the index: a definition of a hundred verb types keeps thousands.
+    program.steps.shrink_to_fit();
     PlanForms(program);
     // The map's entries stay where they are as it grows, so the dense table may point at them.
     const TStepProgram& made = programs_.emplace(tense, std::move(program)).first->second;

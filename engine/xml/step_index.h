@@ -8,6 +8,7 @@
 // number and command letter of a conjugation.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,8 +144,14 @@ struct TStepProgram {
 /// Index of one compiled step text: the answer of `FindStep` for every key, precomputed.
 class TStepIndex {
 public:
-    /// Indexes `compiled`; the index keeps its own copy of the text.
-    explicit TStepIndex(std::u16string compiled);
+    /// Indexes `compiled`, which must outlive the index: the index reads it where a key is not
+    /// indexed, and keeps no copy (the compiled steps' entries, which drop their index whenever
+    /// they change, would otherwise be kept twice). A temporary text is refused.
+    explicit TStepIndex(std::u16string_view compiled);
+    TStepIndex(std::u16string&&) = delete;
+    // Programs and the numbered keys point into the index's own maps.
+    TStepIndex(const TStepIndex&) = delete;
+    TStepIndex& operator=(const TStepIndex&) = delete;
 
     /// Same answer as `FindStep(key, text, ...)`.
     bool Find(std::u16string_view key, std::u16string& mask, std::u16string& part1,
@@ -166,11 +173,28 @@ public:
     const TStepProgram& Compiled(std::int32_t tense) const;
 
     /// The indexed text.
-    const std::u16string& Text() const { return text_; }
+    std::u16string_view Text() const { return text_; }
 
 private:
-    std::u16string text_;
-    std::unordered_map<std::u16string, TStepParts> byKey_;
+    std::u16string_view text_;
+    // Keyed by views into the indexed text, which outlives the index.
+    std::unordered_map<std::u16string_view, TStepParts> byKey_;
+    // The steps of canonical keys (those StepKey writes) by their numbers, so that a program
+    // is compiled and steps are merged without writing a key for every step tried.
+    struct NumberedKey {
+        std::int32_t tense;
+        std::int32_t number;
+        char16_t letter;
+        bool operator==(const NumberedKey&) const = default;
+    };
+    struct NumberedKeyHash {
+        std::size_t operator()(const NumberedKey& k) const noexcept {
+            const auto t = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.tense));
+            const auto n = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.number));
+            return std::hash<std::uint64_t>{}((t << 32 | n) * 0x9E3779B97F4A7C15ULL ^ k.letter);
+        }
+    };
+    std::unordered_map<NumberedKey, const TStepParts*, NumberedKeyHash> byNumbers_;
     std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
     mutable std::unordered_map<std::int32_t, TStepProgram> programs_;
     /// The programs of tenses below `kDenseTenses`, by tense id, found without hashing: every

@@ -130,4 +130,9 @@ HRESULT failureFromCurrentException(const GUID& guid) noexcept {
     }
 }
 
+HRESULT failWithMessage(const GUID& guid, std::u16string_view description) noexcept {
+    setErrorInfo(guid, description);
+    return E_UNEXPECTED;
+}
+
 }  // namespace parlan::ole

@@ -183,6 +183,11 @@ std::u16string takeErrorDescription();
 
 HRESULT failureFromCurrentException(const GUID& guid) noexcept;
 
+/// The failure that `guarded` makes of a std::exception whose message is `description` (its
+/// status and error information), without throwing one: for a member that meets an expected
+/// refusal often, such as a scripting client probing an item that is not there.
+HRESULT failWithMessage(const GUID& guid, std::u16string_view description) noexcept;
+
 template <class F>
 HRESULT guarded(const GUID& guid, F&& f) noexcept {
     try {

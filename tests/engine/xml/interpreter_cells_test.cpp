@@ -328,6 +328,8 @@ TEST(InterpreterCells, TableTemplatesAgreeWithTheWriter) {
     static const char16_t* const kTexts[] = {
         u"ab", u"e", u"ons", u"*", u"+", u"_", u"\u00BD", u";", u";", u"\t", u"\t", u"\t", u"Nous",
         u"qu'il ", u"abcdefghijklmnopq", u"\u012A\u9A6C", u"<&>",
+        // Either side of the last character a template keeps in one byte.
+        u"\u00E7a", u"\u00FF", u"\u0100",
         // What only the general writer places: the template must refuse the forms.
         u"\\", u"}", u"/"};
     static const char16_t* const kValues[] = {

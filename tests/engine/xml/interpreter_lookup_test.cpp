@@ -13,6 +13,7 @@
 #include "engine/xml/parlan_lookup.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
+#include "platform/text/utf.h"
 
 namespace parlan::xml {
 namespace {
@@ -544,6 +545,38 @@ TEST(InterpreterRules, FindRule) {
         TVerb record;
         record.checks = c.checks;
         EXPECT_EQ(FindRule(record, u"check", rules), c.expected) << c.name;
+    }
+}
+
+// The rule table's index of ids answers as the plain scan of the lines does, over generated
+// tables with repeated, empty, signed and non-numeric ids and checks that name them in every way.
+TEST(InterpreterRules, FindRuleByIndexAgreesWithTheScan) {
+    const std::u16string ids[] = {u"0", u"1", u"2", u"7", u"07", u"-3", u"", u"x", u"12"};
+    std::mt19937 random(20261213);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::u16string> lines;
+        const std::size_t count = pick(12);
+        for (std::size_t i = 0; i < count; ++i) {
+            // Some lines are short: their id field is missing.
+            std::u16string line = u"p" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+            if (pick(8) != 0) line += u"\t0\t\t\t" + ids[pick(std::size(ids))] + u"\t0";
+            lines.push_back(std::move(line));
+        }
+        const TRuleTable table = TRuleTable::Of(lines);
+        for (int probe = 0; probe < 10; ++probe) {
+            TVerb record;
+            const std::size_t items = pick(3);
+            for (std::size_t k = 0; k < items; ++k) {
+                const char16_t* const names[] = {u"check=", u"other=", u"xcheck=", u"check"};
+                record.checks += names[pick(std::size(names))];
+                record.checks += ids[pick(std::size(ids))];
+                if (pick(4) == 0) record.checks += u"=9";
+                record.checks += u'/';
+            }
+            EXPECT_EQ(FindRule(record, u"check", table), FindRule(record, u"check", lines))
+                << "checks " << text::toUtf8(record.checks) << ", " << lines.size() << " lines";
+        }
     }
 }
 

@@ -315,7 +315,8 @@ TEST(LoaderSteps, OnlyCanonicalKeysGiveStepNumbers) {
         {"hexadecimal tense", u"$1T!001", 1, {}},
     };
     for (const Case& c : cases) {
-        const TStepIndex index(c.key + u"{a>b}/");
+        const std::u16string compiled = c.key + u"{a>b}/";
+        const TStepIndex index(compiled);
         EXPECT_EQ(index.StepNumbers(c.tense), c.numbers) << c.name;
     }
 }
@@ -542,6 +543,26 @@ TEST(LoaderCrossCheck, FindStepIndexAndReferenceAgree) {
             ASSERT_EQ(im, rm) << where;
             ASSERT_EQ(i1, r1) << where;
             ASSERT_EQ(i2, r2) << where;
+        }
+    }
+}
+
+// A step found by its numbers is the one found by the key StepKey writes for them.
+TEST(LoaderCrossCheck, FindByNumbersAgreesWithFindByKey) {
+    std::mt19937 rng(20261213);
+    const char16_t letters[] = {u'T', u'C', u'A', u'R', u'?', u'x', u'/', u'[', u'{', u'!'};
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string compiled = RandomCompiled(rng);
+        const TStepIndex index(compiled);
+        for (std::int32_t tense = -3; tense <= 5; ++tense) {
+            for (const char16_t letter : letters) {
+                for (std::int32_t number = -1; number <= 13; ++number) {
+                    ASSERT_EQ(index.Find(tense, letter, number),
+                              index.Find(StepKey(tense, letter, number)))
+                        << "round " << round << " key " << U8(StepKey(tense, letter, number))
+                        << " text " << U8(compiled);
+                }
+            }
         }
     }
 }

@@ -297,6 +297,70 @@ TEST(LoaderItems, LinesAndKeysMatchThePlainStableSort) {
     }
 }
 
+// Loading a part of speech again keeps the items loaded whole from the same element of the
+// same document. Random sequences of selections, reloads, language and document changes (one
+// with a bad item) are held against the plain sort of the current element's items.
+TEST(LoaderItems, ReloadKeepsItemsOnlyWhileTheirElementIsTheSame) {
+    std::mt19937 rng(20261213);
+    const auto items = [&rng](int count, bool bad) {
+        static const char* const kWords[] = {"a", "B", "é", "ab", "parler", "Parler", "z", "e"};
+        std::string xml = "<items>";
+        for (int i = 0; i < count; ++i) {
+            xml += "<i type='" + std::to_string(rng() % 3) + "'>" +
+                   kWords[rng() % std::size(kWords)] + std::to_string(rng() % 50) + "</i>";
+        }
+        if (bad) xml += "<i type='x'>bad</i>";
+        return xml + "</items>";
+    };
+    const auto document = [&](bool bad) {
+        return Document(Language("L", "",
+                                 "<words><verbs published='yes'><tenses/>" + items(60, bad) +
+                                     "<code/></verbs><nouns published='yes'><tenses/>" +
+                                     items(40, false) + "<code/></nouns></words>"));
+    };
+    TXMLVerb verb;
+    verb.LoadXml(document(false), "first.xml");
+    verb.LoadLanguage(u"L", u"");
+    for (int step = 0; step < 200; ++step) {
+        const std::string at = "step " + std::to_string(step);
+        const std::u16string partOfSpeech = rng() % 2 == 0 ? u"verbs" : u"nouns";
+        const bool samePartOfSpeech = partOfSpeech == verb.PartOfSpeech();
+        const std::uint64_t before = verb.ItemsGeneration();
+        bool sameElement = samePartOfSpeech && !verb.Items().empty();
+        switch (rng() % 6) {
+            case 0:
+                verb.LoadXml(document(rng() % 4 == 0), "next.xml");
+                verb.LoadLanguage(u"L", u"");
+                sameElement = false;
+                break;
+            case 1:
+                verb.LoadLanguage(u"L", u"");
+                break;
+            default:
+                break;
+        }
+        verb.SelectPartOfSpeech(partOfSpeech);
+        const dom::Node itemsNode =
+            verb.LanguageNode().child(names::kWords).child(partOfSpeech).child(names::kItems);
+        std::vector<std::u16string> expected;
+        try {
+            expected = reference::SortedItemLines(itemsNode);
+        } catch (const std::exception&) {
+            // A bad item ends the load with the lines before it, unsorted and without keys.
+            EXPECT_EQ(verb.ItemKeys().Size(), 0U) << at;
+            continue;
+        }
+        const std::vector<std::u16string> lines(verb.Items().begin(), verb.Items().end());
+        ASSERT_EQ(lines, expected) << at;
+        ASSERT_EQ(verb.ItemKeys().Size(), lines.size()) << at;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(verb.ItemKeys()[i], text::sharedCollation().sortKey(verb.Items().Word(i)))
+                << at << " line " << i;
+        if (sameElement) EXPECT_EQ(verb.ItemsGeneration(), before) << at << ": kept";
+        if (!samePartOfSpeech) EXPECT_NE(verb.ItemsGeneration(), before) << at << ": reloaded";
+    }
+}
+
 TEST(LoaderItems, LoadItemsFailsOutsideTheGuard) {
     auto verb = Selected("", Verbs("<tenses/><code/>"));
     verb->SelectPartOfSpeech(u"verbs");  // silent: no items element
