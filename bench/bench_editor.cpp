@@ -143,6 +143,43 @@ BENCHMARK(BM_KeystrokeToPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The same keystroke with the heading as the only editable element instead of the whole
+// document. The page, its layout and the editor's script are the same; only the editing root is
+// small. The engine's own work after a keystroke walks the whole editing root (the text it keeps
+// of it for input methods is made anew after each change), so with the document as the root a
+// keystroke costs time in proportion to the page; this shows what the page alone costs.
+void BM_KeystrokeSmallEditingRoot(benchmark::State& state) {
+    parlan::constructor::THTMLEdit editor;
+    if (!ShowPage(editor, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the document never completed");
+        return;
+    }
+    QEventLoop narrowed;
+    editor.DHTML->page()->runJavaScript(
+        QStringLiteral("(() => { const h = document.querySelector('h2');"
+                       " document.designMode = 'off'; h.contentEditable = 'true'; h.focus();"
+                       " const r = document.createRange(); r.setStart(h.firstChild, 6);"
+                       " getSelection().removeAllRanges(); getSelection().addRange(r); })()"),
+        parlan::constructor::THTMLEdit::kScriptWorld,
+        [&narrowed](const QVariant&) { narrowed.quit(); });
+    narrowed.exec();
+    QWidget* target = editor.DHTML->focusProxy();
+    for (auto _ : state) {
+        QTest::keyClick(target, Qt::Key_X);
+        if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::Edited)) {
+            state.SkipWithError("the keystroke never reached the page");
+            break;
+        }
+    }
+    if (!Flush(editor) || !editor.DocumentHTML().contains(QStringLiteral("parlerx")))
+        state.SkipWithError("the typed text is not in the markup");
+}
+BENCHMARK(BM_KeystrokeSmallEditingRoot)
+    ->Arg(50 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // A keystroke and the read that follows it, as when the author saves right after typing.
 void BM_KeystrokeThenFlush(benchmark::State& state) {
     parlan::constructor::THTMLEdit editor;
