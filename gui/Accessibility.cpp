@@ -85,9 +85,14 @@ bool isWindowKind(const QWidget* widget) {
 }
 
 QAccessibleInterface* describe(const QString& className, QObject* object) {
-    if (object == nullptr || !object->isWidgetType()) return nullptr;
+    // The class name first: the factory is also asked about objects of other libraries while
+    // they are still being made, which must not be touched.
+    const bool menuButton = className == QLatin1String("QToolButton");
+    const bool window =
+        className == QLatin1String("QDialog") || className == QLatin1String("QWidget");
+    if ((!menuButton && !window) || object == nullptr || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("QToolButton")) {
+    if (menuButton) {
         auto* button = static_cast<QToolButton*>(widget);
         if (button->popupMode() == QToolButton::InstantPopup && button->menu() != nullptr)
             return new MenuButtonAccessible(button);
@@ -95,10 +100,7 @@ QAccessibleInterface* describe(const QString& className, QObject* object) {
     }
     // Windows of no more special kind: without this, a dialog or a plain top-level widget is
     // a client area ("filler") that assistive tools do not offer as a window.
-    if ((className == QLatin1String("QDialog") || className == QLatin1String("QWidget")) &&
-        isWindowKind(widget)) {
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    }
+    if (isWindowKind(widget)) return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
 }
 
