@@ -25,17 +25,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/desktop_support.h"
 #include "bench/generated_definition.h"
 #include "desktop/app/MainForm.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/InfoFrame.h"
 #include "desktop/views/WordFrame.h"
 #include "desktop/views/WordList.h"
-#include "desktop/views/webutils.h"
 #include "gui/Application.h"
 
 namespace {
@@ -43,37 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string gSelf;
-
-/// Resident memory of this process, in KiB.
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
-
-/// A scratch home with both engines registered, so nothing touches the user's folders.
-struct Scratch {
-    Scratch() {
-        char pattern[] = "/tmp/parlan-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* sub : {"registry", "data", "home", "cache", "config"})
-            fs::create_directories(root / sub);
-        setenv("PARLAN_REGISTRY_DIR", (root / "registry").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("HOME", (root / "home").c_str(), 1);
-        const fs::path bin = fs::path(gSelf).parent_path();
-        const std::string command = (bin / "parlanreg").string() + " " +
-                                    (bin / "lexmon5xml.so").string() + " " +
-                                    (bin / "lexmon5qpm.so").string() + " >/dev/null";
-        if (std::system(command.c_str()) != 0) std::abort();
-    }
-    ~Scratch() { fs::remove_all(root); }
-    fs::path root;
-};
 
 /// Notes a window's first paint and ends the loop that waits for it.
 class FirstPaint final : public QObject {
@@ -111,14 +79,14 @@ int childStart(int reportFd) {
         painted.wait.exec();
     }
     if (!painted.done) return 2;
-    const long rss = residentKiB();
+    const long rss = parlan::bench::ResidentKiB();
     if (write(reportFd, &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss)) return 3;
     window.reset();
     return 0;
 }
 
 void BM_ColdStartToShownWindow(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     long rss = 0;
     for (auto _ : state) {
         int fds[2];
@@ -145,7 +113,7 @@ void BM_ColdStartToShownWindow(benchmark::State& state) {
 BENCHMARK(BM_ColdStartToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_OpenSpanishSample(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     parlan::desktop::Tmainform window;
     window.TntFormCreate();
     const QString file = QStringLiteral(PARLAN_SOURCE_DIR "/samples/spanish.xml");
@@ -157,7 +125,7 @@ void BM_OpenSpanishSample(benchmark::State& state) {
 BENCHMARK(BM_OpenSpanishSample)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// A definition of 100,000 words, written once into the scratch folder.
-QString longDefinition(const Scratch& scratch) {
+QString longDefinition(const parlan::bench::DesktopScratch& scratch) {
     return QString::fromStdString(
         parlan::bench::GeneratedDefinition(fs::path(PARLAN_SOURCE_DIR), scratch.root, 100000)
             .string());
@@ -166,7 +134,7 @@ QString longDefinition(const Scratch& scratch) {
 // From the open dialog's accept of a 100,000-word definition to its list painted on the shown
 // window: the engine's load, the language's selection and the first rows of the list.
 void BM_OpenLongDefinitionToPaintedList(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     const QString file = longDefinition(scratch);
     parlan::desktop::Tmainform window;
     window.TntFormCreate();
@@ -179,7 +147,7 @@ void BM_OpenLongDefinitionToPaintedList(benchmark::State& state) {
     }
     if (window.WordFrame1->WordListModel()->rowCount() != 100000)
         state.SkipWithError("the list does not hold the definition's words");
-    state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
+    state.counters["rss_MiB"] = static_cast<double>(parlan::bench::ResidentKiB()) / 1024.0;
 }
 BENCHMARK(BM_OpenLongDefinitionToPaintedList)
     ->Unit(benchmark::kMillisecond)
@@ -189,7 +157,7 @@ BENCHMARK(BM_OpenLongDefinitionToPaintedList)
 // The first keystroke in the word box after opening the 100,000-word definition, up to the
 // search's result on the main thread; then a later keystroke.
 void BM_FirstKeystrokeInLongDefinition(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     const QString file = longDefinition(scratch);
     parlan::desktop::Tmainform window;
     window.TntFormCreate();
@@ -216,7 +184,7 @@ void BM_FirstKeystrokeInLongDefinition(benchmark::State& state) {
         state.ResumeTiming();
         type(kind == 2 ? QStringLiteral("bl") : QStringLiteral("b"));
     }
-    state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
+    state.counters["rss_MiB"] = static_cast<double>(parlan::bench::ResidentKiB()) / 1024.0;
     const char* const labels[] = {"first keystroke at once", "first keystroke after a moment",
                                   "later keystroke"};
     state.SetLabel(labels[kind]);
@@ -240,7 +208,7 @@ struct OpenSpanish {
 // conjugation and the page writer, without the web view's work. The argument is the online
 // option on an online machine: 1 adds starting the web lookup (its answer comes later).
 void BM_EnterToVerbPage(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     OpenSpanish open;
     parlan::desktop::TWordFrame& frame = *open.window.WordFrame1;
     frame.IsInternetConnected = [] { return true; };
@@ -260,7 +228,7 @@ BENCHMARK(BM_EnterToVerbPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 
 // From Enter to the page loaded and painted by the web view.
 void BM_EnterToPaintedPage(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     OpenSpanish open;
     parlan::desktop::TWordFrame& frame = *open.window.WordFrame1;
     open.window.show();
@@ -309,7 +277,7 @@ struct OpenSample {
 // A language change to "info.html" written and handed to the viewer: the engine's reads, the
 // page text and the file, without the web view's work.
 void BM_InfoPageWritten(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     OpenSample open(kInfoSamples[state.range(0)]);
     for (auto _ : state) open.changeLanguage();
     qint64 size = 0;
@@ -321,7 +289,7 @@ BENCHMARK(BM_InfoPageWritten)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->
 
 // A language change until the web view has loaded the page on the shown "Info" tab.
 void BM_InfoPageShown(benchmark::State& state) {
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     OpenSample open(kInfoSamples[state.range(0)]);
     open.window.show();
     if (!QTest::qWaitForWindowExposed(&open.window, 10000)) state.SkipWithError("no window");
@@ -350,20 +318,8 @@ BENCHMARK(BM_InfoPageShown)
 
 int main(int argc, char** argv) {
     gSelf = fs::canonical("/proc/self/exe").string();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
-    if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+    parlan::bench::PrepareDesktopEnvironment();
     if (argc == 3 && std::strcmp(argv[1], "--child-start") == 0)
         return childStart(std::atoi(argv[2]));
-
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    parlan::desktop::RegisterPageSchemes();
-    parlan::gui::Application app(argc, argv);
-    // Each Enter starts a web lookup when the machine looks online; a closed port on the
-    // loopback answers it at once and keeps the measurement on this machine.
-    parlan::desktop::SetWebEndpoint(QUrl(QStringLiteral("http://127.0.0.1:1")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return parlan::bench::RunDesktopBenchmarks(argc, argv);
 }

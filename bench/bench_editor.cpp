@@ -108,6 +108,16 @@ bool ShowPage(parlan::constructor::THTMLEdit& editor, int bytes) {
     return true;
 }
 
+// The widget that takes the keystrokes of an editor showing the benchmark's page, or null when
+// the page never completed (the benchmark is then skipped).
+QWidget* TypingTarget(parlan::constructor::THTMLEdit& editor, benchmark::State& state) {
+    if (!ShowPage(editor, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the document never completed");
+        return nullptr;
+    }
+    return editor.DHTML->focusProxy();
+}
+
 bool Flush(parlan::constructor::THTMLEdit& editor) {
     QEventLoop loop;
     bool answered = false;
@@ -121,11 +131,8 @@ bool Flush(parlan::constructor::THTMLEdit& editor) {
 
 void BM_KeystrokeToPage(benchmark::State& state) {
     parlan::constructor::THTMLEdit editor;
-    if (!ShowPage(editor, static_cast<int>(state.range(0)))) {
-        state.SkipWithError("the document never completed");
-        return;
-    }
-    QWidget* target = editor.DHTML->focusProxy();
+    QWidget* target = TypingTarget(editor, state);
+    if (target == nullptr) return;
     for (auto _ : state) {
         QTest::keyClick(target, Qt::Key_X);
         if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::Edited)) {
@@ -183,11 +190,8 @@ BENCHMARK(BM_KeystrokeSmallEditingRoot)
 // A keystroke and the read that follows it, as when the author saves right after typing.
 void BM_KeystrokeThenFlush(benchmark::State& state) {
     parlan::constructor::THTMLEdit editor;
-    if (!ShowPage(editor, static_cast<int>(state.range(0)))) {
-        state.SkipWithError("the document never completed");
-        return;
-    }
-    QWidget* target = editor.DHTML->focusProxy();
+    QWidget* target = TypingTarget(editor, state);
+    if (target == nullptr) return;
     for (auto _ : state) {
         QTest::keyClick(target, Qt::Key_X);
         if (!Flush(editor)) {

@@ -8,41 +8,25 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/desktop_support.h"
 #include "desktop/app/MainForm.h"
 #include "desktop/views/BrowserFrame.h"
 #include "desktop/views/WordFrame.h"
-#include "desktop/views/webutils.h"
-#include "gui/Application.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string gSelf;
-
-/// A number of a /proc status file ("VmRSS:", "PPid:"), or -1.
-long statusField(const fs::path& status, const char* field) {
-    std::ifstream in(status);
-    const std::string name(field);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(name, 0) == 0) return std::strtol(line.c_str() + name.size(), nullptr, 10);
-    }
-    return -1;
-}
 
 /// Resident memory in KiB of this process alone and of it with every process it started.
 struct Resident {
@@ -56,43 +40,22 @@ Resident resident() {
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long parent = statusField(entry.path() / "status", "PPid:");
+        const long parent = parlan::bench::StatusField(entry.path() / "status", "PPid:");
         if (parent > 0) children[parent].push_back(std::stol(name));
     }
     Resident result;
-    result.own = statusField("/proc/self/status", "VmRSS:");
+    result.own = parlan::bench::StatusField("/proc/self/status", "VmRSS:");
     std::vector<long> pending{static_cast<long>(getpid())};
     while (!pending.empty()) {
         const long pid = pending.back();
         pending.pop_back();
-        const long rss = statusField(fs::path("/proc") / std::to_string(pid) / "status", "VmRSS:");
+        const long rss = parlan::bench::StatusField(
+            fs::path("/proc") / std::to_string(pid) / "status", "VmRSS:");
         if (rss > 0) result.tree += rss;
         for (const long child : children[pid]) pending.push_back(child);
     }
     return result;
 }
-
-/// A scratch home with both engines registered, so nothing touches the user's folders.
-struct Scratch {
-    Scratch() {
-        char pattern[] = "/tmp/parlan-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* sub : {"registry", "data", "home", "cache", "config"})
-            fs::create_directories(root / sub);
-        setenv("PARLAN_REGISTRY_DIR", (root / "registry").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("HOME", (root / "home").c_str(), 1);
-        const fs::path bin = fs::path(gSelf).parent_path();
-        const std::string command = (bin / "parlanreg").string() + " " +
-                                    (bin / "lexmon5xml.so").string() + " " +
-                                    (bin / "lexmon5qpm.so").string() + " >/dev/null";
-        if (std::system(command.c_str()) != 0) std::abort();
-    }
-    ~Scratch() { fs::remove_all(root); }
-    fs::path root;
-};
 
 /// The samples, by benchmark argument, with words each of them conjugates.
 struct Sample {
@@ -107,7 +70,7 @@ const Sample kSamples[] = {
 void BM_MemoryOverConjugations(benchmark::State& state) {
     const Sample& sample = kSamples[state.range(0)];
     const auto conjugations = static_cast<int>(state.range(1));
-    Scratch scratch;
+    const parlan::bench::DesktopScratch scratch;
     parlan::desktop::Tmainform window;
     window.TntFormCreate();
     window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/") +
@@ -160,17 +123,6 @@ BENCHMARK(BM_MemoryOverConjugations)
 }  // namespace
 
 int main(int argc, char** argv) {
-    gSelf = fs::canonical("/proc/self/exe").string();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
-    if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    parlan::desktop::RegisterPageSchemes();
-    parlan::gui::Application app(argc, argv);
-    // Each Enter may start a web lookup; a closed port on the loopback answers it at once.
-    parlan::desktop::SetWebEndpoint(QUrl(QStringLiteral("http://127.0.0.1:1")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    parlan::bench::PrepareDesktopEnvironment();
+    return parlan::bench::RunDesktopBenchmarks(argc, argv);
 }

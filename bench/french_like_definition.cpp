@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "bench/xml_text.h"
 #include "platform/files/atomic_file.h"
 
 namespace parlan::bench {
@@ -102,30 +103,6 @@ constexpr FormTexts kDormirSubjunctive = {"e", "es", "e", "ions", "iez", "ent"};
 constexpr FormTexts kDormirImperative = {"s", "ons", "ez"};
 constexpr FormTexts kDormirPresentParticiple = {"ant"};
 
-std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A mask with "1" for the given forms (1-based) of the tense.
 std::string maskOf(FrenchTense tense, std::initializer_list<int> forms) {
     std::string mask(static_cast<std::size_t>(formsOf(tense)), '0');
@@ -154,7 +131,7 @@ public:
             xml_ += '"';
         }
         xml_ += '>';
-        xml_ += escaped(text);
+        xml_ += XmlEscaped(text);
         xml_ += "</" + element_ + ">\n";
     }
 

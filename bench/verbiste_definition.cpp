@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "bench/xml_text.h"
 #include "platform/files/atomic_file.h"
 #include "platform/text/utf.h"
 #include "platform/xml/dom.h"
@@ -47,30 +48,6 @@ const std::map<std::string_view, const char*>& moodHeadings() {
         {"infinitive", "Infinitif"},   {"indicative", "Indicatif"}, {"conditional", "Conditionnel"},
         {"subjunctive", "Subjonctif"}, {"imperative", "Impératif"}, {"participle", "Participe"}};
     return kHeadings;
-}
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 [[noreturn]] void malformed(const fs::path& file, const std::string& what) {
@@ -174,7 +151,7 @@ void writeSteps(std::string& xml, const Template& t, int type, bool spelledOut) 
             }
             xml += "          <step type=\"" + std::to_string(type) + "\" tense=\"" +
                    std::to_string(tense + 1) + "\" command=\"clear\" mask=\"" + mask + "\">" +
-                   escaped(text) + "</step>\n";
+                   XmlEscaped(text) + "</step>\n";
         }
     }
 }
@@ -252,7 +229,7 @@ std::string VerbisteDefinitionText(const fs::path& dataFolder) {
         if (!endsWith(verb.name, t.ending)) continue;
         const std::string type = std::to_string(found->second);
         xml += "          <verbe type=\"" + type + "\" checks=\"check=" + type + "\">" +
-               escaped(verb.name) + "</verbe>\n";
+               XmlEscaped(verb.name) + "</verbe>\n";
     }
     xml += "        </items>\n        <code>\n";
     for (std::size_t n = 0; n < templates.size(); ++n) {
@@ -268,7 +245,7 @@ std::string VerbisteDefinitionText(const fs::path& dataFolder) {
             xml += "            <rule id=\"" + id + "\" private=\"1\">*</rule>\n";
         } else {
             xml += "            <rule id=\"" + id + "\" private=\"1\" replace=\"1\">*(" +
-                   escaped(t.ending) + ":)</rule>\n";
+                   XmlEscaped(t.ending) + ":)</rule>\n";
         }
     }
     xml +=

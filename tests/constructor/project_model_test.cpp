@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "constructor/project/Project.h"
@@ -24,6 +25,18 @@ std::vector<std::u16string> words(const TProject& p) {
     std::vector<std::u16string> out;
     for (const auto& w : p.Words()) out.push_back(w.word);
     return out;
+}
+
+/// A new project of the tenses "present", "past" and "future" (numbers 1 to 3) and the word "go"
+/// with a page for "past", which the chooser shows.
+void withAPastPage(TProject& p, std::u16string_view page) {
+    p.NewProject(false, "");
+    p.AddTense(u"present");
+    p.AddTense(u"past");
+    p.AddTense(u"future");
+    p.SelectWord(p.AddWord(u"go"));
+    p.SelectTense(1);
+    p.StoreCurrentPage(page);
 }
 
 TEST(ProjectModel, StandardProjectHasTheOneTenseZeroChosen) {
@@ -88,13 +101,7 @@ TEST(ProjectModel, EmptyNamesAndNothingChosenChangeNothing) {
 
 TEST(ProjectModel, DeletingATenseKeepsItsPagesAndTheRestOfTheChooser) {
     TProject p;
-    p.NewProject(false, "");
-    p.AddTense(u"present");
-    p.AddTense(u"past");
-    p.AddTense(u"future");
-    p.SelectWord(p.AddWord(u"go"));
-    p.SelectTense(1);
-    p.StoreCurrentPage(u"went");
+    withAPastPage(p, u"went");
     p.SelectTense(2);
     ASSERT_TRUE(p.DeleteTense(1));
     ASSERT_EQ(p.Tenses().size(), 2u);
@@ -112,13 +119,7 @@ TEST(ProjectModel, DeletingATenseKeepsItsPagesAndTheRestOfTheChooser) {
 
 TEST(ProjectModel, ANewTenseNeverShowsThePagesOfADeletedOne) {
     TProject p;
-    p.NewProject(false, "");
-    p.AddTense(u"present");
-    p.AddTense(u"past");
-    p.AddTense(u"future");
-    p.SelectWord(p.AddWord(u"go"));
-    p.SelectTense(1);
-    p.StoreCurrentPage(u"<p>went</p>");
+    withAPastPage(p, u"<p>went</p>");
     ASSERT_TRUE(p.DeleteTense(1));
     ASSERT_TRUE(p.AddTense(u"perfect"));
     EXPECT_EQ(numbers(p), (std::vector<std::int32_t>{1, 3, 4})) << "2 still names pages";

@@ -19,25 +19,14 @@
 #include "desktop/views/WordFrame.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
-#include "tests/e2e/engine_fixture.h"
+#include "tests/desktop/mainform_fixture.h"
 
 namespace parlan::desktop {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DataFolderTest : public parlan::testing::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_EQ(registerEngines(), 0);
-    }
-    void TearDown() override {
-        window_.reset();
-        EngineTest::TearDown();
-    }
-    std::unique_ptr<Tmainform> window_;
-};
+class DataFolderTest : public parlan::testing::MainWindowTest {};
 
 TEST_F(DataFolderTest, EveryDataFolderAndLanguageFileWorks) {
     struct Case {

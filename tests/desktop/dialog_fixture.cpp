@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <filesystem>
@@ -23,6 +25,15 @@ ModalAnswerer::ModalAnswerer(std::function<void(QWidget* modal)> answer)
         answer_(modal);
     });
     timer_.start();
+}
+
+std::function<void(QWidget* modal)> AcknowledgeMessage(QString& message) {
+    return [&message](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        message = box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
 }
 
 DialogTest::DialogTest() {

@@ -49,6 +49,10 @@ private:
     bool answered_ = false;
 };
 
+/// An answer for ModalAnswerer: the dialog must be a message box; its text goes into `message`
+/// (which must outlive the answerer) and the box is closed with OK.
+std::function<void(QWidget* modal)> AcknowledgeMessage(QString& message);
+
 class DialogTest : public ::testing::Test {
 protected:
     DialogTest();

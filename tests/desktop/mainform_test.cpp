@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,7 +36,7 @@
 #include "platform/registry/registry.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
-#include "tests/e2e/engine_fixture.h"
+#include "tests/desktop/mainform_fixture.h"
 
 namespace parlan::desktop {
 namespace {
@@ -58,17 +57,8 @@ std::string definition(const std::string& languages) {
 }
 
 /// A main window started the way the program starts it, over registered engines.
-class MainFormTest : public parlan::testing::EngineTest {
+class MainFormTest : public parlan::testing::MainWindowTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_EQ(registerEngines(), 0);
-    }
-    void TearDown() override {
-        window_.reset();
-        EngineTest::TearDown();
-    }
-
     Tmainform& start() {
         window_ = std::make_unique<Tmainform>();
         window_->TntFormCreate();
@@ -91,8 +81,6 @@ protected:
             entries << window_->LanguageCombo->itemText(i);
         return entries;
     }
-
-    std::unique_ptr<Tmainform> window_;
 };
 
 TEST_F(MainFormTest, FirstStartWritesTheFirstRunFilesAndNoLaterStartDoes) {
@@ -215,12 +203,7 @@ TEST_F(MainFormTest, AFileWithoutLanguagesIsReportedAndChangesNothing) {
     const QString caption = w.windowTitle();
     const IDispatch* engine = w.State().Language().languages.get();
     QString message;
-    parlan::testing::ModalAnswerer ok([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        message = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    parlan::testing::ModalAnswerer ok(parlan::testing::AcknowledgeMessage(message));
     w.FileOpen1Accept(write("empty.xml", definition("")));
     ASSERT_TRUE(ok.answered());
     EXPECT_EQ(message, "\"empty.xml\" holds no language; nothing was changed.");
@@ -250,12 +233,7 @@ TEST_F(MainFormTest, AnUnregisteredEngineIsNamedWithHowToRegisterIt) {
         if (c.openBefore) w.FileOpen1Accept(sample("spanish.qpm"));
         ASSERT_EQ(registerEngines("-u"), 0) << c.name;
         QString message;
-        parlan::testing::ModalAnswerer ok([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            message = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
+        parlan::testing::ModalAnswerer ok(parlan::testing::AcknowledgeMessage(message));
         w.FileOpen1Accept(sample("spanish.xml"));
         ASSERT_TRUE(ok.answered()) << c.name;
         EXPECT_TRUE(message.contains("lexmon5xml.languages")) << c.name << message.toStdString();

@@ -263,12 +263,7 @@ TEST_F(WordFrameTemplatesTest, GetTenseListCopiesTheWordsTagsAndSaysSo) {
 
     enter(frame, u"hablar"_s);
     QString message;
-    parlan::testing::ModalAnswerer user([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        message = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    parlan::testing::ModalAnswerer user(parlan::testing::AcknowledgeMessage(message));
     ASSERT_TRUE(frame.Gettenselist1->isEnabled());
     frame.Gettenselist1->trigger();
     EXPECT_TRUE(user.answered());

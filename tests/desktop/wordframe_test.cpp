@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "desktop/app/MainForm.h"
 #include "desktop/pages/WideToHtml.h"
@@ -68,6 +69,17 @@ protected:
         for (int i = 0; i < frame.TenseCombo->count(); ++i)
             entries << frame.TenseCombo->itemText(i);
         return entries;
+    }
+
+    /// Types the text into the word box with no current row in the list, and answers the row the
+    /// search that starts found (-1: none), or nothing when no search reported.
+    std::optional<int> typeToSearch(TWordFrame& frame, const QString& text) {
+        frame.WordList->setCurrentIndex({});
+        QSignalSpy finished(frame.WordListModel(), &TWordListModel::searchFinished);
+        // Typing starts the search without conjugating; set the text as a keystroke does.
+        frame.WordEdit->setText(text);
+        if (finished.count() == 0 && !finished.wait(10000)) return std::nullopt;
+        return finished.last().at(0).toInt();
     }
 
     /// Waits for the running word search, if any, to report its result.
@@ -227,12 +239,7 @@ TEST_F(WordFrameTest, AWordWithoutTypeIsRefusedAndThePageStays) {
     enter(frame, "comer");
     const QByteArray before = page();
     QString message;
-    parlan::testing::ModalAnswerer ok([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        message = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    parlan::testing::ModalAnswerer ok(parlan::testing::AcknowledgeMessage(message));
     enter(frame, "xyz");
     EXPECT_TRUE(ok.answered());
     EXPECT_EQ(message, "Can't conjugate 'xyz' ");
@@ -278,14 +285,9 @@ TEST_F(WordFrameTest, TypingSearchesTheListAndSelectsOnlyAnExactWord) {
     };
     for (const Case& c : cases) {
         frame.WordList->clearSelection();
-        frame.WordList->setCurrentIndex({});
-        QSignalSpy finished(model, &TWordListModel::searchFinished);
-        // Typing starts the search without conjugating; set the text as a keystroke does.
-        frame.WordEdit->setText(QString::fromUtf8(c.text));
-        if (finished.count() == 0) {
-            ASSERT_TRUE(finished.wait(10000)) << c.name;
-        }
-        const int row = finished.last().at(0).toInt();
+        const std::optional<int> found = typeToSearch(frame, QString::fromUtf8(c.text));
+        ASSERT_TRUE(found.has_value()) << c.name;
+        const int row = *found;
         if (c.found == nullptr) {
             EXPECT_EQ(row, -1) << c.name;
         } else {
@@ -318,13 +320,9 @@ TEST_F(WordFrameTest, SearchFindsWordsByWhatTheListShowsInAnyOrder) {
          false},  // 만나 -> 만나다
     };
     for (const Case& c : cases) {
-        frame.WordList->setCurrentIndex({});
-        QSignalSpy finished(model, &TWordListModel::searchFinished);
-        frame.WordEdit->setText(QString::fromUtf8(c.text));
-        if (finished.count() == 0) {
-            ASSERT_TRUE(finished.wait(10000)) << c.name;
-        }
-        const int row = finished.last().at(0).toInt();
+        const std::optional<int> found = typeToSearch(frame, QString::fromUtf8(c.text));
+        ASSERT_TRUE(found.has_value()) << c.name;
+        const int row = *found;
         ASSERT_GE(row, 0) << c.name;
         EXPECT_EQ(model->Record(row).displayName, QString::fromUtf8(c.found)) << c.name;
         EXPECT_EQ(frame.WordList->currentIndex().isValid(), c.selected) << c.name;

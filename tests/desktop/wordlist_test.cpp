@@ -16,6 +16,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -317,6 +318,22 @@ struct SearchCase {
     SearchResult expected;
 };
 
+/// Searches a list of the words for each case's text: every search answers once, with the case's
+/// result.
+void expectSearchResults(const std::vector<QString>& words, std::span<const SearchCase> cases) {
+    TWordListModel model;
+    ASSERT_TRUE(model.FillWordList(std::make_shared<VectorSource>(words), 0));
+    Recorder recorder(model);
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.results.clear();
+        model.StartSearch(c.text);
+        waitForSearch(model);
+        ASSERT_EQ(recorder.results.size(), 1U);
+        EXPECT_EQ(recorder.results[0], c.expected);
+    }
+}
+
 TEST(WordListSearch, FindsTheFirstWordNotLessThanTheText) {
     parlan::desktop::SetComparisonLocale(0x0c0a);
     const std::vector<QString> words = {"abrir", "amar", "cantar", "comer", "ñoñear", "vivir"};
@@ -328,18 +345,7 @@ TEST(WordListSearch, FindsTheFirstWordNotLessThanTheText) {
         {"a text before every word finds the first", "a", {0, false}},
         {"ñ after n", "nz", {4, false}},
     };
-    auto source = std::make_shared<VectorSource>(words);
-    TWordListModel model;
-    ASSERT_TRUE(model.FillWordList(source, 0));
-    Recorder recorder(model);
-    for (const SearchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        recorder.results.clear();
-        model.StartSearch(c.text);
-        waitForSearch(model);
-        ASSERT_EQ(recorder.results.size(), 1U);
-        EXPECT_EQ(recorder.results[0], c.expected);
-    }
+    expectSearchResults(words, cases);
     parlan::desktop::SetComparisonLocale(0);
 }
 
@@ -411,17 +417,7 @@ TEST(WordListSearch, AListNotInTheOrderOfItsDisplayNamesIsSearchedByThem) {
         {"a text before every word finds the least word", "a", {1, false}},
         {"a text after every word finds nothing", "zulu", {-1, false}},
     };
-    TWordListModel model;
-    ASSERT_TRUE(model.FillWordList(std::make_shared<VectorSource>(words), 0));
-    Recorder recorder(model);
-    for (const SearchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        recorder.results.clear();
-        model.StartSearch(c.text);
-        waitForSearch(model);
-        ASSERT_EQ(recorder.results.size(), 1U);
-        EXPECT_EQ(recorder.results[0], c.expected);
-    }
+    expectSearchResults(words, cases);
 }
 
 TEST(WordListSearch, AStopRequestEndsWithoutAResult) {

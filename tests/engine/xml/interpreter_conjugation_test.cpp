@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/xml_text.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
@@ -124,26 +125,6 @@ TEST(InterpreterConjugation, TablesOfCells) {
 
 // ---- cross-check against the plain interpreter ----------------------------------------------
 
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // Draws the random parts of the generated definitions below.
 class Draw {
 public:
@@ -191,7 +172,7 @@ std::string StepXml(int type, int tense, const std::string& command, const std::
                     const std::string& text) {
     return "<s type='" + std::to_string(type) + "' tense='" + std::to_string(tense) +
            "' command='" + command + "'" + (mask.empty() ? "" : " mask='" + mask + "'") + ">" +
-           Escaped(text) + "</s>";
+           parlan::bench::XmlEscaped(text) + "</s>";
 }
 
 // A random definition: three tenses, items for the rule functions of two parts of speech, and
@@ -455,8 +436,8 @@ std::string ReplacementDefinition(std::mt19937& rng) {
         // Most tenses start their forms afresh, as real ones do.
         std::string first;
         for (int n = draw.number(1, 3); n > 0; --n) first += draw.pick(kPieces);
-        xml += "<s type='1' tense='" + std::to_string(t) + "' command='clear'>" + Escaped(first) +
-               "</s>";
+        xml += "<s type='1' tense='" + std::to_string(t) + "' command='clear'>" +
+               parlan::bench::XmlEscaped(first) + "</s>";
         for (int s = draw.number(1, 5); s > 0; --s) {
             const std::string command = draw.pick(kCommands);
             std::string text = draw.stepText(command, kPieces, kReplacements, kPatterns, 3);

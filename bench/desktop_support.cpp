@@ -1,0 +1,75 @@
+#include "bench/desktop_support.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QUrl>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "desktop/views/BrowserFrame.h"
+#include "desktop/views/webutils.h"
+#include "gui/Application.h"
+
+namespace parlan::bench {
+
+namespace fs = std::filesystem;
+
+DesktopScratch::DesktopScratch() {
+    char pattern[] = "/tmp/parlan-bench-XXXXXX";
+    root = mkdtemp(pattern);
+    for (const char* sub : {"registry", "data", "home", "cache", "config"})
+        fs::create_directories(root / sub);
+    setenv("PARLAN_REGISTRY_DIR", (root / "registry").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("HOME", (root / "home").c_str(), 1);
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    const std::string command = (bin / "parlanreg").string() + " " +
+                                (bin / "lexmon5xml.so").string() + " " +
+                                (bin / "lexmon5qpm.so").string() + " >/dev/null";
+    if (std::system(command.c_str()) != 0) std::abort();
+}
+
+DesktopScratch::~DesktopScratch() {
+    fs::remove_all(root);
+}
+
+long StatusField(const fs::path& status, const char* field) {
+    std::ifstream in(status);
+    const std::string name(field);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(name, 0) == 0) return std::strtol(line.c_str() + name.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+long ResidentKiB() {
+    return StatusField("/proc/self/status", "VmRSS:");
+}
+
+void PrepareDesktopEnvironment() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
+    if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+}
+
+int RunDesktopBenchmarks(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    desktop::RegisterPageSchemes();
+    gui::Application app(argc, argv);
+    // Each Enter may start a web lookup when the machine looks online; a closed port on the
+    // loopback answers it at once and keeps the measurement on this machine.
+    desktop::SetWebEndpoint(QUrl(QStringLiteral("http://127.0.0.1:1")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace parlan::bench

@@ -1,0 +1,36 @@
+#ifndef PARLAN_BENCH_DESKTOP_SUPPORT_H
+#define PARLAN_BENCH_DESKTOP_SUPPORT_H
+
+// What the desktop program's benchmarks share: a scratch home, the process's resident memory
+// and the start of a benchmark program that shows real windows.
+
+#include <filesystem>
+
+namespace parlan::bench {
+
+/// A scratch home with both engines registered, so nothing touches the user's folders. The
+/// engines and the registration tool are the ones built next to the running benchmark.
+struct DesktopScratch {
+    DesktopScratch();
+    ~DesktopScratch();
+    DesktopScratch(const DesktopScratch&) = delete;
+    DesktopScratch& operator=(const DesktopScratch&) = delete;
+    std::filesystem::path root;
+};
+
+/// A number of a /proc status file ("VmRSS:", "PPid:"), or -1.
+long StatusField(const std::filesystem::path& status, const char* field);
+
+/// Resident memory of this process, in KiB.
+long ResidentKiB();
+
+/// Sets the environment a desktop benchmark runs in (offscreen windows, a web engine that runs
+/// as root); before the application object exists.
+void PrepareDesktopEnvironment();
+
+/// Makes the application object and runs the benchmarks named on the command line.
+int RunDesktopBenchmarks(int argc, char** argv);
+
+}  // namespace parlan::bench
+
+#endif
