@@ -79,14 +79,16 @@ protected:
     }
 };
 
-bool isWindowKind(const QWidget* widget) {
-    const Qt::WindowType type = widget->windowType();
-    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog);
-}
+// Qt asks the factory about objects of every library, some built without type information
+// (the web engine's), which the sanitizer's check of the object's dynamic type cannot follow.
+#if defined(__clang__)
+#define PARLAN_ANY_QOBJECT __attribute__((no_sanitize("vptr")))
+#else
+#define PARLAN_ANY_QOBJECT
+#endif
 
-QAccessibleInterface* describe(const QString& className, QObject* object) {
-    // The class name first: the factory is also asked about objects of other libraries while
-    // they are still being made, which must not be touched.
+PARLAN_ANY_QOBJECT QAccessibleInterface* describe(const QString& className, QObject* object) {
+    // Only the kinds of widget described here are looked at; everything else is left to Qt.
     const bool menuButton = className == QLatin1String("QToolButton");
     const bool window =
         className == QLatin1String("QDialog") || className == QLatin1String("QWidget");
@@ -100,7 +102,9 @@ QAccessibleInterface* describe(const QString& className, QObject* object) {
     }
     // Windows of no more special kind: without this, a dialog or a plain top-level widget is
     // a client area ("filler") that assistive tools do not offer as a window.
-    if (isWindowKind(widget)) return new QAccessibleWidget(widget, QAccessible::Window);
+    const Qt::WindowType type = widget->windowType();
+    if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog))
+        return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
 }
 
