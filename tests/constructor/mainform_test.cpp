@@ -887,14 +887,6 @@ void RunTypedThenActedTable(const test::ScratchFolder& scratch,
         w.ChooseWord(0);
         w->SaveProjectAs(fileName);
         QWidget* target = TypingTarget(w->HTMLEdit1);
-        if (!kind.factory) {
-            // Until the web editor asks its page, a flush answers with the markup pushed last.
-            bool answered = false;
-            w->HTMLEdit1->FlushDocument([&answered] { answered = true; });
-            if (answered) {
-                GTEST_SKIP() << "the web editor answers a flush without asking its page";
-            }
-        }
         QTest::keyClicks(target, typed);
         {
             DialogAnswers answers;

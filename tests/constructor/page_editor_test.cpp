@@ -74,10 +74,10 @@ struct EditorWindow {
 };
 
 // Waits for the editor to report the document complete.
-bool WaitReady(THTMLEdit* editor) {
+bool WaitReady(THTMLEdit* editor, int waitMs = kWaitMs) {
     if (editor->DocumentReady()) return true;
     QSignalSpy complete(editor, &THTMLEdit::DocumentComplete);
-    return complete.wait(kWaitMs) && editor->DocumentReady();
+    return complete.wait(waitMs) && editor->DocumentReady();
 }
 
 // Runs a script in the editor's own world and answers its value.
@@ -769,7 +769,8 @@ TEST(PageEditor, AnyPageSizeLoads) {
 
     // Typing while the page loads reaches neither page.
     QTest::keyClicks(editor->DHTML->focusProxy(), QStringLiteral("lost"));
-    ASSERT_TRUE(WaitReady(editor));
+    // A page this size takes the browser seconds to parse, many more under the sanitizers.
+    ASSERT_TRUE(WaitReady(editor, 6 * kWaitMs));
     EXPECT_FALSE(editor->LoadingCover->isVisible());
     EXPECT_EQ(
         RunScript(editor, QStringLiteral("document.querySelector('#end').textContent")).toString(),
