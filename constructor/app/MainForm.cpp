@@ -21,8 +21,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -736,7 +736,12 @@ void TMainForm::CompileFiles(const QStringList& files) {
     compileForm_->show();
     compileForm_->raise();
     try {
-        for (const QString& file : files) compileForm_->CompileProject(file);
+        for (const QString& file : files) {
+            if (!compileForm_->CompileProject(file)) {
+                compileForm_->BatchCancelled();
+                return;
+            }
+        }
     } catch (...) {
         compileForm_->BatchEnded(false);
         throw;
