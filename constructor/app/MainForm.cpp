@@ -736,7 +736,12 @@ void TMainForm::CompileFiles(const QStringList& files) {
     compileForm_->show();
     compileForm_->raise();
     try {
-        for (const QString& file : files) compileForm_->CompileProject(file);
+        for (const QString& file : files) {
+            if (!compileForm_->CompileProject(file)) {
+                compileForm_->BatchCancelled();
+                return;
+            }
+        }
     } catch (...) {
         compileForm_->BatchEnded(false);
         throw;

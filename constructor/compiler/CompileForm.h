@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -25,21 +27,30 @@ public:
     void BatchStarted();
     /// The top panel says the batch has ended, every file compiled or stopped by an error.
     void BatchEnded(bool completed);
+    /// The top panel says the batch has ended because the author cancelled it.
+    void BatchCancelled();
     /// The top panel's text.
     QString PanelText() const { return panel_->text(); }
     /// Empties the log, once per batch.
     void ClearLog();
     /// The log's lines as the window shows them.
     QStringList Log() const;
-    /// Compiles one project source file into the QPM file beside it, logging every step;
-    /// throws std::exception with the message for the user on the first error.
-    void CompileProject(const QString& sourcePath);
+    /// Compiles one project source file into the QPM file beside it, logging every step and
+    /// showing how far it has got; throws std::exception with the message for the user on the
+    /// first error. Answers false when the author cancelled it: then nothing was written and
+    /// the QPM file of an earlier compilation is as it was.
+    bool CompileProject(const QString& sourcePath);
 
 private:
     void AppendLog(std::u16string_view line);
+    /// Lets the window paint and the Cancel button take a click, every so often.
+    void KeepResponsive();
 
     QPlainTextEdit* log_;
     QLabel* panel_;
+    QProgressBar* progress_;
+    QPushButton* cancel_;
+    bool cancelRequested_ = false;
     QElapsedTimer sinceRepaint_;
     int logLines_ = 0;
     bool autoCorrect_ = true;

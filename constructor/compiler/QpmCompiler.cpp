@@ -487,6 +487,13 @@ void TQpmCompiler::Log(std::u16string_view line) const {
     if (log_) log_(line);
 }
 
+void TQpmCompiler::Progress(const TSourceLines& lines, int pass) const {
+    if (!progress_) return;
+    const std::uint64_t done = static_cast<std::uint64_t>(pass) * sourceBytes_ +
+                               std::min(lines.BytesTaken(), sourceBytes_);
+    if (!progress_(done, 2 * sourceBytes_)) throw CompileCancelled();
+}
+
 std::int32_t TQpmCompiler::NumberPrefix(std::u16string_view line) {
     const std::size_t colon = line.find(u':');
     if (colon == std::u16string_view::npos) return -1;
@@ -557,6 +564,7 @@ void TQpmCompiler::CheckPictures(const std::string& source, std::optional<TSourc
     lines.emplace(source);
     std::u16string line;
     while (lines->Next(line)) {
+        Progress(*lines, 0);
         if (!containsNoCase(line, u":<HTML") || !mentionsPicture(line)) continue;
         std::u16string fixedLine;
         bool changed = false;
@@ -850,6 +858,7 @@ void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
     State state = State::Header;
     std::u16string line;
     while (lines.Next(line)) {
+        Progress(lines, 1);
         switch (state) {
             case State::Header: {
                 const auto key =
@@ -898,6 +907,7 @@ void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
                     if (!lines.Next(page))
                         throw CompileError("The pages of the word " + inQuotes(word) +
                                            " are not closed by a \"#\" line.");
+                    Progress(lines, 1);
                     if (page == u"#") break;
                     const std::int32_t n = NumberPrefix(page);
                     if (n != -1) WritePage(word, n, page, pictures);
@@ -927,6 +937,8 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
                            "\" cannot be compiled into itself.");
     // A pipe or a device as the source would stall the compilation for good.
     files::requireRegularFile(sourcePath);
+    sourceBytes_ = fs::file_size(sourcePath, error);
+    if (error) sourceBytes_ = 0;
     // The file of the last compilation stays until the new one is complete and read back; the
     // temporaries of compilations that were killed go now.
     files::removeLeftoverTemporaries(qpmPath);
@@ -993,6 +1005,8 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     words = {};
     WriteSizes();
     WriteText(u"", u".compress", u"YES", false);
+    // The last chance to stop: once the file is in place, the compilation stands.
+    if (progress_ && !progress_(2 * sourceBytes_, 2 * sourceBytes_)) throw CompileCancelled();
     output_->Commit([this](const std::string& written) { Verify(written); });
     output_.reset();
     deflater_.reset();

@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A compilation the author gave up; like a failed one it commits nothing.
+class CompileCancelled : public CompileError {
+public:
+    CompileCancelled() : CompileError("Compilation cancelled.") {}
+};
+
 /// Why a word cannot be a word of a QPM file, empty when it can: a word names its storage, and
 /// its pages are found through ".sizes" lines "word;tense=size", so it may hold no "=".
 std::string QpmWordProblem(std::u16string_view word);
@@ -79,6 +85,10 @@ enum class QpmOutputKind {
 class TQpmCompiler {
 public:
     using LogFunction = std::function<void(std::u16string_view)>;
+    /// Told how far the compilation has read through its source (done of total, in bytes: the
+    /// source is read twice, once for its pictures and once for its pages); answers false to
+    /// give the compilation up.
+    using ProgressFunction = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
     explicit TQpmCompiler(LogFunction log, QpmOutputKind output = QpmOutputKind::Streaming);
     ~TQpmCompiler();
@@ -86,6 +96,8 @@ public:
     /// Whether picture paths in the pages are corrected while compiling.
     void SetAutoCorrect(bool on) { autoCorrect_ = on; }
     bool AutoCorrect() const { return autoCorrect_; }
+    /// Where progress goes; a compilation that is told to stop throws CompileCancelled.
+    void SetProgress(ProgressFunction progress) { progress_ = std::move(progress); }
 
     /// Compiles one project source file (a UTF-8 path) into the QPM file beside it; throws
     /// std::exception with the message for the user on the first error.
@@ -141,6 +153,9 @@ private:
     };
 
     void Log(std::u16string_view line) const;
+    /// Reports how far pass (0 pictures, 1 pages) has read lines; throws CompileCancelled when
+    /// the compilation is to stop.
+    void Progress(const TSourceLines& lines, int pass) const;
     QpmOutput& Output() const;
     /// Whether path names a picture file; logs a file that is none.
     bool UsablePicture(std::u16string_view path) const;
@@ -157,6 +172,8 @@ private:
     void Verify(const std::string& written);
 
     LogFunction log_;
+    ProgressFunction progress_;
+    std::uint64_t sourceBytes_ = 0;
     QpmOutputKind outputKind_;
     bool autoCorrect_ = true;
     std::string qpmFileName_;

@@ -42,6 +42,13 @@ void TSourceLines::Rewind() {
     lines_.clear();
     taken_ = 0;
     next_ = 0;
+    pieceStart_ = markBytes_;
+    pieceEnd_ = markBytes_;
+}
+
+std::uint64_t TSourceLines::BytesTaken() const {
+    if (lines_.empty()) return pieceStart_;
+    return pieceStart_ + (pieceEnd_ - pieceStart_) * taken_ / lines_.size();
 }
 
 void TSourceLines::Replace(std::size_t index, std::u16string line) {
@@ -137,6 +144,8 @@ bool TSourceLines::ReadPiece() {
         lines_ = qpm::DecodeTextStream(piece);
         piece = {};
         taken_ = 0;
+        pieceStart_ = pieceEnd_;
+        pieceEnd_ += cut;
         for (std::size_t i = 0; i < lines_.size(); ++i)
             if (2 * lines_[i].size() > qpm::kMaxRootStreamBytes) throw LineTooLong(next_ + i);
         if (!lines_.empty()) return true;

@@ -32,6 +32,9 @@ public:
     void Replace(std::size_t index, std::u16string line);
     /// Starts again at the first line.
     void Rewind();
+    /// About how many bytes of the file the lines given out so far came from: exact at the end
+    /// of each piece, shared out evenly over its lines in between.
+    std::uint64_t BytesTaken() const;
 
     static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
@@ -51,8 +54,10 @@ private:
     std::vector<std::uint8_t> bytes_;  // read but not yet decoded
     std::size_t scanned_ = 0;          // of bytes_, found to hold no line break
     std::vector<std::u16string> lines_;
-    std::size_t taken_ = 0;  // lines of lines_ given out
-    std::size_t next_ = 0;   // position of the next line in the file
+    std::size_t taken_ = 0;         // lines of lines_ given out
+    std::uint64_t pieceStart_ = 0;  // bytes of the file before the piece lines_ came from
+    std::uint64_t pieceEnd_ = 0;    // and up to its end
+    std::size_t next_ = 0;          // position of the next line in the file
     std::map<std::size_t, std::u16string> replaced_;
 };
 

@@ -104,6 +104,35 @@ TEST(SourceLines, GeneratedTextsAcrossPieceEnds) {
     }
 }
 
+// What the compile window's bar shows: never back, never past the file, the whole file at its end.
+TEST(SourceLines, BytesTakenRunThroughTheFile) {
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "project.txt";
+    for (const TextCase& c : kTexts) {
+        for (const Form form : kForms) {
+            const std::vector<std::uint8_t> bytes = encode(c.text, form);
+            writeBytes(path, bytes);
+            for (const std::size_t piece : {8, 9, 13, 1 << 20}) {
+                TSourceLines lines(path.string(), piece);
+                const std::string row = std::string(c.name) + ", form " +
+                                        std::to_string(static_cast<int>(form)) + ", piece " +
+                                        std::to_string(piece);
+                std::uint64_t before = lines.BytesTaken();
+                for (std::u16string line; lines.Next(line);) {
+                    EXPECT_GE(lines.BytesTaken(), before) << row;
+                    EXPECT_LE(lines.BytesTaken(), bytes.size()) << row;
+                    before = lines.BytesTaken();
+                }
+                if (c.text.find(u'\0') == std::u16string::npos) {
+                    EXPECT_EQ(lines.BytesTaken(), bytes.size()) << row;
+                }
+                lines.Rewind();
+                EXPECT_LE(lines.BytesTaken(), 3u) << row << ": only the mark after a rewind";
+            }
+        }
+    }
+}
+
 TEST(SourceLines, ReplacedLinesAndRewind) {
     ScratchFolder folder;
     const std::filesystem::path path = folder / "project.txt";

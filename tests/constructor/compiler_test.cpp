@@ -69,12 +69,13 @@ public:
     fs::path qpm() const { return folder_ / "project.qpm"; }
     const ScratchFolder& folder() const { return folder_; }
 
-    Outcome Compile(bool autoCorrect = true,
-                    QpmOutputKind output = QpmOutputKind::Streaming) const {
+    Outcome Compile(bool autoCorrect = true, QpmOutputKind output = QpmOutputKind::Streaming,
+                    const TQpmCompiler::ProgressFunction& progress = {}) const {
         Outcome run;
         TQpmCompiler compiler([&run](std::u16string_view line) { run.log.emplace_back(line); },
                               output);
         compiler.SetAutoCorrect(autoCorrect);
+        compiler.SetProgress(progress);
         try {
             compiler.CompileProject(source().string());
         } catch (const std::exception& error) {
@@ -683,6 +684,71 @@ TEST(Compiler, FailuresBeforeTheWordsKeepTheLastFile) {
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
                                 [](const std::string& n) { return n.starts_with('.'); }),
                   0)
+            << c.name << ": no temporary left behind";
+    }
+}
+
+// Progress runs through both readings of the source, the pictures' and the pages', to its end.
+TEST(Compiler, ProgressRunsThroughTheSourceToItsEnd) {
+    Lines lines = concat({kHeader, {u"#TENSES", u"0:All", u"#WORDS"}});
+    for (int i = 0; i < 200; ++i)
+        lines.insert(lines.end(),
+                     {u"w" + text::asciiToUtf16(std::to_string(i)), u"0:" + page(u"a page"), u"#"});
+    const Project project(lines);
+    const std::uint64_t size = fs::file_size(project.source());
+    for (const QpmOutputKind output : {QpmOutputKind::Streaming, QpmOutputKind::InMemory}) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+        const Outcome run =
+            project.Compile(true, output, [&](std::uint64_t done, std::uint64_t total) {
+                reports.emplace_back(done, total);
+                return true;
+            });
+        ASSERT_EQ(run.error, "");
+        ASSERT_FALSE(reports.empty());
+        bool inFirstHalf = false;
+        bool inSecondHalf = false;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            const auto [done, total] = reports[i];
+            ASSERT_EQ(total, 2 * size) << "report " << i;
+            ASSERT_LE(done, total) << "report " << i;
+            if (i > 0) {
+                ASSERT_GE(done, reports[i - 1].first) << "report " << i << " went back";
+            }
+            inFirstHalf = inFirstHalf || (done > 0 && done < size);
+            inSecondHalf = inSecondHalf || (done > size && done < total);
+        }
+        EXPECT_TRUE(inFirstHalf && inSecondHalf) << "the bar moves within each reading";
+        EXPECT_EQ(reports.back().first, 2 * size);
+    }
+}
+
+// A cancelled compilation, wherever it stops, commits nothing: the last good file stays.
+TEST(Compiler, ACancelledCompilationKeepsTheLastFile) {
+    struct Case {
+        const char* name;
+        std::function<bool(std::uint64_t done, std::uint64_t total)> goOn;
+    };
+    const Case cases[] = {
+        {"while checking pictures", [](std::uint64_t done, std::uint64_t) { return done == 0; }},
+        {"while writing pages",
+         [](std::uint64_t done, std::uint64_t total) { return done < total / 2 + total / 8; }},
+        {"at the last report",
+         [](std::uint64_t done, std::uint64_t total) { return done < total; }},
+    };
+    for (const Case& c : cases) {
+        const Project project({});
+        const std::string older = CompileAGoodVersion(project);
+        Lines lines = concat({kHeader, {u"#TENSES", u"0:All", u"#WORDS"}});
+        for (int i = 0; i < 100; ++i)
+            lines.insert(lines.end(), {u"w" + text::asciiToUtf16(std::to_string(i)),
+                                       u"0:" + page(u"a page"), u"#"});
+        project.Write(lines);
+        const Outcome run = project.Compile(true, QpmOutputKind::Streaming, c.goOn);
+        EXPECT_EQ(run.error, "Compilation cancelled.") << c.name;
+        EXPECT_EQ(test::readFile(project.qpm()), older) << c.name;
+        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), u"READY"), 0) << c.name;
+        EXPECT_EQ(test::entryNames(project.folder().path()),
+                  (std::vector<std::string>{"project.qpm", "project.txt"}))
             << c.name << ": no temporary left behind";
     }
 }

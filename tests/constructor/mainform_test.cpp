@@ -660,6 +660,44 @@ TEST_F(MainFormTest, CompileRunsEachFileAndStopsAtTheFirstError) {
     EXPECT_EQ(w.compileForm.PanelText(), "Compilation stopped by an error.");
 }
 
+// Cancel in the compile window ends the batch without an error: the files after it are not
+// compiled, and the main window takes no input while the compilation runs.
+TEST_F(MainFormTest, CancelInTheCompileWindowEndsTheBatch) {
+    std::string big = "#NAME:English\r\n#TENSES\r\n0:All tenses\r\n#WORDS\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        const std::string n = std::to_string(i);
+        big += "word" + n + "\r\n0:<html><body>The page of word " + n + ": " + n + n + n +
+               "</body></html>\r\n#\r\n";
+    }
+    test::writeFile(scratch_ / "big.txt", big);
+    test::writeFile(scratch_ / "small.txt",
+                    "#NAME:English\r\n#TENSES\r\n0:All tenses\r\n#WORDS\r\nbe\r\n"
+                    "0:<html><body>am</body></html>\r\n#\r\n");
+    MainWindow w(program_);
+    w->New1->trigger();
+    w.Settle();
+    auto* cancel = w.compileForm.findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    bool clicked = false;
+    const QStringList shown = RunFromEventLoop([&] {
+        // Runs the first time the compilation lets the windows take input.
+        QTimer::singleShot(0, cancel, [&] {
+            w->EditWord->setText("late");
+            QTest::mouseClick(w->ButtonNewWord, Qt::LeftButton);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+        });
+        w->CompileFiles({path("big.txt"), path("small.txt")});
+    });
+    w.Settle();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(w.compileForm.PanelText(), "Compilation cancelled.");
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "big.qpm"));
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "small.qpm")) << "the batch went on";
+    EXPECT_TRUE(w->Project().Words().empty()) << "a click on the main window got through";
+}
+
 // What an author does from start to end: a standard project, a word, its page typed into the
 // page editor, saved, opened again and compiled; the compiler's own check reads the page back.
 TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
