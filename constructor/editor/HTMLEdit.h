@@ -74,9 +74,10 @@ class THTMLEdit final : public TPageEditor {
 public:
     /// The script world the editor's own scripts run in, apart from the page's.
     static constexpr unsigned kScriptWorld = 1;  // QWebEngineScript::ApplicationWorld
-    /// How long a read waits for a page that does not answer (a hung or busy renderer) before
-    /// it goes on with the last markup the page gave.
-    static constexpr int kFlushTimeoutMs = 5000;
+    /// How long a read waits for a page that does not answer (a hung renderer) before it goes
+    /// on with the last markup the page gave; a busy one with a page of megabytes answers in
+    /// seconds, and what was typed must not be lost to it.
+    static constexpr int kFlushTimeoutMs = 15000;
     /// How long a read waits for keys given to the view to reach the page.
     static constexpr int kKeyWaitMs = 1000;
     /// The URL scheme pages are served through.
