@@ -129,10 +129,9 @@ bool Flush(parlan::constructor::THTMLEdit& editor) {
     return answered || loop.exec() == 0;
 }
 
-void BM_KeystrokeToPage(benchmark::State& state) {
-    parlan::constructor::THTMLEdit editor;
-    QWidget* target = TypingTarget(editor, state);
-    if (target == nullptr) return;
+// Types one key per iteration until the page has taken it, then checks the markup holds it.
+void TypeUntilTaken(benchmark::State& state, parlan::constructor::THTMLEdit& editor,
+                    QWidget* target) {
     for (auto _ : state) {
         QTest::keyClick(target, Qt::Key_X);
         if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::Edited)) {
@@ -142,6 +141,13 @@ void BM_KeystrokeToPage(benchmark::State& state) {
     }
     if (!Flush(editor) || !editor.DocumentHTML().contains(QStringLiteral("parlerx")))
         state.SkipWithError("the typed text is not in the markup");
+}
+
+void BM_KeystrokeToPage(benchmark::State& state) {
+    parlan::constructor::THTMLEdit editor;
+    QWidget* target = TypingTarget(editor, state);
+    if (target == nullptr) return;
+    TypeUntilTaken(state, editor, target);
 }
 BENCHMARK(BM_KeystrokeToPage)
     ->Arg(50 * 1024)
@@ -170,16 +176,7 @@ void BM_KeystrokeSmallEditingRoot(benchmark::State& state) {
         parlan::constructor::THTMLEdit::kScriptWorld,
         [&narrowed](const QVariant&) { narrowed.quit(); });
     narrowed.exec();
-    QWidget* target = editor.DHTML->focusProxy();
-    for (auto _ : state) {
-        QTest::keyClick(target, Qt::Key_X);
-        if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::Edited)) {
-            state.SkipWithError("the keystroke never reached the page");
-            break;
-        }
-    }
-    if (!Flush(editor) || !editor.DocumentHTML().contains(QStringLiteral("parlerx")))
-        state.SkipWithError("the typed text is not in the markup");
+    TypeUntilTaken(state, editor, editor.DHTML->focusProxy());
 }
 BENCHMARK(BM_KeystrokeSmallEditingRoot)
     ->Arg(50 * 1024)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "constructor/compiler/SourceLines.h"
@@ -66,21 +67,31 @@ const TextCase kTexts[] = {
 
 const Form kForms[] = {Form::Utf16LE, Form::Utf16BE, Form::Utf8Mark, Form::Utf8};
 
-TEST(SourceLines, PiecesGiveTheLinesOfTheWholeFile) {
+// Writes every text in every form and reads it back in pieces of several sizes; check gets the
+// reader, the file's bytes, the text case and the row's name.
+void ForEachSourceFile(const std::function<void(TSourceLines&, const std::vector<std::uint8_t>&,
+                                                const TextCase&, const std::string&)>& check) {
     ScratchFolder folder;
     const std::filesystem::path path = folder / "project.txt";
     for (const TextCase& c : kTexts) {
         for (const Form form : kForms) {
             const std::vector<std::uint8_t> bytes = encode(c.text, form);
             writeBytes(path, bytes);
-            const std::vector<std::u16string> whole = qpm::DecodeTextStream(bytes);
             for (const std::size_t piece : {8, 9, 13, 1 << 20}) {
                 TSourceLines lines(path.string(), piece);
-                EXPECT_EQ(readAll(lines), whole)
-                    << c.name << ", form " << static_cast<int>(form) << ", piece " << piece;
+                check(lines, bytes, c,
+                      std::string(c.name) + ", form " + std::to_string(static_cast<int>(form)) +
+                          ", piece " + std::to_string(piece));
             }
         }
     }
+}
+
+TEST(SourceLines, PiecesGiveTheLinesOfTheWholeFile) {
+    ForEachSourceFile([](TSourceLines& lines, const std::vector<std::uint8_t>& bytes,
+                         const TextCase&, const std::string& row) {
+        EXPECT_EQ(readAll(lines), qpm::DecodeTextStream(bytes)) << row;
+    });
 }
 
 TEST(SourceLines, GeneratedTextsAcrossPieceEnds) {
@@ -106,31 +117,20 @@ TEST(SourceLines, GeneratedTextsAcrossPieceEnds) {
 
 // What the compile window's bar shows: never back, never past the file, the whole file at its end.
 TEST(SourceLines, BytesTakenRunThroughTheFile) {
-    ScratchFolder folder;
-    const std::filesystem::path path = folder / "project.txt";
-    for (const TextCase& c : kTexts) {
-        for (const Form form : kForms) {
-            const std::vector<std::uint8_t> bytes = encode(c.text, form);
-            writeBytes(path, bytes);
-            for (const std::size_t piece : {8, 9, 13, 1 << 20}) {
-                TSourceLines lines(path.string(), piece);
-                const std::string row = std::string(c.name) + ", form " +
-                                        std::to_string(static_cast<int>(form)) + ", piece " +
-                                        std::to_string(piece);
-                std::uint64_t before = lines.BytesTaken();
-                for (std::u16string line; lines.Next(line);) {
-                    EXPECT_GE(lines.BytesTaken(), before) << row;
-                    EXPECT_LE(lines.BytesTaken(), bytes.size()) << row;
-                    before = lines.BytesTaken();
-                }
-                if (c.text.find(u'\0') == std::u16string::npos) {
-                    EXPECT_EQ(lines.BytesTaken(), bytes.size()) << row;
-                }
-                lines.Rewind();
-                EXPECT_LE(lines.BytesTaken(), 3u) << row << ": only the mark after a rewind";
-            }
+    ForEachSourceFile([](TSourceLines& lines, const std::vector<std::uint8_t>& bytes,
+                         const TextCase& c, const std::string& row) {
+        std::uint64_t before = lines.BytesTaken();
+        for (std::u16string line; lines.Next(line);) {
+            EXPECT_GE(lines.BytesTaken(), before) << row;
+            EXPECT_LE(lines.BytesTaken(), bytes.size()) << row;
+            before = lines.BytesTaken();
         }
-    }
+        if (c.text.find(u'\0') == std::u16string::npos) {
+            EXPECT_EQ(lines.BytesTaken(), bytes.size()) << row;
+        }
+        lines.Rewind();
+        EXPECT_LE(lines.BytesTaken(), 3u) << row << ": only the mark after a rewind";
+    });
 }
 
 TEST(SourceLines, ReplacedLinesAndRewind) {
