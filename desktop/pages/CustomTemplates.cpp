@@ -1,6 +1,5 @@
 #include "desktop/pages/CustomTemplates.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "gui/Files.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/text/collation.h"
 
 namespace parlan::desktop {
@@ -47,25 +47,31 @@ QString tr(const char* text) {
 // Closes the descriptor however the read ends.
 struct Descriptor {
     int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
+    ~Descriptor() { ::close(fd); }
 };
+
+// Opens the template without blocking on it: a pipe under a template's name must not hold the
+// program before its type is known.
+int openTemplate(const QString& path) {
+    try {
+        return files::openRegularFile(QFile::encodeName(path).toStdString());
+    } catch (const files::NotRegularFileError&) {
+        templateError(tr("The template \"%1\" is not a regular file.").arg(path));
+    } catch (const files::FileError& failure) {
+        templateError(tr("Cannot open the template \"%1\". %2")
+                          .arg(path, QString::fromStdString(failure.reason())));
+    }
+}
 
 }  // namespace
 
 QByteArray ReadTemplateFile(const QString& path) {
-    // Opened without blocking, so that a pipe under a template's name cannot hold the program
-    // before its type is known; the type and size are then those of the file actually open.
-    const Descriptor file{
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
-        templateError(tr("Cannot open the template \"%1\". %2")
+    const Descriptor file{openTemplate(path)};
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) {
+        templateError(tr("Cannot read the template \"%1\". %2")
                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
-        templateError(tr("The template \"%1\" is not a regular file.").arg(path));
     if (status.st_size > kMaxTemplateBytes) tooLarge(path);
     // The size is checked again while reading: the file may grow meanwhile.
     QByteArray bytes;
