@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
@@ -88,10 +89,15 @@ bool isPictureTag(std::u16string_view piece) {
 }
 
 // Whether the text holds "<IMG" or "<EMBED" in any letter case: every such text starts at a "<".
+// Every line of a large project passes through here, most of them markup without a picture,
+// so the letter after each "<" is looked at before any comparison is made.
 bool mentionsPicture(std::u16string_view text) {
-    for (std::size_t at = text.find(u'<'); at != std::u16string_view::npos;
-         at = text.find(u'<', at + 1))
-        if (isPictureTag(text.substr(at))) return true;
+    const std::size_t n = text.size();
+    for (std::size_t at = 0; at + 1 < n; ++at) {
+        if (text[at] != u'<') continue;
+        const char16_t next = text[at + 1] | 0x20;  // ASCII letters in small case
+        if ((next == u'i' || next == u'e') && isPictureTag(text.substr(at))) return true;
+    }
     return false;
 }
 
@@ -795,20 +801,47 @@ void TQpmCompiler::WriteSizes() {
     // A stream written again (a word given twice, or again in other letters) keeps only the
     // line of its last writing: the reader takes the first line of a name, which would give
     // the new page the old page's size.
-    std::vector<std::uint32_t> order(sizes_.Count());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return compareKeys(a, b) < 0; });
-    std::vector<bool> keep(sizes_.Count(), true);
-    for (std::size_t i = 0; i + 1 < order.size(); ++i)
-        if (compareKeys(order[i], order[i + 1]) == 0) keep[order[i]] = false;
-    order.clear();
-    for (std::uint32_t i = 0; i < keep.size(); ++i)
-        if (keep[i]) order.push_back(i);
-    keep = {};
-    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return text::compareText(sizes_.Line(a), sizes_.Line(b)) < 0;
-    });
+    // A project has one line per page: the latest writing of each name is found through a hash
+    // set walked from the last line back, and the lines are ordered by sort keys made once, which
+    // order exactly as the comparison does, rather than by comparing texts n log n times.
+    const std::size_t count = sizes_.Count();
+    const auto hashName = [this](std::uint32_t i) {
+        return storage::hashElementName(sizes_.Storage(i)) * 31 +
+               storage::hashElementName(sizes_.Stream(i));
+    };
+    const auto sameName = [&compareKeys](std::uint32_t a, std::uint32_t b) {
+        return compareKeys(a, b) == 0;
+    };
+    std::vector<std::uint32_t> order;
+    {
+        std::unordered_set<std::uint32_t, decltype(hashName), decltype(sameName)> written(
+            count, hashName, sameName);
+        std::vector<bool> keep(count, false);
+        for (std::size_t i = count; i-- > 0;)
+            keep[i] = written.insert(static_cast<std::uint32_t>(i)).second;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (keep[i]) order.push_back(i);
+    }
+    std::string keys;
+    std::vector<std::size_t> keyStart;
+    keyStart.reserve(order.size() + 1);
+    const text::Collation& collation = text::sharedCollation();
+    for (const std::uint32_t i : order) {
+        keyStart.push_back(keys.size());
+        collation.appendSortKey(sizes_.Line(i), keys);
+    }
+    keyStart.push_back(keys.size());
+    std::vector<std::uint32_t> position(order.size());
+    for (std::uint32_t k = 0; k < position.size(); ++k) position[k] = k;
+    const auto key = [&](std::uint32_t k) {
+        return std::string_view(keys).substr(keyStart[k], keyStart[k + 1] - keyStart[k]);
+    };
+    std::stable_sort(position.begin(), position.end(),
+                     [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    for (std::uint32_t& k : position) k = order[k];
+    order = std::move(position);
+    keys = {};
+    keyStart = {};
     std::size_t units = 0;
     for (const std::uint32_t i : order) units += sizes_.Line(i).size() + 2;
     std::vector<std::uint8_t> bytes;

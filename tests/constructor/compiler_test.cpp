@@ -793,6 +793,26 @@ TEST(Compiler, ALaterWordInOtherLettersReplacesThePage) {
     }
 }
 
+TEST(Compiler, SizeLinesAreInTheComparisonOrder) {
+    // Words whose size lines order differently by code unit, by letter case and by accents, and
+    // tense numbers that order differently as text and as numbers.
+    Lines source = concat({kHeader, {u"#TENSES", u"0:A", u"2:B", u"10:C", u"#WORDS"}});
+    for (const char16_t* word :
+         {u"\u00e9t\u00e9", u"zeta", u"ete", u"a b", u"a-b", u"\u00c5se", u"b2", u"B10",
+          u"\u0436\u0438\u0442\u044c", u"Zz", u"\u65e5\u672c", u"\ud55c\uad6d"}) {
+        source.push_back(word);
+        for (const char16_t* tense : {u"0:", u"2:", u"10:"})
+            source.push_back(tense + page(std::u16string(word) + tense));
+        source.push_back(u"#");
+    }
+    const Project project(source);
+    const Outcome run = project.Compile();
+    ASSERT_EQ(run.error, "");
+    const Lines sizes = qpm::Tqpm(project.qpm().string()).Sizes();
+    EXPECT_EQ(sizes.size(), 12u * 3 + 3) << "one line per stream";
+    EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end(), text::TextLess{}));
+}
+
 TEST(Compiler, BothWritersGiveTheSameFile) {
     const Project project({});
     const fs::path folder = project.folder().path();
