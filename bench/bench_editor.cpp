@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -23,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = 120000;
 
 /// A scratch home, so nothing touches the user's folders.
 struct Scratch {
@@ -84,6 +86,48 @@ void BM_SetDocumentToReady(benchmark::State& state) {
 BENCHMARK(BM_SetDocumentToReady)
     ->Arg(50 * 1024)
     ->Arg(1024 * 1024)
+    ->Arg(10 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same pages in a plain web view loaded from a file, scripts and editing off: the time the
+// browser itself needs for a page, which the editor's load is measured against.
+void BM_PlainViewLoadsPage(benchmark::State& state) {
+    const fs::path folder = fs::path(getenv("HOME")) / "plain-view";
+    fs::create_directories(folder);
+    const QString pages[2] = {Page(static_cast<int>(state.range(0))),
+                              Page(static_cast<int>(state.range(0)) + 1)};
+    const QString files[2] = {QString::fromStdString((folder / "a.html").string()),
+                              QString::fromStdString((folder / "b.html").string())};
+    for (int i = 0; i < 2; ++i) {
+        QFile file(files[i]);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("the page file could not be written");
+            return;
+        }
+        file.write(pages[i].toUtf8());
+    }
+    QWebEngineView view;
+    view.resize(900, 700);
+    view.show();
+    int turn = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(1); });
+        QObject::connect(&view, &QWebEngineView::loadFinished, &loop,
+                         [&loop](bool ok) { loop.exit(ok ? 0 : 1); });
+        view.load(QUrl::fromLocalFile(files[turn++ % 2]));
+        if (loop.exec() != 0) {
+            state.SkipWithError("a page never loaded");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainViewLoadsPage)
+    ->Arg(50 * 1024)
+    ->Arg(1024 * 1024)
+    ->Arg(10 * 1024 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
