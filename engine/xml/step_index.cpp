@@ -48,6 +48,25 @@ bool indexable(std::u16string_view key) {
     return key.find_first_of(u"/[{") == std::u16string_view::npos;
 }
 
+// `value` as printf's "%.*d" writes it: the sign, then at least `minDigits` digits (at most
+// 11 code units). Keys are made for every step of every program compiled, so not through printf.
+std::size_t writeDecimal(char16_t* out, std::int32_t value, int minDigits) {
+    char digits[16];
+    const std::int64_t wide = value;
+    const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    std::size_t n = 0;
+    if (value < 0) out[n++] = u'-';
+    for (auto d = end - digits; d < minDigits; ++d) out[n++] = u'0';
+    for (const char* c = digits; c != end; ++c) out[n++] = static_cast<char16_t>(*c);
+    return n;
+}
+
+void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
+    char16_t text[16];
+    out.append(text, writeDecimal(text, value, minDigits));
+}
+
 // Reads a canonical step key back into its parts; false for anything StepKey would not write.
 bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
               std::int32_t& number) {
@@ -63,19 +82,13 @@ bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
     };
     if (!readInt(key.substr(0, bang - 1), tense) || !readInt(key.substr(bang + 1), number))
         return false;
-    return StepKey(tense, letter, number) == key;
-}
-
-// `value` as printf's "%.*d" writes it: the sign, then at least `minDigits` digits. Keys are
-// made for every step of every program compiled, so not through printf.
-void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
-    char digits[16];
-    const std::int64_t wide = value;
-    const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    if (value < 0) out.push_back(u'-');
-    for (auto n = end - digits; n < minDigits; ++n) out.push_back(u'0');
-    for (const char* c = digits; c != end; ++c) out.push_back(static_cast<char16_t>(*c));
+    // Spelled back on the stack: every step of every verb type indexed passes here.
+    char16_t spelled[32];
+    std::size_t n = writeDecimal(spelled, tense, 1);
+    spelled[n++] = letter;
+    spelled[n++] = u'!';
+    n += writeDecimal(spelled + n, number, 3);
+    return std::u16string_view(spelled, n) == key;
 }
 
 }  // namespace
