@@ -587,8 +587,9 @@ public:
                     // A run of plain characters goes in at once: most of a form is one.
                     std::size_t end = i + 1;
                     while (end < text.size() && KindOf(text[end]) == kPlainChar) ++end;
-                    if (variant_.empty() || variant_.back().slot >= 0) variant_.push_back({});
-                    variant_.back().text.append(text.substr(i, end - i));
+                    // Kept as a view of the form's text, which outlives the layout; runs that
+                    // follow each other become one piece of constants as they go out.
+                    variant_.push_back({text.substr(i, end - i), -1});
                     cellFixed_ += end - i;
                     i = end - 1;
                 } else if (kind == kVariantEnd) {
@@ -610,7 +611,7 @@ public:
 
 private:
     struct VariantPart {
-        std::u16string text;
+        std::u16string_view text;
         std::int32_t slot = -1;
     };
 
