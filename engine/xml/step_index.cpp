@@ -256,13 +256,9 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         }
         // The map's values stay where they are as it grows. The key is the same characters of
         // the indexed text (the framed text is that text after one "/").
-        const TStepParts& kept =
-            byKey_
-                .emplace(
-                    text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
-                    std::move(parts))
-                .first->second;
-        if (canonical) byNumbers_.emplace(NumberedKey{tense, number, letter}, &kept);
+        byKey_.emplace(
+            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
+            std::move(parts));
     }
     for (auto& [tense, numbers] : numbersByTense_) {
         std::sort(numbers.begin(), numbers.end());
@@ -295,10 +291,14 @@ bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16str
 }
 
 const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int32_t number) const {
-    // As Find(StepKey(tense, letter, number)): a canonical key is in the index exactly when its
-    // numbers are, and one holding a delimiter is in neither.
-    const auto found = byNumbers_.find(NumberedKey{tense, number, letter});
-    return found == byNumbers_.end() ? nullptr : found->second;
+    // Find(StepKey(tense, letter, number)) with the key spelled on the stack: a second map by
+    // numbers would hold a node for every step of every verb type as long as the index lives.
+    char16_t key[32];
+    std::size_t n = writeDecimal(key, tense, 1);
+    key[n++] = letter;
+    key[n++] = u'!';
+    n += writeDecimal(key + n, number, 3);
+    return Find(std::u16string_view(key, n));
 }
 
 namespace {
@@ -394,11 +394,18 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     }
     if (const auto found = programs_.find(tense); found != programs_.end()) return found->second;
     TStepProgram program;
+    // Each step's key as StepKey spells it: the tense once, then the letter and the number.
+    char16_t key[32];
+    const std::size_t letterAt = writeDecimal(key, tense, 1);
+    key[letterAt + 1] = u'!';
     for (const std::int32_t number : StepNumbers(tense)) {
         if (number < 1) continue;
+        const std::size_t keyLength = letterAt + 2 + writeDecimal(key + letterAt + 2, number, 3);
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
-            const TStepParts* parts = Find(tense, letter, number);
-            if (parts == nullptr) continue;
+            key[letterAt] = letter;
+            const auto found = byKey_.find(std::u16string_view(key, keyLength));
+            if (found == byKey_.end()) continue;
+            const TStepParts* parts = &found->second;
             TStepRef& step = program.steps.emplace_back();
             step.letter = letter;
             step.number = number;
