@@ -398,7 +398,10 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     char16_t key[32];
     const std::size_t letterAt = writeDecimal(key, tense, 1);
     key[letterAt + 1] = u'!';
-    for (const std::int32_t number : StepNumbers(tense)) {
+    // Nearly every number has one letter: the steps then fit as they come, with no moving.
+    const std::vector<std::int32_t>& numbers = StepNumbers(tense);
+    program.steps.reserve(numbers.size());
+    for (const std::int32_t number : numbers) {
         if (number < 1) continue;
         const std::size_t keyLength = letterAt + 2 + writeDecimal(key + letterAt + 2, number, 3);
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
