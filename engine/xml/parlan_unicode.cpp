@@ -103,8 +103,26 @@ void TransliterateForm(const TXMLVerb& verb, std::u16string_view form, bool nati
     }
 }
 
+namespace {
+
+// A form of plain characters alone, short enough to be one: it has no marker to take out, no ";"
+// to space out and nothing an identity table rewrites ("\\" and "}"), so such a table gives it
+// back as it is. Word lists read every word this way, nearly all of them plain.
+bool PassesUnchanged(const TTransliterator& table, std::u16string_view form) {
+    if (!table.IsIdentity() || form.size() > kShortStringLimit) return false;
+    return std::all_of(form.begin(), form.end(),
+                       [](char16_t c) { return KindOf(c) == kPlainChar; });
+}
+
+}  // namespace
+
 void TransliterateIme(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
                       std::u16string& text) {
+    if (PassesUnchanged(verb.Ime(), form)) {
+        cls = kFormNormal;
+        text.assign(form);
+        return;
+    }
     std::u16string plain(form);
     cls = FormMarkers(plain);
     text = verb.Ime().ApplyProcessor(plain);
@@ -112,6 +130,11 @@ void TransliterateIme(const TXMLVerb& verb, std::u16string_view form, std::int32
 
 void TransliterateNative(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
                          std::u16string& text) {
+    if (PassesUnchanged(verb.ImeNative(), form)) {
+        cls = kFormNormal;
+        text.assign(form);
+        return;
+    }
     std::u16string plain(form);
     cls = FormMarkers(plain);
     if (plain.starts_with(u'\\')) {
