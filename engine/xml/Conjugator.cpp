@@ -72,10 +72,15 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
     // part of speech share.
     if (madeTenseListValid_ && madeTensesGeneration_ == document_->TensesGeneration() &&
         madeTenseMask_ == document_->Verb().tenseMask) {
-        tenseList_ = madeTenseList_;
+        // The list shown is nearly always the made one already: a walk over every word would
+        // otherwise copy its lines once a word.
+        if (!tenseListIsMade_) tenseList_ = madeTenseList_;
+        tenseListIsMade_ = true;
     } else {
+        tenseListIsMade_ = false;
         MakeTenseList();
         madeTenseList_ = tenseList_;
+        tenseListIsMade_ = true;
         auto entries = std::make_shared<std::vector<TenseListEntry>>();
         entries->reserve(tenseList_.size());
         for (const auto& line : tenseList_) entries->push_back(ParseTenseListLine(line));

@@ -46,6 +46,9 @@ private:
     uint64_t madeTensesGeneration_ = 0;
     std::u16string madeTenseMask_;
     bool madeTenseListValid_ = false;
+    // The base's tense list holds the made list's lines: false while a list is being made, so
+    // that one left half made by a failure is replaced.
+    bool tenseListIsMade_ = false;
     std::u16string html_;  // reused for every table, so a page costs no fresh allocations
     xml::TXMLVerb* document_ = nullptr;
 };

@@ -103,8 +103,26 @@ void TransliterateForm(const TXMLVerb& verb, std::u16string_view form, bool nati
     }
 }
 
+namespace {
+
+// A form of plain characters alone, short enough to be one: it has no marker to take out, no ";"
+// to space out and nothing an identity table rewrites ("\\" and "}"), so such a table gives it
+// back as it is. Word lists read every word this way, nearly all of them plain.
+bool PassesUnchanged(const TTransliterator& table, std::u16string_view form) {
+    if (!table.IsIdentity() || form.size() > kShortStringLimit) return false;
+    return std::all_of(form.begin(), form.end(),
+                       [](char16_t c) { return KindOf(c) == kPlainChar; });
+}
+
+}  // namespace
+
 void TransliterateIme(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
                       std::u16string& text) {
+    if (PassesUnchanged(verb.Ime(), form)) {
+        cls = kFormNormal;
+        text.assign(form);
+        return;
+    }
     std::u16string plain(form);
     cls = FormMarkers(plain);
     text = verb.Ime().ApplyProcessor(plain);
@@ -112,6 +130,11 @@ void TransliterateIme(const TXMLVerb& verb, std::u16string_view form, std::int32
 
 void TransliterateNative(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
                          std::u16string& text) {
+    if (PassesUnchanged(verb.ImeNative(), form)) {
+        cls = kFormNormal;
+        text.assign(form);
+        return;
+    }
     std::u16string plain(form);
     cls = FormMarkers(plain);
     if (plain.starts_with(u'\\')) {
@@ -587,8 +610,9 @@ public:
                     // A run of plain characters goes in at once: most of a form is one.
                     std::size_t end = i + 1;
                     while (end < text.size() && KindOf(text[end]) == kPlainChar) ++end;
-                    if (variant_.empty() || variant_.back().slot >= 0) variant_.push_back({});
-                    variant_.back().text.append(text.substr(i, end - i));
+                    // Kept as a view of the form's text, which outlives the layout; runs that
+                    // follow each other become one piece of constants as they go out.
+                    variant_.push_back({text.substr(i, end - i), -1});
                     cellFixed_ += end - i;
                     i = end - 1;
                 } else if (kind == kVariantEnd) {
@@ -610,7 +634,7 @@ public:
 
 private:
     struct VariantPart {
-        std::u16string text;
+        std::u16string_view text;
         std::int32_t slot = -1;
     };
 

@@ -31,22 +31,46 @@ char16_t CommandLetter(std::u16string_view command) {
     return u'?';
 }
 
-std::u16string StepText(std::u16string_view command, char16_t letter, std::u16string text) {
+// Appends the text a step of `command` (letter `letter`) compiles `text` to, which CompileCode
+// writes straight into the step it builds: every step of the document passes here.
+void AppendStepText(std::u16string& out, std::u16string_view command, char16_t letter,
+                    std::u16string_view text) {
     switch (letter) {
         case u'T': {
-            if (command == u"roottransducer" || command == u"rducer") text.insert(0, u"%root%");
-            for (char16_t& c : text) {
-                if (c == u'{') c = u'(';
-                if (c == u'}') c = u')';
+            if (command == u"roottransducer" || command == u"rducer") out += u"%root%";
+            const std::size_t start = out.size();
+            out += text;
+            for (std::size_t i = start; i < out.size(); ++i) {
+                if (out[i] == u'{') out[i] = u'(';
+                if (out[i] == u'}') out[i] = u')';
             }
-            return text;
+            return;
         }
         case u'C':
         case u'A':
-            return u">" + text;
+            out += u'>';
+            out += text;
+            return;
         default:
-            return text;
+            out += text;
+            return;
     }
+}
+
+// Appends `value` as "%.*d" writes it (the sign, then at least `minDigits` digits), the way
+// StepKey spells the numbers of a key, without a string of its own for every step.
+void AppendKeyNumber(std::u16string& out, std::int32_t value, int minDigits) {
+    const std::int64_t wide = value;
+    auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) out += u'-';
+    for (int pad = n; pad < minDigits; ++pad) out += u'0';
+    while (n > 0) out += digits[--n];
 }
 
 // `type` and `tense` are required: absent reads as no integer at all.
@@ -62,28 +86,39 @@ void TXMLVerb::CompileCode(const dom::Node& code) {
     std::int32_t previousTense = -1;
     std::int32_t counter = 0;
 
+    // One buffer of each kind for the whole walk: a definition has thousands of steps.
+    std::u16string command;
+    std::u16string text;
+    std::u16string step;
     for (const dom::Node child : code.elements()) {
         const std::int32_t type = RequiredInt(child, names::kType);
         if (type < 0) throw ConvertError("negative verb type");
         FCode.Extend(type);
-        const std::u16string command = GetStrAttribute(child, names::kCommand);
+        command.clear();
+        child.appendAttribute(names::kCommand, command);
         const char16_t letter = CommandLetter(command);
         const std::int32_t inherits = GetIntAttribute(child, names::kInherits);
         if (inherits != 0) {
             inheritance[type] = {letter, inherits};
             continue;
         }
-        const std::u16string text = StepText(command, letter, child.text());
+        text.clear();
+        child.appendText(text);
         const std::int32_t tense = RequiredInt(child, names::kTense);
         counter = tense != previousTense ? 1 : counter + 1;
         previousTense = tense;
         if (counter > FMaxStep) FMaxStep = counter;
 
-        std::u16string step = StepKey(tense, letter, counter);
+        // The key as StepKey spells it, then "[mask]{text}/".
+        step.clear();
+        AppendKeyNumber(step, tense, 1);
+        step += letter;
+        step += u'!';
+        AppendKeyNumber(step, counter, 3);
         step += u'[';
-        step += GetStrAttribute(child, names::kMask);
+        child.appendAttribute(names::kMask, step);
         step += u"]{";
-        step += text;
+        AppendStepText(step, command, letter, text);
         step += u"}/";
         FCode.Append(type, step);
     }

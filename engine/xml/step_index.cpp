@@ -48,6 +48,25 @@ bool indexable(std::u16string_view key) {
     return key.find_first_of(u"/[{") == std::u16string_view::npos;
 }
 
+// `value` as printf's "%.*d" writes it: the sign, then at least `minDigits` digits (at most
+// 11 code units). Keys are made for every step of every program compiled, so not through printf.
+std::size_t writeDecimal(char16_t* out, std::int32_t value, int minDigits) {
+    char digits[16];
+    const std::int64_t wide = value;
+    const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    std::size_t n = 0;
+    if (value < 0) out[n++] = u'-';
+    for (auto d = end - digits; d < minDigits; ++d) out[n++] = u'0';
+    for (const char* c = digits; c != end; ++c) out[n++] = static_cast<char16_t>(*c);
+    return n;
+}
+
+void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
+    char16_t text[16];
+    out.append(text, writeDecimal(text, value, minDigits));
+}
+
 // Reads a canonical step key back into its parts; false for anything StepKey would not write.
 bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
               std::int32_t& number) {
@@ -63,19 +82,13 @@ bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
     };
     if (!readInt(key.substr(0, bang - 1), tense) || !readInt(key.substr(bang + 1), number))
         return false;
-    return StepKey(tense, letter, number) == key;
-}
-
-// `value` as printf's "%.*d" writes it: the sign, then at least `minDigits` digits. Keys are
-// made for every step of every program compiled, so not through printf.
-void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
-    char digits[16];
-    const std::int64_t wide = value;
-    const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    if (value < 0) out.push_back(u'-');
-    for (auto n = end - digits; n < minDigits; ++n) out.push_back(u'0');
-    for (const char* c = digits; c != end; ++c) out.push_back(static_cast<char16_t>(*c));
+    // Spelled back on the stack: every step of every verb type indexed passes here.
+    char16_t spelled[32];
+    std::size_t n = writeDecimal(spelled, tense, 1);
+    spelled[n++] = letter;
+    spelled[n++] = u'!';
+    n += writeDecimal(spelled + n, number, 3);
+    return std::u16string_view(spelled, n) == key;
 }
 
 }  // namespace
@@ -243,13 +256,9 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         }
         // The map's values stay where they are as it grows. The key is the same characters of
         // the indexed text (the framed text is that text after one "/").
-        const TStepParts& kept =
-            byKey_
-                .emplace(
-                    text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
-                    std::move(parts))
-                .first->second;
-        if (canonical) byNumbers_.emplace(NumberedKey{tense, number, letter}, &kept);
+        byKey_.emplace(
+            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
+            std::move(parts));
     }
     for (auto& [tense, numbers] : numbersByTense_) {
         std::sort(numbers.begin(), numbers.end());
@@ -282,10 +291,14 @@ bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16str
 }
 
 const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int32_t number) const {
-    // As Find(StepKey(tense, letter, number)): a canonical key is in the index exactly when its
-    // numbers are, and one holding a delimiter is in neither.
-    const auto found = byNumbers_.find(NumberedKey{tense, number, letter});
-    return found == byNumbers_.end() ? nullptr : found->second;
+    // Find(StepKey(tense, letter, number)) with the key spelled on the stack: a second map by
+    // numbers would hold a node for every step of every verb type as long as the index lives.
+    char16_t key[32];
+    std::size_t n = writeDecimal(key, tense, 1);
+    key[n++] = letter;
+    key[n++] = u'!';
+    n += writeDecimal(key + n, number, 3);
+    return Find(std::u16string_view(key, n));
 }
 
 namespace {
@@ -381,11 +394,21 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     }
     if (const auto found = programs_.find(tense); found != programs_.end()) return found->second;
     TStepProgram program;
-    for (const std::int32_t number : StepNumbers(tense)) {
+    // Each step's key as StepKey spells it: the tense once, then the letter and the number.
+    char16_t key[32];
+    const std::size_t letterAt = writeDecimal(key, tense, 1);
+    key[letterAt + 1] = u'!';
+    // Nearly every number has one letter: the steps then fit as they come, with no moving.
+    const std::vector<std::int32_t>& numbers = StepNumbers(tense);
+    program.steps.reserve(numbers.size());
+    for (const std::int32_t number : numbers) {
         if (number < 1) continue;
+        const std::size_t keyLength = letterAt + 2 + writeDecimal(key + letterAt + 2, number, 3);
         for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
-            const TStepParts* parts = Find(tense, letter, number);
-            if (parts == nullptr) continue;
+            key[letterAt] = letter;
+            const auto found = byKey_.find(std::u16string_view(key, keyLength));
+            if (found == byKey_.end()) continue;
+            const TStepParts* parts = &found->second;
             TStepRef& step = program.steps.emplace_back();
             step.letter = letter;
             step.number = number;

@@ -179,22 +179,6 @@ private:
     std::u16string_view text_;
     // Keyed by views into the indexed text, which outlives the index.
     std::unordered_map<std::u16string_view, TStepParts> byKey_;
-    // The steps of canonical keys (those StepKey writes) by their numbers, so that a program
-    // is compiled and steps are merged without writing a key for every step tried.
-    struct NumberedKey {
-        std::int32_t tense;
-        std::int32_t number;
-        char16_t letter;
-        bool operator==(const NumberedKey&) const = default;
-    };
-    struct NumberedKeyHash {
-        std::size_t operator()(const NumberedKey& k) const noexcept {
-            const auto t = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.tense));
-            const auto n = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.number));
-            return std::hash<std::uint64_t>{}((t << 32 | n) * 0x9E3779B97F4A7C15ULL ^ k.letter);
-        }
-    };
-    std::unordered_map<NumberedKey, const TStepParts*, NumberedKeyHash> byNumbers_;
     std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
     mutable std::unordered_map<std::int32_t, TStepProgram> programs_;
     /// The programs of tenses below `kDenseTenses`, by tense id, found without hashing: every

@@ -91,6 +91,47 @@ TEST(InterpreterCells, TransliterateForm) {
     }
 }
 
+// Empty tables give a form back as it is unless it holds a marker, a ";", an escape or a closing
+// brace: forms of plain characters take a shorter way there. A table with an entry that never
+// matches must answer every form the same, whichever way each form takes.
+TEST(InterpreterCells, EmptyTablesAnswerAsTablesThatMatchNothing) {
+    const std::string unmatched =
+        Document(Words("<tenses/><items/><code/>") +
+                 "<ime><e value='0448'>Q</e></ime><imenative><e value='03B1'>Q</e></imenative>");
+    auto empty = Load(kPlain);
+    auto other = Load(unmatched);
+    for (auto* verb : {empty.get(), other.get()}) {
+        TVerb current;
+        current.itemTransducer = u"*(x:y)";
+        verb->SetVerb(current);
+    }
+    static const char16_t* const kPieces[] = {u"ab",      u"x",  u"*",      u"+",  u"_", u"\u00BD",
+                                              u";",       u"\t", u"/",      u"\\", u"}", u"{",
+                                              u"\\u0041", u"é",  u"\u9A6C", u"'",  u" "};
+    std::mt19937 rng(99);
+    const auto number = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(rng);
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string form;
+        for (int n = number(0, 8); n > 0; --n) form += kPieces[number(0, std::size(kPieces) - 1)];
+        if (round % 100 == 3) form = std::u16string(255, u'a');
+        if (round % 100 == 5) form = std::u16string(256, u'a');  // too long: both fail
+        for (const bool native : {false, true}) {
+            std::int32_t cls = -1, otherCls = -1;
+            std::u16string text = u"stale", otherText = u"stale";
+            const std::string error =
+                MessageOf([&] { TransliterateForm(*empty, form, native, cls, text); });
+            const std::string otherError =
+                MessageOf([&] { TransliterateForm(*other, form, native, otherCls, otherText); });
+            const std::string where = U8(form) + (native ? " (native)" : " (input)");
+            ASSERT_EQ(error, otherError) << where;
+            ASSERT_EQ(cls, otherCls) << where;
+            ASSERT_EQ(U8(text), U8(otherText)) << where;
+        }
+    }
+}
+
 TEST(InterpreterCells, CellHtml) {
     struct Case {
         const char* name;

@@ -76,6 +76,12 @@ TEST(LoaderSteps, Compilation) {
          {u"1T!001[]{%root%(a)}/1T!002[]{(b)}/1T!003[]{c}/1C!004[]{>{d}}/1?!005[]{e}/1?!006[]{f}/"
           u"1R!007[]{{g}>h}/"},
          7},
+        {"a negative tense keeps its sign, a mask its text",
+         kTwoTenses,
+         "<s type='0' tense='-12' command='add' mask='01'>a</s>"
+         "<s type='0' tense='-12' command='clear'>b</s>",
+         {u"-12A!001[01]{>a}/-12C!002[]{>b}/"},
+         2},
         {"step numbers past 999",
          "<t id='1' forms='1'>t</t>",
          [] {
