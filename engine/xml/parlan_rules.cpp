@@ -11,7 +11,7 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/parlan_expression.h"
+#include "engine/xml/expression/parser.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_unicode.h"
 #include "engine/xml/step_index.h"

@@ -7,7 +7,7 @@
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/Parlan_transducer.h"
-#include "engine/xml/parlan_expression.h"
+#include "engine/xml/expression/parser.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/parlan_unicode.h"

@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_expression_text.h"
+#include "engine/xml/expression/number_text.h"
 
 #include <cerrno>
 #include <charconv>

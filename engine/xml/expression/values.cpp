@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_expression_values.h"
+#include "engine/xml/expression/values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/parlan_expression_text.h"
+#include "engine/xml/expression/number_text.h"
 #include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/xml/parlan_expression_values.h"
+#include "engine/xml/expression/values.h"
 
 namespace parlan::xml {
 

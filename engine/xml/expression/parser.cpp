@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_expression.h"
+#include "engine/xml/expression/parser.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/common/Convert.h"
-#include "engine/xml/parlan_expression_text.h"
+#include "engine/xml/expression/number_text.h"
 #include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 
