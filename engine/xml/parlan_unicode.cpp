@@ -10,7 +10,7 @@
 #endif
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/Parlan_transducer.h"
+#include "engine/xml/transducer/transducer.h"
 
 namespace parlan::xml {
 

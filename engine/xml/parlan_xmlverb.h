@@ -25,9 +25,9 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/RecordLine.h"
-#include "engine/xml/Parlan_transducer.h"
-#include "engine/xml/parlan_transliterator.h"
 #include "engine/xml/step_index.h"
+#include "engine/xml/transducer/transducer.h"
+#include "engine/xml/transducer/transliterator.h"
 #include "platform/imaging/image.h"
 #include "platform/xml/dom.h"
 

@@ -6,11 +6,11 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/Parlan_transducer.h"
 #include "engine/xml/expression/parser.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_rules.h"
 #include "engine/xml/parlan_unicode.h"
+#include "engine/xml/transducer/transducer.h"
 #include "engine/xml/xml_names.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
