@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/common/BaseConjugator.h"
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 
 namespace parlan::lexmon {
 

@@ -12,9 +12,9 @@
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/expression/parser.h"
+#include "engine/xml/loader/step_index.h"
 #include "engine/xml/parlan_lookup.h"
 #include "engine/xml/parlan_unicode.h"
-#include "engine/xml/step_index.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml {

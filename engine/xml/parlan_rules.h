@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/xml/parlan_xmlverb.h"
-#include "engine/xml/step_index.h"
+#include "engine/xml/loader/step_index.h"
+#include "engine/xml/loader/xml_verb.h"
 
 namespace parlan::xml {
 

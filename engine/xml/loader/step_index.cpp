@@ -1,4 +1,4 @@
-#include "engine/xml/step_index.h"
+#include "engine/xml/loader/step_index.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 
 #include <atomic>
 #include <ctime>

@@ -1,6 +1,6 @@
 // Language information (info element) and language pictures of TXMLVerb.
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/xml_names.h"

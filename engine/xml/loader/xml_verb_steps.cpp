@@ -1,6 +1,6 @@
 // Rule-step compilation of TXMLVerb and the indexed lookups the rule interpreter uses.
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 
 #include <map>
 #include <stdexcept>

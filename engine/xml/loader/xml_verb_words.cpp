@@ -6,7 +6,7 @@
 // not children for them, so commenting an entry out removes it instead of leaving an empty
 // one behind. An element's text is all the text inside it (see dom::Node::text).
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 
 #include <algorithm>
 #include <array>

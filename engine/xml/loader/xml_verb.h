@@ -25,7 +25,7 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/RecordLine.h"
-#include "engine/xml/step_index.h"
+#include "engine/xml/loader/step_index.h"
 #include "engine/xml/transducer/transducer.h"
 #include "engine/xml/transducer/transliterator.h"
 #include "platform/imaging/image.h"
