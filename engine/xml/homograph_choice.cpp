@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/homograph_dialog.h"
+#include "engine/xml/dialog/homograph_dialog.h"
 #include "engine/xml/parlan_lookup.h"
 
 namespace parlan::xml {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/xml/homograph_dialog.h"
+#include "engine/xml/dialog/homograph_dialog.h"
 #include "engine/xml/parlan_lookup.h"
 #include "interpreter_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/xml/MultipleVerb.h"
+#include "engine/xml/dialog/multiple_verb.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,7 +17,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/xml/homograph_dialog.h"
+#include "engine/xml/dialog/homograph_dialog.h"
 
 namespace parlan::xml {
 
