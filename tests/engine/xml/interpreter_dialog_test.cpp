@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine/xml/dialog/homograph_dialog.h"
-#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/interpreter/word_lookup.h"
 #include "interpreter_test_support.h"
 
 namespace parlan::xml {

@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/interpreter/word_lookup.h"
 
 #include <algorithm>
 #include <array>

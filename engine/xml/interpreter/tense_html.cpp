@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_unicode.h"
+#include "engine/xml/interpreter/tense_html.h"
 
 #include <algorithm>
 #include <array>

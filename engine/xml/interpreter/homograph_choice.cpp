@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/xml/dialog/homograph_dialog.h"
-#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/interpreter/word_lookup.h"
 
 namespace parlan::xml {
 

@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_rules.h"
+#include "engine/xml/interpreter/step_interpreter.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +12,9 @@
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/expression/parser.h"
+#include "engine/xml/interpreter/tense_html.h"
+#include "engine/xml/interpreter/word_lookup.h"
 #include "engine/xml/loader/step_index.h"
-#include "engine/xml/parlan_lookup.h"
-#include "engine/xml/parlan_unicode.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml {
