@@ -1,4 +1,4 @@
-#include "engine/xml/Conjugator.h"
+#include "engine/xml/conjugator/conjugator.h"
 
 #include <algorithm>
 #include <filesystem>
