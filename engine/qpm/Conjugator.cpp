@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/common/Convert.h"
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {

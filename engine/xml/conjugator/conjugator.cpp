@@ -7,7 +7,7 @@
 #include <random>
 
 #include "engine/common/Convert.h"
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/interpreter/step_interpreter.h"
 #include "engine/xml/interpreter/tense_html.h"

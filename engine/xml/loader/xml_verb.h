@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/common/Convert.h"
-#include "engine/common/RecordLine.h"
+#include "engine/common/objectmodel/RecordLine.h"
 #include "engine/xml/loader/step_index.h"
 #include "engine/xml/transducer/transducer.h"
 #include "engine/xml/transducer/transliterator.h"

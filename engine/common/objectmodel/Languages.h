@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "engine/common/BaseConjugator.h"
-#include "engine/common/LexmonTypeLib.h"
+#include "engine/common/objectmodel/BaseConjugator.h"
+#include "engine/common/objectmodel/LexmonTypeLib.h"
 #include "platform/automation/object.h"
 
 namespace parlan::lexmon {

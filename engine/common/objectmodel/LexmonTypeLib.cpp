@@ -1,4 +1,4 @@
-#include "engine/common/LexmonTypeLib.h"
+#include "engine/common/objectmodel/LexmonTypeLib.h"
 
 namespace parlan::lexmon {
 

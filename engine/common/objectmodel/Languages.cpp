@@ -1,4 +1,4 @@
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "engine/common/ObjectModel.h"
+#include "engine/common/objectmodel/ObjectModel.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "engine/common/BaseConjugator.h"
+#include "engine/common/objectmodel/BaseConjugator.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 // The entry points of an engine library as an in-process server.
 
 #include "platform/automation/server.h"
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 
 #define LEXMON_EXPORT extern "C" __attribute__((visibility("default")))
 

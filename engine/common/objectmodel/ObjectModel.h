@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/common/BaseConjugator.h"
-#include "engine/common/LexmonTypeLib.h"
+#include "engine/common/objectmodel/BaseConjugator.h"
+#include "engine/common/objectmodel/LexmonTypeLib.h"
 #include "platform/automation/object.h"
 
 namespace parlan::lexmon {
