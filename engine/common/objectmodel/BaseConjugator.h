@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_COMMON_BASECONJUGATOR_H
-#define PARLAN_ENGINE_COMMON_BASECONJUGATOR_H
+#ifndef PARLAN_ENGINE_COMMON_OBJECTMODEL_BASECONJUGATOR_H
+#define PARLAN_ENGINE_COMMON_OBJECTMODEL_BASECONJUGATOR_H
 
 // The contract between the object model and a backend. The base classes hold the state every
 // object of one root shares and answer a neutral default (empty text, 0, -1, no bitmap) for each

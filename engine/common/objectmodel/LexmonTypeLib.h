@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_COMMON_LEXMONTYPELIB_H
-#define PARLAN_ENGINE_COMMON_LEXMONTYPELIB_H
+#ifndef PARLAN_ENGINE_COMMON_OBJECTMODEL_LEXMONTYPELIB_H
+#define PARLAN_ENGINE_COMMON_OBJECTMODEL_LEXMONTYPELIB_H
 
 // The object model of the engine libraries: 22 dual interfaces, every member a property, in
 // vtable order. Each engine library compiles this header for its own build (LEXMON_QPM set for

@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_COMMON_OBJECTMODEL_H
-#define PARLAN_ENGINE_COMMON_OBJECTMODEL_H
+#ifndef PARLAN_ENGINE_COMMON_OBJECTMODEL_OBJECTMODEL_H
+#define PARLAN_ENGINE_COMMON_OBJECTMODEL_OBJECTMODEL_H
 
 // The classes behind every interface of the object model below the root. Each object keeps only
 // its own position or a copy of the text it reports, and a link to its root's conjugator, so all

@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_COMMON_RECORDLINE_H
-#define PARLAN_ENGINE_COMMON_RECORDLINE_H
+#ifndef PARLAN_ENGINE_COMMON_OBJECTMODEL_RECORDLINE_H
+#define PARLAN_ENGINE_COMMON_OBJECTMODEL_RECORDLINE_H
 
 // The engines keep many small records as TAB-separated lines (dictionary items, rules, tenses,
 // books). Each record's fields are named once by an enum next to the code that builds it; the

@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_HOMOGRAPH_DIALOG_H
-#define PARLAN_ENGINE_XML_HOMOGRAPH_DIALOG_H
+#ifndef PARLAN_ENGINE_XML_DIALOG_HOMOGRAPH_DIALOG_H
+#define PARLAN_ENGINE_XML_DIALOG_HOMOGRAPH_DIALOG_H
 
 // The seam between the XML engine and its homograph dialog. The dialog lives in a library of its
 // own, loaded beside the engine only when a choice is to be shown, so that the engine itself

@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_MULTIPLEVERB_H
-#define PARLAN_ENGINE_XML_MULTIPLEVERB_H
+#ifndef PARLAN_ENGINE_XML_DIALOG_MULTIPLE_VERB_H
+#define PARLAN_ENGINE_XML_DIALOG_MULTIPLE_VERB_H
 
 // The homograph dialog: when a word has several dictionary entries and the client named none
 // of them, the user picks one from a list of the entries with their contexts. It is the one

@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_PARLAN_EXPRESSION_TEXT_H
-#define PARLAN_ENGINE_XML_PARLAN_EXPRESSION_TEXT_H
+#ifndef PARLAN_ENGINE_XML_EXPRESSION_NUMBER_TEXT_H
+#define PARLAN_ENGINE_XML_EXPRESSION_NUMBER_TEXT_H
 
 // Number <-> text conversions of the expression evaluator. They never depend on the user's
 // locale when reading ("." is the decimal point); only FloatToText writes the locale's

@@ -1,9 +1,9 @@
-#ifndef PARLAN_ENGINE_XML_PARLAN_EXPRESSION_H
-#define PARLAN_ENGINE_XML_PARLAN_EXPRESSION_H
+#ifndef PARLAN_ENGINE_XML_EXPRESSION_PARSER_H
+#define PARLAN_ENGINE_XML_EXPRESSION_PARSER_H
 
 // The expression evaluator's parser: a recursive-descent parser with four binary precedence
 // levels (relation, additive, multiplicative, power), a property chain and the factor. It
-// turns an expression text into a tree of value nodes (parlan_expression_values.h).
+// turns an expression text into a tree of value nodes (values.h).
 
 #include <functional>
 #include <memory>

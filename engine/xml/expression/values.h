@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_PARLAN_EXPRESSION_VALUES_H
-#define PARLAN_ENGINE_XML_PARLAN_EXPRESSION_VALUES_H
+#ifndef PARLAN_ENGINE_XML_EXPRESSION_VALUES_H
+#define PARLAN_ENGINE_XML_EXPRESSION_VALUES_H
 
 // The value layer of the expression evaluator: a parsed expression is a tree of immutable,
 // shared value nodes. Every node has a value type and can be read as text, float, integer,

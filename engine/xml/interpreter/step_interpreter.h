@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_PARLAN_RULES_H
-#define PARLAN_ENGINE_XML_PARLAN_RULES_H
+#ifndef PARLAN_ENGINE_XML_INTERPRETER_STEP_INTERPRETER_H
+#define PARLAN_ENGINE_XML_INTERPRETER_STEP_INTERPRETER_H
 
 // The rule interpreter of the XML backend: runs the compiled rule steps of the current word's
 // verb type for one tense on a row of forms and hands the result out as a tense text, every

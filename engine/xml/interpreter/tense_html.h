@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_PARLAN_UNICODE_H
-#define PARLAN_ENGINE_XML_PARLAN_UNICODE_H
+#ifndef PARLAN_ENGINE_XML_INTERPRETER_TENSE_HTML_H
+#define PARLAN_ENGINE_XML_INTERPRETER_TENSE_HTML_H
 
 // Form cells of the XML backend: the marker characters that classify a form (irregular,
 // orthographic change, archaic, not in use), the transliteration of forms into display text,

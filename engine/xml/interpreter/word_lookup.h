@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_PARLAN_LOOKUP_H
-#define PARLAN_ENGINE_XML_PARLAN_LOOKUP_H
+#ifndef PARLAN_ENGINE_XML_INTERPRETER_WORD_LOOKUP_H
+#define PARLAN_ENGINE_XML_INTERPRETER_WORD_LOOKUP_H
 
 // Word lookup of the XML backend: turns the text a client names into the current word (its
 // preprocessed text, root, verb type and dictionary data), choosing among homographs and

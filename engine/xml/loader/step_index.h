@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_STEP_INDEX_H
-#define PARLAN_ENGINE_XML_STEP_INDEX_H
+#ifndef PARLAN_ENGINE_XML_LOADER_STEP_INDEX_H
+#define PARLAN_ENGINE_XML_LOADER_STEP_INDEX_H
 
 // Compiled step texts and their indexes. A compiled step text is the string of steps
 // "%d%s%s[%s]{%s}/" (tense id, command letter, "!%.3d" step number, mask, text) of one verb

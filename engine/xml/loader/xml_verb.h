@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_PARLAN_XMLVERB_H
-#define PARLAN_ENGINE_XML_PARLAN_XMLVERB_H
+#ifndef PARLAN_ENGINE_XML_LOADER_XML_VERB_H
+#define PARLAN_ENGINE_XML_LOADER_XML_VERB_H
 
 // The XML backend's loader: one TXMLVerb holds one XML language-definition document, the
 // language selected in it with its information, the current part of speech (tenses,
