@@ -1,3 +1,6 @@
+// The state that every object of one root shares, and the neutral answers a backend may leave
+// to the base classes.
+
 #include "engine/common/objectmodel/BaseConjugator.h"
 
 #include <stdexcept>

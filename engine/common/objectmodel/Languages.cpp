@@ -1,3 +1,6 @@
+// TLanguages, the root of the object model: it makes the backend's conjugator over the engine's
+// data folder, loads extensions and hands out their languages.
+
 #include "engine/common/objectmodel/Languages.h"
 
 #include <filesystem>

@@ -1,3 +1,6 @@
+// The interface identifiers and type tables of the object model, which late-bound clients
+// reach every member through; a build's tables follow its vtables row for row.
+
 #include "engine/common/objectmodel/LexmonTypeLib.h"
 
 namespace parlan::lexmon {

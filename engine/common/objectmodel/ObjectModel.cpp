@@ -1,3 +1,6 @@
+// The objects below the root of the object model: each keeps its position or its text and asks
+// its root's conjugator for everything else.
+
 #include "engine/common/objectmodel/ObjectModel.h"
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// The XML engine behind the object model: TConjugator opens a language definition, TMyVerb
+// answers for the active word and writes the HTML table of each of its tenses.
+
 #include "engine/xml/conjugator/conjugator.h"
 
 #include <algorithm>

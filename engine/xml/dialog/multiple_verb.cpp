@@ -1,3 +1,6 @@
+// TMultipleVerb, the homograph dialog, and the entry point the engine looks up in this library
+// to show it.
+
 #include "engine/xml/dialog/multiple_verb.h"
 
 #include <QApplication>

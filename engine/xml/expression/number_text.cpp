@@ -1,3 +1,5 @@
+// Number <-> text conversions of expressions: reading never depends on the user's locale.
+
 #include "engine/xml/expression/number_text.h"
 
 #include <cerrno>

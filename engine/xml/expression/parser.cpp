@@ -1,3 +1,5 @@
+// The recursive-descent parser that turns a rule-function argument into a tree of value nodes.
+
 #include "engine/xml/expression/parser.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The value nodes of parsed expressions and their fixed conversions between text, numbers,
+// booleans and host objects.
+
 #include "engine/xml/expression/values.h"
 
 #include <algorithm>

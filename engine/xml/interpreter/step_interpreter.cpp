@@ -1,3 +1,6 @@
+// The rule-step interpreter: runs a tense's compiled steps for the current word into its tense
+// text, form after form where the program allows it.
+
 #include "engine/xml/interpreter/step_interpreter.h"
 
 #include <algorithm>

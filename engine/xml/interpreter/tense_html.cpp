@@ -1,3 +1,6 @@
+// Form cells and tense tables: a form's markers and display text, the HTML of one cell and of a
+// whole tense text, and the table template laid out once for a tense.
+
 #include "engine/xml/interpreter/tense_html.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Word lookup: from the text a client names to the current word, through the dictionary, the
+// homograph choice and the check rules of the part of speech.
+
 #include "engine/xml/interpreter/word_lookup.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The compiled step texts of a verb type and the index that answers the interpreter's questions
+// about them in constant time.
+
 #include "engine/xml/loader/step_index.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// TXMLVerb's document, language selection and current word; the rest of the loader is in
+// xml_verb_info.cpp, xml_verb_words.cpp and xml_verb_steps.cpp.
+
 #include "engine/xml/loader/xml_verb.h"
 
 #include <atomic>

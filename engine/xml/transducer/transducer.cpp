@@ -1,3 +1,6 @@
+// The pattern transducer: matches word shapes against patterns of literals, wildcards and
+// groups and rewrites them while matching, within a work budget.
+
 #include "engine/xml/transducer/transducer.h"
 
 #include <algorithm>

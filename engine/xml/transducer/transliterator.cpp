@@ -1,3 +1,6 @@
+// The transliterator: turns rule-engine text into display text through an ordered table with
+// contexts, and the post-processors a language may name.
+
 #include "engine/xml/transducer/transliterator.h"
 
 #include <algorithm>
