@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/generated_definition.h"
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 #include "platform/automation/client.h"
 #include "platform/automation/object.h"
 #include "platform/text/utf.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/parlan_unicode.h"
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/interpreter/tense_html.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "interpreter_reference.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/Parlan_transducer.h"
+#include "engine/xml/transducer/transducer.h"
 
 namespace {
 

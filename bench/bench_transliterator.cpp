@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/xml/parlan_transliterator.h"
+#include "engine/xml/transducer/transliterator.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 
 #include "bench/generated_definition.h"
 #include "desktop/views/WordList.h"
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 #include "platform/automation/client.h"
 #include "platform/automation/object.h"
 #include "platform/text/utf.h"

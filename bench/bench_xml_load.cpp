@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// The DISPID cache of the benchmarks' late-bound clients: a member's name is looked up on
+// the first call only, as a client that caches DISPIDs does.
+
 #include "bench/cached_dispatch.h"
 
 #include "platform/automation/client.h"

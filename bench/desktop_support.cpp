@@ -1,3 +1,6 @@
+// The scratch home, resident-memory readings and program start that the desktop benchmarks
+// share.
+
 #include "bench/desktop_support.h"
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+// Writes the French-like benchmark definition at any size: verb classes, stem changes,
+// inheritance and form markers as a real definition uses them.
+
 #include "bench/french_like_definition.h"
 
 #include <array>

@@ -1,3 +1,6 @@
+// Grows large benchmark definitions out of the Spanish sample, so that sizes scale while the
+// rules stay real ones.
+
 #include "bench/generated_definition.h"
 
 #include <fstream>

@@ -1,3 +1,6 @@
+// Converts the peer conjugator's French templates and verb list into a language definition,
+// so the walk benchmark can run on real verbs.
+
 #include "bench/verbiste_definition.h"
 
 #include <cstddef>

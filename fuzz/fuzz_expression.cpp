@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "engine/xml/parlan_expression.h"
+#include "engine/xml/expression/parser.h"
 
 namespace {
 

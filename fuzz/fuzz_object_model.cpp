@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 #include "object_model_walk.h"
 #include "platform/automation/object.h"
 #include "platform/text/utf.h"

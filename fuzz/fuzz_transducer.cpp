@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/xml/Parlan_transducer.h"
+#include "engine/xml/transducer/transducer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/parlan_transliterator.h"
+#include "engine/xml/transducer/transliterator.h"
 
 namespace {
 

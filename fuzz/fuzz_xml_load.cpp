@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// What the programs add to Qt's accessibility: window roles for top-level windows and dialogs,
+// and menus of menu-only tool buttons opened on request.
+
 #include "gui/Accessibility.h"
 
 #include <QAccessible>

@@ -1,3 +1,6 @@
+// The programs' application object and its default handler, which shows an exception that
+// reaches the event loop in a message box and goes on.
+
 #include "gui/Application.h"
 
 #include "gui/Accessibility.h"

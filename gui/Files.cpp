@@ -1,3 +1,5 @@
+// The programs' file writes, through the platform's atomic replacement.
+
 #include "gui/Files.h"
 
 #include <QFile>

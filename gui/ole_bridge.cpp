@@ -1,3 +1,6 @@
+// Conversions between QString and int and the automation layer's BSTR and VARIANT, for the
+// programs' calls into the engines.
+
 #include "gui/ole_bridge.h"
 
 #include "platform/text/utf.h"

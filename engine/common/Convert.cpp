@@ -1,3 +1,6 @@
+// Number and line conversions for every part of the system, failing with the engine's own
+// texts.
+
 #include "engine/common/Convert.h"
 
 #include "platform/text/ascii.h"

@@ -1,3 +1,5 @@
+// Field extraction and list helpers on UTF-16 texts, shared by both engines and both programs.
+
 #include "engine/common/parlan_strings.h"
 
 namespace parlan {

@@ -1,9 +1,12 @@
+// The QPM engine behind the object model: its conjugator answers from a compiled QPM file and
+// its verb object reads the stored page of each tense.
+
 #include "engine/qpm/Conjugator.h"
 
 #include <filesystem>
 
 #include "engine/common/Convert.h"
-#include "engine/common/Languages.h"
+#include "engine/common/objectmodel/Languages.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/common/BaseConjugator.h"
+#include "engine/common/objectmodel/BaseConjugator.h"
 #include "engine/qpm/qpm.h"
 
 namespace parlan::lexmon {

@@ -1,3 +1,6 @@
+// Tqpm, the reader of QPM files: root streams, the sorted word index and the compressed pages,
+// read on demand from the file it keeps open.
+
 #include "engine/qpm/qpm.h"
 
 #include <unicode/uchar.h>

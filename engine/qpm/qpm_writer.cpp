@@ -1,3 +1,6 @@
+// The QPM writers, streaming and in memory, that the constructor's compiler and the test
+// fixtures build files with.
+
 #include "engine/qpm/qpm_writer.h"
 
 #include <zlib.h>

@@ -14,10 +14,10 @@
 
 #include "bench/french_like_definition.h"
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/parlan_lookup.h"
-#include "engine/xml/parlan_rules.h"
-#include "engine/xml/parlan_unicode.h"
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/interpreter/step_interpreter.h"
+#include "engine/xml/interpreter/tense_html.h"
+#include "engine/xml/interpreter/word_lookup.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "platform/text/utf.h"
 #include "tests/support/scratch_folder.h"
 

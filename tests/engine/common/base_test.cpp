@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/common/BaseConjugator.h"
+#include "engine/common/objectmodel/BaseConjugator.h"
 
 namespace parlan::lexmon {
 namespace {

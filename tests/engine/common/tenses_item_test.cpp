@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/common/ObjectModel.h"
+#include "engine/common/objectmodel/ObjectModel.h"
 #include "platform/automation/client.h"
 
 namespace parlan::lexmon {

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/common/BaseConjugator.h"
-#include "engine/common/Languages.h"
-#include "engine/common/LexmonTypeLib.h"
+#include "engine/common/objectmodel/BaseConjugator.h"
+#include "engine/common/objectmodel/Languages.h"
+#include "engine/common/objectmodel/LexmonTypeLib.h"
 
 namespace parlan::lexmon {
 namespace {

@@ -1,5 +1,5 @@
 #include "engine/common/Convert.h"
-#include "engine/xml/parlan_expression.h"
+#include "engine/xml/expression/parser.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/parlan_expression_text.h"
-#include "engine/xml/parlan_expression_values.h"
+#include "engine/xml/expression/number_text.h"
+#include "engine/xml/expression/values.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml {

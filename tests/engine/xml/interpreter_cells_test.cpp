@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/parlan_unicode.h"
+#include "engine/xml/interpreter/tense_html.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
 

@@ -11,9 +11,9 @@
 
 #include "bench/xml_text.h"
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/parlan_lookup.h"
-#include "engine/xml/parlan_rules.h"
-#include "engine/xml/parlan_unicode.h"
+#include "engine/xml/interpreter/step_interpreter.h"
+#include "engine/xml/interpreter/tense_html.h"
+#include "engine/xml/interpreter/word_lookup.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/xml/homograph_dialog.h"
-#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/dialog/homograph_dialog.h"
+#include "engine/xml/interpreter/word_lookup.h"
 #include "interpreter_test_support.h"
 
 namespace parlan::xml {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/homograph_dialog.h"
-#include "engine/xml/parlan_lookup.h"
+#include "engine/xml/dialog/homograph_dialog.h"
+#include "engine/xml/interpreter/word_lookup.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
 #include "platform/text/utf.h"

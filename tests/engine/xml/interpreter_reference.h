@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 
 namespace parlan::xml::reference {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/parlan_expression.h"
-#include "engine/xml/parlan_rules.h"
+#include "engine/xml/expression/parser.h"
+#include "engine/xml/interpreter/step_interpreter.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"
 

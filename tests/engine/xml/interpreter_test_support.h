@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "loader_test_support.h"
 #include "platform/text/utf.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "loader_test_support.h"
 #include "platform/imaging/image.h"
 #include "tests/support/scratch_folder.h"

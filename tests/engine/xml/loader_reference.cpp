@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "engine/xml/xml_names.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"

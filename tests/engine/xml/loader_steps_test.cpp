@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/parlan_xmlverb.h"
-#include "engine/xml/step_index.h"
+#include "engine/xml/loader/step_index.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "loader_reference.h"
 #include "loader_test_support.h"
 #include "platform/text/utf.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/parlan_xmlverb.h"
+#include "engine/xml/loader/xml_verb.h"
 #include "engine/xml/xml_names.h"
 #include "loader_reference.h"
 #include "loader_test_support.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/Parlan_transducer.h"
+#include "engine/xml/transducer/transducer.h"
 
 namespace parlan::xml::reference {
 

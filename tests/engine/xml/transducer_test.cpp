@@ -1,4 +1,4 @@
-#include "engine/xml/Parlan_transducer.h"
+#include "engine/xml/transducer/transducer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/xml/parlan_transliterator.h"
+#include "engine/xml/transducer/transliterator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,226 @@
+// Lays out the HTML table of a tabulable step program: the forms as pieces of step text and
+// slots, their bounds, and the checks a word must pass before the table stands for its steps.
+
+#include "engine/xml/interpreter/step_table_html.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/xml/interpreter/step_interpreter.h"
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr std::u16string_view kTabText = u"\t";
+
+// Slots of references and transducer outputs are numbered from these while a table is laid
+// out, and renumbered once the root characters are all known.
+constexpr std::int32_t kFirstReferenceSlot = 1 << 20;
+constexpr std::int32_t kFirstOutputSlot = 1 << 21;
+
+// The parts of the text a step adds to its forms, and their size.
+struct StepParts {
+    std::vector<TFormPart> parts;
+    TFormSize size;
+    bool brackets = false;  // a literal holds "[" or "]"
+
+    StepParts& operator+=(const StepParts& more) {
+        parts.insert(parts.end(), more.parts.begin(), more.parts.end());
+        size += more.size;
+        brackets = brackets || more.brackets;
+        return *this;
+    }
+};
+
+// The slot of root character `index`, made on first use.
+std::int32_t RootCharacterSlot(TStepTable& table, std::size_t index) {
+    const auto found = std::find(table.rootCharacters.begin(), table.rootCharacters.end(), index);
+    const auto at = static_cast<std::int32_t>(found - table.rootCharacters.begin());
+    if (found == table.rootCharacters.end()) table.rootCharacters.push_back(index);
+    return 1 + at;
+}
+
+// The slot of reference `reference`, made on first use.
+std::int32_t ReferenceSlot(TStepTable& table, std::u16string_view reference) {
+    const auto found = std::find(table.references.begin(), table.references.end(), reference);
+    const auto at = static_cast<std::int32_t>(found - table.references.begin());
+    if (found == table.references.end()) table.references.emplace_back(reference);
+    return kFirstReferenceSlot + at;
+}
+
+// Where AppendSplit would find "root" after the mark that piece `p` of `pieces` is: false where
+// the text alone spells it, so that every word fails so; where the root's first character (or a
+// root character) comes before "root" is complete, a check that leaves the words whose character
+// would go on spelling it to the general run.
+bool CheckRootAfterMark(std::span<const TTextPiece> pieces, std::size_t p,
+                        std::u16string_view source, TStepTable& table) {
+    constexpr std::u16string_view kRootWord = u"root";
+    std::size_t matched = 0;
+    for (std::size_t q = p + 1; q < pieces.size() && matched < kRootWord.size(); ++q) {
+        const TTextPiece& next = pieces[q];
+        if (next.kind == TTextPiece::Kind::Literal) {
+            const std::u16string_view literal = source.substr(next.at, next.length);
+            std::size_t k = 0;
+            while (k < literal.size() && matched < kRootWord.size() &&
+                   literal[k] == kRootWord[matched]) {
+                ++k;
+                ++matched;
+            }
+            if (matched == kRootWord.size()) return false;
+            if (k < literal.size()) return true;  // spelled otherwise
+        } else if (next.kind == TTextPiece::Kind::Tab) {
+            return true;
+        } else {
+            const std::size_t index =
+                next.kind == TTextPiece::Kind::Root
+                    ? 0
+                    : (next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1);
+            table.rootChecks.push_back({index, kRootWord[matched]});
+            return true;
+        }
+    }
+    return true;
+}
+
+// The parts that `step`, a C or A step of a tabulable program, puts into its forms; false where
+// the pieces cannot build them for any word, or where the references in them might not resolve
+// one by one into their values.
+bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
+    const std::u16string& source = step.parts->part2;
+    if (source.size() > kMaxFormLength) return false;
+    const TSplitText& text = step.text;
+    std::vector<TTextPiece> whole;
+    std::span<const TTextPiece> pieces = text.pieces;
+    if (!text.marks) {
+        whole.push_back(
+            {TTextPiece::Kind::Literal, 0, static_cast<std::uint32_t>(source.size()), 0});
+        pieces = whole;
+    } else if (!text.split) {
+        return false;
+    }
+    out.size.text = source.size();
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const TTextPiece& piece = pieces[p];
+        switch (piece.kind) {
+            case TTextPiece::Kind::Literal: {
+                // A "#" and the character after it, in the same literal and not a "#" itself,
+                // are a reference: with no "#" in the root, the values or the outputs, the rounds
+                // of resolution then put each value in its place.
+                const std::u16string_view literal =
+                    std::u16string_view(source).substr(piece.at, piece.length);
+                out.brackets =
+                    out.brackets || literal.find_first_of(u"[]") != std::u16string_view::npos;
+                std::size_t done = 0;
+                for (std::size_t hash = literal.find(u'#'); hash != std::u16string_view::npos;
+                     hash = literal.find(u'#', done)) {
+                    if (hash + 1 >= literal.size() || literal[hash + 1] == u'#') return false;
+                    if (hash > done) out.parts.push_back({literal.substr(done, hash - done), -1});
+                    out.parts.push_back({{}, ReferenceSlot(table, literal.substr(hash, 2))});
+                    ++out.size.references;
+                    done = hash + 2;
+                }
+                if (done < literal.size()) out.parts.push_back({literal.substr(done), -1});
+                break;
+            }
+            case TTextPiece::Kind::Root:
+                out.parts.push_back({{}, 0});
+                ++out.size.roots;
+                break;
+            case TTextPiece::Kind::RootCharacter: {
+                const std::size_t index = piece.n <= 0 ? 0 : static_cast<std::size_t>(piece.n) - 1;
+                out.parts.push_back({{}, RootCharacterSlot(table, index)});
+                ++out.size.rootCharacters;
+                if (!CheckRootAfterMark(pieces, p, source, table)) return false;
+                break;
+            }
+            case TTextPiece::Kind::Tab:
+                out.parts.push_back({kTabText, -1});
+                if (!CheckRootAfterMark(pieces, p, source, table)) return false;
+                break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Lays out the table of `program` for `count` forms.
+std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std::size_t count) {
+    auto table = std::make_shared<TStepTable>();
+    table->forms = static_cast<std::int32_t>(count);
+    std::vector<StepParts> steps(program.steps.size());
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        if (step.letter == u'T') {
+            steps[s].parts.push_back(
+                {{}, kFirstOutputSlot + static_cast<std::int32_t>(table->transducers.size())});
+            steps[s].size.outputs = 1;
+            table->transducers.push_back(&step);
+        } else if (!TextStepParts(step, *table, steps[s])) {
+            return table;
+        }
+    }
+    // Each form as the steps leave it, run in their order: a C step starts it afresh, the others
+    // add to it. The bound counts every step on the form, those before a C step too.
+    std::vector<StepParts> forms(count);
+    std::vector<TFormSize> bounds(count);
+    // A form past its bounds can never be written from the table, and a table of more parts
+    // than a template holds is not kept: giving up on either as soon as it shows keeps what a
+    // hostile definition costs here small.
+    std::size_t allParts = 0;
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        const auto add = [&](std::size_t i) {
+            // An A step that picks root characters is built from pieces only where the form
+            // holds no bracket; where a literal before it holds one, it is substituted in full.
+            if (step.letter == u'A' && step.text.rootCharacters > 0 && forms[i].brackets)
+                return false;
+            if (step.letter == u'C') forms[i] = StepParts();
+            forms[i] += steps[s];
+            bounds[i] += steps[s].size;
+            allParts += steps[s].parts.size();
+            // The rounds of resolution are bounded; each resolves one reference at least.
+            return bounds[i].text <= kMaxFormLength &&
+                   bounds[i].references <= static_cast<std::size_t>(kMaxReferenceRounds) &&
+                   allParts <= TTableTemplate::kMaxLength;
+        };
+        if (step.allForms) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!add(i)) return table;
+            }
+        } else {
+            for (const std::int32_t i : step.selected) {
+                if (static_cast<std::size_t>(i) >= count) break;
+                if (!add(static_cast<std::size_t>(i))) return table;
+            }
+        }
+    }
+    for (const TFormSize& bound : bounds) table->formBound.Cover(bound);
+    const auto referenceSlots = static_cast<std::int32_t>(1 + table->rootCharacters.size());
+    const auto outputSlots = referenceSlots + static_cast<std::int32_t>(table->references.size());
+    if (static_cast<std::size_t>(outputSlots) + table->transducers.size() >
+        TTableTemplate::kMaxSlots)
+        return table;
+    std::vector<std::vector<TFormPart>> parts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i] = std::move(forms[i].parts);
+        for (TFormPart& part : parts[i]) {
+            if (part.slot >= kFirstOutputSlot) {
+                part.slot = part.slot - kFirstOutputSlot + outputSlots;
+            } else if (part.slot >= kFirstReferenceSlot) {
+                part.slot = part.slot - kFirstReferenceSlot + referenceSlots;
+            }
+        }
+    }
+    table->usable = table->table.Compile(parts);
+    return table;
+}
+
+}  // namespace parlan::xml

@@ -1,0 +1,755 @@
+// Form cells and tense tables: a form's markers and display text, the HTML of one cell and of a
+// whole tense text, and the table template laid out once for a tense.
+
+#include "engine/xml/interpreter/tense_html.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/common/parlan_strings.h"
+#include "engine/xml/transducer/transducer.h"
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr std::u16string_view kOpeningTags[] = {
+    u"<span class=normal>",  u"<span class=orto>",    u"<span class=irregular>",
+    u"<span class=archaic>", u"<span class=notused>", u"<span class=pronoun>",
+};
+constexpr std::u16string_view kClosingTag = u"</span>";
+constexpr std::u16string_view kVariantSeparator = u"; ";
+
+// What a character of a tense text means to the cell writers. The four markers are bits, so
+// that a walk over a variant gathers them into one mask; every other kind ends a stretch of form
+// text.
+enum TCharKind : std::uint8_t {
+    kPlainChar = 0,
+    kOrtoMark = 1,       // "+"
+    kIrregularMark = 2,  // "*"
+    kArchaicMark = 4,    // kArchaicMarker
+    kNotUsedMark = 8,    // "_"
+    kMarkerBits = kOrtoMark | kIrregularMark | kArchaicMark | kNotUsedMark,
+    kVariantEnd = 16,  // ";"
+    kCellEnd = 32,     // TAB
+    kRowEnd = 64,      // "/"
+    // "\\" (a native-script cell, or an escape) and "}" are rewritten even by an empty input
+    // table, so text that holds them cannot go out as it stands.
+    kRewritten = 128,
+};
+
+// Every character that is not plain text is below 256 (the archaic marker is U+00BD), so one
+// small table classifies them all.
+constexpr std::array<std::uint8_t, 256> kCharKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds[u'+'] = kOrtoMark;
+    kinds[u'*'] = kIrregularMark;
+    kinds[kArchaicMarker] = kArchaicMark;
+    kinds[u'_'] = kNotUsedMark;
+    kinds[u';'] = kVariantEnd;
+    kinds[u'\t'] = kCellEnd;
+    kinds[u'/'] = kRowEnd;
+    kinds[u'\\'] = kRewritten;
+    kinds[u'}'] = kRewritten;
+    return kinds;
+}();
+
+std::uint8_t KindOf(char16_t c) {
+    return c < kCharKinds.size() ? kCharKinds[c] : std::uint8_t{kPlainChar};
+}
+
+bool IsMarker(char16_t c) {
+    return (KindOf(c) & kMarkerBits) != 0;
+}
+
+// The class of a form from the markers it holds: the strongest marker wins, not in use over
+// archaic over irregular over orthographic.
+TFormClass ClassOfMarkers(unsigned markers) {
+    if ((markers & kNotUsedMark) != 0) return kFormNotUsed;
+    if ((markers & kArchaicMark) != 0) return kFormArchaic;
+    if ((markers & kIrregularMark) != 0) return kFormIrregular;
+    if ((markers & kOrtoMark) != 0) return kFormOrto;
+    return kFormNormal;
+}
+
+}  // namespace
+
+std::int32_t FormMarkers(std::u16string& form) {
+    if (form.size() > kShortStringLimit) throw RangeCheckError();
+    unsigned markers = 0;
+    for (const char16_t c : form) markers |= KindOf(c) & kMarkerBits;
+    std::u16string kept;
+    kept.reserve(form.size() + 8);
+    for (const char16_t c : form) {
+        if (c == u';') {
+            kept += u"; ";
+        } else if (!IsMarker(c)) {
+            kept += c;
+        }
+    }
+    form = std::move(kept);
+    return ClassOfMarkers(markers);
+}
+
+void TransliterateForm(const TXMLVerb& verb, std::u16string_view form, bool native,
+                       std::int32_t& cls, std::u16string& text) {
+    if (native) {
+        TransliterateNative(verb, form, cls, text);
+    } else {
+        TransliterateIme(verb, form, cls, text);
+    }
+}
+
+namespace {
+
+// A form of plain characters alone, short enough to be one: it has no marker to take out, no ";"
+// to space out and nothing an identity table rewrites ("\\" and "}"), so such a table gives it
+// back as it is. Word lists read every word this way, nearly all of them plain.
+bool PassesUnchanged(const TTransliterator& table, std::u16string_view form) {
+    if (!table.IsIdentity() || form.size() > kShortStringLimit) return false;
+    return std::all_of(form.begin(), form.end(),
+                       [](char16_t c) { return KindOf(c) == kPlainChar; });
+}
+
+}  // namespace
+
+void TransliterateIme(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
+                      std::u16string& text) {
+    if (PassesUnchanged(verb.Ime(), form)) {
+        cls = kFormNormal;
+        text.assign(form);
+        return;
+    }
+    std::u16string plain(form);
+    cls = FormMarkers(plain);
+    text = verb.Ime().ApplyProcessor(plain);
+}
+
+void TransliterateNative(const TXMLVerb& verb, std::u16string_view form, std::int32_t& cls,
+                         std::u16string& text) {
+    if (PassesUnchanged(verb.ImeNative(), form)) {
+        cls = kFormNormal;
+        text.assign(form);
+        return;
+    }
+    std::u16string plain(form);
+    cls = FormMarkers(plain);
+    if (plain.starts_with(u'\\')) {
+        plain.erase(0, 1);
+        // The item transducer rewrites the form for this word alone; the language's groups
+        // take no part in it.
+        const std::u16string& pattern = verb.Verb().itemTransducer;
+        std::u16string output;
+        if (!pattern.empty() && TTransducer().Apply(pattern, plain, output)) {
+            plain = std::move(output);
+        } else {
+            plain.clear();
+        }
+        text = plain.empty() ? std::u16string() : verb.ImeNative().ApplyProcessor(plain);
+        return;
+    }
+    text = verb.ImeNative().ApplyProcessor(plain);
+}
+
+namespace {
+
+// Field `column` of a TAB-separated row in place; empty past the last field.
+std::u16string_view TabField(std::u16string_view row, std::int32_t column) {
+    for (std::int32_t k = 0; k < column; ++k) {
+        const std::size_t tab = row.find(u'\t');
+        if (tab == std::u16string_view::npos) return {};
+        row.remove_prefix(tab + 1);
+    }
+    return row.substr(0, row.find(u'\t'));
+}
+
+}  // namespace
+
+void AppendCellHtml(const TXMLVerb& verb, std::u16string_view cell, std::int32_t column,
+                    std::u16string& html) {
+    if (cell.size() > kShortStringLimit) throw RangeCheckError();
+    bool native = false;
+    if (cell.starts_with(u"\\\\")) {
+        native = true;
+        cell.remove_prefix(2);
+    }
+    // Variants are separated by ";" (and "/", which a row never holds); at most 255 of them.
+    const auto separators = static_cast<std::size_t>(
+        std::count_if(cell.begin(), cell.end(), [](char16_t c) { return c == u';' || c == u'/'; }));
+    if (separators + 1 > 255) throw RangeCheckError();
+    std::size_t start = 0;
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t end = cell.find_first_of(u";/", start);
+        const std::u16string_view variant = cell.substr(
+            start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+        if (i > 0) html += kVariantSeparator;
+        std::int32_t cls = kFormNormal;
+        std::u16string text;
+        TransliterateForm(verb, variant, native, cls, text);
+        if (column == 0) cls = kFormPronoun;
+        html += kOpeningTags[cls];
+        html += text;
+        html += kClosingTag;
+        if (end == std::u16string_view::npos) break;
+        start = end + 1;
+    }
+}
+
+std::u16string CellHtml(const TXMLVerb& verb, std::u16string_view row, std::int32_t column) {
+    // Columns outside the row, negative ones included, are empty cells.
+    std::u16string html;
+    AppendCellHtml(verb, column < 0 ? std::u16string_view() : TabField(row, column), column, html);
+    return html;
+}
+
+std::int32_t TenseColumnCount(std::u16string_view text) {
+    // Rows end in "/" (text after the last one is no row), cells are TAB-separated.
+    std::int32_t columns = 0;
+    std::int32_t tabs = 0;
+    for (const char16_t c : text) {
+        if (c == u'\t') {
+            ++tabs;
+        } else if (c == u'/') {
+            columns = std::max(columns, tabs + 1);
+            tabs = 0;
+        }
+    }
+    return columns;
+}
+
+namespace {
+
+constexpr std::u16string_view kTableOpen = u"<table cellspacing=0 cellpadding=0>";
+constexpr std::u16string_view kRowOpen = u"<tr>";
+constexpr std::u16string_view kCellOpen = u"<td><p>";
+constexpr std::u16string_view kCellClose = u"&nbsp;</p></td>";
+constexpr std::u16string_view kRowClose = u"</tr>\r\n";
+constexpr std::u16string_view kTableClose = u"</table>";
+constexpr std::size_t kLongestTag = [] {
+    std::size_t longest = 0;
+    for (const std::u16string_view tag : kOpeningTags) longest = std::max(longest, tag.size());
+    return longest;
+}();
+constexpr std::size_t kMaxVariants = 255;
+
+// The plain writer puts out pieces that always follow each other as one: a copy of a constant
+// is a few moves, one per sixteen bytes or less, so fewer and longer pieces are fewer moves. A
+// variant opens with its cell, or with the separator after the variant before it, and the tag of
+// the class it most likely has; it closes with its span, and the last one of a cell with the
+// cell too.
+constexpr std::u16string_view kCellOpenNormal = u"<td><p><span class=normal>";
+constexpr std::u16string_view kCellOpenPronoun = u"<td><p><span class=pronoun>";
+constexpr std::u16string_view kNextVariantNormal = u"; <span class=normal>";
+constexpr std::u16string_view kNextVariantPronoun = u"; <span class=pronoun>";
+constexpr std::u16string_view kLastVariantClose = u"</span>&nbsp;</p></td>";
+constexpr std::u16string_view kEmptyCell = u"<td><p><span class=normal></span>&nbsp;</p></td>";
+
+constexpr bool IsJoined(std::u16string_view whole, std::u16string_view first,
+                        std::u16string_view second, std::u16string_view third = {}) {
+    return whole.size() == first.size() + second.size() + third.size() &&
+           whole.starts_with(first) && whole.substr(first.size()).starts_with(second) &&
+           whole.ends_with(third);
+}
+static_assert(IsJoined(kCellOpenNormal, kCellOpen, kOpeningTags[kFormNormal]));
+static_assert(IsJoined(kCellOpenPronoun, kCellOpen, kOpeningTags[kFormPronoun]));
+static_assert(IsJoined(kNextVariantNormal, kVariantSeparator, kOpeningTags[kFormNormal]));
+static_assert(IsJoined(kNextVariantPronoun, kVariantSeparator, kOpeningTags[kFormPronoun]));
+static_assert(IsJoined(kLastVariantClose, kClosingTag, kCellClose));
+static_assert(IsJoined(kEmptyCell, kCellOpenNormal, kClosingTag, kCellClose));
+
+// Room for all that the plain writer puts out between two checks for room, besides a variant's
+// own text: the pieces around the variant, and those that close its cell, row and table or
+// open the next row and cell.
+constexpr std::size_t kPieceRoom = kVariantSeparator.size() + kLongestTag + kClosingTag.size() +
+                                   kCellClose.size() + kRowClose.size() + kRowOpen.size() +
+                                   kCellOpen.size() + kTableClose.size();
+
+// A table is written into a buffer of this thread's that keeps its length from one table to the
+// next, and handed to the output in one copy once it is whole. Writing into the output itself
+// would mean growing it first, and growing a string fills every new character with zero, which
+// costs more than the copy; and a table that fails leaves the output as it was.
+//
+// The writer keeps its position in a local pointer, not in this object: a copy through a member
+// would make the compiler reload it after every piece. The buffer is grown ahead of each piece
+// that may need more room than the last check made sure of, so the pieces check nothing, and
+// those of a known length compile to a few moves.
+class TTableBuffer {
+public:
+    TTableBuffer() : buffer_(Scratch()) {}
+    TTableBuffer(const TTableBuffer&) = delete;
+    TTableBuffer& operator=(const TTableBuffer&) = delete;
+    ~TTableBuffer() {
+        // One huge table should not pin its room for the rest of the thread's life.
+        if (buffer_.size() > kKeptRoom) {
+            buffer_.clear();
+            buffer_.shrink_to_fit();
+        }
+    }
+    char16_t* Begin() { return buffer_.data(); }
+    // Makes sure of `room` characters from `at` on and answers where `at` is afterwards, which
+    // moves when the buffer grows.
+    char16_t* Reserve(char16_t* at, std::size_t room) {
+        return static_cast<std::size_t>(end_ - at) >= room ? at : Grow(at, room);
+    }
+    void AppendTo(std::u16string& html, const char16_t* end) const {
+        html.append(buffer_.data(), static_cast<std::size_t>(end - buffer_.data()));
+    }
+
+private:
+    static constexpr std::size_t kFirstRoom = 4096;
+    static constexpr std::size_t kKeptRoom = 1 << 16;
+
+    static std::u16string& Scratch() {
+        thread_local std::u16string scratch;
+        return scratch;
+    }
+    // Out of line, so that the checks for room stay small enough to be inlined in the writer.
+    [[gnu::noinline]] char16_t* Grow(char16_t* at, std::size_t room) {
+        const auto used = static_cast<std::size_t>(at - buffer_.data());
+        buffer_.resize(std::max({2 * buffer_.size(), used + room, kFirstRoom}));
+        end_ = buffer_.data() + buffer_.size();
+        return buffer_.data() + used;
+    }
+
+    std::u16string& buffer_;
+    char16_t* end_ = buffer_.data() + buffer_.size();
+};
+
+// Writes `text` at `at`, which has the room, and answers where it ends.
+// Widens one-byte characters (below U+0100) into `at`; a table's constants are most of its text.
+char16_t* PutWidened(char16_t* at, const unsigned char* from, std::size_t count) {
+    char16_t* const stop = at + count;
+#if defined(__SSE2__)
+    // Blocks of sixteen, then eight; the last block of a piece overlaps the one before it
+    // rather than go character by character.
+    const __m128i zero = _mm_setzero_si128();
+    const auto put16 = [&zero](char16_t* to, const unsigned char* bytes16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    };
+    const auto put8 = [&zero](char16_t* to, const unsigned char* bytes8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+    };
+    if (count >= 16) {
+        for (std::size_t done = 0; done + 16 <= count; done += 16) put16(at + done, from + done);
+        if (count % 16 != 0) put16(stop - 16, from + count - 16);
+        return stop;
+    }
+    if (count >= 8) {
+        put8(at, from);
+        put8(stop - 8, from + count - 8);
+        return stop;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) at[i] = from[i];
+    return stop;
+}
+
+char16_t* Put(char16_t* at, std::u16string_view text) {
+    // An empty slot value may be a view without data, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+    return at + text.size();
+}
+
+// The characters that are not plain form text; KindOf gives what each means.
+constexpr std::array<char16_t, 9> kSpecialChars = {
+    u'+', u'*', kArchaicMarker, u'_', u';', u'\t', u'/', u'\\', u'}',
+};
+static_assert(static_cast<std::size_t>(std::count_if(kCharKinds.begin(), kCharKinds.end(),
+                                                     [](std::uint8_t kind) {
+                                                         return kind != kPlainChar;
+                                                     })) == kSpecialChars.size(),
+              "kSpecialChars lists every character that kCharKinds classifies");
+
+// A run of plain characters is copied a block at a time, and a block is stored whole before the
+// scan knows how much of it is plain: the output needs this much room past the run.
+constexpr std::size_t kRunBlock = 8;
+
+// Every special character but "}" and the archaic marker lies below U+0060, where form text has
+// few characters (capitals, blanks, apostrophes), so that three comparisons find the candidates
+// for a special character in a block, and the table says what each candidate is.
+constexpr char16_t kBelowCandidates = u'`';
+static_assert(std::all_of(kSpecialChars.begin(), kSpecialChars.end(),
+                          [](char16_t c) {
+                              return c < kBelowCandidates || c == u'}' || c == kArchaicMarker;
+                          }),
+              "every special character is a candidate");
+
+// What CopyPlainRun answers when it stops at its limit; no character's kind.
+constexpr unsigned kPastLimit = 256;
+
+// Copies the plain characters from `in` on to `out`, up to the first character that is not
+// plain or to `limit`, moves both past what was copied and answers the kind of the character it
+// stopped at, or kPastLimit. Form text is mostly runs of letters a few characters long, ended by
+// a TAB or a "/", so a block of characters is looked at in one go where the processor can (SSE2
+// is part of every x86-64), and character by character elsewhere and in the last block before
+// `limit`.
+unsigned CopyPlainRun(const char16_t*& in, char16_t*& out, const char16_t* limit) {
+#if defined(__SSE2__)
+    static_assert(kRunBlock * sizeof(char16_t) == sizeof(__m128i));
+    const __m128i lastBelow = _mm_set1_epi16(static_cast<std::int16_t>(kBelowCandidates - 1));
+    const __m128i brace = _mm_set1_epi16(static_cast<std::int16_t>(u'}'));
+    const __m128i archaic = _mm_set1_epi16(static_cast<std::int16_t>(kArchaicMarker));
+    while (static_cast<std::size_t>(limit - in) >= kRunBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        // A saturating subtraction leaves 0 exactly in the lanes at or below lastBelow.
+        const __m128i below =
+            _mm_cmpeq_epi16(_mm_subs_epu16(block, lastBelow), _mm_setzero_si128());
+        const __m128i candidates = _mm_or_si128(
+            below, _mm_or_si128(_mm_cmpeq_epi16(block, brace), _mm_cmpeq_epi16(block, archaic)));
+        // Two mask bits per character.
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(candidates));
+        if (mask == 0) {
+            in += kRunBlock;
+            out += kRunBlock;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+        in += plain;
+        out += plain;
+        const std::uint8_t kind = KindOf(*in);
+        if (kind != kPlainChar) return kind;
+        *out++ = *in++;  // a capital or the like: plain after all
+    }
+#endif
+    for (; in < limit; ++in) {
+        const std::uint8_t kind = KindOf(*in);
+        if (kind != kPlainChar) return kind;
+        *out++ = *in;
+    }
+    return kPastLimit;
+}
+
+// The text of a variant went out after the tag of a normal form, before its markers were known;
+// writes the tag of `cls` at `tagAt` instead, moving the text that follows it up to `out`, and
+// answers where the text ends now. Marked forms are few, so the move costs little.
+char16_t* Retag(char16_t* tagAt, char16_t* out, TFormClass cls) {
+    const std::u16string_view normal = kOpeningTags[kFormNormal];
+    const std::u16string_view tag = kOpeningTags[cls];
+    const auto length = static_cast<std::size_t>(out - (tagAt + normal.size()));
+    std::memmove(tagAt + tag.size(), tagAt + normal.size(), length * sizeof(char16_t));
+    return Put(tagAt, tag) + length;
+}
+
+enum class TPlainTable {
+    Written,
+    WiderRow,   ///< a row has more cells than the width it was given
+    Rewritten,  ///< a cell holds what the input table rewrites: it needs the general writer
+    TooLong,    ///< a cell of more than 255 characters or 255 variants
+};
+
+// Room for one variant: its text, at most a whole cell's and the block stored past it, and the
+// pieces around it.
+constexpr std::size_t kVariantRoom = kShortStringLimit + 1 + kRunBlock + kPieceRoom;
+
+// Writes the table of `rows` (a tense text up to its last "/") for an input table that passes
+// text through: every variant goes out as it stands, less its markers, copied while it is
+// scanned for its end and markers. Rows are padded with empty cells to `columns`; 0 takes the
+// first row's width, which is every row's in almost every table, and answers WiderRow when a
+// later row turns out wider. `end` is where the table ends.
+TPlainTable WritePlainRows(std::u16string_view rows, std::int32_t columns, TTableBuffer& buffer,
+                           char16_t*& end) {
+    const char16_t* in = rows.data();
+    // The "/" that ends the text: every scan below stops there at the latest.
+    const char16_t* const last = in + rows.size() - 1;
+    char16_t* out = buffer.Reserve(buffer.Begin(), kTableOpen.size() + kPieceRoom);
+    out = Put(out, kTableOpen);
+    while (in <= last) {
+        out = Put(out, kRowOpen);
+        std::int32_t cell = 0;
+        std::uint8_t stop = kPlainChar;
+        do {
+            if (cell == columns && columns != 0) return TPlainTable::WiderRow;
+            const char16_t* const cellStart = in;
+            // The character past the cell's limit, if the text goes on that far; the "/" that
+            // ends the text stops every scan before its end.
+            const char16_t* const limit =
+                static_cast<std::size_t>(last - cellStart) > kShortStringLimit
+                    ? cellStart + kShortStringLimit + 1
+                    : last + 1;
+            std::size_t variants = 0;
+            do {
+                out = buffer.Reserve(out, kVariantRoom);
+                // Column 0 holds pronouns whatever their markers; other forms are mostly
+                // unmarked, and Retag mends the tag of those that are not.
+                const bool pronoun = cell == 0;
+                if (variants == 0) {
+                    out = pronoun ? Put(out, kCellOpenPronoun) : Put(out, kCellOpenNormal);
+                } else {
+                    out = pronoun ? Put(out, kNextVariantPronoun) : Put(out, kNextVariantNormal);
+                }
+                char16_t* const tagAt =
+                    out - kOpeningTags[pronoun ? kFormPronoun : kFormNormal].size();
+                unsigned markers = 0;
+                unsigned kind = kPlainChar;
+                for (;;) {
+                    kind = CopyPlainRun(in, out, limit);
+                    if ((kind & kMarkerBits) == 0) break;
+                    markers |= kind;  // markers are left out of the text
+                    ++in;
+                }
+                if (kind == kPastLimit) return TPlainTable::TooLong;
+                if (kind == kRewritten) return TPlainTable::Rewritten;
+                stop = static_cast<std::uint8_t>(kind);
+                if (++variants > kMaxVariants) return TPlainTable::TooLong;
+                if (markers != 0 && !pronoun) out = Retag(tagAt, out, ClassOfMarkers(markers));
+                out = stop == kVariantEnd ? Put(out, kClosingTag) : Put(out, kLastVariantClose);
+                ++in;  // past the ";", TAB or "/" that ended the variant
+            } while (stop == kVariantEnd);
+            ++cell;
+        } while (stop == kCellEnd);
+        if (columns == 0) columns = cell;
+        // Rows narrower than the widest one end in empty cells.
+        for (; cell < columns; ++cell) {
+            out = buffer.Reserve(out, kEmptyCell.size() + kPieceRoom);
+            out = Put(out, kEmptyCell);
+        }
+        out = Put(out, kRowClose);
+    }
+    end = Put(out, kTableClose);
+    return TPlainTable::Written;
+}
+
+}  // namespace
+
+void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html) {
+    const std::size_t lastRowEnd = text.rfind(u'/');
+    if (lastRowEnd == std::u16string_view::npos) return;  // no row, no table
+    const std::u16string_view rows = text.substr(0, lastRowEnd + 1);
+    if (verb.Ime().IsIdentity()) {
+        TTableBuffer buffer;
+        char16_t* end = nullptr;
+        TPlainTable result = WritePlainRows(rows, 0, buffer, end);
+        if (result == TPlainTable::WiderRow)
+            result = WritePlainRows(rows, TenseColumnCount(rows), buffer, end);
+        switch (result) {
+            case TPlainTable::Written:
+                buffer.AppendTo(html, end);
+                return;
+            case TPlainTable::TooLong:
+                throw RangeCheckError();
+            case TPlainTable::WiderRow:
+            case TPlainTable::Rewritten:
+                break;
+        }
+    }
+    const std::int32_t columns = TenseColumnCount(rows);
+    html += kTableOpen;
+    for (std::size_t slash = text.find(u'/'); slash != std::u16string_view::npos;
+         slash = text.find(u'/')) {
+        std::u16string_view row = text.substr(0, slash);
+        text.remove_prefix(slash + 1);
+        html += kRowOpen;
+        for (std::int32_t c = 0; c < columns; ++c) {
+            // Rows shorter than the widest one end in empty cells.
+            const std::size_t tab = row.find(u'\t');
+            const std::u16string_view cell = row.substr(0, tab);
+            row = tab == std::u16string_view::npos ? std::u16string_view() : row.substr(tab + 1);
+            html += kCellOpen;
+            AppendCellHtml(verb, cell, c, html);
+            html += kCellClose;
+        }
+        html += kRowClose;
+    }
+    html += kTableClose;
+}
+
+// Lays out a template piece by piece, as WritePlainRows writes the tense text of its forms: the
+// same tags, cells and padding, with the slots where their texts will go.
+class TTableTemplate::Layout {
+public:
+    explicit Layout(TTableTemplate& table) : table_(table) {}
+
+    void Constant(std::u16string_view text) {
+        if (text.empty()) return;
+        std::u16string& constants = table_.constants_;
+        std::vector<Piece>& pieces = table_.pieces_;
+        // Constants that follow each other are one piece.
+        if (!pieces.empty() && pieces.back().slot < 0 &&
+            pieces.back().at + pieces.back().length == constants.size()) {
+            pieces.back().length += static_cast<std::uint32_t>(text.size());
+        } else {
+            pieces.push_back({static_cast<std::uint32_t>(constants.size()),
+                              static_cast<std::uint32_t>(text.size()), -1});
+        }
+        constants += text;
+    }
+
+    void Slot(std::int32_t slot) {
+        table_.pieces_.push_back({0, 0, slot});
+        table_.slots_ = std::max(table_.slots_, static_cast<std::size_t>(slot) + 1);
+        ++table_.uses_[static_cast<std::size_t>(slot)];
+    }
+
+    // One form as a row of `columns` cells; false where the writer would not write it so.
+    bool Row(const std::vector<TFormPart>& form, std::size_t columns) {
+        Constant(kRowOpen);
+        cell_ = 0;
+        StartCell();
+        for (const TFormPart& part : form) {
+            if (part.slot >= 0) {
+                if (static_cast<std::size_t>(part.slot) >= kMaxSlots) return false;
+                variant_.push_back({{}, part.slot});
+                ++cellUses_[static_cast<std::size_t>(part.slot)];
+                continue;
+            }
+            const std::u16string_view text = part.text;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
+                const std::uint8_t kind = KindOf(c);
+                if ((kind & kMarkerBits) != 0) {
+                    markers_ |= kind;  // left out of the text, but counted in the cell's length
+                    ++cellFixed_;
+                } else if (kind == kPlainChar) {
+                    // A run of plain characters goes in at once: most of a form is one.
+                    std::size_t end = i + 1;
+                    while (end < text.size() && KindOf(text[end]) == kPlainChar) ++end;
+                    // Kept as a view of the form's text, which outlives the layout; runs that
+                    // follow each other become one piece of constants as they go out.
+                    variant_.push_back({text.substr(i, end - i), -1});
+                    cellFixed_ += end - i;
+                    i = end - 1;
+                } else if (kind == kVariantEnd) {
+                    ++cellFixed_;
+                    EndVariant();
+                } else if (kind == kCellEnd) {
+                    if (!EndCell()) return false;
+                    StartCell();
+                } else {
+                    return false;  // "/", "\\" or "}"
+                }
+            }
+        }
+        if (!EndCell()) return false;
+        for (; cell_ < columns; ++cell_) Constant(kEmptyCell);
+        Constant(kRowClose);
+        return true;
+    }
+
+private:
+    struct VariantPart {
+        std::u16string_view text;
+        std::int32_t slot = -1;
+    };
+
+    void StartCell() {
+        variants_ = 0;
+        cellFixed_ = 0;
+        cellUses_.fill(0);
+        markers_ = 0;
+        variant_.clear();
+    }
+
+    // A variant's tag is known once its markers are, and goes out in front of its text.
+    void EndVariant() {
+        Constant(variants_ == 0 ? kCellOpen : kVariantSeparator);
+        Constant(kOpeningTags[cell_ == 0 ? kFormPronoun : ClassOfMarkers(markers_)]);
+        for (const VariantPart& part : variant_) {
+            if (part.slot >= 0) {
+                Slot(part.slot);
+            } else {
+                Constant(part.text);
+            }
+        }
+        Constant(kClosingTag);
+        ++variants_;
+        markers_ = 0;
+        variant_.clear();
+    }
+
+    bool EndCell() {
+        EndVariant();
+        Constant(kCellClose);
+        ++cell_;
+        if (cellFixed_ > kShortStringLimit || variants_ > kMaxVariants) return false;
+        table_.longestCellFixed_ = std::max(table_.longestCellFixed_, cellFixed_);
+        for (std::size_t s = 0; s < kMaxSlots; ++s)
+            table_.mostCellUses_[s] = std::max(table_.mostCellUses_[s], cellUses_[s]);
+        return true;
+    }
+
+    TTableTemplate& table_;
+    std::size_t cell_ = 0;
+    std::size_t variants_ = 0;
+    std::size_t cellFixed_ = 0;
+    unsigned markers_ = 0;
+    std::array<std::uint32_t, kMaxSlots> cellUses_{};
+    std::vector<VariantPart> variant_;
+};
+
+bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
+    *this = TTableTemplate();
+    if (forms.empty()) return true;  // no row, no table
+    // The widest row gives every row's width; slots hold no TAB.
+    std::size_t columns = 0;
+    for (const std::vector<TFormPart>& form : forms) {
+        std::size_t cells = 1;
+        for (const TFormPart& part : form) {
+            if (part.slot < 0)
+                cells +=
+                    static_cast<std::size_t>(std::count(part.text.begin(), part.text.end(), u'\t'));
+        }
+        columns = std::max(columns, cells);
+    }
+    Layout layout(*this);
+    layout.Constant(kTableOpen);
+    for (const std::vector<TFormPart>& form : forms) {
+        if (!layout.Row(form, columns) || constants_.size() > kMaxLength) {
+            *this = TTableTemplate();
+            return false;
+        }
+    }
+    layout.Constant(kTableClose);
+    fixedLength_ = constants_.size();
+    // A definition of a few thousand verbs keeps a template for each verb type and tense, and
+    // their text is markup and endings, mostly below U+0100: kept one byte a character, it
+    // costs half.
+    if (std::all_of(constants_.begin(), constants_.end(), [](char16_t c) { return c < 0x100; })) {
+        narrowConstants_.resize(constants_.size());
+        std::transform(constants_.begin(), constants_.end(), narrowConstants_.begin(),
+                       [](char16_t c) { return static_cast<unsigned char>(c); });
+        std::u16string().swap(constants_);
+        narrow_ = true;
+    }
+    return true;
+}
+
+bool TTableTemplate::AppendTo(std::span<const std::u16string_view> values,
+                              std::u16string& html) const {
+    if (values.size() < slots_) return false;
+    std::size_t length = fixedLength_;
+    std::size_t longestCell = longestCellFixed_;
+    for (std::size_t s = 0; s < slots_; ++s) {
+        const std::u16string_view value = values[s];
+        for (const char16_t c : value) {
+            if (KindOf(c) != kPlainChar) return false;
+        }
+        length += uses_[s] * value.size();
+        longestCell += mostCellUses_[s] * value.size();
+    }
+    if (longestCell > kShortStringLimit) return false;
+    const std::size_t start = html.size();
+    html.resize(start + length);
+    char16_t* out = html.data() + start;
+    for (const Piece& piece : pieces_) {
+        if (piece.slot >= 0) {
+            out = Put(out, values[static_cast<std::size_t>(piece.slot)]);
+        } else if (narrow_) {
+            out = PutWidened(out, narrowConstants_.data() + piece.at, piece.length);
+        } else {
+            out = Put(out, std::u16string_view(constants_).substr(piece.at, piece.length));
+        }
+    }
+    return true;
+}
+
+}  // namespace parlan::xml

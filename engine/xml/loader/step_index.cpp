@@ -1,0 +1,579 @@
+// The compiled step texts of a verb type and the index that answers the interpreter's questions
+// about them in constant time.
+
+#include "engine/xml/loader/step_index.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/common/Convert.h"
+
+namespace parlan::xml {
+
+namespace {
+
+constexpr char16_t kLetters[] = {u'T', u'C', u'A', u'R'};
+
+// Splits one step (the text between two "/") into mask and parts.
+bool parseStep(std::u16string_view step, std::u16string& mask, std::u16string& part1,
+               std::u16string& part2) {
+    std::size_t searchFrom = 0;
+    const std::size_t open = step.find(u'[');
+    if (open != std::u16string_view::npos) {
+        const std::size_t close = step.find(u']', open + 1);
+        if (close != std::u16string_view::npos) {
+            mask.assign(step.substr(open + 1, close - open - 1));
+            // The body brace is looked for after the mask, so a mask holding "{" cannot
+            // pose as the body.
+            searchFrom = close + 1;
+        }
+    }
+    const std::size_t brace = step.find(u'{', searchFrom);
+    if (brace == std::u16string_view::npos) return false;
+    const std::size_t closeBrace = step.find(u'}', brace + 1);
+    const std::u16string_view body = closeBrace == std::u16string_view::npos
+                                         ? std::u16string_view{}
+                                         : step.substr(brace + 1, closeBrace - brace - 1);
+    const std::size_t gt = body.find(u'>');
+    if (gt == std::u16string_view::npos) {
+        part1.assign(body);
+    } else {
+        part1.assign(body.substr(0, gt));
+        const std::u16string_view rest = body.substr(gt + 1);
+        part2.assign(rest.substr(0, rest.find(u'>')));
+    }
+    return true;
+}
+
+bool indexable(std::u16string_view key) {
+    return key.find_first_of(u"/[{") == std::u16string_view::npos;
+}
+
+// `value` as printf's "%.*d" writes it: the sign, then at least `minDigits` digits (at most
+// 11 code units). Keys are made for every step of every program compiled, so not through printf.
+std::size_t writeDecimal(char16_t* out, std::int32_t value, int minDigits) {
+    char digits[16];
+    const std::int64_t wide = value;
+    const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    std::size_t n = 0;
+    if (value < 0) out[n++] = u'-';
+    for (auto d = end - digits; d < minDigits; ++d) out[n++] = u'0';
+    for (const char* c = digits; c != end; ++c) out[n++] = static_cast<char16_t>(*c);
+    return n;
+}
+
+void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
+    char16_t text[16];
+    out.append(text, writeDecimal(text, value, minDigits));
+}
+
+// Reads a canonical step key back into its parts; false for anything StepKey would not write.
+bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
+              std::int32_t& number) {
+    const std::size_t bang = key.find(u'!');
+    if (bang == std::u16string_view::npos || bang < 2) return false;
+    letter = key[bang - 1];
+    // A "+" sign or a leading zero passes here, but the key written back from the numbers then
+    // differs, so only the canonical spelling is a step key.
+    auto readInt = [](std::u16string_view digits, std::int32_t& out) {
+        const std::optional<std::int32_t> value = TryStrToInt(digits);
+        if (value) out = *value;
+        return value.has_value();
+    };
+    if (!readInt(key.substr(0, bang - 1), tense) || !readInt(key.substr(bang + 1), number))
+        return false;
+    // Spelled back on the stack: every step of every verb type indexed passes here.
+    char16_t spelled[32];
+    std::size_t n = writeDecimal(spelled, tense, 1);
+    spelled[n++] = letter;
+    spelled[n++] = u'!';
+    n += writeDecimal(spelled + n, number, 3);
+    return std::u16string_view(spelled, n) == key;
+}
+
+}  // namespace
+
+bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16string& mask,
+              std::u16string& part1, std::u16string& part2) {
+    mask.clear();
+    part1.clear();
+    part2.clear();
+    std::u16string framed;
+    framed.reserve(compiled.size() + 2);
+    framed.push_back(u'/');
+    framed.append(compiled);
+    framed.push_back(u'/');
+
+    std::u16string probe;
+    probe.reserve(key.size() + 2);
+    probe.push_back(u'/');
+    probe.append(key);
+    probe.push_back(u'{');
+    std::size_t at = framed.find(probe);
+    if (at == std::u16string::npos) {
+        probe.back() = u'[';
+        at = framed.find(probe);
+        if (at == std::u16string::npos) return false;
+    }
+    const std::size_t start = at + 1;
+    const std::size_t end = framed.find(u'/', start);
+    if (parseStep(std::u16string_view(framed).substr(start, end - start), mask, part1, part2))
+        return true;
+    mask.clear();
+    part1.clear();
+    part2.clear();
+    return false;
+}
+
+std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number) {
+    std::u16string key;
+    key.reserve(12);
+    appendDecimal(key, tense, 1);
+    key.push_back(letter);
+    key.push_back(u'!');
+    appendDecimal(key, number, 3);
+    return key;
+}
+
+// ---- split step texts ------------------------------------------------------------------------
+
+TSplitText SplitStepText(std::u16string_view text) {
+    constexpr std::u16string_view kRoot = u"%root%";
+    constexpr std::u16string_view kTab = u"%tab%";
+    constexpr std::u16string_view kRootCharacter = u"%root[";
+    TSplitText out;
+    out.marks = text.find(u'%') != std::u16string_view::npos;
+    out.references = text.find(u'#') != std::u16string_view::npos;
+    // Offsets are kept in 32 bits; step texts are bounded far below that by the document.
+    if (!out.marks || text.size() > UINT32_MAX) return out;
+    bool brackets = false;
+    std::size_t literal = 0;
+    const auto endLiteral = [&](std::size_t at) {
+        if (at == literal) return;
+        const std::u16string_view piece = text.substr(literal, at - literal);
+        brackets = brackets || piece.find_first_of(u"[]") != std::u16string_view::npos;
+        out.pieces.push_back({TTextPiece::Kind::Literal, static_cast<std::uint32_t>(literal),
+                              static_cast<std::uint32_t>(at - literal), 0});
+        out.fixedLength += static_cast<std::uint32_t>(at - literal);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != u'%') {
+            ++i;
+            continue;
+        }
+        endLiteral(i);
+        const std::u16string_view rest = text.substr(i);
+        if (rest.starts_with(kRoot)) {
+            out.pieces.push_back({TTextPiece::Kind::Root, 0, 0, 0});
+            ++out.roots;
+            i += kRoot.size();
+        } else if (rest.starts_with(kTab)) {
+            out.pieces.push_back({TTextPiece::Kind::Tab, 0, 0, 0});
+            ++out.fixedLength;
+            ++out.checks;
+            i += kTab.size();
+        } else if (rest.starts_with(kRootCharacter)) {
+            // The number must read as the rewrites read it; anything else (and its error)
+            // is left to them.
+            const std::size_t close = rest.find(u']');
+            if (close == std::u16string_view::npos || close + 1 >= rest.size() ||
+                rest[close + 1] != u'%')
+                return out;
+            const std::u16string_view digits =
+                rest.substr(kRootCharacter.size(), close - kRootCharacter.size());
+            if (digits.find_first_of(u"[%") != std::u16string_view::npos) return out;
+            const std::optional<std::int32_t> n = TryStrToInt(digits);
+            if (!n) return out;
+            out.pieces.push_back({TTextPiece::Kind::RootCharacter, 0, 0, *n});
+            ++out.rootCharacters;
+            ++out.checks;
+            i += close + 2;
+        } else {
+            return out;
+        }
+        literal = i;
+    }
+    endLiteral(text.size());
+    out.split = !(out.rootCharacters > 0 && brackets) && out.checks <= kMaxSplitChecks;
+    return out;
+}
+
+// ---- TStepIndex ------------------------------------------------------------------------------
+
+TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
+    // Every step starts after a "/" of the framed text; for each "/" the key candidate runs
+    // to the next "[" or "{". The first "{" occurrence of a key wins over any "[" occurrence,
+    // as in FindStep, so both first positions are kept.
+    std::u16string framed;
+    framed.reserve(text_.size() + 2);
+    framed.push_back(u'/');
+    framed.append(text_);
+    framed.push_back(u'/');
+    const std::u16string_view s(framed);
+
+    struct Firsts {
+        std::size_t brace = std::u16string_view::npos;
+        std::size_t bracket = std::u16string_view::npos;
+    };
+    std::unordered_map<std::u16string_view, Firsts> firsts;
+    std::vector<std::u16string_view> order;
+
+    std::size_t slash = 0;
+    while (slash + 1 < s.size()) {
+        // find_first_of asks the character traits for each character; a compiled text is long.
+        std::size_t stop = slash + 1;
+        while (stop < s.size() && s[stop] != u'/' && s[stop] != u'[' && s[stop] != u'{') ++stop;
+        if (stop == s.size()) break;
+        if (s[stop] != u'/') {
+            const std::u16string_view key = s.substr(slash + 1, stop - slash - 1);
+            auto [it, fresh] = firsts.try_emplace(key);
+            if (fresh) order.push_back(key);
+            std::size_t& first = s[stop] == u'{' ? it->second.brace : it->second.bracket;
+            if (first == std::u16string_view::npos) first = slash;
+            const std::size_t next = s.find(u'/', stop);
+            if (next == std::u16string_view::npos) break;
+            slash = next;
+        } else {
+            slash = stop;
+        }
+    }
+
+    byKey_.reserve(order.size());
+    for (const std::u16string_view key : order) {
+        const Firsts& f = firsts[key];
+        const std::size_t start = (f.brace != std::u16string_view::npos ? f.brace : f.bracket) + 1;
+        const std::size_t end = s.find(u'/', start);
+        TStepParts parts;
+        if (!parseStep(s.substr(start, end - start), parts.mask, parts.part1, parts.part2))
+            continue;
+        std::int32_t tense = 0;
+        std::int32_t number = 0;
+        char16_t letter = 0;
+        const bool canonical = parseKey(key, tense, letter, number);
+        if (canonical &&
+            std::find(std::begin(kLetters), std::end(kLetters), letter) != std::end(kLetters)) {
+            numbersByTense_[tense].push_back(number);
+        }
+        // The map's values stay where they are as it grows. The key is the same characters of
+        // the indexed text (the framed text is that text after one "/").
+        byKey_.emplace(
+            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
+            std::move(parts));
+    }
+    for (auto& [tense, numbers] : numbersByTense_) {
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    }
+}
+
+const TStepParts* TStepIndex::Find(std::u16string_view key) const {
+    if (!indexable(key)) return nullptr;
+    const auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : &it->second;
+}
+
+bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16string& part1,
+                      std::u16string& part2) const {
+    // Keys with a delimiter in them never occur in compiled texts the way the index splits
+    // them; the scan answers those.
+    if (!indexable(key)) return FindStep(key, text_, mask, part1, part2);
+    const TStepParts* parts = Find(key);
+    if (parts == nullptr) {
+        mask.clear();
+        part1.clear();
+        part2.clear();
+        return false;
+    }
+    mask = parts->mask;
+    part1 = parts->part1;
+    part2 = parts->part2;
+    return true;
+}
+
+const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int32_t number) const {
+    // Find(StepKey(tense, letter, number)) with the key spelled on the stack: a second map by
+    // numbers would hold a node for every step of every verb type as long as the index lives.
+    char16_t key[32];
+    std::size_t n = writeDecimal(key, tense, 1);
+    key[n++] = letter;
+    key[n++] = u'!';
+    n += writeDecimal(key + n, number, 3);
+    return Find(std::u16string_view(key, n));
+}
+
+namespace {
+
+// Most entries the lists of a formwise program's steps per form hold together.
+constexpr std::size_t kMaxFormwiseEntries = std::size_t{1} << 16;
+
+// Works out whether `program` can write its forms one after another (see `TStepProgram`).
+void PlanForms(TStepProgram& program) {
+    program.direct = false;
+    program.formwise = false;
+    program.everyForm = false;
+    program.stepOfForm.clear();
+    program.tabulable =
+        std::all_of(program.steps.begin(), program.steps.end(), [](const TStepRef& step) {
+            if (step.letter == u'T') return true;
+            return (step.letter == u'C' || step.letter == u'A') &&
+                   (!step.text.marks || step.text.split);
+        });
+    program.formwise =
+        std::all_of(program.steps.begin(), program.steps.end(), [](const TStepRef& step) {
+            if (step.letter == u'T') return true;
+            if (step.letter == u'R') return !step.text.marks;
+            return (step.letter == u'C' || step.letter == u'A') &&
+                   (!step.text.marks || step.text.split);
+        });
+    program.stepsOfForm.clear();
+    program.stepsOfLaterForms.clear();
+    if (program.formwise) {
+        // Steps are visited in their order, so each form's list comes out in it. Lists of more
+        // entries than real tenses come near (a few forms of a few steps each) leave the program
+        // to the step-by-step run, which needs no lists: a definition of thousands of steps on
+        // every form and one on its thousandth form would otherwise cost megabytes here.
+        std::size_t entries = 0;
+        for (std::size_t s = 0; s < program.steps.size() && entries <= kMaxFormwiseEntries; ++s) {
+            const TStepRef& step = program.steps[s];
+            const auto index = static_cast<std::int32_t>(s);
+            if (step.allForms) {
+                for (std::vector<std::int32_t>& steps : program.stepsOfForm) steps.push_back(index);
+                program.stepsOfLaterForms.push_back(index);
+                entries += program.stepsOfForm.size() + 1;
+                continue;
+            }
+            for (const std::int32_t form : step.selected) {
+                const auto i = static_cast<std::size_t>(form);
+                if (program.stepsOfForm.size() <= i) {
+                    entries +=
+                        (i + 1 - program.stepsOfForm.size()) * program.stepsOfLaterForms.size();
+                    if (entries > kMaxFormwiseEntries) break;
+                    program.stepsOfForm.resize(i + 1, program.stepsOfLaterForms);
+                }
+                program.stepsOfForm[i].push_back(index);
+                ++entries;
+            }
+        }
+        if (entries > kMaxFormwiseEntries) {
+            program.formwise = false;
+            program.stepsOfForm.clear();
+            program.stepsOfLaterForms.clear();
+        }
+    }
+    for (const TStepRef& step : program.steps) {
+        if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
+    }
+    if (program.steps.size() == 1 && program.steps.front().allForms) {
+        program.everyForm = true;
+        program.stepOfForm.assign(1, 0);
+        program.direct = true;
+        return;
+    }
+    std::vector<std::int32_t> stepOfForm;
+    for (std::size_t s = 0; s < program.steps.size(); ++s) {
+        const TStepRef& step = program.steps[s];
+        if (step.allForms) return;
+        for (const std::int32_t form : step.selected) {
+            const auto i = static_cast<std::size_t>(form);
+            if (stepOfForm.size() <= i) stepOfForm.resize(i + 1, -1);
+            if (stepOfForm[i] != -1) return;
+            stepOfForm[i] = static_cast<std::int32_t>(s);
+        }
+    }
+    program.stepOfForm = std::move(stepOfForm);
+    program.direct = true;
+}
+
+}  // namespace
+
+const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
+    const bool dense = tense >= 0 && tense < kDenseTenses;
+    if (dense && static_cast<std::size_t>(tense) < denseByTense_.size()) {
+        if (const TStepProgram* known = denseByTense_[static_cast<std::size_t>(tense)])
+            return *known;
+    }
+    if (const auto found = programs_.find(tense); found != programs_.end()) return found->second;
+    TStepProgram program;
+    // Each step's key as StepKey spells it: the tense once, then the letter and the number.
+    char16_t key[32];
+    const std::size_t letterAt = writeDecimal(key, tense, 1);
+    key[letterAt + 1] = u'!';
+    // Nearly every number has one letter: the steps then fit as they come, with no moving.
+    const std::vector<std::int32_t>& numbers = StepNumbers(tense);
+    program.steps.reserve(numbers.size());
+    for (const std::int32_t number : numbers) {
+        if (number < 1) continue;
+        const std::size_t keyLength = letterAt + 2 + writeDecimal(key + letterAt + 2, number, 3);
+        for (const char16_t letter : {u'A', u'R', u'C', u'T'}) {
+            key[letterAt] = letter;
+            const auto found = byKey_.find(std::u16string_view(key, keyLength));
+            if (found == byKey_.end()) continue;
+            const TStepParts* parts = &found->second;
+            TStepRef& step = program.steps.emplace_back();
+            step.letter = letter;
+            step.number = number;
+            step.parts = parts;
+            // An empty mask selects every form, a short one only its own forms.
+            step.allForms = parts->mask.empty();
+            const std::size_t masked = std::min(parts->mask.size(), std::size_t{kMaxForms});
+            for (std::size_t k = 0; k < masked; ++k) {
+                if (parts->mask[k] == u'1') step.selected.push_back(static_cast<std::int32_t>(k));
+            }
+            if (letter == u'T') {
+                step.rootTransducer = parts->part1.starts_with(u"%root%");
+            } else {
+                step.text = SplitStepText(parts->part2);
+            }
+            program.lastNumber = number;
+        }
+    }
+    // Kept for as long as the index: a definition of a hundred verb types keeps thousands.
+    program.steps.shrink_to_fit();
+    PlanForms(program);
+    // The map's entries stay where they are as it grows, so the dense table may point at them.
+    const TStepProgram& made = programs_.emplace(tense, std::move(program)).first->second;
+    if (dense) {
+        if (denseByTense_.size() <= static_cast<std::size_t>(tense))
+            denseByTense_.resize(static_cast<std::size_t>(tense) + 1, nullptr);
+        denseByTense_[static_cast<std::size_t>(tense)] = &made;
+    }
+    return made;
+}
+
+const std::vector<std::int32_t>& TStepIndex::StepNumbers(std::int32_t tense) const {
+    static const std::vector<std::int32_t> kNone;
+    const auto it = numbersByTense_.find(tense);
+    return it == numbersByTense_.end() ? kNone : it->second;
+}
+
+// ---- TCompiledSteps --------------------------------------------------------------------------
+
+const std::u16string& TCompiledSteps::operator[](std::int32_t type) const {
+    static const std::u16string kEmpty;
+    const auto it = texts_.find(type);
+    return it == texts_.end() ? kEmpty : it->second;
+}
+
+void TCompiledSteps::Clear() {
+    count_ = 0;
+    totalSize_ = 0;
+    texts_.clear();
+    indexes_.clear();
+    Forget();
+}
+
+void TCompiledSteps::Extend(std::int32_t type) {
+    if (type < 0) throw std::out_of_range("negative verb type");
+    if (type >= count_) count_ = type == INT32_MAX ? INT32_MAX : type + 1;
+}
+
+void TCompiledSteps::Append(std::int32_t type, std::u16string_view step) {
+    texts_[type].append(step);
+    totalSize_ += step.size();
+    indexes_.erase(type);
+    Forget();
+}
+
+void TCompiledSteps::Set(std::int32_t type, std::u16string text) {
+    totalSize_ -= (*this)[type].size();
+    totalSize_ += text.size();
+    if (text.empty()) {
+        texts_.erase(type);
+    } else {
+        texts_[type] = std::move(text);
+    }
+    indexes_.erase(type);
+    Forget();
+}
+
+const TStepIndex& TCompiledSteps::Index(std::int32_t type) const {
+    if (lastIndex_ != nullptr && lastType_ == type) return *lastIndex_;
+    auto& slot = indexes_[type];
+    if (!slot) slot = std::make_unique<TStepIndex>((*this)[type]);
+    lastType_ = type;
+    lastIndex_ = slot.get();
+    return *slot;
+}
+
+std::vector<std::int32_t> TCompiledSteps::NonEmpty() const {
+    std::vector<std::int32_t> out;
+    for (const auto& [type, text] : texts_) {
+        if (!text.empty()) out.push_back(type);
+    }
+    return out;
+}
+
+// ---- merge -----------------------------------------------------------------------------------
+
+namespace {
+
+void appendMerged(std::u16string& out, std::int32_t tense, char16_t letter, std::int32_t number,
+                  const TStepParts& parts) {
+    out += StepKey(tense, letter, number);
+    out += u'[';
+    out += parts.mask;
+    out += u"]{";
+    out += parts.part1;
+    if (letter != u'T') {
+        out += u'>';
+        out += parts.part2;
+    }
+    out += u"}/";
+}
+
+// The first of the letters T, C, A and R that has a step (tense, number).
+const TStepParts* firstStep(const TStepIndex& index, std::int32_t tense, std::int32_t number,
+                            char16_t& letter) {
+    for (const char16_t l : kLetters) {
+        if (const TStepParts* parts = index.Find(tense, l, number)) {
+            letter = l;
+            return parts;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::u16string MergeSteps(const TStepIndex& inherited, const TStepIndex& own, char16_t mode,
+                          const std::vector<std::int32_t>& tenseIds, std::int32_t& stepCount) {
+    std::map<std::int32_t, std::u16string> byTense;
+    for (const std::int32_t tense : tenseIds) {
+        // A tense listed twice would append the same steps again under keys that already
+        // occur, where no lookup can ever reach them; each tense is merged once, so a merged
+        // text grows with its input and not with the square of it.
+        if (byTense.contains(tense)) continue;
+        std::u16string& result = byTense[tense];
+        std::int32_t n = 0;
+        const std::int32_t limit = stepCount;
+        // Inherited steps run from 1 up to the first number the inherited type lacks.
+        for (std::int32_t s = 1; s <= limit; ++s) {
+            char16_t letter = 0;
+            const TStepParts* parts = firstStep(inherited, tense, s, letter);
+            if (parts == nullptr) break;
+            appendMerged(result, tense, letter, ++n, *parts);
+        }
+        // Own steps follow, gaps skipped; in clear mode a C step starts the tense afresh.
+        for (const std::int32_t s : own.StepNumbers(tense)) {
+            if (s < 1) continue;
+            if (s > limit) break;
+            char16_t letter = 0;
+            const TStepParts* parts = firstStep(own, tense, s, letter);
+            if (parts == nullptr) continue;
+            if (mode == u'C' && letter == u'C') {
+                result.clear();
+                n = 0;
+            }
+            appendMerged(result, tense, letter, ++n, *parts);
+        }
+        stepCount = std::max(stepCount, n);
+    }
+    std::u16string out;
+    for (const auto& [tense, text] : byTense) out += text;
+    return out;
+}
+
+}  // namespace parlan::xml

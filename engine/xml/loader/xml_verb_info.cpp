@@ -1,0 +1,214 @@
+// Language information (info element) and language pictures of TXMLVerb.
+
+#include "engine/xml/loader/xml_verb.h"
+
+#include "engine/common/parlan_strings.h"
+#include "engine/xml/xml_names.h"
+#include "platform/text/utf.h"
+
+namespace parlan::xml {
+
+namespace {
+
+// The status percentage is stored only, never reported, so it is read in the plainest way
+// that both a "." and a "," writer can use: optional sign, digits, one decimal separator.
+double ReadPercentage(const std::optional<std::u16string>& value) {
+    const std::u16string text = value.value_or(std::u16string());
+    std::u16string_view t(text);
+    while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+    double whole = 0;
+    double scale = 1;
+    int digits = 0;
+    bool separator = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (separator) {
+                scale /= 10;
+                whole += (c - u'0') * scale;
+            } else {
+                whole = whole * 10 + (c - u'0');
+            }
+        } else if ((c == u'.' || c == u',') && !separator) {
+            separator = true;
+        } else {
+            digits = 0;
+            break;
+        }
+    }
+    if (digits == 0) {
+        throw ConvertError("'" + text::toUtf8(text) + "' is not a valid floating point value");
+    }
+    return negative ? -whole : whole;
+}
+
+}  // namespace
+
+void TXMLVerb::ParseInfo(std::u16string_view partOfSpeech) {
+    FImage.picture = imaging::Bitmap{};
+    if (FLanguageNode) {
+        FInfo.created = 0;
+        FInfo.modified = 0;
+        FInfo.statusPercentage = 0;
+        FInfo.name.clear();
+        FInfo.code.clear();
+        FInfo.family.clear();
+        FInfo.status.clear();
+
+        const dom::Node info = FLanguageNode.child(names::kInfo);
+        const int year = CurrentYear();
+        for (const dom::Node child : info.elements()) {
+            if (child.hasName(names::kName)) {
+                FInfo.name = child.text();
+            } else if (child.hasName(names::kCode)) {
+                FInfo.code = child.text();
+            } else if (child.hasName(names::kFamily)) {
+                FInfo.family = child.text();
+            } else if (child.hasName(names::kStatus)) {
+                FInfo.status = child.text();
+                FInfo.statusPercentage = ReadPercentage(child.attribute(names::kPercentage)) / 100;
+            } else if (child.hasName(names::kCreated)) {
+                if (auto date = ReadDate(child.text(), year)) FInfo.created = *date;
+            } else if (child.hasName(names::kModified)) {
+                if (auto date = ReadDate(child.text(), year)) FInfo.modified = *date;
+            }
+        }
+
+        if (FInfo.created == 0) FInfo.created = ReadDate(FFileInfo.created, year).value_or(0);
+        if (FInfo.modified == 0) FInfo.modified = ReadDate(FFileInfo.modified, year).value_or(0);
+        if (FInfo.modified == 0) FInfo.modified = FInfo.created;
+
+        FInfo.codeNumber = CodeToNumber(FInfo.code);
+
+        LoadPicture(names::kFlag);
+
+        FInfo.wherespoken.clear();
+        if (FInfo.HasWherespoken) {
+            bool first = true;
+            for (const dom::Node place : info.child(names::kWherespoken).elements()) {
+                if (!first) FInfo.wherespoken += u"\r\n";
+                FInfo.wherespoken += place.text();
+                first = false;
+            }
+        }
+
+        FInfo.extrainfo.clear();
+        if (FInfo.HasExtrainfo) {
+            for (const dom::Node entry : info.child(names::kExtrainfo).elements()) {
+                FInfo.extrainfo += GetStrAttribute(entry, names::kName);
+                FInfo.extrainfo += u'\t';
+                FInfo.extrainfo += entry.text();
+                FInfo.extrainfo += u"\r\n";
+            }
+        }
+
+        if (FInfo.HasSpeakers) {
+            for (const dom::Node count : info.child(names::kSpeakers).elements()) {
+                std::u16string value = count.text();
+                if (value.empty()) value.push_back(u'0');
+                const std::int32_t n = StrToInt(value);
+                if (count.hasAttribute(names::kType)) {
+                    FInfo.typedSpeakers = n;
+                } else {
+                    FInfo.speakers = n;
+                }
+            }
+        }
+
+        FInfo.books.clear();
+        if (FInfo.HasBooks) {
+            for (const dom::Node book : info.child(names::kBooks).elements()) {
+                RecordLine line;
+                line.add(kInfoBookAuthor, GetStrAttribute(book, names::kAuthor))
+                    .add(kInfoBookName, book.text())
+                    .add(kInfoBookPublisher, GetStrAttribute(book, names::kPublisher))
+                    .add(kInfoBookEdition, GetStrAttribute(book, names::kEdition))
+                    .add(kInfoBookPrintplace, GetStrAttribute(book, names::kPrintplace))
+                    .add(kInfoBookPrintyear, GetStrAttribute(book, names::kPrintyear))
+                    .add(kInfoBookSerie, GetStrAttribute(book, names::kSerie))
+                    .add(kInfoBookId, GetStrAttribute(book, names::kId));
+                FInfo.books.push_back(line.take());
+            }
+        }
+
+        if (FInfo.HasParser) {
+            const dom::Node version = info.child(names::kParser).child(names::kVersion);
+            for (const dom::Node part : version.elements()) {
+                if (part.hasName(names::kMajor)) {
+                    FInfo.parserVersion.major = StrToInt(part.text());
+                } else if (part.hasName(names::kMinor)) {
+                    FInfo.parserVersion.minor = StrToInt(part.text());
+                } else if (part.hasName(names::kSub)) {
+                    FInfo.parserVersion.sub = StrToInt(part.text());
+                }
+            }
+        } else {
+            FInfo.parserVersion.major = FInfo.parserVersion.minor = FInfo.parserVersion.sub = 0;
+        }
+    }
+    LoadPartsOfSpeech(partOfSpeech);
+}
+
+std::vector<std::uint8_t> TXMLVerb::HexToBytes(std::u16string_view hex) {
+    std::vector<std::uint8_t> bytes(hex.size() / 2);
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<std::uint8_t>(HexToByte(hex.substr(2 * k, 2)) & 0xFF);
+    return bytes;
+}
+
+void TXMLVerb::LoadPicture(std::u16string_view key) {
+    if (!FLanguageNode) return;
+    FImage.data.clear();
+    if (FInfo.HasPicture) {
+        const dom::Node pictures = FLanguageNode.child(names::kInfo).child(names::kPicture);
+        std::int32_t children = 0;
+        bool hasFlag = false;
+        std::int32_t number = 0;
+        for (const dom::Node child : pictures.elements()) {
+            ++children;
+            const std::u16string type = GetStrAttribute(child, names::kType);
+            const bool isFlag = type == names::kFlag;
+            hasFlag = hasFlag || isFlag;
+            bool matches = !key.empty() && key == type;
+            if (!isFlag) {
+                matches = matches || key == IntToStr(number);
+                ++number;
+            }
+            // Every child is visited: of several matches the last one stays.
+            if (matches) {
+                FImage.kind = type;
+                FImage.description = GetStrAttribute(child, names::kDescription);
+                FImage.data = child.text();
+                FImage.format = GetStrAttribute(child, names::kFormat);
+            }
+        }
+        FInfo.pictureCount = hasFlag ? children - 1 : children;
+    }
+
+    if (FImage.data.empty()) {
+        FImage.picture = imaging::Bitmap{};
+        return;
+    }
+    const std::vector<std::uint8_t> bytes = HexToBytes(FImage.data);
+    FImage.format = AsciiLowerCase(FImage.format);
+    imaging::ImageFormat format = imaging::ImageFormat::Bmp;
+    if (FImage.format == u"gif") {
+        format = imaging::ImageFormat::Gif;
+    } else if (FImage.format == u"jpg" || FImage.format == u"jpeg") {
+        format = imaging::ImageFormat::Jpeg;
+    }
+    try {
+        FImage.picture = imaging::decode(format, bytes);
+    } catch (...) {
+        // No half-decoded or stale picture stays behind a failed load.
+        FImage.picture = imaging::Bitmap{};
+        throw;
+    }
+}
+
+}  // namespace parlan::xml
