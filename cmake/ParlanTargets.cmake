@@ -23,9 +23,18 @@ function(parlan_target_defaults target)
 endfunction()
 
 # parlan_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest, linked
-# with the shared test support (scratch folders and environment).
+# with the shared test support (scratch folders and environment). A test program is named
+# test_<folder>[_<topic>], its folder below tests/ with "_" for "/" (test_platform_xml_dom for
+# tests/platform/xml/dom.cmake): bin/test_* lists the test programs apart from bench_* and fuzz_*,
+# and a program's name says where its sources are.
 function(parlan_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" prefix "test_${folder}")
+    if(NOT name MATCHES "^${prefix}(_[a-z0-9_]+)?$")
+        message(FATAL_ERROR "The test program ${name} in tests/${folder} is named ${prefix} or "
+            "${prefix}_<topic>.")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     parlan_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} parlan_test_support GTest::gtest GTest::gtest_main

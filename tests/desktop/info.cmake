@@ -1,6 +1,6 @@
 # The language information page: its text over object models of the test's own and the real
 # engines, and the "Info" tab that writes and shows it.
-parlan_test(freeparlan_info_test
+parlan_test(test_desktop_info
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/desktop_test_main.cpp
         ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.h
@@ -10,5 +10,5 @@ parlan_test(freeparlan_info_test
         ${CMAKE_CURRENT_LIST_DIR}/http_stub_server.h
         ${CMAKE_CURRENT_LIST_DIR}/http_stub_server.cpp
     LIBS freeparlan_app parlan_engine_fixture parlan_text Qt6::Test)
-set_target_properties(freeparlan_info_test PROPERTIES AUTOMOC ON)
-add_dependencies(freeparlan_info_test freeparlan)
+set_target_properties(test_desktop_info PROPERTIES AUTOMOC ON)
+add_dependencies(test_desktop_info freeparlan)

@@ -1,5 +1,5 @@
 # The find-infinitive pane over a morphology of the test's own: no engine implements one.
-parlan_test(freeparlan_morphology_test
+parlan_test(test_desktop_morphology
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/desktop_test_main.cpp
         ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.h

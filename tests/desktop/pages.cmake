@@ -1,7 +1,7 @@
 # The verb page writer: WideToHtml, the writer and its filling of user templates over object
 # models of the test's own, one page written through the real XML engine, and the user's
 # template list over scratch folders.
-parlan_test(freeparlan_pages_test
+parlan_test(test_desktop_pages
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/desktop_test_main.cpp
         ${CMAKE_CURRENT_LIST_DIR}/stub_dispatch.h
