@@ -2,7 +2,9 @@
 parlan_test(test_constructor_compiler
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/compiler_source_lines_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/compiler_test.cpp
-    LIBS parlan6qpm_compiler parlan_storage_test_support)
+    LIBS parlan6qpm_compiler parlan_storage_test_support
+    SLOW_TESTS SourceLines.ALineNoStreamCouldHoldStopsTheReading
+        Compiler.ProjectsPastTheReadersLimitsStop)
 
 parlan_test(test_constructor_compileform
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/compile_form_test.cpp
