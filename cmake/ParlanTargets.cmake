@@ -23,15 +23,34 @@ function(parlan_target_defaults target)
 endfunction()
 
 # parlan_test(name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest, linked
-# with the shared test support (scratch folders and environment).
+# with the shared test support (scratch folders and environment). A test program is named
+# test_<folder>[_<topic>], its folder below tests/ with "_" for "/" (test_platform_xml_dom for
+# tests/platform/xml/dom.cmake): bin/test_* lists the test programs apart from bench_* and fuzz_*,
+# and a program's name says where its sources are. SLOW_TESTS takes gtest filter patterns
+# ("Suite.*", "*.Case"): the cases they match carry the CTest label "slow" (over about five
+# seconds each), which `ctest -LE slow` leaves out of the quick loop.
 function(parlan_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SLOW_TESTS" ${ARGN})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" prefix "test_${folder}")
+    if(NOT name MATCHES "^${prefix}(_[a-z0-9_]+)?$")
+        message(FATAL_ERROR "The test program ${name} in tests/${folder} is named ${prefix} or "
+            "${prefix}_<topic>.")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     parlan_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} parlan_test_support GTest::gtest GTest::gtest_main
         GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 ENVIRONMENT "PARLAN_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(properties TIMEOUT 300 ENVIRONMENT "PARLAN_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(ARG_SLOW_TESTS)
+        list(JOIN ARG_SLOW_TESTS ":" slow)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${slow}"
+            PROPERTIES ${properties})
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${slow}"
+            PROPERTIES ${properties} LABELS slow)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    endif()
 endfunction()
 
 # parlan_bench(name SOURCES ... LIBS ...): one Google Benchmark program.

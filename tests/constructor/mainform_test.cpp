@@ -252,7 +252,7 @@ QStringList RunFromEventLoop(const std::function<void()>& work) {
     return shown;
 }
 
-class MainFormTest : public ::testing::Test {
+class ConstructorMainFormTest : public ::testing::Test {
 protected:
     test::ScratchFolder scratch_{"parlan-constructor-window"};
     std::filesystem::path program_ = scratch_ / "bin";
@@ -263,7 +263,7 @@ protected:
     }
 };
 
-TEST_F(MainFormTest, StartsOnTheStartPageWithNothingToSave) {
+TEST_F(ConstructorMainFormTest, StartsOnTheStartPageWithNothingToSave) {
     MainWindow w(program_);
     EXPECT_FALSE(w->PageControl1->isVisible());
     EXPECT_TRUE(w->FrameStart1->isVisible());
@@ -281,7 +281,7 @@ TEST_F(MainFormTest, StartsOnTheStartPageWithNothingToSave) {
     EXPECT_TRUE(test::entryNames(program_).empty());
 }
 
-TEST_F(MainFormTest, MenusShortcutsAndSeparators) {
+TEST_F(ConstructorMainFormTest, MenusShortcutsAndSeparators) {
     MainWindow w(program_);
     QStringList menus;
     for (QAction* menu : w->menuBar()->actions()) {
@@ -307,7 +307,7 @@ TEST_F(MainFormTest, MenusShortcutsAndSeparators) {
         EXPECT_EQ(action->shortcut(), key) << action->objectName().toStdString();
 }
 
-TEST_F(MainFormTest, StandardProjectHasOneTenseAndNoChooser) {
+TEST_F(ConstructorMainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     MainWindow w(program_);
     w->New1->trigger();
     w.Settle();
@@ -337,7 +337,7 @@ TEST_F(MainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     EXPECT_NE(stored.find(u"walked"), std::u16string::npos);
 }
 
-TEST_F(MainFormTest, AdvancedProjectTensesAndTheChooser) {
+TEST_F(ConstructorMainFormTest, AdvancedProjectTensesAndTheChooser) {
     MainWindow w(program_);
     w->New2->trigger();
     w.Settle();
@@ -380,7 +380,7 @@ TEST_F(MainFormTest, AdvancedProjectTensesAndTheChooser) {
     EXPECT_TRUE(w->Project().Words()[0].pages[1].starts_with(u"3:"));
 }
 
-TEST_F(MainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
+TEST_F(ConstructorMainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
     const QString file = path("spanish.txt");
     {
         MainWindow w(program_);
@@ -434,7 +434,7 @@ TEST_F(MainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
     EXPECT_EQ(w->Project().Words()[1].pages, std::vector<std::u16string>{u"2:<p>fui</p>"});
 }
 
-TEST_F(MainFormTest, SaveAsksForANameOnlyForAnUntitledProject) {
+TEST_F(ConstructorMainFormTest, SaveAsksForANameOnlyForAnUntitledProject) {
     MainWindow w(program_);
     w->New1->trigger();
     w.Settle();
@@ -487,7 +487,7 @@ TEST_F(MainFormTest, SaveAsksForANameOnlyForAnUntitledProject) {
     EXPECT_TRUE(read.IsStandard());
 }
 
-TEST_F(MainFormTest, AFailedSaveIsShownAndLeavesTheProjectModified) {
+TEST_F(ConstructorMainFormTest, AFailedSaveIsShownAndLeavesTheProjectModified) {
     MainWindow w(program_);
     w->New1->trigger();
     w.Settle();
@@ -504,7 +504,7 @@ TEST_F(MainFormTest, AFailedSaveIsShownAndLeavesTheProjectModified) {
         << "the name it failed under is not kept";
 }
 
-TEST_F(MainFormTest, AFileThatIsNoProjectIsRefusedAndTheProjectStays) {
+TEST_F(ConstructorMainFormTest, AFileThatIsNoProjectIsRefusedAndTheProjectStays) {
     std::filesystem::create_directories(scratch_ / "folder.txt");
     scratch_.write("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20));
     scratch_.write("program", std::string("\x7f"
@@ -549,7 +549,7 @@ TEST_F(MainFormTest, AFileThatIsNoProjectIsRefusedAndTheProjectStays) {
     EXPECT_EQ(test::readFile(scratch_ / "picture.png").size(), 20u) << "nothing written over it";
 }
 
-TEST_F(MainFormTest, AFileThatEndsInsideAWordShowsWhatItHeld) {
+TEST_F(ConstructorMainFormTest, AFileThatEndsInsideAWordShowsWhatItHeld) {
     MainWindow w(program_);
     const std::string text =
         "#AUTHOR:me\r\n#TENSES\r\n1:one\r\n#WORDS\r\ngo\r\n1:<p>went</p>\r\n#\r\nsee\r\n1:saw";
@@ -563,7 +563,7 @@ TEST_F(MainFormTest, AFileThatEndsInsideAWordShowsWhatItHeld) {
     EXPECT_EQ(w->windowTitle(), kCaption + "short.txt");
 }
 
-TEST_F(MainFormTest, AfterCloseProjectThereIsNothingToSaveOrCompile) {
+TEST_F(ConstructorMainFormTest, AfterCloseProjectThereIsNothingToSaveOrCompile) {
     MainWindow w(program_, MakePlainEditor);
     w->New1->trigger();
     w.Settle();
@@ -590,7 +590,7 @@ TEST_F(MainFormTest, AfterCloseProjectThereIsNothingToSaveOrCompile) {
     EXPECT_FALSE(w.compileForm.isVisible());
 }
 
-TEST_F(MainFormTest, ThePageEditorTakesTypingOnlyWithAChosenWord) {
+TEST_F(ConstructorMainFormTest, ThePageEditorTakesTypingOnlyWithAChosenWord) {
     MainWindow w(program_, MakePlainEditor);
     w->New1->trigger();
     w.Settle();
@@ -609,14 +609,14 @@ TEST_F(MainFormTest, ThePageEditorTakesTypingOnlyWithAChosenWord) {
     EXPECT_FALSE(w->HTMLEdit1->DocumentHTML().contains("walked"));
 }
 
-TEST_F(MainFormTest, CtrlAltXShowsTheSnippetWindow) {
+TEST_F(ConstructorMainFormTest, CtrlAltXShowsTheSnippetWindow) {
     MainWindow w(program_);
     EXPECT_FALSE(w.xmlForm.isVisible());
     QTest::keyClick(w.window.get(), Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(w.xmlForm.isVisible());
 }
 
-TEST_F(MainFormTest, HelpMenuFollowsTheGuideBesideTheProgram) {
+TEST_F(ConstructorMainFormTest, HelpMenuFollowsTheGuideBesideTheProgram) {
     {
         MainWindow w(program_);
         EXPECT_FALSE(w->HelpMenu->menuAction()->isVisible());
@@ -632,7 +632,7 @@ TEST_F(MainFormTest, HelpMenuFollowsTheGuideBesideTheProgram) {
                                  (program_ / "parlan6qpm-help" / "index.html").string()))});
 }
 
-TEST_F(MainFormTest, CatalogueAndContactLinksOpenOutside) {
+TEST_F(ConstructorMainFormTest, CatalogueAndContactLinksOpenOutside) {
     MainWindow w(program_);
     testing::UrlOpener recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
@@ -644,7 +644,7 @@ TEST_F(MainFormTest, CatalogueAndContactLinksOpenOutside) {
     for (const QUrl& url : recorder.urls) EXPECT_EQ(url.scheme(), "https");
 }
 
-TEST_F(MainFormTest, CompileRunsEachFileAndStopsAtTheFirstError) {
+TEST_F(ConstructorMainFormTest, CompileRunsEachFileAndStopsAtTheFirstError) {
     MainWindow w(program_);
     w->CompileFiles({});
     EXPECT_FALSE(w.compileForm.isVisible());
@@ -662,7 +662,7 @@ TEST_F(MainFormTest, CompileRunsEachFileAndStopsAtTheFirstError) {
 
 // Cancel in the compile window ends the batch without an error: the files after it are not
 // compiled, and the main window takes no input while the compilation runs.
-TEST_F(MainFormTest, CancelInTheCompileWindowEndsTheBatch) {
+TEST_F(ConstructorMainFormTest, CancelInTheCompileWindowEndsTheBatch) {
     std::string big = "#NAME:English\r\n#TENSES\r\n0:All tenses\r\n#WORDS\r\n";
     for (int i = 0; i < 40000; ++i) {
         const std::string n = std::to_string(i);
@@ -700,7 +700,7 @@ TEST_F(MainFormTest, CancelInTheCompileWindowEndsTheBatch) {
 
 // What an author does from start to end: a standard project, a word, its page typed into the
 // page editor, saved, opened again and compiled; the compiler's own check reads the page back.
-TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
+TEST_F(ConstructorMainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
     const QString file = path("english.txt");
     {
         MainWindow w(program_);
@@ -748,7 +748,7 @@ TEST_F(MainFormTest, ATypedPageIsSavedReopenedAndCompiled) {
     EXPECT_EQ(w.compileForm.PanelText(), "Compilation finished.");
 }
 
-TEST_F(MainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGroups) {
+TEST_F(ConstructorMainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGroups) {
     MainWindow w(program_);
     QFont font = w->ListWord->font();
     font.setPointSize(font.pointSize() + 7);
@@ -936,16 +936,16 @@ void RunTypedThenActedTable(const test::ScratchFolder& scratch,
     }
 }
 
-TEST_F(MainFormTest, WhatWasTypedReachesEveryActionThatReadsThePage) {
+TEST_F(ConstructorMainFormTest, WhatWasTypedReachesEveryActionThatReadsThePage) {
     RunTypedThenActedTable(scratch_, program_, {"plain editor", MakePlainEditor});
     RunTypedThenActedTable(scratch_, program_, {"lagging editor", MakeLaggingEditor});
 }
 
-TEST_F(MainFormTest, WhatWasTypedIntoTheWebEditorReachesEveryActionThatReadsThePage) {
+TEST_F(ConstructorMainFormTest, WhatWasTypedIntoTheWebEditorReachesEveryActionThatReadsThePage) {
     RunTypedThenActedTable(scratch_, program_, {"web editor", {}});
 }
 
-TEST_F(MainFormTest, ActionsAskedForWhileThePageIsPendingRunInOrder) {
+TEST_F(ConstructorMainFormTest, ActionsAskedForWhileThePageIsPendingRunInOrder) {
     MainWindow w(program_, MakeLaggingEditor);
     w->New1->trigger();
     w.Settle();
@@ -972,7 +972,7 @@ TEST_F(MainFormTest, ActionsAskedForWhileThePageIsPendingRunInOrder) {
 
 // --- Unsaved changes are never dropped without a question ------------------------------------
 
-TEST_F(MainFormTest, EveryEditASaveWouldStoreMarksTheProjectModified) {
+TEST_F(ConstructorMainFormTest, EveryEditASaveWouldStoreMarksTheProjectModified) {
     struct Case {
         const char* name;
         std::function<void(MainWindow&)> edit;
@@ -1019,7 +1019,7 @@ TEST_F(MainFormTest, EveryEditASaveWouldStoreMarksTheProjectModified) {
     }
 }
 
-TEST_F(MainFormTest, LeavingAModifiedProjectAsksToSaveIt) {
+TEST_F(ConstructorMainFormTest, LeavingAModifiedProjectAsksToSaveIt) {
     struct Action {
         const char* name;
         std::function<void(MainWindow&, DialogAnswers&, bool goesOn)> leave;
@@ -1092,7 +1092,7 @@ TEST_F(MainFormTest, LeavingAModifiedProjectAsksToSaveIt) {
 
 // --- Save to file belongs to the page -----------------------------------------------------------
 
-TEST_F(MainFormTest, SaveToFileWritesOnlyTheFileOfThePageItCameFrom) {
+TEST_F(ConstructorMainFormTest, SaveToFileWritesOnlyTheFileOfThePageItCameFrom) {
     const std::filesystem::path loaded =
         scratch_.write("loaded.html", "<html><body><p>from the file</p></body></html>");
     const QString loadedName = QString::fromStdString(loaded.string());
@@ -1153,7 +1153,7 @@ TEST_F(MainFormTest, SaveToFileWritesOnlyTheFileOfThePageItCameFrom) {
 
 // --- Words the compiler could not store are refused -------------------------------------------
 
-TEST_F(MainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
+TEST_F(ConstructorMainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
     struct Case {
         const char* name;
         QString word;
@@ -1193,7 +1193,7 @@ TEST_F(MainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
 
 // --- Saving cleans up after a save that was killed --------------------------------------------
 
-TEST_F(MainFormTest, SaveRemovesTemporariesAKilledSaveLeft) {
+TEST_F(ConstructorMainFormTest, SaveRemovesTemporariesAKilledSaveLeft) {
     MainWindow w(program_, MakePlainEditor);
     w->New1->trigger();
     w.Settle();
@@ -1215,7 +1215,7 @@ TEST_F(MainFormTest, SaveRemovesTemporariesAKilledSaveLeft) {
 
 // --- Looks and keyboard ---------------------------------------------------------------------
 
-TEST_F(MainFormTest, InformationFieldsShowTheirTextAtAnyFontSize) {
+TEST_F(ConstructorMainFormTest, InformationFieldsShowTheirTextAtAnyFontSize) {
     MainWindow w(program_, MakePlainEditor);
     w->New1->trigger();
     w.Settle();
@@ -1236,7 +1236,7 @@ TEST_F(MainFormTest, InformationFieldsShowTheirTextAtAnyFontSize) {
     }
 }
 
-TEST_F(MainFormTest, CtrlTabSkipsTheHiddenTensesPage) {
+TEST_F(ConstructorMainFormTest, CtrlTabSkipsTheHiddenTensesPage) {
     MainWindow w(program_, MakePlainEditor);
     w->New1->trigger();
     w.Settle();
@@ -1248,7 +1248,7 @@ TEST_F(MainFormTest, CtrlTabSkipsTheHiddenTensesPage) {
     EXPECT_EQ(w->PageControl1->currentWidget(), w->TabInfo);
 }
 
-TEST_F(MainFormTest, ScreenReadersHearTheStateAndTheToolWindows) {
+TEST_F(ConstructorMainFormTest, ScreenReadersHearTheStateAndTheToolWindows) {
     MainWindow w(program_, MakePlainEditor);
     w->New1->trigger();
     w.Settle();
@@ -1263,7 +1263,7 @@ TEST_F(MainFormTest, ScreenReadersHearTheStateAndTheToolWindows) {
     }
 }
 
-TEST_F(MainFormTest, FileDialogsLeaveNoSettingsBehind) {
+TEST_F(ConstructorMainFormTest, FileDialogsLeaveNoSettingsBehind) {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     ASSERT_FALSE(config.isEmpty());
     QFile::remove(config + "/QtProject.conf");

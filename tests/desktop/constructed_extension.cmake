@@ -1,7 +1,7 @@
 # An extension made with the constructor's editor and compiler, read in the desktop program.
-parlan_test(freeparlan_constructed_extension_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/desktop_test_main.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/constructed_extension_test.cpp
-    LIBS freeparlan_app parlan_engine_fixture parlan6qpm_editor parlan6qpm_project
-        parlan6qpm_compiler Qt6::Test)
-add_dependencies(freeparlan_constructed_extension_test freeparlan)
+parlan_test(test_desktop_constructed_extension
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/constructed_extension_test.cpp
+    LIBS freeparlan_test_main freeparlan_app parlan_engine_fixture parlan6qpm_editor
+        parlan6qpm_project parlan6qpm_compiler Qt6::Test
+    SLOW_TESTS ConstructedExtensionTest.*)
+add_dependencies(test_desktop_constructed_extension freeparlan)

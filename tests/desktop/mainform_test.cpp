@@ -57,7 +57,7 @@ std::string definition(const std::string& languages) {
 }
 
 /// A main window started the way the program starts it, over registered engines.
-class MainFormTest : public parlan::testing::MainWindowTest {
+class DesktopMainFormTest : public parlan::testing::MainWindowTest {
 protected:
     Tmainform& start() {
         window_ = std::make_unique<Tmainform>();
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(MainFormTest, FirstStartWritesTheFirstRunFilesAndNoLaterStartDoes) {
+TEST_F(DesktopMainFormTest, FirstStartWritesTheFirstRunFilesAndNoLaterStartDoes) {
     Tmainform& first = start();
     EXPECT_EQ(first.State().HtmlFolder(), htmlFolder() + "/");
     for (const char* name : kFirstRunFiles)
@@ -117,7 +117,7 @@ TEST_F(MainFormTest, FirstStartWritesTheFirstRunFilesAndNoLaterStartDoes) {
         EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/" + name)) << name;
 }
 
-TEST_F(MainFormTest, StartsWithTheStoredGeometryAndTheNoFileCaption) {
+TEST_F(DesktopMainFormTest, StartsWithTheStoredGeometryAndTheNoFileCaption) {
     Tmainform& w = start();
     EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - <No file> - ");
     EXPECT_EQ(w.geometry().size(), QSize(800, 600));
@@ -125,7 +125,7 @@ TEST_F(MainFormTest, StartsWithTheStoredGeometryAndTheNoFileCaption) {
     EXPECT_TRUE(w.WordFrame1->TntGroupBox1->isHidden());
 }
 
-TEST_F(MainFormTest, OpeningASampleCreatesItsEngineAndSelectsTheFirstLanguage) {
+TEST_F(DesktopMainFormTest, OpeningASampleCreatesItsEngineAndSelectsTheFirstLanguage) {
     struct Case {
         const char* name;
         const char* file;
@@ -156,7 +156,7 @@ TEST_F(MainFormTest, OpeningASampleCreatesItsEngineAndSelectsTheFirstLanguage) {
     }
 }
 
-TEST_F(MainFormTest, OtherExtensionsSelectNoEngineAndChangeNothingElse) {
+TEST_F(DesktopMainFormTest, OtherExtensionsSelectNoEngineAndChangeNothingElse) {
     Tmainform& w = start();
     w.FileOpen1Accept(sample("spanish.xml"));
     const QString caption = w.windowTitle();
@@ -171,7 +171,7 @@ TEST_F(MainFormTest, OtherExtensionsSelectNoEngineAndChangeNothingElse) {
     }
 }
 
-TEST_F(MainFormTest, TheExtensionMayBeWrittenInAnyCase) {
+TEST_F(DesktopMainFormTest, TheExtensionMayBeWrittenInAnyCase) {
     Tmainform& w = start();
     const fs::path copy = scratch_ / "Spanish.XmL";
     fs::copy_file(sample("spanish.xml").toStdString(), copy);
@@ -180,7 +180,7 @@ TEST_F(MainFormTest, TheExtensionMayBeWrittenInAnyCase) {
     EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - Spanish.XmL - Spanish");
 }
 
-TEST_F(MainFormTest, ReopeningMakesANewEngineAndSelectsTheFirstLanguageAgain) {
+TEST_F(DesktopMainFormTest, ReopeningMakesANewEngineAndSelectsTheFirstLanguageAgain) {
     Tmainform& w = start();
     const QString file =
         write("two.xml", definition("<language><info><name>Uno</name></info></language>"
@@ -197,7 +197,7 @@ TEST_F(MainFormTest, ReopeningMakesANewEngineAndSelectsTheFirstLanguageAgain) {
     EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - two.xml - Uno");
 }
 
-TEST_F(MainFormTest, AFileWithoutLanguagesIsReportedAndChangesNothing) {
+TEST_F(DesktopMainFormTest, AFileWithoutLanguagesIsReportedAndChangesNothing) {
     Tmainform& w = start();
     w.FileOpen1Accept(sample("spanish.qpm"));
     const QString caption = w.windowTitle();
@@ -221,7 +221,7 @@ TEST_F(MainFormTest, AFileWithoutLanguagesIsReportedAndChangesNothing) {
     EXPECT_TRUE(page.readAll().contains("hablamos"));
 }
 
-TEST_F(MainFormTest, AnUnregisteredEngineIsNamedWithHowToRegisterIt) {
+TEST_F(DesktopMainFormTest, AnUnregisteredEngineIsNamedWithHowToRegisterIt) {
     struct Case {
         const char* name;
         bool openBefore;
@@ -258,7 +258,7 @@ TEST_F(MainFormTest, AnUnregisteredEngineIsNamedWithHowToRegisterIt) {
 }
 
 // The engine, the list, the page and the Info tab all come from the file as it is now.
-TEST_F(MainFormTest, OpeningAnEditedFileAgainShowsItAsItIsNow) {
+TEST_F(DesktopMainFormTest, OpeningAnEditedFileAgainShowsItAsItIsNow) {
     Tmainform& w = start();
     const fs::path copy = scratch_ / "spanish.xml";
     fs::copy_file(sample("spanish.xml").toStdString(), copy);
@@ -299,7 +299,7 @@ TEST_F(MainFormTest, OpeningAnEditedFileAgainShowsItAsItIsNow) {
     EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - spanish.xml - Castellano");
 }
 
-TEST_F(MainFormTest, ContentLevelSaysWhatALanguageHasToShow) {
+TEST_F(DesktopMainFormTest, ContentLevelSaysWhatALanguageHasToShow) {
     struct Case {
         const char* name;
         std::string language;
@@ -324,7 +324,7 @@ TEST_F(MainFormTest, ContentLevelSaysWhatALanguageHasToShow) {
     }
 }
 
-TEST_F(MainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
+TEST_F(DesktopMainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
     window_ = std::make_unique<Tmainform>();
@@ -337,7 +337,7 @@ TEST_F(MainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
     EXPECT_TRUE(window_->WordFrame1->HTMLFile().isEmpty()) << "later steps did not run";
 }
 
-TEST_F(MainFormTest, AFontStringThatDoesNotConvertIsNamedAndTheStartGoesOnWithItsDefault) {
+TEST_F(DesktopMainFormTest, AFontStringThatDoesNotConvertIsNamedAndTheStartGoesOnWithItsDefault) {
     registry::writeString(registry::Root::CurrentUser, "Software\\Parlan\\FreeParlan\\7.0", "font2",
                           "\"Arial\", 10, [Bold], [$FFFFFFFFF]");
     QStringList shown;
@@ -368,7 +368,7 @@ TEST_F(MainFormTest, AFontStringThatDoesNotConvertIsNamedAndTheStartGoesOnWithIt
     EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/info.html"));
 }
 
-TEST_F(MainFormTest, OptionsOkSavesTheSettingsAndRewritesTheStyleSheet) {
+TEST_F(DesktopMainFormTest, OptionsOkSavesTheSettingsAndRewritesTheStyleSheet) {
     Tmainform& w = start();
     w.FileOpen1Accept(sample("spanish.qpm"));
     w.move(40, 30);
@@ -392,7 +392,7 @@ TEST_F(MainFormTest, OptionsOkSavesTheSettingsAndRewritesTheStyleSheet) {
     EXPECT_EQ(next.size(), QSize(700, 500));
 }
 
-TEST_F(MainFormTest, AboutShowsTheTechnicalReportOfTheOpenedFile) {
+TEST_F(DesktopMainFormTest, AboutShowsTheTechnicalReportOfTheOpenedFile) {
     Tmainform& w = start();
     w.FileOpen1Accept(sample("spanish.xml"));
     QString shown;
@@ -408,7 +408,7 @@ TEST_F(MainFormTest, AboutShowsTheTechnicalReportOfTheOpenedFile) {
     EXPECT_TRUE(shown.contains("Lexmon5xml.Languages", Qt::CaseInsensitive)) << shown.toStdString();
 }
 
-TEST_F(MainFormTest, TheSmallestWindowStillShowsThePageAndTheControls) {
+TEST_F(DesktopMainFormTest, TheSmallestWindowStillShowsThePageAndTheControls) {
     Tmainform& w = start();
     w.FileOpen1Accept(sample("spanish.xml"));
     w.show();
@@ -431,7 +431,7 @@ TEST_F(MainFormTest, TheSmallestWindowStillShowsThePageAndTheControls) {
 
 // The web engine takes about a second to start: the window paints first, and every page the
 // start asked for shows once the views are there.
-TEST_F(MainFormTest, TheWindowPaintsBeforeTheWebEngineStarts) {
+TEST_F(DesktopMainFormTest, TheWindowPaintsBeforeTheWebEngineStarts) {
     // Notes how often the window had painted when the instructions frame got its web view.
     struct Watch final : QObject {
         int paints = 0;

@@ -13,11 +13,11 @@ parlan_target_defaults(parlan_engine_fixture)
 target_link_libraries(parlan_engine_fixture PUBLIC parlan_ole GTest::gtest)
 add_dependencies(parlan_engine_fixture lexmon5xml lexmon5qpm parlanreg conformance_client)
 
-parlan_test(engine_server_test
+parlan_test(test_e2e_engine_server
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_server_test.cpp
     LIBS parlan_engine_fixture parlan_registry parlan_text ${CMAKE_DL_LIBS})
 
-parlan_test(qpm_engine_test
+parlan_test(test_e2e_qpm_engine
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/qpm_engine_test.cpp
     LIBS parlan_engine_fixture lexmon_qpm_reader parlan_text)
-target_compile_definitions(qpm_engine_test PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_compile_definitions(test_e2e_qpm_engine PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

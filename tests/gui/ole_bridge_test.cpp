@@ -104,7 +104,7 @@ class BridgeClient : public testing::EngineTest {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
-        static char name[] = "gui_ole_bridge_test";
+        static char name[] = "test_gui_ole_bridge";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
     }

@@ -1,3 +1,3 @@
-parlan_test(parlan_strings_test
+parlan_test(test_engine_common_parlan_strings
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/parlan_strings_test.cpp
     LIBS parlan_strings parlan_text)

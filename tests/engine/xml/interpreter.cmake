@@ -7,7 +7,8 @@ parlan_test(test_engine_xml_interpreter
         ${CMAKE_CURRENT_LIST_DIR}/interpreter_cells_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/interpreter_conjugation_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/interpreter_reference.cpp
-    LIBS lexmon_xml_interpreter ${CMAKE_DL_LIBS})
+    LIBS lexmon_xml_interpreter ${CMAKE_DL_LIBS}
+    SLOW_TESTS InterpreterFindVerb.ChecksAgreeWithTryingEveryRule)
 target_compile_definitions(test_engine_xml_interpreter
     PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 

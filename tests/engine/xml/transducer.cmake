@@ -1,3 +1,3 @@
-parlan_test(transducer_test
+parlan_test(test_engine_xml_transducer
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/transducer_test.cpp
     LIBS lexmon_xml_rules)

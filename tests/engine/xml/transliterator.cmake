@@ -1,3 +1,3 @@
-parlan_test(transliterator_test
+parlan_test(test_engine_xml_transliterator
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/transliterator_test.cpp
     LIBS lexmon_xml_rules)

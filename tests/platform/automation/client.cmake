@@ -1,3 +1,3 @@
-parlan_test(client_test
+parlan_test(test_platform_automation_client
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_test.cpp
     LIBS parlan_ole_server parlan_registry parlan_text)

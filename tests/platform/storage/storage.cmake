@@ -21,23 +21,23 @@ parlan_target_defaults(parlan_storage_test_support)
 target_include_directories(parlan_storage_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(parlan_storage_test_support PUBLIC parlan_storage parlan_test_support ZLIB::ZLIB)
 
-parlan_test(storage_test
+parlan_test(test_platform_storage
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/compound_file_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/interop_test.cpp
     LIBS parlan_storage parlan_storage_test_support)
-target_compile_definitions(storage_test PRIVATE
+target_compile_definitions(test_platform_storage PRIVATE
     PARLAN_STORAGE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}"
     PARLAN_GSF_PEER="${parlan_gsf_peer_path}")
 if(TARGET parlan_gsf_peer)
-    add_dependencies(storage_test parlan_gsf_peer)
+    add_dependencies(test_platform_storage parlan_gsf_peer)
 endif()
 
-parlan_test(storage_stream_writer_test
+parlan_test(test_platform_storage_stream_writer
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_writer_test.cpp
     LIBS parlan_storage parlan_storage_test_support)
-target_compile_definitions(storage_stream_writer_test PRIVATE
+target_compile_definitions(test_platform_storage_stream_writer PRIVATE
     PARLAN_STORAGE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}"
     PARLAN_GSF_PEER="${parlan_gsf_peer_path}")
 if(TARGET parlan_gsf_peer)
-    add_dependencies(storage_stream_writer_test parlan_gsf_peer)
+    add_dependencies(test_platform_storage_stream_writer parlan_gsf_peer)
 endif()

@@ -1,7 +1,8 @@
 parlan_test(test_platform_xml_dom
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/dom_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/dom_budget_test.cpp
-    LIBS parlan_xml parlan_text)
+    LIBS parlan_xml parlan_text
+    SLOW_TESTS DomBudgets.FileAtTheLimitIsRead)
 
 # The compact tree against the libxml2 tree it replaced, over samples, generated definitions,
 # a table of tricky documents and random ones.
@@ -11,6 +12,7 @@ parlan_test(test_platform_xml_dom_differential
             ${CMAKE_CURRENT_LIST_DIR}/dom_reference.cpp
             ${PROJECT_SOURCE_DIR}/bench/french_like_definition.cpp
             ${PROJECT_SOURCE_DIR}/bench/generated_definition.cpp
-    LIBS parlan_xml parlan_text parlan_files LibXml2::LibXml2)
+    LIBS parlan_xml parlan_text parlan_files LibXml2::LibXml2
+    SLOW_TESTS DomDifferential.TrickyDocumentsAnswerAsTheLibxmlTree)
 target_compile_definitions(test_platform_xml_dom_differential
     PRIVATE PARLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
