@@ -30,7 +30,7 @@
 
 #include "constructor/app/BusyProgress.h"
 #include "constructor/app/Links.h"
-#include "constructor/compiler/CompileForm.h"
+#include "constructor/compileform/CompileForm.h"
 #include "constructor/compiler/QpmCompiler.h"
 #include "constructor/editor/HTMLEdit.h"
 #include "constructor/project/ProjectFile.h"

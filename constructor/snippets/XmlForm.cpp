@@ -19,7 +19,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "constructor/snippets/XmlSnippets.h"
+#include "constructor/xmlsnippets/XmlSnippets.h"
 
 namespace parlan::constructor {
 

@@ -1,4 +1,4 @@
-#include "constructor/compiler/CompileForm.h"
+#include "constructor/compileform/CompileForm.h"
 
 #include <QCoreApplication>
 #include <QEvent>

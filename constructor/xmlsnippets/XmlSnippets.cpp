@@ -1,4 +1,4 @@
-#include "constructor/snippets/XmlSnippets.h"
+#include "constructor/xmlsnippets/XmlSnippets.h"
 
 #include <QCoreApplication>
 #include <QFile>
