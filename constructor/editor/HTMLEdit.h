@@ -201,10 +201,17 @@ signals:
 private:
     friend class detail::EditorBridge;
 
+    // The toolbars (HTMLEditToolBars.cpp), one builder a toolbar or group of buttons.
     void CreateToolBars();
     void CreateStandardBar();
     void CreateFormattingBar();
+    void CreateFontBoxes();
+    void CreateStyleButtons();
+    void CreateAlignmentButtons();
+    void CreateListButtons();
+    void CreateInsertBar();
     void CreateTableBar();
+    void CreateUserBar();
     void Command(QAction* action, const QString& command);
     void Load(const QString& html, const QString& folder);
     void RunScript(const QString& call);
