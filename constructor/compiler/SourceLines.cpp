@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/qpm/qpm.h"
+#include "platform/text/text_lines.h"
 
 namespace parlan::constructor {
 
@@ -141,7 +142,7 @@ bool TSourceLines::ReadPiece() {
         piece.insert(piece.end(), bytes_.begin(),
                      bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
         bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
-        lines_ = qpm::DecodeTextStream(piece);
+        lines_ = text::decodeTextLines(piece);
         piece = {};
         taken_ = 0;
         pieceStart_ = pieceEnd_;
