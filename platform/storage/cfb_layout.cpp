@@ -85,6 +85,20 @@ void writeDirectory(Sink& sink, const std::vector<DirRecord>& records, std::uint
     }
 }
 
+std::uint32_t linkChain(std::vector<std::uint32_t>& table, std::uint32_t& next,
+                        std::uint32_t count) {
+    const std::uint32_t start = count == 0 ? kEndOfChain : next;
+    for (std::uint32_t i = 0; i < count; ++i, ++next)
+        table[next] = i + 1 < count ? next + 1 : kEndOfChain;
+    return start;
+}
+
+std::uint32_t appendChain(std::vector<std::uint32_t>& table, std::uint32_t count) {
+    auto next = static_cast<std::uint32_t>(table.size());
+    table.resize(table.size() + count);
+    return linkChain(table, next, count);
+}
+
 void writeTable(Sink& sink, const std::vector<std::uint32_t>& table, std::uint32_t sectors,
                 std::uint32_t sectorSize) {
     std::vector<std::uint8_t> sector(sectorSize);
