@@ -1,3 +1,5 @@
+// The constructor's main window: the project's information, tenses and words pages, the menus
+// and the file, compile and snippet commands, every change handed to the project model.
 #include "constructor/app/MainForm.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,5 @@
+// Reads a project source file piece by piece for the compiler, so a project larger than memory
+// compiles; each piece is decoded as the whole file would be.
 #include "constructor/compiler/SourceLines.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The WYSIWYG page editor's page handling: the web view in design mode, the scheme that serves
+// pages and their pictures, loading, reading back and the commands sent to the page.
 #include "constructor/editor/HTMLEdit.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// Reading and writing the project source file: line by line and piece by piece, so projects of
+// hundreds of megabytes open and save without several copies in memory.
 #include "constructor/project/ProjectFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Laying out a compound file for both writers: the directory tree, the allocation tables and
+// their chains, the DIFAT and the header.
 #include "platform/storage/cfb_layout.h"
 
 #include <algorithm>

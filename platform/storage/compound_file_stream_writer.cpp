@@ -1,3 +1,5 @@
+// Writes a compound file to disk while it is built, keeping only the directory and the
+// allocation tables in memory until commit.
 #include "platform/storage/compound_file_stream_writer.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Builds a compound file in memory and writes it out whole, in one atomic replacement.
 #include "platform/storage/compound_file_writer.h"
 
 #include <algorithm>
