@@ -147,6 +147,13 @@ void writeDifat(Sink& sink, const FatGeometry& geometry, std::uint32_t firstFatS
     }
 }
 
+void placeFatSectors(std::vector<std::uint32_t>& fat, std::uint32_t& next, HeaderFields& header) {
+    header.firstFatSector = next;
+    for (std::uint32_t i = 0; i < header.geometry.fatSectors; ++i) fat[next++] = kFatSector;
+    header.firstDifatSector = next;
+    for (std::uint32_t i = 0; i < header.geometry.difatSectors; ++i) fat[next++] = kDifatSector;
+}
+
 std::vector<std::uint8_t> encodeHeader(const HeaderFields& f) {
     std::vector<std::uint8_t> h(f.version == 3 ? 512 : 4096);
     std::memcpy(h.data(), kSignature, sizeof kSignature);

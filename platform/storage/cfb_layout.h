@@ -128,6 +128,10 @@ struct HeaderFields {
     std::uint32_t firstMiniFatSector = kEndOfChain;
 };
 
+/// Marks the FAT's own sectors and then the DIFAT's, consecutive from next on, in the FAT, records
+/// where each run starts in header and moves next past them. The FAT must hold the entries.
+void placeFatSectors(std::vector<std::uint32_t>& fat, std::uint32_t& next, HeaderFields& header);
+
 /// The header sector: 512 meaningful bytes, zeros after them in version 4.
 std::vector<std::uint8_t> encodeHeader(const HeaderFields& fields);
 

@@ -195,10 +195,7 @@ public:
         fat_.resize(std::size_t{g.fatSectors} * perFat, kFreeSector);
         header.firstDirSector = linkChain(fat_, next, header.dirSectors);
         header.firstMiniFatSector = linkChain(fat_, next, header.miniFatSectors);
-        header.firstFatSector = next;
-        for (std::uint32_t i = 0; i < g.fatSectors; ++i) fat_[next++] = kFatSector;
-        header.firstDifatSector = next;
-        for (std::uint32_t i = 0; i < g.difatSectors; ++i) fat_[next++] = kDifatSector;
+        placeFatSectors(fat_, next, header);
 
         guarded("write", [&] {
             writeDirectory(sink_, records, header.dirSectors, ss_);

@@ -141,13 +141,11 @@ private:
                                    miniStreamSectors_ + bigSectors;
         header_.geometry = fitFat(data, ss_, label_);
         const FatGeometry& g = header_.geometry;
-        header_.firstFatSector = 0;
-        header_.firstDifatSector = g.fatSectors;
 
+        // The tables lead: FAT, DIFAT, then directory, miniFAT, mini stream and the streams.
         fat_.assign(static_cast<std::size_t>(g.fatSectors) * perFat, kFreeSector);
         std::uint32_t next = 0;
-        for (std::uint32_t i = 0; i < g.fatSectors; ++i) fat_[next++] = kFatSector;
-        for (std::uint32_t i = 0; i < g.difatSectors; ++i) fat_[next++] = kDifatSector;
+        placeFatSectors(fat_, next, header_);
         header_.firstDirSector = linkChain(fat_, next, header_.dirSectors);
         header_.firstMiniFatSector = linkChain(fat_, next, header_.miniFatSectors);
         records_[0].start = linkChain(fat_, next, miniStreamSectors_);
