@@ -325,7 +325,27 @@ THTMLEdit::THTMLEdit(QWidget* parent) : TPageEditor(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    CreateToolBarSwitch(layout);
+    CreatePageArea(layout);
+    setFocusProxy(DHTML);
+    connect(DHTML->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this] { AnswerFlushes(INT_MAX); });
 
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, [this] {
+        qWarning("The page editor's page gave no markup within %d ms; the last copy is used",
+                 kFlushTimeoutMs);
+        AnswerFlushes(INT_MAX);
+    });
+
+    CreateToolBars();
+    FillFontNames();
+
+    connect(qApp, &QApplication::focusChanged, this, &THTMLEdit::OnFocusChanged);
+    Clear();
+}
+
+void THTMLEdit::CreateToolBarSwitch(QVBoxLayout* layout) {
     auto* panel = new QWidget(this);
     auto* panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(4, 2, 4, 2);
@@ -338,13 +358,27 @@ THTMLEdit::THTMLEdit(QWidget* parent) : TPageEditor(parent) {
     CoolBar1->setVisible(false);
     layout->addWidget(CoolBar1);
     connect(CheckBox1, &QCheckBox::toggled, CoolBar1, &QWidget::setVisible);
+}
 
+void THTMLEdit::CreatePageArea(QVBoxLayout* layout) {
     auto* pageArea = new QWidget(this);
     auto* stack = new QStackedLayout(pageArea);
     stack->setStackingMode(QStackedLayout::StackAll);
     DHTML = new QWebEngineView(pageArea);
     auto* page = new EditorPage(DHTML);
     DHTML->setPage(page);
+    ConfigurePage(page);
+    DHTML->setAccessibleName(tr("Page"));
+    stack->addWidget(DHTML);
+    LoadingCover = new QLabel(tr("Loading the page\u2026"), pageArea);
+    LoadingCover->setAlignment(Qt::AlignCenter);
+    LoadingCover->setAutoFillBackground(true);
+    LoadingCover->setFocusPolicy(Qt::NoFocus);
+    stack->addWidget(LoadingCover);
+    layout->addWidget(pageArea, 1);
+}
+
+void THTMLEdit::ConfigurePage(QWebEnginePage* page) {
     QWebEngineSettings* settings = page->settings();
     // The page's own scripts and handlers stay in its markup as written but never run; the
     // editor's script runs in a world of its own, which this does not touch.
@@ -370,39 +404,6 @@ THTMLEdit::THTMLEdit(QWidget* parent) : TPageEditor(parent) {
     script.setRunsOnSubFrames(false);
     script.setSourceCode(scriptSource_);
     page->scripts().insert(script);
-    DHTML->setAccessibleName(tr("Page"));
-    stack->addWidget(DHTML);
-    LoadingCover = new QLabel(tr("Loading the page\u2026"), pageArea);
-    LoadingCover->setAlignment(Qt::AlignCenter);
-    LoadingCover->setAutoFillBackground(true);
-    LoadingCover->setFocusPolicy(Qt::NoFocus);
-    stack->addWidget(LoadingCover);
-    layout->addWidget(pageArea, 1);
-    setFocusProxy(DHTML);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [this] { AnswerFlushes(INT_MAX); });
-
-    flushTimer_.setSingleShot(true);
-    connect(&flushTimer_, &QTimer::timeout, this, [this] {
-        qWarning("The page editor's page gave no markup within %d ms; the last copy is used",
-                 kFlushTimeoutMs);
-        AnswerFlushes(INT_MAX);
-    });
-
-    CreateToolBars();
-    // Families that several foundries make are listed once, by the name a page gives them.
-    QStringList families;
-    for (QString family : QFontDatabase::families()) {
-        const qsizetype foundry = family.indexOf(QLatin1String(" ["));
-        if (foundry > 0) family.truncate(foundry);
-        if (!families.contains(family)) families.append(family);
-    }
-    families.sort(Qt::CaseInsensitive);
-    cbFontName->addItems(families);
-    cbFontName->setCurrentIndex(-1);
-
-    connect(qApp, &QApplication::focusChanged, this, &THTMLEdit::OnFocusChanged);
-    Clear();
 }
 
 THTMLEdit::~THTMLEdit() {

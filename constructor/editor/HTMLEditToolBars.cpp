@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLayout>
 #include <QSignalBlocker>
@@ -190,6 +191,19 @@ void THTMLEdit::CreateFontBoxes() {
         SetBlockFormat(name);
         DHTML->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void THTMLEdit::FillFontNames() {
+    // Families that several foundries make are listed once, by the name a page gives them.
+    QStringList families;
+    for (QString family : QFontDatabase::families()) {
+        const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+        if (foundry > 0) family.truncate(foundry);
+        if (!families.contains(family)) families.append(family);
+    }
+    families.sort(Qt::CaseInsensitive);
+    cbFontName->addItems(families);
+    cbFontName->setCurrentIndex(-1);
 }
 
 void THTMLEdit::CreateStyleButtons() {
