@@ -1,3 +1,5 @@
+// Runs the main window's long file work on a thread and shows the progress dialog with Cancel
+// once it takes longer than half a second.
 #include "constructor/app/BusyProgress.h"
 
 #include <QEventLoop>

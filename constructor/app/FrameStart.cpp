@@ -1,3 +1,5 @@
+// The start page shown while no project is open: what the constructor is for, the steps to an
+// extension, the contact link and the version.
 #include "constructor/app/FrameStart.h"
 
 #include <QDesktopServices>

@@ -1,3 +1,5 @@
+// The constructor's main window: the project's information, tenses and words pages, the menus
+// and the file, compile and snippet commands, every change handed to the project model.
 #include "constructor/app/MainForm.h"
 
 #include <QCloseEvent>
@@ -30,7 +32,7 @@
 
 #include "constructor/app/BusyProgress.h"
 #include "constructor/app/Links.h"
-#include "constructor/compiler/CompileForm.h"
+#include "constructor/compileform/CompileForm.h"
 #include "constructor/compiler/QpmCompiler.h"
 #include "constructor/editor/HTMLEdit.h"
 #include "constructor/project/ProjectFile.h"
@@ -190,14 +192,44 @@ void TMainForm::CreateActions() {
 
 QWidget* TMainForm::CreateInfoPage() {
     auto* page = new QWidget;
+    CreateAuthorGroup(page);
+    CreateFileGroup(page);
+    KeepFieldsReadable();
+    for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
+        connect(edit, &QLineEdit::textEdited, this, [this] { SetModified(true); });
+    connect(editsummary, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showing_) SetModified(true);
+    });
+    QGroupBox* description = CreateDescriptionGroup(page);
 
+    auto* left = new QVBoxLayout;
+    left->addWidget(GroupAuthor);
+    left->addWidget(GroupFile, 1);
+    auto* layout = new QHBoxLayout(page);
+    layout->addLayout(left, 2);
+    layout->addWidget(description, 3);
+    // The fields never shrink below their text; a window too narrow for them at a large font
+    // scrolls the page rather than clip them.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("TabInfo"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+void TMainForm::CreateAuthorGroup(QWidget* page) {
     GroupAuthor = new QGroupBox(tr("Author info:"), page);
     EditAuthor = new QLineEdit;
     EditEmail = new QLineEdit;
+    EditAuthor->setObjectName(QStringLiteral("EditAuthor"));
+    EditEmail->setObjectName(QStringLiteral("EditEmail"));
     auto* authorForm = new QFormLayout(GroupAuthor);
     authorForm->addRow(tr("Author:"), EditAuthor);
     authorForm->addRow(tr("Author email:"), EditEmail);
+}
 
+void TMainForm::CreateFileGroup(QWidget* page) {
     GroupFile = new QGroupBox(tr("File info:"), page);
     EditName = new QLineEdit;
     EditSIL = new QLineEdit;
@@ -205,6 +237,11 @@ QWidget* TMainForm::CreateInfoPage() {
     EditCopyright = new QLineEdit;
     editsummary = new QPlainTextEdit;
     editsummary->setTabChangesFocus(true);
+    EditName->setObjectName(QStringLiteral("EditName"));
+    EditSIL->setObjectName(QStringLiteral("EditSIL"));
+    EditFamily->setObjectName(QStringLiteral("EditFamily"));
+    EditCopyright->setObjectName(QStringLiteral("EditCopyright"));
+    editsummary->setObjectName(QStringLiteral("editsummary"));
     LinkSil = LinkLabel(tr("(SIL)"), QLatin1String(kLanguageCatalogue), GroupFile);
     LinkSilCode = LinkLabel(tr("(SIL-code)"), QLatin1String(kCatalogueCodes), GroupFile);
     LinkSilClassification =
@@ -232,43 +269,16 @@ QWidget* TMainForm::CreateInfoPage() {
     addRow(4, tr("Summary:"), editsummary, nullptr);
     fileGrid->setColumnStretch(1, 1);
     fileGrid->setRowStretch(4, 1);
+}
 
-    EditAuthor->setObjectName(QStringLiteral("EditAuthor"));
-    EditEmail->setObjectName(QStringLiteral("EditEmail"));
-    EditName->setObjectName(QStringLiteral("EditName"));
-    EditSIL->setObjectName(QStringLiteral("EditSIL"));
-    EditFamily->setObjectName(QStringLiteral("EditFamily"));
-    EditCopyright->setObjectName(QStringLiteral("EditCopyright"));
-    editsummary->setObjectName(QStringLiteral("editsummary"));
-
-    KeepFieldsReadable();
-    for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
-        connect(edit, &QLineEdit::textEdited, this, [this] { SetModified(true); });
-    connect(editsummary, &QPlainTextEdit::textChanged, this, [this] {
-        if (!showing_) SetModified(true);
-    });
-
+QGroupBox* TMainForm::CreateDescriptionGroup(QWidget* page) {
     auto* description = new QGroupBox(tr("Language information"), page);
     HTMLProject = makeEditor_(description);
     HTMLProject->setObjectName(QStringLiteral("HTMLProject"));
     HTMLProject->setAccessibleName(tr("Language information"));
     auto* descriptionLayout = new QVBoxLayout(description);
     descriptionLayout->addWidget(HTMLProject);
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(GroupAuthor);
-    left->addWidget(GroupFile, 1);
-    auto* layout = new QHBoxLayout(page);
-    layout->addLayout(left, 2);
-    layout->addWidget(description, 3);
-    // The fields never shrink below their text; a window too narrow for them at a large font
-    // scrolls the page rather than clip them.
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("TabInfo"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(page);
-    return scroll;
+    return description;
 }
 
 QWidget* TMainForm::CreateTensesPage() {

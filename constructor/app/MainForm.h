@@ -184,6 +184,9 @@ protected:
 private:
     void CreateActions();
     QWidget* CreateInfoPage();
+    void CreateAuthorGroup(QWidget* page);
+    void CreateFileGroup(QWidget* page);
+    QGroupBox* CreateDescriptionGroup(QWidget* page);
     QWidget* CreateTensesPage();
     QWidget* CreateWordsPage();
     void SetModified(bool value);

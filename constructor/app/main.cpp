@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "constructor/app/MainForm.h"
-#include "constructor/compiler/CompileForm.h"
+#include "constructor/compileform/CompileForm.h"
 #include "constructor/snippets/XmlForm.h"
 #include "gui/Application.h"
 

@@ -1,3 +1,5 @@
+// Reads a project source file piece by piece for the compiler, so a project larger than memory
+// compiles; each piece is decoded as the whole file would be.
 #include "constructor/compiler/SourceLines.h"
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <utility>
 
 #include "engine/qpm/qpm.h"
+#include "platform/text/text_lines.h"
 
 namespace parlan::constructor {
 
@@ -141,7 +144,7 @@ bool TSourceLines::ReadPiece() {
         piece.insert(piece.end(), bytes_.begin(),
                      bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
         bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(cut));
-        lines_ = qpm::DecodeTextStream(piece);
+        lines_ = text::decodeTextLines(piece);
         piece = {};
         taken_ = 0;
         pieceStart_ = pieceEnd_;

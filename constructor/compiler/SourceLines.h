@@ -14,7 +14,7 @@ namespace parlan::constructor {
 /// The lines of a project source file, read from disk piece by piece as they are taken.
 ///
 /// A large project does not fit in memory as text, so the file is read in pieces that end
-/// after a line break and each piece is decoded as qpm::DecodeTextStream decodes a whole file
+/// after a line break and each piece is decoded as text::decodeTextLines decodes a whole file
 /// (the byte-order mark decides the encoding; lines end at CR LF, CR, LF or U+2028; a NUL
 /// ends the text). Lines that picture checking corrects are kept, by position, and given out
 /// instead of the file's own on every later reading.

@@ -27,6 +27,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QVBoxLayout;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace parlan::constructor {
@@ -201,10 +203,21 @@ signals:
 private:
     friend class detail::EditorBridge;
 
+    void CreateToolBarSwitch(QVBoxLayout* layout);
+    void CreatePageArea(QVBoxLayout* layout);
+    void ConfigurePage(QWebEnginePage* page);
+    // The toolbars (HTMLEditToolBars.cpp), one builder a toolbar or group of buttons.
     void CreateToolBars();
+    void FillFontNames();
     void CreateStandardBar();
     void CreateFormattingBar();
+    void CreateFontBoxes();
+    void CreateStyleButtons();
+    void CreateAlignmentButtons();
+    void CreateListButtons();
+    void CreateInsertBar();
     void CreateTableBar();
+    void CreateUserBar();
     void Command(QAction* action, const QString& command);
     void Load(const QString& html, const QString& folder);
     void RunScript(const QString& call);

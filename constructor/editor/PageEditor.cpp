@@ -1,3 +1,5 @@
+// Picks the page editor the window gets: the web editor, or the plain markup editor where the
+// web engine cannot run.
 #include "constructor/editor/PageEditor.h"
 
 #include <QtGlobal>

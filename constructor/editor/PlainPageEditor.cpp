@@ -1,3 +1,4 @@
+// The page editor that shows the markup itself, for hosts where the web engine cannot run.
 #include "constructor/editor/PlainPageEditor.h"
 
 #include <QEvent>

@@ -1,3 +1,5 @@
+// The table dialog in which the author sets up a table before the page editor inserts it; one
+// instance serves the whole run, so it offers the last values again.
 #include "constructor/editor/TableForm.h"
 
 #include <QCheckBox>

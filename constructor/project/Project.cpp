@@ -1,3 +1,5 @@
+// The project model: information, numbered tenses and words with their pages, kept sorted and
+// consistent whatever the window asks; also the picture path corrections of pages.
 #include "constructor/project/Project.h"
 
 #include <algorithm>

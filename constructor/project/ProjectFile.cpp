@@ -1,3 +1,5 @@
+// Reading and writing the project source file: line by line and piece by piece, so projects of
+// hundreds of megabytes open and save without several copies in memory.
 #include "constructor/project/ProjectFile.h"
 
 #include <fcntl.h>
@@ -14,10 +16,10 @@
 #include <string_view>
 
 #include "engine/common/Convert.h"
-#include "engine/qpm/qpm.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/regular_file.h"
 #include "platform/text/ascii.h"
+#include "platform/text/text_lines.h"
 
 namespace parlan::constructor {
 
@@ -105,7 +107,7 @@ void setField(TProject& project, Key key, std::u16string value) {
     }
 }
 
-// The lines of a project source file as qpm::DecodeTextStream gives them (lines end at CR LF,
+// The lines of a project source file as text::decodeTextLines gives them (lines end at CR LF,
 // CR, LF or U+2028, a NUL ends the text, a last break adds no empty line). A UTF-16LE file,
 // which SaveProject writes, is split piece by piece as it is read: a large project runs to
 // hundreds of megabytes, and its bytes, its text and its lines side by side were three copies
@@ -162,7 +164,7 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
             if (got == 0) break;
             bytes.insert(bytes.end(), buffer, buffer + got);
         }
-        return qpm::DecodeTextStream(bytes);
+        return text::decodeTextLines(bytes);
     }
 
     std::vector<std::u16string> lines;

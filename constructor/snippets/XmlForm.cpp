@@ -1,3 +1,4 @@
+// The snippet aid's window: gathers a picture or a text and shows the XML item made of it.
 #include "constructor/snippets/XmlForm.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "constructor/snippets/XmlSnippets.h"
+#include "constructor/xmlsnippets/XmlSnippets.h"
 
 namespace parlan::constructor {
 

@@ -18,6 +18,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
+#include "platform/text/text_lines.h"
 #include "platform/text/utf.h"
 
 namespace parlan::qpm {
@@ -52,37 +53,13 @@ std::string budgetText(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }
 
-// The text of a stream's bytes by its byte-order mark, before it is split into lines.
-std::u16string decodeText(const std::vector<std::uint8_t>& bytes) {
-    std::u16string text;
-    const std::size_t n = bytes.size();
-    const bool little = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    if (little || (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)) {
-        text.resize((n - 2) / 2);
-        const int high = little ? 1 : 0;
-        for (std::size_t k = 0; k < text.size(); ++k)
-            text[k] =
-                static_cast<char16_t>((bytes[2 + 2 * k + high] << 8) | bytes[2 + 2 * k + 1 - high]);
-    } else {
-        const std::size_t skip =
-            n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-        text = text::toUtf16(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, n - skip));
-    }
-    return text;
-}
-
-bool isLineBreak(char16_t c) {
-    return c == u'\r' || c == u'\n' || c == 0x2028;
-}
-
 // The number of lines SplitTextLines makes of the text, counted without making them.
 std::size_t countLines(std::u16string_view text) {
     text = text.substr(0, text.find(u'\0'));
     std::size_t lines = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isLineBreak(text[i])) continue;
+        if (!text::isLineBreak(text[i])) continue;
         ++lines;
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         start = i + 1;
@@ -98,7 +75,7 @@ void walkJoined(std::size_t n, Unit unit, Emit emit) {
     for (std::size_t k = 0; k < n; ++k) {
         const char16_t c = unit(k);
         if (c == u'\0') break;
-        if (!isLineBreak(c)) {
+        if (!text::isLineBreak(c)) {
             emit(c);
             open = true;
             continue;
@@ -245,29 +222,11 @@ bool holdsAlready(const std::string& path, const std::vector<std::uint8_t>& byte
 }  // namespace
 
 std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
-    std::vector<std::u16string> lines;
-    // One pass: nearly every unit is above CR and no line separator, which the first test
-    // settles; the NUL that ends the text is found on the way.
-    std::size_t start = 0;
-    std::size_t end = text.size();
-    for (std::size_t i = 0; i < end; ++i) {
-        const char16_t c = text[i];
-        if (c > u'\r' && c != 0x2028) continue;
-        if (c == 0) {
-            end = i;
-            break;
-        }
-        if (c != u'\r' && c != u'\n' && c != 0x2028) continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < end) lines.emplace_back(text.substr(start, end - start));
-    return lines;
+    return text::splitTextLines(text);
 }
 
 std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes) {
-    return SplitTextLines(decodeText(bytes));
+    return text::decodeTextLines(bytes);
 }
 
 std::u16string DecodeTextStreamJoined(const std::vector<std::uint8_t>& bytes) {
@@ -281,7 +240,7 @@ std::u16string DecodeTextStreamJoined(const std::vector<std::uint8_t>& bytes) {
                                          bytes[2 + 2 * k + 1 - high]);
         });
     }
-    const std::u16string text = decodeText(bytes);
+    const std::u16string text = text::decodeText(bytes);
     return joinedText(text.size(), [&text](std::size_t k) { return text[k]; });
 }
 
@@ -433,7 +392,7 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
                       std::vector<std::u16string>& list) const {
     const std::optional<std::vector<std::uint8_t>> bytes = ReadStreamBytes(storage, stream);
     if (!bytes) return;
-    const std::u16string text = decodeText(*bytes);
+    const std::u16string text = text::decodeText(*bytes);
     // Counted before the lines are made: a list of millions of short lines costs far more
     // than its text.
     if (storage.empty() && countLines(text) > kMaxListLines)

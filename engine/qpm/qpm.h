@@ -41,12 +41,13 @@ inline constexpr std::size_t kMaxPageBytes = std::size_t{16} << 20;
 /// among the words of a session keeps its open file.
 inline constexpr std::size_t kMaxOpenFileCacheBytes = std::size_t{16} << 20;
 
-/// Splits text into lines as the reader decodes streams: CR LF, CR, LF and U+2028 end a line, a
-/// final break adds no empty line, and a NUL ends the text.
+/// Splits text into lines as the reader decodes streams (text::splitTextLines): CR LF, CR, LF
+/// and U+2028 end a line, a final break adds no empty line, and a NUL ends the text.
 std::vector<std::u16string> SplitTextLines(std::u16string_view text);
 
 /// Decodes the bytes of a text stream by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8; none:
-/// UTF-8, the system's 8-bit encoding here) and splits it into lines.
+/// UTF-8, the system's 8-bit encoding here) and splits it into lines (text::decodeTextLines,
+/// which the constructor reads project source files with).
 std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes);
 
 /// Decodes a text stream as DecodeTextStream does and gives every line followed by CR LF, in

@@ -1,3 +1,5 @@
+// Late-bound calls from C++: arguments, results and failures of calls by member name, and
+// creating objects by ProgID.
 #include "platform/automation/client.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The one generic IDispatch: finds members by name or DISPID in an interface's static table,
+// converts the arguments and calls the member through its thunk.
 #include "platform/automation/typeinfo.h"
 
 #include <cstring>

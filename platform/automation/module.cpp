@@ -1,3 +1,5 @@
+// Counts a server library's live objects, on a slot per thread summed only when
+// DllCanUnloadNow asks, and its class factory's locks.
 #include "platform/automation/module.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// The owning wrappers for BSTR and VARIANT, and the error information a failing member leaves
+// for its caller.
 #include "platform/automation/ole.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// Registers and unregisters an in-process server: its class, ProgID, interfaces and type
+// library keys, written to the registry in one edit.
 #include "platform/automation/server.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The registry keys of a class and the library a ProgID is served from, spelled once for
+// registration, activation and clients.
 #include "platform/automation/registry_keys.h"
 
 #include "platform/automation/ole.h"

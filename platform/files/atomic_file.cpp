@@ -1,3 +1,5 @@
+// Writing a file whole or not at all: a locked temporary beside the target, fsync, then rename;
+// leftovers of killed writers are cleared.
 #include "platform/files/atomic_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Opening and reading files a user names, refusing pipes, devices and the kernel's views so that
+// no read blocks or runs on.
 #include "platform/files/regular_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Reads and writes bitmap files, within the pixel budget every decoder keeps, and hands each
+// format to its decoder.
 #include "platform/imaging/image.h"
 
 #include <bit>

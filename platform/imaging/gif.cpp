@@ -1,3 +1,4 @@
+// Decodes the first frame of a GIF picture from memory, within the pixel budget.
 #include "platform/imaging/image.h"
 
 #include <gif_lib.h>

@@ -1,3 +1,5 @@
+// Decodes JPEG pictures from memory, turning the library's errors and endless scans into
+// failures of the decode.
 #include "platform/imaging/image.h"
 
 // jpeglib.h needs size_t and FILE declared first.

@@ -1,3 +1,5 @@
+// Name handling the registry's tree and file format share: UTF-8 checks and the case-blind
+// form names are matched under.
 #include "platform/registry/names.h"
 
 #include <unicode/uchar.h>

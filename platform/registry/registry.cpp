@@ -1,3 +1,5 @@
+// The registry on disk: one text file per root, read without a lock and rewritten whole under
+// the root's lock file.
 #include "platform/registry/registry.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Reads and writes a registry root's text file, sections of keys with their values in the style
+// of .reg files.
 #include "platform/registry/text_format.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The registry's keys and values in memory: lookups by case-blind path, typed values, and the
+// edits a write applies.
 #include "platform/registry/tree.h"
 
 #include <algorithm>

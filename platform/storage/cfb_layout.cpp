@@ -1,3 +1,5 @@
+// Laying out a compound file for both writers: the directory tree, the allocation tables and
+// their chains, the DIFAT and the header.
 #include "platform/storage/cfb_layout.h"
 
 #include <algorithm>
@@ -85,6 +87,20 @@ void writeDirectory(Sink& sink, const std::vector<DirRecord>& records, std::uint
     }
 }
 
+std::uint32_t linkChain(std::vector<std::uint32_t>& table, std::uint32_t& next,
+                        std::uint32_t count) {
+    const std::uint32_t start = count == 0 ? kEndOfChain : next;
+    for (std::uint32_t i = 0; i < count; ++i, ++next)
+        table[next] = i + 1 < count ? next + 1 : kEndOfChain;
+    return start;
+}
+
+std::uint32_t appendChain(std::vector<std::uint32_t>& table, std::uint32_t count) {
+    auto next = static_cast<std::uint32_t>(table.size());
+    table.resize(table.size() + count);
+    return linkChain(table, next, count);
+}
+
 void writeTable(Sink& sink, const std::vector<std::uint32_t>& table, std::uint32_t sectors,
                 std::uint32_t sectorSize) {
     std::vector<std::uint8_t> sector(sectorSize);
@@ -129,6 +145,13 @@ void writeDifat(Sink& sink, const FatGeometry& geometry, std::uint32_t firstFatS
               d + 1 < geometry.difatSectors ? firstDifatSector + d + 1 : kEndOfChain);
         sink.write(sector.data(), sector.size());
     }
+}
+
+void placeFatSectors(std::vector<std::uint32_t>& fat, std::uint32_t& next, HeaderFields& header) {
+    header.firstFatSector = next;
+    for (std::uint32_t i = 0; i < header.geometry.fatSectors; ++i) fat[next++] = kFatSector;
+    header.firstDifatSector = next;
+    for (std::uint32_t i = 0; i < header.geometry.difatSectors; ++i) fat[next++] = kDifatSector;
 }
 
 std::vector<std::uint8_t> encodeHeader(const HeaderFields& f) {

@@ -89,6 +89,16 @@ void assignDirectory(Node root, std::u16string_view rootName, ForEachChild forEa
 void writeDirectory(Sink& sink, const std::vector<DirRecord>& records, std::uint32_t sectors,
                     std::uint32_t sectorSize);
 
+/// Links the count entries of an allocation table from next on into one chain of consecutive
+/// sectors (each names the one after it, the last kEndOfChain) and moves next past them. Answers
+/// the chain's first sector, kEndOfChain for an empty chain. The table must hold the entries.
+std::uint32_t linkChain(std::vector<std::uint32_t>& table, std::uint32_t& next,
+                        std::uint32_t count);
+
+/// Adds a chain of count consecutive sectors at the end of an allocation table, as linkChain
+/// links them.
+std::uint32_t appendChain(std::vector<std::uint32_t>& table, std::uint32_t count);
+
 /// Writes an allocation table (FAT or miniFAT) over whole sectors, free entries after its end.
 void writeTable(Sink& sink, const std::vector<std::uint32_t>& table, std::uint32_t sectors,
                 std::uint32_t sectorSize);
@@ -117,6 +127,10 @@ struct HeaderFields {
     std::uint32_t miniFatSectors = 0;
     std::uint32_t firstMiniFatSector = kEndOfChain;
 };
+
+/// Marks the FAT's own sectors and then the DIFAT's, consecutive from next on, in the FAT, records
+/// where each run starts in header and moves next past them. The FAT must hold the entries.
+void placeFatSectors(std::vector<std::uint32_t>& fat, std::uint32_t& next, HeaderFields& header);
 
 /// The header sector: 512 meaningful bytes, zeros after them in version 4.
 std::vector<std::uint8_t> encodeHeader(const HeaderFields& fields);

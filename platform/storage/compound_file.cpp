@@ -1,3 +1,5 @@
+// Reads compound files, checking every chain, size and directory link so that a damaged or
+// hostile file fails with a StorageError instead of misreading.
 #include "platform/storage/compound_file.h"
 
 #include <fcntl.h>

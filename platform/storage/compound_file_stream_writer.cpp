@@ -1,3 +1,5 @@
+// Writes a compound file to disk while it is built, keeping only the directory and the
+// allocation tables in memory until commit.
 #include "platform/storage/compound_file_stream_writer.h"
 
 #include <unistd.h>
@@ -191,18 +193,9 @@ public:
         // The tables follow the data: directory, miniFAT, FAT, DIFAT.
         auto next = static_cast<std::uint32_t>(fat_.size());
         fat_.resize(std::size_t{g.fatSectors} * perFat, kFreeSector);
-        const auto chain = [&](std::uint32_t count) {
-            const std::uint32_t start = count == 0 ? kEndOfChain : next;
-            for (std::uint32_t i = 0; i < count; ++i, ++next)
-                fat_[next] = i + 1 < count ? next + 1 : kEndOfChain;
-            return start;
-        };
-        header.firstDirSector = chain(header.dirSectors);
-        header.firstMiniFatSector = chain(header.miniFatSectors);
-        header.firstFatSector = next;
-        for (std::uint32_t i = 0; i < g.fatSectors; ++i) fat_[next++] = kFatSector;
-        header.firstDifatSector = next;
-        for (std::uint32_t i = 0; i < g.difatSectors; ++i) fat_[next++] = kDifatSector;
+        header.firstDirSector = linkChain(fat_, next, header.dirSectors);
+        header.firstMiniFatSector = linkChain(fat_, next, header.miniFatSectors);
+        placeFatSectors(fat_, next, header);
 
         guarded("write", [&] {
             writeDirectory(sink_, records, header.dirSectors, ss_);
@@ -304,22 +297,16 @@ private:
     std::uint32_t appendSectors(std::span<const std::uint8_t> bytes) {
         const std::uint64_t count = ceilDiv(bytes.size(), ss_);
         reserveSectors(count);
-        const auto start = static_cast<std::uint32_t>(fat_.size());
         guarded("write", [&] {
             sink_.write(bytes.data(), bytes.size());
             sink_.zeros(static_cast<std::size_t>(count * ss_ - bytes.size()));
         });
-        for (std::uint64_t i = 0; i < count; ++i)
-            fat_.push_back(i + 1 < count ? static_cast<std::uint32_t>(start + i + 1) : kEndOfChain);
-        return start;
+        return appendChain(fat_, static_cast<std::uint32_t>(count));
     }
 
     std::uint32_t appendMini(std::span<const std::uint8_t> bytes) {
-        const auto start = static_cast<std::uint32_t>(miniFat_.size());
         const std::uint64_t n = ceilDiv(bytes.size(), kMiniSectorSize);
-        for (std::uint64_t i = 0; i + 1 < n; ++i)
-            miniFat_.push_back(static_cast<std::uint32_t>(miniFat_.size() + 1));
-        miniFat_.push_back(kEndOfChain);
+        const std::uint32_t start = appendChain(miniFat_, static_cast<std::uint32_t>(n));
         miniBuffer_.insert(miniBuffer_.end(), bytes.begin(), bytes.end());
         miniBuffer_.resize(miniBuffer_.size() + (n * kMiniSectorSize - bytes.size()));
         if (miniBuffer_.size() >= kMiniFlushBytes) flushMini(false);

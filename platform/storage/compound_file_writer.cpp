@@ -1,3 +1,4 @@
+// Builds a compound file in memory and writes it out whole, in one atomic replacement.
 #include "platform/storage/compound_file_writer.h"
 
 #include <algorithm>
@@ -123,11 +124,8 @@ private:
                 r.start = kEndOfChain;
             } else if (r.size < kMiniStreamCutoff) {
                 inMiniStream_[id] = true;
-                r.start = static_cast<std::uint32_t>(miniFat_.size());
-                const std::uint64_t n = ceilDiv(r.size, kMiniSectorSize);
-                for (std::uint64_t i = 0; i + 1 < n; ++i)
-                    miniFat_.push_back(static_cast<std::uint32_t>(miniFat_.size() + 1));
-                miniFat_.push_back(kEndOfChain);
+                r.start = appendChain(miniFat_,
+                                      static_cast<std::uint32_t>(ceilDiv(r.size, kMiniSectorSize)));
             } else {
                 bigSectors += ceilDiv(r.size, ss_);
             }
@@ -143,26 +141,19 @@ private:
                                    miniStreamSectors_ + bigSectors;
         header_.geometry = fitFat(data, ss_, label_);
         const FatGeometry& g = header_.geometry;
-        header_.firstFatSector = 0;
-        header_.firstDifatSector = g.fatSectors;
 
+        // The tables lead: FAT, DIFAT, then directory, miniFAT, mini stream and the streams.
         fat_.assign(static_cast<std::size_t>(g.fatSectors) * perFat, kFreeSector);
         std::uint32_t next = 0;
-        for (std::uint32_t i = 0; i < g.fatSectors; ++i) fat_[next++] = kFatSector;
-        for (std::uint32_t i = 0; i < g.difatSectors; ++i) fat_[next++] = kDifatSector;
-        const auto chain = [&](std::uint32_t count) {
-            const std::uint32_t start = count == 0 ? kEndOfChain : next;
-            for (std::uint32_t i = 0; i < count; ++i, ++next)
-                fat_[next] = i + 1 < count ? next + 1 : kEndOfChain;
-            return start;
-        };
-        header_.firstDirSector = chain(header_.dirSectors);
-        header_.firstMiniFatSector = chain(header_.miniFatSectors);
-        records_[0].start = chain(miniStreamSectors_);
+        placeFatSectors(fat_, next, header_);
+        header_.firstDirSector = linkChain(fat_, next, header_.dirSectors);
+        header_.firstMiniFatSector = linkChain(fat_, next, header_.miniFatSectors);
+        records_[0].start = linkChain(fat_, next, miniStreamSectors_);
         records_[0].size = miniBytes;
         for (std::size_t id = 0; id < records_.size(); ++id) {
             if (!isLarge(id)) continue;
-            records_[id].start = chain(static_cast<std::uint32_t>(ceilDiv(records_[id].size, ss_)));
+            records_[id].start =
+                linkChain(fat_, next, static_cast<std::uint32_t>(ceilDiv(records_[id].size, ss_)));
         }
     }
 

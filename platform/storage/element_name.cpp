@@ -1,3 +1,5 @@
+// Element names of compound files: the checks a name must pass and the order the directory
+// keeps them in.
 #include "platform/storage/element_name.h"
 
 #include <unicode/uchar.h>

@@ -1,3 +1,4 @@
+// The error of the compound-file layer, naming the file and the part of it at fault.
 #include "platform/storage/storage_error.h"
 
 #include <utility>

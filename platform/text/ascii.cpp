@@ -1,3 +1,5 @@
+// Case mapping and case-blind comparison of the 26 ASCII letters, for names the system defines
+// itself.
 #include "platform/text/ascii.h"
 
 namespace parlan::text {

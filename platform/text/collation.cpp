@@ -1,3 +1,5 @@
+// The one locale-aware, case-insensitive ordering of texts, on ICU, with the locale taken from
+// the environment once per process.
 #include "platform/text/collation.h"
 
 #include <unicode/coll.h>

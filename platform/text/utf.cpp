@@ -1,3 +1,4 @@
+// Conversions between UTF-8 and UTF-16 that never fail: malformed input becomes U+FFFD.
 #include "platform/text/utf.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Parses XML documents with libxml2 into the compact immutable tree the engines read, within
+// the budgets that keep hostile documents small.
 #include "platform/xml/dom.h"
 
 #include <libxml/parser.h>

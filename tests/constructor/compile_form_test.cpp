@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "constructor/compiler/CompileForm.h"
+#include "constructor/compileform/CompileForm.h"
 #include "engine/qpm/qpm_writer.h"
 #include "tests/support/scratch_folder.h"
 

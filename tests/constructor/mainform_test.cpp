@@ -35,7 +35,7 @@
 
 #include "constructor/app/BusyProgress.h"
 #include "constructor/app/MainForm.h"
-#include "constructor/compiler/CompileForm.h"
+#include "constructor/compileform/CompileForm.h"
 #include "constructor/editor/HTMLEdit.h"
 #include "constructor/editor/PlainPageEditor.h"
 #include "constructor/project/ProjectFile.h"

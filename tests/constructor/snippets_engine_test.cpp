@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "constructor/snippets/XmlSnippets.h"
+#include "constructor/xmlsnippets/XmlSnippets.h"
 #include "platform/automation/client.h"
 #include "platform/text/utf.h"
 #include "tests/constructor/snippet_files.h"

@@ -1,7 +1,7 @@
 // The snippets as text: the hexadecimal form of a file, the escaping, the two kinds of item,
 // and that whatever an author types gives an element an XML parser reads back unchanged.
 
-#include "constructor/snippets/XmlSnippets.h"
+#include "constructor/xmlsnippets/XmlSnippets.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <string>
 
+#include "cfb_probe.h"
 #include "platform/storage/compound_file.h"
 #include "platform/storage/compound_file_stream_writer.h"
 #include "platform/storage/compound_file_writer.h"
@@ -165,6 +170,41 @@ TEST_P(StreamWriter, LibgsfReadsIt) {
     const CommandResult result = runProgram({peer, "dump", path.string()});
     ASSERT_EQ(result.status, 0) << GetParam().name;
     EXPECT_EQ(sortedLines(result.output), listing(inMemory.root())) << GetParam().name;
+}
+
+// Where the FAT marks a sector as the FAT's own or the DIFAT's when it is not, or fails to mark
+// one that is; empty when every mark is right. Lenient readers, ours and the peers among them,
+// read a file whose marks are wrong all the same, so only this looks at them.
+std::string tableMarkFault(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::uint32_t kFatMark = 0xFFFFFFFD;
+    constexpr std::uint32_t kDifatMark = 0xFFFFFFFC;
+    const CfbProbe probe(bytes);
+    std::map<std::uint32_t, std::uint32_t> marks;
+    for (const std::uint32_t sector : probe.fatSectors()) marks[sector] = kFatMark;
+    std::uint32_t difat = get32At(bytes, 0x44);
+    for (std::uint32_t n = get32At(bytes, 0x48); n > 0; --n) {
+        marks[difat] = kDifatMark;
+        difat = get32At(bytes, probe.sectorOffset(difat) + probe.sectorSize() - 4);
+    }
+    const auto sectors = static_cast<std::uint32_t>(bytes.size() / probe.sectorSize() - 1);
+    for (std::uint32_t sector = 0; sector < sectors; ++sector) {
+        const std::uint32_t entry = probe.fatEntry(sector);
+        const auto wanted = marks.find(sector);
+        const bool marked = entry == kFatMark || entry == kDifatMark;
+        if (wanted == marks.end() ? marked : entry != wanted->second)
+            return "sector " + std::to_string(sector) + " has FAT entry " + std::to_string(entry);
+    }
+    return {};
+}
+
+TEST_P(StreamWriter, BothWritersMarkTheTablesOwnSectors) {
+    CompoundFileWriter inMemory;
+    const std::filesystem::path path = writeBoth(inMemory);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> streamed{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(tableMarkFault(streamed), "") << GetParam().name << " (streamed)";
+    EXPECT_EQ(tableMarkFault(inMemory.toBytes(WriteOptions{GetParam().version})), "")
+        << GetParam().name << " (in memory)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StreamWriter, ::testing::ValuesIn(streamCases()),

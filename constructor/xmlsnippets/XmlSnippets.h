@@ -1,5 +1,5 @@
-#ifndef PARLAN_CONSTRUCTOR_SNIPPETS_XMLSNIPPETS_H
-#define PARLAN_CONSTRUCTOR_SNIPPETS_XMLSNIPPETS_H
+#ifndef PARLAN_CONSTRUCTOR_XMLSNIPPETS_XMLSNIPPETS_H
+#define PARLAN_CONSTRUCTOR_XMLSNIPPETS_XMLSNIPPETS_H
 
 // The text the snippet aid produces: one `item` element that an author pastes under
 // info/picture or info/extrainfo of an XML language definition. Text in, text out; the window

@@ -1,4 +1,6 @@
-#include "constructor/compiler/CompileForm.h"
+// The compile window: compiles project source files into QPM files through the compiler,
+// showing its log and how the batch went while the window stays responsive.
+#include "constructor/compileform/CompileForm.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,6 @@
-#include "constructor/snippets/XmlSnippets.h"
+// The XML items the snippet aid makes: picture items (the file's bytes in hexadecimal) and text
+// items, as plain text functions the window and the tests call alike.
+#include "constructor/xmlsnippets/XmlSnippets.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,54 @@
+// Decoding text files into lines. The constructor reads project source files and the QPM reader
+// its streams through these, so a file the one writes reads back alike in the other.
+#include "platform/text/text_lines.h"
+
+#include "platform/text/utf.h"
+
+namespace parlan::text {
+
+std::u16string decodeText(std::span<const std::uint8_t> bytes) {
+    std::u16string text;
+    const std::size_t n = bytes.size();
+    const bool little = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (little || (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)) {
+        text.resize((n - 2) / 2);
+        const int high = little ? 1 : 0;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            text[k] =
+                static_cast<char16_t>((bytes[2 + 2 * k + high] << 8) | bytes[2 + 2 * k + 1 - high]);
+    } else {
+        const std::size_t skip =
+            n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+        text =
+            toUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, n - skip));
+    }
+    return text;
+}
+
+std::vector<std::u16string> splitTextLines(std::u16string_view text) {
+    std::vector<std::u16string> lines;
+    // One pass: nearly every unit is above CR and no line separator, which the first test
+    // settles; the NUL that ends the text is found on the way.
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        const char16_t c = text[i];
+        if (c > u'\r' && c != 0x2028) continue;
+        if (c == 0) {
+            end = i;
+            break;
+        }
+        if (!isLineBreak(c)) continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < end) lines.emplace_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::vector<std::u16string> decodeTextLines(std::span<const std::uint8_t> bytes) {
+    return splitTextLines(decodeText(bytes));
+}
+
+}  // namespace parlan::text

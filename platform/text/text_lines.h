@@ -1,0 +1,35 @@
+#ifndef PARLAN_PLATFORM_TEXT_TEXT_LINES_H
+#define PARLAN_PLATFORM_TEXT_TEXT_LINES_H
+
+// Text files and streams written by the system's tools and by hand (project source files, the
+// lists and pages inside a QPM file) as lines: decoded by their byte-order mark and split at every
+// kind of line break, the same way wherever they are read.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parlan::text {
+
+/// Whether c ends a line: CR, LF or the line separator U+2028 (CR LF is one break).
+constexpr bool isLineBreak(char16_t c) {
+    return c == u'\r' || c == u'\n' || c == 0x2028;
+}
+
+/// The text of bytes by their byte-order mark: UTF-16LE, UTF-16BE (an odd last byte is ignored)
+/// or UTF-8; without a mark UTF-8, the system's 8-bit encoding here. Malformed UTF-8 becomes
+/// U+FFFD.
+std::u16string decodeText(std::span<const std::uint8_t> bytes);
+
+/// Splits text into lines: CR LF, CR, LF and U+2028 end a line, a final break adds no empty line,
+/// and a NUL ends the text.
+std::vector<std::u16string> splitTextLines(std::u16string_view text);
+
+/// The lines of a text file's bytes: decodeText, then splitTextLines.
+std::vector<std::u16string> decodeTextLines(std::span<const std::uint8_t> bytes);
+
+}  // namespace parlan::text
+
+#endif

@@ -1,0 +1,3 @@
+parlan_test(text_lines_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_lines_test.cpp
+    LIBS parlan_text)
