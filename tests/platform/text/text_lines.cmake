@@ -1,3 +1,3 @@
-parlan_test(text_lines_test
+parlan_test(test_platform_text_lines
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_lines_test.cpp
     LIBS parlan_text)
