@@ -4,13 +4,18 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "gui/ole_bridge.h"
+#include "platform/text/utf.h"
 
 namespace parlan::desktop {
 
@@ -60,10 +65,65 @@ QString EngineWordSource::displayName(std::int32_t index) {
     return gui::getString(word(index), u"nameW");
 }
 
+ole::Variant EngineWordSource::readCached(IDispatch* object, DISPID& id, std::u16string_view name,
+                                          VARIANT* args, UINT count) {
+    const auto fail = [name](HRESULT hr, std::string message) {
+        if (message.empty()) message = ole::statusText(hr);
+        throw ole::AutomationError::ofMember(hr, message, text::toUtf8(name));
+    };
+    if (object == nullptr) fail(E_POINTER, "Object is not assigned");
+    if (id == DISPID_UNKNOWN) {
+        std::u16string text(name);
+        LPOLESTR names[1] = {text.data()};
+        DISPID found = DISPID_UNKNOWN;
+        const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &found);
+        if (FAILED(hr)) fail(hr, {});
+        id = found;
+    }
+    DISPPARAMS params{args, nullptr, count, 0};
+    ole::Variant result;
+    EXCEPINFO excep{};
+    UINT argErr = 0;
+    const HRESULT hr = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                                      &params, result.out(), &excep, &argErr);
+    // What the member raised is ours to free, whether or not the call failed.
+    const ole::Bstr source = ole::Bstr::attach(excep.bstrSource);
+    const ole::Bstr description = ole::Bstr::attach(excep.bstrDescription);
+    const ole::Bstr help = ole::Bstr::attach(excep.bstrHelpFile);
+    if (FAILED(hr)) {
+        fail(hr, hr == DISP_E_EXCEPTION && description.get() ? text::toUtf8(description.view())
+                                                             : std::string());
+    }
+    return result;
+}
+
+void EngineWordSource::appendDisplayName(std::int32_t index, std::u16string& out) {
+    // The same reads as word(index) and then `nameW`, by DISPIDs looked up once and without a
+    // QString in between: this runs for every word of the list before the first search.
+    std::int32_t wordIndex = index;
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_BYREF | VT_I4;
+    argument.plVal = &wordIndex;
+    const ole::Object item(readCached(words().get(), itemId_, u"item", &argument, 1).toDispatch());
+    const ole::Variant name = readCached(item.get(), nameWId_, u"nameW", nullptr, 0);
+    if (name.type() == VT_BSTR) {
+        out += ole::bstrView(name.get()->bstrVal);
+    } else {
+        out += gui::toU16(gui::toQString(name));
+    }
+}
+
 QString WordSource::displayName(std::int32_t index) {
     TWordRecord record;
     read(index, record);
     return record.displayName;
+}
+
+void WordSource::appendDisplayName(std::int32_t index, std::u16string& out) {
+    const QString name = displayName(index);
+    out.append(reinterpret_cast<const char16_t*>(name.utf16()),
+               static_cast<std::size_t>(name.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -154,13 +214,14 @@ std::shared_ptr<const text::Collation> ComparisonCollation() {
 WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collation,
                                  const std::vector<QString>& displayNames)
     : collation_(std::move(collation)) {
-    offsets_.reserve(displayNames.size() + 1);
-    offsets_.push_back(0);
     for (const QString& name : displayNames) {
-        bytes_ +=
-            collation_->sortKey(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
-                                                    static_cast<std::size_t>(name.size())));
-        offsets_.push_back(bytes_.size());
+        KeyBlock& block = NextBlock();
+        collation_->appendSortKey(
+            std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
+                                static_cast<std::size_t>(name.size())),
+            block.bytes);
+        block.ends.push_back(static_cast<std::uint32_t>(block.bytes.size()));
+        ++size_;
     }
     Order();
 }
@@ -168,13 +229,33 @@ WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collatio
 WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collation,
                                  const std::vector<std::string>& keys)
     : collation_(std::move(collation)) {
-    offsets_.reserve(keys.size() + 1);
-    offsets_.push_back(0);
     for (const std::string& key : keys) {
-        bytes_ += key;
-        offsets_.push_back(bytes_.size());
+        KeyBlock& block = NextBlock();
+        block.bytes += key;
+        block.ends.push_back(static_cast<std::uint32_t>(block.bytes.size()));
+        ++size_;
     }
     Order();
+}
+
+WordSearchIndex::WordSearchIndex(std::shared_ptr<const text::Collation> collation,
+                                 std::vector<KeyBlock> blocks)
+    : collation_(std::move(collation)), blocks_(std::move(blocks)) {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const std::size_t rows = blocks_[i].ends.size();
+        if (rows > kBlockRows || (rows < kBlockRows && i + 1 < blocks_.size()))
+            throw std::invalid_argument("Sort key blocks of the wrong size");
+        size_ += rows;
+    }
+    Order();
+}
+
+WordSearchIndex::KeyBlock& WordSearchIndex::NextBlock() {
+    if (blocks_.empty() || blocks_.back().ends.size() == kBlockRows) {
+        blocks_.emplace_back();
+        blocks_.back().ends.reserve(kBlockRows);
+    }
+    return blocks_.back();
 }
 
 void WordSearchIndex::Order() {
@@ -191,7 +272,190 @@ void WordSearchIndex::Order() {
 }
 
 std::string_view WordSearchIndex::key(std::size_t row) const {
-    return std::string_view(bytes_).substr(offsets_[row], offsets_[row + 1] - offsets_[row]);
+    const KeyBlock& block = blocks_[row / kBlockRows];
+    const std::size_t i = row % kBlockRows;
+    const std::uint32_t start = i == 0 ? 0 : block.ends[i - 1];
+    return {block.bytes.data() + start, block.ends[i] - start};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sort keys made beside the reading
+
+/// A block of consecutive rows: their names end to end, then their keys.
+struct SortKeyBuilder::Chunk {
+    std::u16string names;
+    std::vector<std::uint32_t> nameEnds;
+    WordSearchIndex::KeyBlock keys;
+};
+
+/// What the workers share with the reader.
+struct SortKeyBuilder::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Chunk*> queue;
+    /// Chunks queued or being keyed.
+    std::size_t unfinished = 0;
+    bool stopping = false;
+    std::exception_ptr error;
+    std::vector<std::thread> workers;
+};
+
+namespace {
+
+// Rows per chunk: enough that handing one over costs nothing beside its keys, few enough that
+// the last one, keyed after the reading ends, takes well under a millisecond.
+constexpr std::size_t kChunkRows = WordSearchIndex::kBlockRows;
+
+}  // namespace
+
+SortKeyBuilder::SortKeyBuilder(std::shared_ptr<const text::Collation> collation)
+    : collation_(std::move(collation)), shared_(std::make_unique<Shared>()) {}
+
+SortKeyBuilder::~SortKeyBuilder() {
+    Stop();
+}
+
+void SortKeyBuilder::Stop() {
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->queue.clear();
+    }
+    shared_->changed.notify_all();
+    for (std::thread& worker : shared_->workers) worker.join();
+    shared_->workers.clear();
+}
+
+std::u16string& SortKeyBuilder::BeginName() {
+    if (!open_) {
+        open_ = std::make_unique<Chunk>();
+        open_->nameEnds.reserve(kChunkRows);
+        // Room for words of a typical length; longer ones grow it once or twice.
+        open_->names.reserve(kChunkRows * 12);
+    }
+    return open_->names;
+}
+
+void SortKeyBuilder::EndName() {
+    BeginName();
+    open_->nameEnds.push_back(static_cast<std::uint32_t>(open_->names.size()));
+    ++rows_;
+    if (open_->nameEnds.size() == kChunkRows) Queue(std::move(open_));
+}
+
+void SortKeyBuilder::Add(std::u16string_view name) {
+    BeginName() += name;
+    EndName();
+}
+
+void SortKeyBuilder::Queue(std::unique_ptr<Chunk> chunk) {
+    Chunk* queued = chunk.get();
+    chunks_.push_back(std::move(chunk));
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->queue.push_back(queued);
+        ++shared_->unfinished;
+    }
+    shared_->changed.notify_one();
+    if (shared_->workers.empty()) {
+        // One worker: the collation keys a name faster than the engine gives the next one, and
+        // more threads only take turns from the reader where the machine is busy. Whatever the
+        // worker has not reached when the reading ends, the reader keys itself.
+        shared_->workers.emplace_back([this] { Work(); });
+    }
+}
+
+void SortKeyBuilder::Key(Chunk& chunk) const {
+    WordSearchIndex::KeyBlock& keys = chunk.keys;
+    keys.bytes.reserve(chunk.names.size() * 3);
+    keys.ends.reserve(chunk.nameEnds.size());
+    std::uint32_t start = 0;
+    const std::u16string_view names(chunk.names);
+    for (const std::uint32_t end : chunk.nameEnds) {
+        collation_->appendSortKey(names.substr(start, end - start), keys.bytes);
+        keys.ends.push_back(static_cast<std::uint32_t>(keys.bytes.size()));
+        start = end;
+    }
+    // The names served their purpose; the rows keep their own copies once read.
+    chunk.names = {};
+    chunk.nameEnds = {};
+}
+
+bool SortKeyBuilder::KeyNextQueued() {
+    Chunk* chunk = nullptr;
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock,
+                              [this] { return shared_->stopping || !shared_->queue.empty(); });
+        if (shared_->stopping) return false;
+        chunk = shared_->queue.front();
+        shared_->queue.pop_front();
+    }
+    std::exception_ptr error;
+    try {
+        Key(*chunk);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        const std::lock_guard lock(shared_->mutex);
+        if (error && !shared_->error) shared_->error = error;
+        --shared_->unfinished;
+    }
+    shared_->changed.notify_all();
+    return true;
+}
+
+void SortKeyBuilder::Work() {
+    while (KeyNextQueued()) {
+    }
+}
+
+std::shared_ptr<const WordSearchIndex> SortKeyBuilder::Finish() {
+    if (open_ && !open_->nameEnds.empty()) {
+        if (shared_->workers.empty()) {
+            // A short list: handing it over would cost more than keying it here.
+            Key(*open_);
+            chunks_.push_back(std::move(open_));
+        } else {
+            Queue(std::move(open_));
+        }
+    }
+    open_.reset();
+    // The reader helps with what is still queued, then waits for the chunks being keyed.
+    for (;;) {
+        Chunk* chunk = nullptr;
+        {
+            const std::lock_guard lock(shared_->mutex);
+            if (shared_->queue.empty()) break;
+            chunk = shared_->queue.back();
+            shared_->queue.pop_back();
+        }
+        std::exception_ptr error;
+        try {
+            Key(*chunk);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(shared_->mutex);
+        if (error && !shared_->error) shared_->error = error;
+        --shared_->unfinished;
+    }
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock, [this] { return shared_->unfinished == 0; });
+        error = shared_->error;
+    }
+    Stop();
+    if (error) std::rethrow_exception(error);
+
+    std::vector<WordSearchIndex::KeyBlock> blocks;
+    blocks.reserve(chunks_.size());
+    for (const auto& chunk : chunks_) blocks.push_back(std::move(chunk->keys));
+    chunks_.clear();
+    rows_ = 0;
+    return std::make_shared<const WordSearchIndex>(collation_, std::move(blocks));
 }
 
 SearchResult FindFirstNotLess(const WordSearchIndex& index, const QString& text,
@@ -353,25 +617,29 @@ int TWordListModel::WordListCompareNodes(int first, int second) const {
 }
 
 void TWordListModel::PrepareRow(std::size_t row) {
-    Row& entry = rows_[row];
-    if (!entry.read && !entry.named && source_) {
-        entry.named = true;
-        try {
-            entry.record.displayName = source_->displayName(static_cast<std::int32_t>(row));
-        } catch (...) {
-            // As in a full read: a word the engine cannot give is searched as empty.
-        }
+    if (!preparedKeys_)
+        preparedKeys_ = std::make_unique<SortKeyBuilder>(collation_ ? collation_ : userCollation());
+    const Row& entry = rows_[row];
+    if (entry.read || !source_) {
+        const QString& name = entry.record.displayName;
+        preparedKeys_->Add(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
+                                               static_cast<std::size_t>(name.size())));
+        return;
     }
-    const QString& name = entry.record.displayName;
-    preparedKeys_.push_back(
-        (collation_ ? *collation_ : text::sharedCollation())
-            .sortKey(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
-                                         static_cast<std::size_t>(name.size()))));
+    std::u16string& names = preparedKeys_->BeginName();
+    const std::size_t start = names.size();
+    try {
+        source_->appendDisplayName(static_cast<std::int32_t>(row), names);
+    } catch (...) {
+        // As in a full read: a word the engine cannot give is searched as empty.
+        names.resize(start);
+    }
+    preparedKeys_->EndName();
 }
 
 void TWordListModel::StopPreparing() {
     if (prepare_) prepare_->stop();
-    preparedKeys_.clear();
+    preparedKeys_.reset();
     prepared_ = 0;
 }
 
@@ -399,11 +667,14 @@ std::shared_ptr<const WordSearchIndex> TWordListModel::SearchIndex() {
         // Every display name is read here, on the main thread, so the worker never needs the
         // engine; the other fields wait until a row is shown or picked.
         if (prepare_) prepare_->stop();
-        preparedKeys_.reserve(rows_.size());
         while (prepared_ < rows_.size()) PrepareRow(prepared_++);
-        index_ = std::make_shared<const WordSearchIndex>(collation_ ? collation_ : userCollation(),
-                                                         preparedKeys_);
-        preparedKeys_ = {};
+        if (preparedKeys_) {
+            index_ = preparedKeys_->Finish();
+        } else {
+            index_ = std::make_shared<const WordSearchIndex>(
+                collation_ ? collation_ : userCollation(), std::vector<std::string>{});
+        }
+        preparedKeys_.reset();
     }
     return index_;
 }

@@ -45,6 +45,9 @@ public:
     /// The display name of word `index` alone, which is all the search needs; throws where the
     /// read fails.
     virtual QString displayName(std::int32_t index);
+    /// Appends the display name of word `index` to `out`, which is how the search reads every
+    /// word; throws where the read fails, after which the caller drops what was appended.
+    virtual void appendDisplayName(std::int32_t index, std::u16string& out);
     /// Fills the type and the common flag of word `index`, where read() leaves them; throws
     /// where a read fails.
     virtual void readKind(std::int32_t index, TWordRecord& record);
@@ -60,17 +63,27 @@ public:
     /// those two wait for readKind.
     void read(std::int32_t index, TWordRecord& record) override;
     QString displayName(std::int32_t index) override;
+    void appendDisplayName(std::int32_t index, std::u16string& out) override;
     void readKind(std::int32_t index, TWordRecord& record) override;
 
 private:
     const ole::Object& words();
     ole::Object word(std::int32_t index);
+    /// Reads a property of `object` by the DISPID in `id`, which the first call looks up by
+    /// `name`; a failure names the member as the late-bound reads do.
+    ole::Variant readCached(IDispatch* object, DISPID& id, std::u16string_view name, VARIANT* args,
+                            UINT count);
 
     ole::Object language_;
     std::int32_t partOfSpeechIndex_;
     /// The part of speech's words, fetched once: every fetch walks three objects, and reading
     /// a long list word by word would repeat that walk for each word.
     ole::Object words_;
+    /// The DISPIDs of the collection's `item` and the word's `nameW`: every object of one
+    /// interface answers the same ones, and reading all the words of a long list would otherwise
+    /// ask for them by name twice a word.
+    DISPID itemId_ = DISPID_UNKNOWN;
+    DISPID nameWId_ = DISPID_UNKNOWN;
 };
 
 /// MAKELANGID: the primary language OR the sub-language shifted left by 10, unmasked.
@@ -104,15 +117,27 @@ struct LanguageIdentity {
 /// keys' order, the rows in that order; immutable once built.
 class WordSearchIndex {
 public:
+    /// The keys of kBlockRows consecutive rows (fewer in the last block), end to end: key i of
+    /// the block is bytes[ends[i - 1], ends[i]) with ends[-1] = 0. Blocks of a fixed size are
+    /// made side by side, each by its own thread, and kept as they are: no buffer of the whole
+    /// list is assembled or copied.
+    struct KeyBlock {
+        std::string bytes;
+        std::vector<std::uint32_t> ends;
+    };
+    static constexpr std::size_t kBlockRows = 1024;
+
     WordSearchIndex(std::shared_ptr<const text::Collation> collation,
                     const std::vector<QString>& displayNames);
     /// An index of keys already made by `collation`, in row order.
     WordSearchIndex(std::shared_ptr<const text::Collation> collation,
                     const std::vector<std::string>& keys);
+    /// An index of key blocks already made by `collation`, in row order.
+    WordSearchIndex(std::shared_ptr<const text::Collation> collation, std::vector<KeyBlock> blocks);
     const text::Collation& collation() const { return *collation_; }
     /// The collation the keys were made by, shared.
     std::shared_ptr<const text::Collation> collationPtr() const { return collation_; }
-    std::size_t size() const { return offsets_.size() - 1; }
+    std::size_t size() const { return size_; }
     /// The sort key of row i.
     std::string_view key(std::size_t row) const;
     /// Whether the rows are in ascending order of their keys.
@@ -123,13 +148,54 @@ public:
     }
 
 private:
+    /// The block to append the next row's key to.
+    KeyBlock& NextBlock();
     void Order();
 
     std::shared_ptr<const text::Collation> collation_;
-    std::string bytes_;
-    std::vector<std::size_t> offsets_;
+    std::vector<KeyBlock> blocks_;
+    std::size_t size_ = 0;
     /// Empty when the rows are ordered already.
     std::vector<std::uint32_t> order_;
+};
+
+/// Makes the sort keys of a list's display names, given in row order, a block at a time on a
+/// worker thread while the caller reads the next names: only the main thread may call the
+/// engine, and it reads names more slowly than the collation keys them, so the keys cost it
+/// little more than handing them over. A list shorter than a block is keyed by the caller.
+class SortKeyBuilder {
+public:
+    explicit SortKeyBuilder(std::shared_ptr<const text::Collation> collation);
+    /// Abandons the keys not made yet and waits for the workers.
+    ~SortKeyBuilder();
+    SortKeyBuilder(const SortKeyBuilder&) = delete;
+    SortKeyBuilder& operator=(const SortKeyBuilder&) = delete;
+
+    /// The text to append the next row's name to; EndName() closes it.
+    std::u16string& BeginName();
+    void EndName();
+    /// Adds the next row's name.
+    void Add(std::u16string_view name);
+    /// The number of names added.
+    std::size_t size() const { return rows_; }
+    /// Waits for (and helps with) the keys still being made and gives the index of them all; the
+    /// builder is empty afterwards. Rethrows what a worker could not key.
+    std::shared_ptr<const WordSearchIndex> Finish();
+
+private:
+    struct Chunk;
+    void Queue(std::unique_ptr<Chunk> chunk);
+    void Work();
+    void Key(Chunk& chunk) const;
+    bool KeyNextQueued();
+    void Stop();
+
+    std::shared_ptr<const text::Collation> collation_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::unique_ptr<Chunk> open_;
+    std::size_t rows_ = 0;
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
 };
 
 /// What a search found: the first row not less than the text (-1 for none) and whether equal.
@@ -244,8 +310,6 @@ private:
     struct Row {
         TWordRecord record;
         bool read = false;
-        /// The display name alone has been read, for the search.
-        bool named = false;
         /// The type and the common flag have been read.
         bool kindRead = false;
     };
@@ -259,7 +323,7 @@ private:
     std::function<LanguageIdentity()> activeLanguage_;
     std::shared_ptr<const WordSearchIndex> index_;
     /// The sort keys of the rows before prepared_, while the index is being prepared.
-    std::vector<std::string> preparedKeys_;
+    std::unique_ptr<SortKeyBuilder> preparedKeys_;
     std::size_t prepared_ = 0;
     QTimer* prepare_ = nullptr;
     std::unique_ptr<TMyThread> search_;
