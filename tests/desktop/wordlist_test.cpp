@@ -700,6 +700,7 @@ TEST_F(EngineWordList, TheSearchFindsTheEnginesDisplayNames) {
     const std::int32_t count = words.get(u"Count").toInt();
     ASSERT_GT(count, 2);
     std::vector<QString> names;
+    names.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         names.push_back(
             QString::fromStdU16String(words.getObject(u"Item", {i}).get(u"NameW").toString()));
