@@ -18,11 +18,11 @@
 
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/OptionsForm.h"
-#include "desktop/report/TechnicalInfo.h"
-#include "desktop/settings/Settings.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/InfoFrame.h"
-#include "desktop/views/WordFrame.h"
+#include "desktop/core/report/TechnicalInfo.h"
+#include "desktop/core/settings/Settings.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/InfoFrame.h"
+#include "desktop/app/views/WordFrame.h"
 #include "gui/Application.h"
 
 namespace parlan::desktop {

@@ -8,8 +8,8 @@
 
 #include "desktop/app/SysEnv.h"
 #include "desktop/pages/CustomTemplates.h"
-#include "desktop/settings/Settings.h"
-#include "desktop/settings/StyleSheet.h"
+#include "desktop/core/settings/Settings.h"
+#include "desktop/core/settings/StyleSheet.h"
 #include "gui/ole_bridge.h"
 
 namespace parlan::desktop {

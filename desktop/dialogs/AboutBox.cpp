@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "desktop/report/TechnicalInfo.h"
+#include "desktop/core/report/TechnicalInfo.h"
 
 namespace parlan::desktop {
 

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "desktop/settings/FontString.h"
+#include "desktop/core/settings/FontString.h"
 
 class QCheckBox;
 class QComboBox;

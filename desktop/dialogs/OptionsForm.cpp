@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "desktop/dialogs/FontDialog.h"
-#include "desktop/settings/Settings.h"
-#include "desktop/settings/StyleSheet.h"
+#include "desktop/core/settings/Settings.h"
+#include "desktop/core/settings/StyleSheet.h"
 
 namespace parlan::desktop {
 

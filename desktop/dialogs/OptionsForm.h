@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
-#include "desktop/settings/FontString.h"
-#include "desktop/settings/common_types.h"
+#include "desktop/core/settings/FontString.h"
+#include "desktop/core/settings/common_types.h"
 
 class QCheckBox;
 class QLabel;

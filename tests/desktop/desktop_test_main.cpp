@@ -11,10 +11,10 @@
 
 #include "gui/Application.h"
 #ifdef PARLAN_PAGE_SCHEMES
-#include "desktop/views/BrowserFrame.h"
+#include "desktop/app/views/BrowserFrame.h"
 #endif
 #ifdef PARLAN_WEB_LOOKUPS
-#include "desktop/views/webutils.h"
+#include "desktop/webinfo/WebLookup.h"
 #endif
 #include "tests/support/scratch_folder.h"
 
