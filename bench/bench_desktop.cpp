@@ -34,7 +34,7 @@
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/InfoFrame.h"
 #include "desktop/app/views/WordFrame.h"
-#include "desktop/wordlist/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "gui/Application.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/InfoFrame.h"
 #include "desktop/app/views/WordFrame.h"
-#include "desktop/wordlist/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "gui/Application.h"
 #include "platform/registry/registry.h"
 #include "tests/desktop/desktop_fixture.h"

@@ -22,7 +22,7 @@
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/MorphologyFrame.h"
 #include "desktop/webinfo/WordInfoFrame.h"
-#include "desktop/wordlist/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/desktop/http_stub_server.h"

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "desktop/wordlist/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "platform/text/collation.h"
 
 namespace parlan::test {

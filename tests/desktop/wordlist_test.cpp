@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/wordlist/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "platform/automation/client.h"
 #include "platform/text/utf.h"
 #include "tests/desktop/wordlist_reference.h"

@@ -28,7 +28,7 @@
 #include "desktop/app/views/MorphologyFrame.h"
 #include "desktop/app/views/ViewState.h"
 #include "desktop/webinfo/WordInfoFrame.h"
-#include "desktop/wordlist/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "desktop/webinfo/WebLookup.h"
 #include "gui/Accessibility.h"
 #include "gui/ole_bridge.h"

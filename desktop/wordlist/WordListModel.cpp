@@ -1,4 +1,4 @@
-#include "desktop/wordlist/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,5 +1,5 @@
-#ifndef PARLAN_DESKTOP_WORDLIST_WORDLIST_H
-#define PARLAN_DESKTOP_WORDLIST_WORDLIST_H
+#ifndef PARLAN_DESKTOP_WORDLIST_WORDLISTMODEL_H
+#define PARLAN_DESKTOP_WORDLIST_WORDLISTMODEL_H
 
 // The word list of the conjugation view: the words of one part of speech, read from the engine
 // only when a row is first needed, sorted with the language's comparison where the engine does
