@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "desktop/wordlist/WordListModel.h"
+#include "desktop/wordlist/WordSearch.h"
 #include "platform/text/collation.h"
 
 namespace parlan::test {
