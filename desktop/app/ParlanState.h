@@ -10,8 +10,8 @@
 #include <map>
 #include <memory>
 
-#include "desktop/core/settings/common_types.h"
 #include "desktop/app/views/ViewState.h"
+#include "desktop/core/settings/ActiveLanguage.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "desktop/core/settings/ActiveLanguage.h"
 #include "desktop/core/settings/FontString.h"
-#include "desktop/core/settings/common_types.h"
 
 class QCheckBox;
 class QLabel;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "desktop/core/settings/common_types.h"
+#include "desktop/core/settings/ActiveLanguage.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {

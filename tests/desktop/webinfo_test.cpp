@@ -14,9 +14,9 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/core/settings/common_types.h"
-#include "desktop/webinfo/WordInfoFrame.h"
+#include "desktop/core/settings/ActiveLanguage.h"
 #include "desktop/webinfo/WebLookup.h"
+#include "desktop/webinfo/WordInfoFrame.h"
 #include "tests/desktop/http_stub_server.h"
 #include "tests/desktop/url_opener.h"
 

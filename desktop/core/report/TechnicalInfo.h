@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QString>
 
-#include "desktop/core/settings/common_types.h"
+#include "desktop/core/settings/ActiveLanguage.h"
 
 namespace parlan::desktop {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "desktop/core/settings/common_types.h"
+#include "desktop/core/settings/ActiveLanguage.h"
 
 namespace parlan::desktop {
 

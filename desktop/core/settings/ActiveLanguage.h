@@ -1,5 +1,5 @@
-#ifndef PARLAN_DESKTOP_CORE_SETTINGS_COMMON_TYPES_H
-#define PARLAN_DESKTOP_CORE_SETTINGS_COMMON_TYPES_H
+#ifndef PARLAN_DESKTOP_CORE_SETTINGS_ACTIVELANGUAGE_H
+#define PARLAN_DESKTOP_CORE_SETTINGS_ACTIVELANGUAGE_H
 
 // The records the whole desktop program shares. Each starts zeroed; the registry load fills
 // the settings and the engine selection fills the active language.
