@@ -12,6 +12,7 @@
 
 #include "desktop/app/views/ViewState.h"
 #include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/SettingsRecord.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {

@@ -15,6 +15,7 @@
 
 #include "desktop/core/settings/ActiveLanguage.h"
 #include "desktop/core/settings/FontString.h"
+#include "desktop/core/settings/SettingsRecord.h"
 
 class QCheckBox;
 class QLabel;

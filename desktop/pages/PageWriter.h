@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/SettingsRecord.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/SettingsRecord.h"
 #include "desktop/webinfo/WebLookup.h"
 #include "parlan_version.h"
 

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/SettingsRecord.h"
 #include "desktop/webinfo/WebLookup.h"
 #include "desktop/webinfo/WordInfoFrame.h"
 #include "tests/desktop/http_stub_server.h"

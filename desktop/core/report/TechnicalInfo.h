@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/SettingsRecord.h"
 
 namespace parlan::desktop {
 

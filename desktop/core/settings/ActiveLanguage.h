@@ -1,58 +1,17 @@
 #ifndef PARLAN_DESKTOP_CORE_SETTINGS_ACTIVELANGUAGE_H
 #define PARLAN_DESKTOP_CORE_SETTINGS_ACTIVELANGUAGE_H
 
-// The records the whole desktop program shares. Each starts zeroed; the registry load fills
-// the settings and the engine selection fills the active language.
+// The active language: the selected language of the opened extension with the engine objects
+// that serve it, shared by the whole desktop program. It starts empty; the engine selection
+// fills it.
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {
-
-/// Translation-memory connection, kept in the registry for a feature that reads nothing of it.
-struct TParlanTM {
-    QString name;
-    QString connectionString;
-};
-
-/// Every setting of the desktop program, as the registry holds it.
-struct TParlanSettings {
-    TParlanTM tm;
-    std::int32_t sameCount = 0;
-    std::int32_t outlookFolder = 0;
-    std::int32_t outlookItem = 0;
-    bool onlineOptions = false;
-    QString comObject;
-    QString comString;
-    QString silCode;
-    std::int32_t windowTop = 0;
-    std::int32_t windowLeft = 0;
-    std::int32_t windowHeight = 0;
-    std::int32_t windowWidth = 0;
-    std::int32_t richLayout = 0;
-    std::int32_t languageListFilter = 0;
-    bool verbTableCustomization = false;
-    bool languageListToolbar = false;
-    bool languageListInfoPane = false;
-    bool conjugatorMorphoPane = false;
-    bool generalOutlookBar = false;
-    bool generalLanguageHeader = false;
-    bool checkSystemDirectory = false;
-    bool showArchaic = false;
-    bool warnNonExistent = false;
-    bool showAboutBox = false;
-    bool fontsExpertMode = false;
-    QString fontsCSS;
-    /// Font strings of the roles 1 to 8 (index 0 is font 1).
-    std::array<QString, 8> fonts;
-    QString installation;
-    std::int32_t usageCount = 0;
-    std::int32_t daysSinceFirstUse = 0;
-};
 
 /// The selected language of the opened extension and the engine that serves it.
 struct TParlanLanguage {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/SettingsRecord.h"
 
 namespace parlan::desktop {
 
