@@ -18,6 +18,9 @@
 #include "desktop/core/settings/SettingsRecord.h"
 
 class QCheckBox;
+class QDialogButtonBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -56,6 +59,12 @@ private slots:
     void TntBitBtn1Click();
 
 private:
+    /// The two groups of font rows: the conjugation tables' fonts and the lists' font.
+    std::array<QGroupBox*, 2> CreateFontGroups();
+    /// "Set all fonts..." and the window-size check box below the groups.
+    QHBoxLayout* CreateLowerRow();
+    /// OK and Cancel.
+    QDialogButtonBox* CreateButtons();
     void FormCreate();
     bool chooseFontFor(QLabel* label);
 

@@ -19,17 +19,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/MorphologyFrame.h"
+#include "desktop/app/views/ViewState.h"
+#include "desktop/core/report/TechnicalInfo.h"
 #include "desktop/dialogs/AddTemplateForm.h"
 #include "desktop/dialogs/FatalError.h"
 #include "desktop/pages/CustomTemplates.h"
 #include "desktop/pages/PageWriter.h"
-#include "desktop/core/report/TechnicalInfo.h"
-#include "desktop/app/views/BrowserFrame.h"
-#include "desktop/app/views/MorphologyFrame.h"
-#include "desktop/app/views/ViewState.h"
+#include "desktop/webinfo/WebLookup.h"
 #include "desktop/webinfo/WordInfoFrame.h"
 #include "desktop/wordlist/WordListModel.h"
-#include "desktop/webinfo/WebLookup.h"
 #include "gui/Accessibility.h"
 #include "gui/ole_bridge.h"
 
@@ -124,6 +124,36 @@ void TWordFrame::CreateLayout() {
     left->setContentsMargins(0, 0, 0, 0);
     Splitter2 = new QSplitter(Qt::Vertical, Panel2);
     left->addWidget(Splitter2);
+    CreateWordBox();
+    CreateFindBox();
+    Splitter2->addWidget(TntGroupBox2);
+    Splitter2->addWidget(TntGroupBox1);
+    Splitter2->setStretchFactor(0, 1);
+    ConnectWordBox();
+
+    // Right: the selectors above the page, the web information panel below it.
+    auto* panel3 = new QWidget(splitter1);
+    auto* right = new QVBoxLayout(panel3);
+    right->setContentsMargins(0, 0, 0, 0);
+    CreateSelectorBar(panel3);
+    right->addWidget(Panel4);
+    browserframe1 = new Tbrowserframe(panel3);
+    right->addWidget(browserframe1, 1);
+    connect(browserframe1, &Tbrowserframe::LinkClicked, this, &TWordFrame::LinkClicked);
+    TntPanel1 = new QWidget(panel3);
+    auto* webBox = new QVBoxLayout(TntPanel1);
+    webBox->setContentsMargins(0, 0, 0, 0);
+    WordInfoFrame1 = new TWordInfoFrame(state_.Settings(), TntPanel1);
+    webBox->addWidget(WordInfoFrame1);
+    right->addWidget(TntPanel1);
+
+    splitter1->addWidget(Panel2);
+    splitter1->addWidget(panel3);
+    splitter1->setStretchFactor(1, 1);
+    splitter1->setSizes({180, 620});
+}
+
+void TWordFrame::CreateWordBox() {
     TntGroupBox2 = new QGroupBox(tr("Enter infinitive:"), Splitter2);
     auto* wordBox = new QVBoxLayout(TntGroupBox2);
     auto* panel5 = new QHBoxLayout;
@@ -144,14 +174,16 @@ void TWordFrame::CreateLayout() {
     words_ = new TWordListModel(this);
     WordList->setModel(words_);
     wordBox->addWidget(WordList, 1);
+}
+
+void TWordFrame::CreateFindBox() {
     TntGroupBox1 = new QGroupBox(tr("Find infinitive:"), Splitter2);
     auto* findBox = new QVBoxLayout(TntGroupBox1);
     Morphology1 = new TMorphology(TntGroupBox1);
     findBox->addWidget(Morphology1);
-    Splitter2->addWidget(TntGroupBox2);
-    Splitter2->addWidget(TntGroupBox1);
-    Splitter2->setStretchFactor(0, 1);
+}
 
+void TWordFrame::ConnectWordBox() {
     connect(BitBtn1, &QToolButton::clicked, this, [this] { Button1Click(); });
     connect(WordEdit, &QLineEdit::returnPressed, this, [this] { Button1Click(); });
     connect(WordEdit, &QLineEdit::textChanged, this, [this] { WordEditChange(); });
@@ -174,12 +206,10 @@ void TWordFrame::CreateLayout() {
         WordList->setPalette(tinted);
     });
     connect(words_, &TWordListModel::searchFinished, this, &TWordFrame::SearchDone);
+}
 
-    // Right: the selectors above the page, the web information panel below it.
-    auto* panel3 = new QWidget(splitter1);
-    auto* right = new QVBoxLayout(panel3);
-    right->setContentsMargins(0, 0, 0, 0);
-    Panel4 = new QWidget(panel3);
+void TWordFrame::CreateSelectorBar(QWidget* parent) {
+    Panel4 = new QWidget(parent);
     auto* bar = new QHBoxLayout(Panel4);
     bar->setContentsMargins(2, 2, 2, 2);
     PartOfSpeechPanel = new QWidget(Panel4);
@@ -195,6 +225,15 @@ void TWordFrame::CreateLayout() {
     TenseCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     TenseCombo->setItemDelegate(new IndentDelegate(TenseCombo));
     bar->addWidget(TenseCombo);
+    CreateTemplateButton();
+    bar->addWidget(ToolButton2);
+    bar->addStretch(1);
+    connect(PartOfSpeechList, &QComboBox::activated, this,
+            [this](int) { PartOfSpeechListChange(); });
+    connect(TenseCombo, &QComboBox::activated, this, [this](int) { TenseComboChange(); });
+}
+
+void TWordFrame::CreateTemplateButton() {
     ToolButton2 = new QToolButton(Panel4);
     ToolButton2->setToolTip(tr("Customize verbtable templates"));
     ToolButton2->setAccessibleName(tr("Customize verbtable templates"));
@@ -215,27 +254,6 @@ void TWordFrame::CreateLayout() {
     ToolButton2->setMenu(popup);
     gui::MakeMenuButtonAccessible(ToolButton2);
     ToolButton2->setEnabled(false);
-    bar->addWidget(ToolButton2);
-    bar->addStretch(1);
-    right->addWidget(Panel4);
-    connect(PartOfSpeechList, &QComboBox::activated, this,
-            [this](int) { PartOfSpeechListChange(); });
-    connect(TenseCombo, &QComboBox::activated, this, [this](int) { TenseComboChange(); });
-
-    browserframe1 = new Tbrowserframe(panel3);
-    right->addWidget(browserframe1, 1);
-    connect(browserframe1, &Tbrowserframe::LinkClicked, this, &TWordFrame::LinkClicked);
-    TntPanel1 = new QWidget(panel3);
-    auto* webBox = new QVBoxLayout(TntPanel1);
-    webBox->setContentsMargins(0, 0, 0, 0);
-    WordInfoFrame1 = new TWordInfoFrame(state_.Settings(), TntPanel1);
-    webBox->addWidget(WordInfoFrame1);
-    right->addWidget(TntPanel1);
-
-    splitter1->addWidget(Panel2);
-    splitter1->addWidget(panel3);
-    splitter1->setStretchFactor(1, 1);
-    splitter1->setSizes({180, 620});
 }
 
 void TWordFrame::ShowPage() {

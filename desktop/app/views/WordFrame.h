@@ -116,6 +116,16 @@ public:
 
 private:
     void CreateLayout();
+    /// The word box and the word list, in TntGroupBox2.
+    void CreateWordBox();
+    /// The find-infinitive group, TntGroupBox1.
+    void CreateFindBox();
+    /// What the word box, the list and the list's search answer to.
+    void ConnectWordBox();
+    /// The bar above the page: part of speech, tenses, the template button.
+    void CreateSelectorBar(QWidget* parent);
+    /// The template button and its menu, in the selector bar.
+    void CreateTemplateButton();
     void ShowPage();
     void FillWordList();
     void WordEditChange();
