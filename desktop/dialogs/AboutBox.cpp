@@ -1,3 +1,5 @@
+// Help > About: the program title over the technical report.
+
 #include "desktop/dialogs/AboutBox.h"
 
 #include <QDialogButtonBox>

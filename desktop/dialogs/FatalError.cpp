@@ -1,3 +1,5 @@
+// The message of a language that cannot be set up, with the offer to send a report.
+
 #include "desktop/dialogs/FatalError.h"
 
 #include <QCoreApplication>

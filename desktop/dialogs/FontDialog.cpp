@@ -1,3 +1,5 @@
+// The options' font dialog, which gives back an unchanged font string exactly as it came.
+
 #include "desktop/dialogs/FontDialog.h"
 
 #include <QCheckBox>

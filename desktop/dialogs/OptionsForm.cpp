@@ -1,3 +1,5 @@
+// Tools > Options...: the eight fonts and whether the window's place is remembered.
+
 #include "desktop/dialogs/OptionsForm.h"
 
 #include <QCheckBox>

@@ -1,3 +1,5 @@
+// What a click on a link of a shown page means, the same for both page producers.
+
 #include "desktop/links/LinkProtocol.h"
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// The web information box's network helpers: the endpoint, the question, the answer, being online.
+
 #include "desktop/webinfo/WebLookup.h"
 
 #include <QNetworkInformation>

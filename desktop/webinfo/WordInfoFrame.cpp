@@ -1,3 +1,5 @@
+// The box "Information in the web": asks the endpoint about a conjugated word and links its page.
+
 #include "desktop/webinfo/WordInfoFrame.h"
 
 #include <QDesktopServices>

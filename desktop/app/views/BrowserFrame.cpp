@@ -1,3 +1,6 @@
+// The page viewer: the web view or, where it cannot render, the text browser, with every link
+// answered by the link protocol.
+
 #include "desktop/app/views/BrowserFrame.h"
 
 #include <unistd.h>

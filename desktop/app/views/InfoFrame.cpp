@@ -1,11 +1,13 @@
+// The "Info" tab: writes the selected language's information page and shows it.
+
 #include "desktop/app/views/InfoFrame.h"
 
 #include <QVBoxLayout>
 
 #include <exception>
 
-#include "desktop/pages/InfoPage.h"
 #include "desktop/app/views/BrowserFrame.h"
+#include "desktop/pages/InfoPage.h"
 
 namespace parlan::desktop {
 

@@ -1,3 +1,6 @@
+// The find-infinitive pane: guesses of the words an inflected form may come from, with their
+// likelihood.
+
 #include "desktop/app/views/MorphologyFrame.h"
 
 #include <QCheckBox>

@@ -1,3 +1,6 @@
+// The conjugation view: the word box and list, the selectors and the conjugation page of the
+// word the user picks.
+
 #include "desktop/app/views/WordFrame.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// The registered automation servers and whether their libraries load, for the technical report.
+
 #include "desktop/core/report/COMFinder.h"
 
 #include <QRegularExpression>

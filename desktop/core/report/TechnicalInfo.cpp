@@ -1,3 +1,5 @@
+// The technical report and the error-report page a user sends with a problem.
+
 #include "desktop/core/report/TechnicalInfo.h"
 
 #include <sys/utsname.h>

@@ -1,3 +1,5 @@
+// Font strings as the settings keep them: reading, writing, and their CSS declarations.
+
 #include "desktop/core/settings/FontString.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Loading and saving the settings in the registry, every failure read as the default.
+
 #include "desktop/core/settings/Settings.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// Writing "style.css" from the template and the settings' fonts, or from the expert's own CSS.
+
 #include "desktop/core/settings/StyleSheet.h"
 
 #include <QDir>
