@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "desktop/app/MainForm.h"
-#include "desktop/core/report/TechnicalInfo.h"
 #include "desktop/app/views/BrowserFrame.h"
+#include "desktop/core/report/TechnicalInfo.h"
 #include "desktop/webinfo/WebLookup.h"
 #include "gui/Application.h"
 

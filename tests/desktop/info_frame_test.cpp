@@ -19,8 +19,8 @@
 #include <string>
 
 #include "desktop/app/MainForm.h"
-#include "desktop/pages/InfoPage.h"
 #include "desktop/app/views/BrowserFrame.h"
+#include "desktop/pages/InfoPage.h"
 #include "gui/ole_bridge.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/http_stub_server.h"

@@ -26,11 +26,11 @@
 #include <optional>
 #include <string>
 
-#include "desktop/dialogs/AboutBox.h"
-#include "desktop/dialogs/OptionsForm.h"
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/InfoFrame.h"
 #include "desktop/app/views/WordFrame.h"
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/dialogs/OptionsForm.h"
 #include "desktop/wordlist/WordListModel.h"
 #include "gui/Application.h"
 #include "platform/registry/registry.h"

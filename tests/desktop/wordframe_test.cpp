@@ -18,9 +18,9 @@
 #include <optional>
 
 #include "desktop/app/MainForm.h"
-#include "desktop/pages/WideToHtml.h"
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/MorphologyFrame.h"
+#include "desktop/pages/WideToHtml.h"
 #include "desktop/webinfo/WordInfoFrame.h"
 #include "desktop/wordlist/WordListModel.h"
 #include "tests/desktop/desktop_fixture.h"
