@@ -31,10 +31,10 @@
 #include "bench/desktop_support.h"
 #include "bench/generated_definition.h"
 #include "desktop/app/MainForm.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/InfoFrame.h"
-#include "desktop/views/WordFrame.h"
-#include "desktop/views/WordList.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/InfoFrame.h"
+#include "desktop/app/views/WordFrame.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "gui/Application.h"
 
 namespace {

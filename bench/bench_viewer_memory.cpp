@@ -21,8 +21,8 @@
 
 #include "bench/desktop_support.h"
 #include "desktop/app/MainForm.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/WordFrame.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/WordFrame.h"
 
 namespace {
 

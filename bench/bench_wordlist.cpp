@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/generated_definition.h"
-#include "desktop/views/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "engine/common/objectmodel/Languages.h"
 #include "platform/automation/client.h"
 #include "platform/automation/object.h"

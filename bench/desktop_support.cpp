@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/webutils.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/webinfo/WebLookup.h"
 #include "gui/Application.h"
 
 namespace parlan::bench {

@@ -1,3 +1,5 @@
+// The main window: opening a language extension, selecting its language, and the menus.
+
 #include "desktop/app/MainForm.h"
 
 #include <QApplication>
@@ -16,13 +18,13 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/InfoFrame.h"
+#include "desktop/app/views/WordFrame.h"
+#include "desktop/core/report/TechnicalInfo.h"
+#include "desktop/core/settings/Settings.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/OptionsForm.h"
-#include "desktop/report/TechnicalInfo.h"
-#include "desktop/settings/Settings.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/InfoFrame.h"
-#include "desktop/views/WordFrame.h"
 #include "gui/Application.h"
 
 namespace parlan::desktop {

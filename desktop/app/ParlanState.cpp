@@ -1,3 +1,6 @@
+// The desktop program's state: loading and saving the settings, the folders, and opening an
+// extension's engine and selecting its language.
+
 #include "desktop/app/ParlanState.h"
 
 #include <QCoreApplication>
@@ -7,9 +10,9 @@
 #include <stdexcept>
 
 #include "desktop/app/SysEnv.h"
+#include "desktop/core/settings/Settings.h"
+#include "desktop/core/settings/StyleSheet.h"
 #include "desktop/pages/CustomTemplates.h"
-#include "desktop/settings/Settings.h"
-#include "desktop/settings/StyleSheet.h"
 #include "gui/ole_bridge.h"
 
 namespace parlan::desktop {

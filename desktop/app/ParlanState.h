@@ -10,8 +10,9 @@
 #include <map>
 #include <memory>
 
-#include "desktop/settings/common_types.h"
-#include "desktop/views/ViewState.h"
+#include "desktop/app/views/ViewState.h"
+#include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/SettingsRecord.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {

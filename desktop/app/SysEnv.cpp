@@ -1,3 +1,5 @@
+// The program's folders on this system and the first-run files written into them.
+
 #include "desktop/app/SysEnv.h"
 
 #include <QDir>

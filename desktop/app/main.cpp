@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "desktop/app/MainForm.h"
-#include "desktop/report/TechnicalInfo.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/webutils.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/core/report/TechnicalInfo.h"
+#include "desktop/webinfo/WebLookup.h"
 #include "gui/Application.h"
 
 int main(int argc, char** argv) {

@@ -1,3 +1,5 @@
+// Help > About: the program title over the technical report.
+
 #include "desktop/dialogs/AboutBox.h"
 
 #include <QDialogButtonBox>
@@ -18,7 +20,7 @@
 
 #include <algorithm>
 
-#include "desktop/report/TechnicalInfo.h"
+#include "desktop/core/report/TechnicalInfo.h"
 
 namespace parlan::desktop {
 

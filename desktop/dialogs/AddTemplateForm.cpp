@@ -1,3 +1,5 @@
+// "Add template...": the dialog that names a user's HTML file and its description.
+
 #include "desktop/dialogs/AddTemplateForm.h"
 
 #include <QDialogButtonBox>

@@ -1,3 +1,5 @@
+// The message of a language that cannot be set up, with the offer to send a report.
+
 #include "desktop/dialogs/FatalError.h"
 
 #include <QCoreApplication>
@@ -5,7 +7,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "desktop/report/TechnicalInfo.h"
+#include "desktop/core/report/TechnicalInfo.h"
 
 namespace parlan::desktop {
 

@@ -1,3 +1,5 @@
+// The options' font dialog, which gives back an unchanged font string exactly as it came.
+
 #include "desktop/dialogs/FontDialog.h"
 
 #include <QCheckBox>
@@ -52,20 +54,7 @@ TFontDialog::TFontDialog(const ParlanFont& initial, QWidget* parent)
     FontSize->setSuffix(tr(" pt"));
     FontSize->setValue(initial.font.pointSize() > 0 ? initial.font.pointSize() : 10);
 
-    auto* styles = new QGroupBox(tr("Style"), this);
-    auto* styleRow = new QHBoxLayout(styles);
-    const auto styleBox = [&](const QString& caption, const char* name, bool checked) {
-        auto* box = new QCheckBox(caption, styles);
-        box->setObjectName(QLatin1String(name));
-        box->setChecked(checked);
-        styleRow->addWidget(box);
-        connect(box, &QCheckBox::toggled, this, &TFontDialog::ShowFont);
-        return box;
-    };
-    Bold = styleBox(tr("&Bold"), "Bold", initial.font.bold());
-    Italic = styleBox(tr("&Italic"), "Italic", initial.font.italic());
-    Underline = styleBox(tr("&Underline"), "Underline", initial.font.underline());
-    Strikeout = styleBox(tr("Stri&keout"), "Strikeout", initial.font.strikeOut());
+    QGroupBox* styles = CreateStyleGroup(initial.font);
 
     ColorButton = new QPushButton(this);
     ColorButton->setObjectName(QStringLiteral("ColorButton"));
@@ -97,6 +86,24 @@ TFontDialog::TFontDialog(const ParlanFont& initial, QWidget* parent)
     connect(FontName, &QComboBox::editTextChanged, this, &TFontDialog::ShowFont);
     connect(FontSize, &QSpinBox::valueChanged, this, &TFontDialog::ShowFont);
     ShowFont();
+}
+
+QGroupBox* TFontDialog::CreateStyleGroup(const QFont& font) {
+    auto* styles = new QGroupBox(tr("Style"), this);
+    auto* styleRow = new QHBoxLayout(styles);
+    const auto styleBox = [&](const QString& caption, const char* name, bool checked) {
+        auto* box = new QCheckBox(caption, styles);
+        box->setObjectName(QLatin1String(name));
+        box->setChecked(checked);
+        styleRow->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, &TFontDialog::ShowFont);
+        return box;
+    };
+    Bold = styleBox(tr("&Bold"), "Bold", font.bold());
+    Italic = styleBox(tr("&Italic"), "Italic", font.italic());
+    Underline = styleBox(tr("&Underline"), "Underline", font.underline());
+    Strikeout = styleBox(tr("Stri&keout"), "Strikeout", font.strikeOut());
+    return styles;
 }
 
 ParlanFont TFontDialog::Font() const {

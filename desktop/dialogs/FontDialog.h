@@ -8,10 +8,11 @@
 
 #include <QDialog>
 
-#include "desktop/settings/FontString.h"
+#include "desktop/core/settings/FontString.h"
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -38,6 +39,8 @@ public:
     QLabel* Sample = nullptr;
 
 private:
+    /// The style check boxes (bold, italic, underline, strikeout), set as `font` has them.
+    QGroupBox* CreateStyleGroup(const QFont& font);
     void ChooseColor();
     void ShowFont();
 

@@ -1,3 +1,5 @@
+// Tools > Options...: the eight fonts and whether the window's place is remembered.
+
 #include "desktop/dialogs/OptionsForm.h"
 
 #include <QCheckBox>
@@ -12,9 +14,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/core/settings/Settings.h"
+#include "desktop/core/settings/StyleSheet.h"
 #include "desktop/dialogs/FontDialog.h"
-#include "desktop/settings/Settings.h"
-#include "desktop/settings/StyleSheet.h"
 
 namespace parlan::desktop {
 
@@ -61,6 +63,22 @@ TOptionsForm::TOptionsForm(QWidget* owner, TParlanSettings& settings,
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(tr("Options"));
 
+    const auto [tableGroup, listGroup] = CreateFontGroups();
+    QHBoxLayout* lower = CreateLowerRow();
+    QDialogButtonBox* buttons = CreateButtons();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tableGroup);
+    layout->addWidget(listGroup);
+    layout->addLayout(lower);
+    layout->addWidget(buttons);
+    // A dialog border: the size follows the contents and the user cannot drag it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    FormCreate();
+}
+
+std::array<QGroupBox*, 2> TOptionsForm::CreateFontGroups() {
     auto* tableGroup = new QGroupBox(tr("Fonts for conjugation tables"), this);
     auto* tableGrid = new QGridLayout(tableGroup);
     auto* listGroup = new QGroupBox(tr("Font in lists"), this);
@@ -105,6 +123,10 @@ TOptionsForm::TOptionsForm(QWidget* owner, TParlanSettings& settings,
         captionWidth = std::max(captionWidth, caption->sizeHint().width());
     for (QLabel* caption : captions) caption->setMinimumWidth(captionWidth);
 
+    return {tableGroup, listGroup};
+}
+
+QHBoxLayout* TOptionsForm::CreateLowerRow() {
     auto* setAll = new QPushButton(tr("Set all fonts..."), this);
     setAll->setObjectName(QStringLiteral("TntBitBtn3"));
     connect(setAll, &QPushButton::clicked, this, &TOptionsForm::TntBitBtn3Click);
@@ -113,6 +135,15 @@ TOptionsForm::TOptionsForm(QWidget* owner, TParlanSettings& settings,
     TntCheckBox1->setObjectName(QStringLiteral("TntCheckBox1"));
     TntCheckBox1->setChecked(true);
 
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(setAll);
+    lower->addSpacing(12);
+    lower->addWidget(TntCheckBox1);
+    lower->addStretch(1);
+    return lower;
+}
+
+QDialogButtonBox* TOptionsForm::CreateButtons() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("TntBitBtn1"));
@@ -120,22 +151,7 @@ TOptionsForm::TOptionsForm(QWidget* owner, TParlanSettings& settings,
     cancel->setObjectName(QStringLiteral("TntBitBtn2"));
     connect(ok, &QPushButton::clicked, this, &TOptionsForm::TntBitBtn1Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(setAll);
-    lower->addSpacing(12);
-    lower->addWidget(TntCheckBox1);
-    lower->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tableGroup);
-    layout->addWidget(listGroup);
-    layout->addLayout(lower);
-    layout->addWidget(buttons);
-    // A dialog border: the size follows the contents and the user cannot drag it.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    FormCreate();
+    return buttons;
 }
 
 void TOptionsForm::setFontChooser(FontChooser chooser) {

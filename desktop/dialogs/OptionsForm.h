@@ -13,10 +13,14 @@
 #include <functional>
 #include <optional>
 
-#include "desktop/settings/FontString.h"
-#include "desktop/settings/common_types.h"
+#include "desktop/core/settings/ActiveLanguage.h"
+#include "desktop/core/settings/FontString.h"
+#include "desktop/core/settings/SettingsRecord.h"
 
 class QCheckBox;
+class QDialogButtonBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -55,6 +59,12 @@ private slots:
     void TntBitBtn1Click();
 
 private:
+    /// The two groups of font rows: the conjugation tables' fonts and the lists' font.
+    std::array<QGroupBox*, 2> CreateFontGroups();
+    /// "Set all fonts..." and the window-size check box below the groups.
+    QHBoxLayout* CreateLowerRow();
+    /// OK and Cancel.
+    QDialogButtonBox* CreateButtons();
     void FormCreate();
     bool chooseFontFor(QLabel* label);
 

@@ -1,3 +1,5 @@
+// The user's page templates in the data folder: listing, adding and deleting them.
+
 #include "desktop/pages/CustomTemplates.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The language information page of the "Info" tab, written from the engine's texts.
+
 #include "desktop/pages/InfoPage.h"
 
 #include <QByteArray>

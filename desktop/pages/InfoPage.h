@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "desktop/settings/common_types.h"
+#include "desktop/core/settings/ActiveLanguage.h"
 
 namespace parlan::desktop {
 

@@ -1,3 +1,5 @@
+// The conjugation view's pages, written as "verb.html" from the engine's late-bound reads.
+
 #include "desktop/pages/PageWriter.h"
 
 #include <QByteArray>

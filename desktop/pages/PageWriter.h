@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "desktop/settings/common_types.h"
+#include "desktop/core/settings/SettingsRecord.h"
 #include "platform/automation/client.h"
 
 namespace parlan::desktop {

@@ -1,3 +1,5 @@
+// Text as 7-bit HTML: every code unit above 128 becomes a character reference.
+
 #include "desktop/pages/WideToHtml.h"
 
 #include <QStringView>

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "desktop/report/TechnicalInfo.h"
+#include "desktop/core/report/TechnicalInfo.h"
 #include "tests/desktop/dialog_fixture.h"
 
 namespace parlan::desktop {

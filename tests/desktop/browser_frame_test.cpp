@@ -1,4 +1,4 @@
-#include "desktop/views/BrowserFrame.h"
+#include "desktop/app/views/BrowserFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "desktop/report/COMFinder.h"
+#include "desktop/core/report/COMFinder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "desktop/report/TechnicalInfo.h"
+#include "desktop/core/report/TechnicalInfo.h"
 #include "platform/registry/registry.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/e2e/engine_fixture.h"

@@ -28,8 +28,8 @@
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
 #include "desktop/app/MainForm.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/WordFrame.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/WordFrame.h"
 #include "tests/e2e/engine_fixture.h"
 
 namespace parlan::desktop {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "desktop/app/MainForm.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/WordFrame.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/WordFrame.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/desktop/mainform_fixture.h"

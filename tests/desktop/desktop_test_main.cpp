@@ -4,10 +4,10 @@
 // conjugation asks the maker's endpoint.
 
 #ifdef PARLAN_PAGE_SCHEMES
-#include "desktop/views/BrowserFrame.h"
+#include "desktop/app/views/BrowserFrame.h"
 #endif
 #ifdef PARLAN_WEB_LOOKUPS
-#include "desktop/views/webutils.h"
+#include "desktop/webinfo/WebLookup.h"
 #endif
 #include "tests/support/program_tests.h"
 

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "desktop/settings/StyleSheet.h"
+#include "desktop/core/settings/StyleSheet.h"
 
 namespace parlan::testing {
 

@@ -1,4 +1,4 @@
-#include "desktop/settings/FontString.h"
+#include "desktop/core/settings/FontString.h"
 
 #include <gtest/gtest.h>
 

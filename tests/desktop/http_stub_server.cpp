@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "desktop/views/webutils.h"
+#include "desktop/webinfo/WebLookup.h"
 
 namespace parlan::testing {
 

@@ -2,7 +2,7 @@
 // language without content or one its engine cannot describe, and the main window's tab over
 // the samples.
 
-#include "desktop/views/InfoFrame.h"
+#include "desktop/app/views/InfoFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <string>
 
 #include "desktop/app/MainForm.h"
+#include "desktop/app/views/BrowserFrame.h"
 #include "desktop/pages/InfoPage.h"
-#include "desktop/views/BrowserFrame.h"
 #include "gui/ole_bridge.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/http_stub_server.h"

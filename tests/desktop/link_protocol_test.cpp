@@ -1,4 +1,4 @@
-#include "desktop/views/LinkProtocol.h"
+#include "desktop/links/LinkProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -26,12 +26,12 @@
 #include <optional>
 #include <string>
 
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/InfoFrame.h"
+#include "desktop/app/views/WordFrame.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/OptionsForm.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/InfoFrame.h"
-#include "desktop/views/WordFrame.h"
-#include "desktop/views/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "gui/Application.h"
 #include "platform/registry/registry.h"
 #include "tests/desktop/desktop_fixture.h"

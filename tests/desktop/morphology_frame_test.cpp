@@ -1,7 +1,7 @@
 // The find-infinitive pane on real widgets offscreen. Neither engine implements morphology, so
 // the language is an object model of the test's own whose morphology answers guesses.
 
-#include "desktop/views/MorphologyFrame.h"
+#include "desktop/app/views/MorphologyFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/settings/FontString.h"
-#include "desktop/settings/Settings.h"
-#include "desktop/settings/StyleSheet.h"
+#include "desktop/core/settings/FontString.h"
+#include "desktop/core/settings/Settings.h"
+#include "desktop/core/settings/StyleSheet.h"
 #include "engine/common/Convert.h"
 #include "platform/registry/registry.h"
 #include "tests/desktop/dialog_fixture.h"

@@ -1,4 +1,4 @@
-#include "desktop/settings/Settings.h"
+#include "desktop/core/settings/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/settings/StyleSheet.h"
+#include "desktop/core/settings/StyleSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include <stdexcept>
 
-#include "desktop/settings/FontString.h"
-#include "desktop/settings/Settings.h"
+#include "desktop/core/settings/FontString.h"
+#include "desktop/core/settings/Settings.h"
 #include "engine/common/Convert.h"
 #include "tests/desktop/desktop_fixture.h"
 

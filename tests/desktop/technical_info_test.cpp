@@ -1,4 +1,4 @@
-#include "desktop/report/TechnicalInfo.h"
+#include "desktop/core/report/TechnicalInfo.h"
 
 #include <gtest/gtest.h>
 

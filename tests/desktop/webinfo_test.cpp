@@ -14,9 +14,9 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/settings/common_types.h"
-#include "desktop/views/WordInfoFrame.h"
-#include "desktop/views/webutils.h"
+#include "desktop/core/settings/SettingsRecord.h"
+#include "desktop/webinfo/WebLookup.h"
+#include "desktop/webinfo/WordInfoFrame.h"
 #include "tests/desktop/http_stub_server.h"
 #include "tests/desktop/url_opener.h"
 

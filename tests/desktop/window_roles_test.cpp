@@ -10,12 +10,12 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/core/settings/FontString.h"
+#include "desktop/core/settings/Settings.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/AddTemplateForm.h"
 #include "desktop/dialogs/FontDialog.h"
 #include "desktop/dialogs/OptionsForm.h"
-#include "desktop/settings/FontString.h"
-#include "desktop/settings/Settings.h"
 #include "tests/desktop/dialog_fixture.h"
 
 namespace parlan::desktop {

@@ -31,11 +31,11 @@
 #include <string>
 
 #include "desktop/app/MainForm.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/WordFrame.h"
 #include "desktop/dialogs/AddTemplateForm.h"
 #include "desktop/pages/CustomTemplates.h"
 #include "desktop/pages/WideToHtml.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/WordFrame.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/e2e/engine_fixture.h"

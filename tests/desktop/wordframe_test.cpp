@@ -1,4 +1,4 @@
-#include "desktop/views/WordFrame.h"
+#include "desktop/app/views/WordFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 #include <optional>
 
 #include "desktop/app/MainForm.h"
+#include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/MorphologyFrame.h"
 #include "desktop/pages/WideToHtml.h"
-#include "desktop/views/BrowserFrame.h"
-#include "desktop/views/MorphologyFrame.h"
-#include "desktop/views/WordInfoFrame.h"
-#include "desktop/views/WordList.h"
+#include "desktop/webinfo/WordInfoFrame.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/dialog_fixture.h"
 #include "tests/desktop/http_stub_server.h"

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "desktop/views/WordList.h"
+#include "desktop/wordlist/WordSearch.h"
 #include "platform/text/collation.h"
 
 namespace parlan::test {

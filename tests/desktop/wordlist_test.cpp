@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/views/WordList.h"
+#include "desktop/wordlist/WordListModel.h"
 #include "platform/automation/client.h"
 #include "platform/text/utf.h"
 #include "tests/desktop/wordlist_reference.h"
@@ -533,6 +533,72 @@ TEST(WordListSearch, SortKeysOrderAsTheComparisonDoes) {
     }
 }
 
+/// What the plain walk finds for `text` in `words` (in any order): the walk over the words in
+/// the comparison's order, mapped back to the row.
+SearchResult plainWalk(const std::vector<QString>& words, const parlan::text::Collation& collation,
+                       const QString& text) {
+    std::vector<int> order(words.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return collation.compare(view(words[static_cast<std::size_t>(a)]),
+                                 view(words[static_cast<std::size_t>(b)])) < 0;
+    });
+    std::vector<QString> ordered;
+    ordered.reserve(order.size());
+    for (const int row : order) ordered.push_back(words[static_cast<std::size_t>(row)]);
+    SearchResult result = parlan::test::ReferenceSearch(ordered, collation, text);
+    if (result.row >= 0) result.row = order[static_cast<std::size_t>(result.row)];
+    return result;
+}
+
+struct LongListCase {
+    const char* name;
+    int count;
+    bool prepared;  ///< the loop prepared part of the search before the first keystroke
+};
+
+TEST(WordListSearch, AListOfManyBlocksIsSearchedAsTheWalkSearchesIt) {
+    // Long lists are keyed a block at a time beside the reading; every row of every block, the
+    // last block short, counts, and a word that cannot be read is searched as empty.
+    const LongListCase cases[] = {
+        {"one row past a block", 1025, false},
+        {"many blocks, the last one short", 5000, false},
+        {"many blocks, partly prepared", 5000, true},
+    };
+    for (const LongListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(static_cast<unsigned>(c.count));
+        std::vector<QString> words = generatedWords(rng, c.count);
+        auto source = std::make_shared<VectorSource>(words);
+        for (const std::int32_t row : {0, 1023, c.count - 2}) {
+            source->failAfterName.insert(row);
+            words[static_cast<std::size_t>(row)].clear();
+        }
+        TWordListModel model;
+        ASSERT_TRUE(model.FillWordList(source, 0));
+        if (c.prepared) {
+            model.PrepareSearch();
+            QCoreApplication::processEvents();
+        }
+        Recorder recorder(model);
+        std::vector<QString> texts = {QStringLiteral("\uFFEE"), QStringLiteral(" ")};
+        for (const std::size_t row :
+             {std::size_t{1}, std::size_t{1022}, words.size() / 2, words.size() - 1})
+            texts.push_back(words[row]);
+        texts.push_back(words[words.size() / 2 + 1].toUpper());
+        texts.push_back(words[words.size() / 3].left(1));
+        for (const QString& text : texts) {
+            recorder.results.clear();
+            model.StartSearch(text);
+            waitForSearch(model);
+            ASSERT_EQ(recorder.results.size(), 1U);
+            EXPECT_EQ(recorder.results[0], plainWalk(words, *CollationOfLcid(0), text))
+                << "text \"" << text.toStdString() << "\"";
+        }
+        EXPECT_EQ(source->nameReads.size(), static_cast<std::size_t>(c.count));
+    }
+}
+
 TEST(WordListSearch, TheNextKeystrokeEndsTheRunningSearch) {
     auto source = std::make_shared<VectorSource>(numberedWords(200000));
     TWordListModel model;
@@ -624,6 +690,38 @@ TEST_F(EngineWordList, ReadsCountAndWordsLateBound) {
     EXPECT_FALSE(record.name.isEmpty());
     EXPECT_EQ(model.index(2).data(parlan::desktop::TypeRole).toInt(), word.get(u"ty").toInt());
     EXPECT_EQ(model.Kind(2).type, word.get(u"ty").toInt());
+}
+
+TEST_F(EngineWordList, TheSearchFindsTheEnginesDisplayNames) {
+    // The search reads `nameW` of every word by itself; what it finds must be what the same
+    // reads made by name find, also where the list claims more words than the engine has.
+    const parlan::ole::Object words =
+        language_.getObject(u"PartsOfSpeech").getObject(u"Item", {0}).getObject(u"Words");
+    const std::int32_t count = words.get(u"Count").toInt();
+    ASSERT_GT(count, 2);
+    std::vector<QString> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        names.push_back(
+            QString::fromStdU16String(words.getObject(u"Item", {i}).get(u"NameW").toString()));
+    }
+    for (const int extra : {0, 3}) {
+        SCOPED_TRACE("rows past the end: " + std::to_string(extra));
+        std::vector<QString> rows = names;
+        rows.resize(names.size() + static_cast<std::size_t>(extra));
+        TWordListModel model;
+        model.FillWordList(std::make_shared<EngineWordSource>(language_, 0), 0, count + extra);
+        Recorder recorder(model);
+        for (const QString& text : {names[0], names[static_cast<std::size_t>(count) / 2].toUpper(),
+                                    names.back().left(2), QStringLiteral("zzzz")}) {
+            recorder.results.clear();
+            model.StartSearch(text);
+            waitForSearch(model);
+            ASSERT_EQ(recorder.results.size(), 1U);
+            EXPECT_EQ(recorder.results[0], plainWalk(rows, *CollationOfLcid(0), text))
+                << "text \"" << text.toStdString() << "\"";
+        }
+    }
 }
 
 TEST_F(EngineWordList, AnObjectWithoutPartsOfSpeechGivesNoList) {
