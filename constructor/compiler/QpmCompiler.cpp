@@ -1,3 +1,6 @@
+// Compiles a project source file into a QPM file: pictures first, then every page compressed
+// into a storage per word, then the lists the reader finds them by, verified before the file
+// replaces the last one.
 #include "constructor/compiler/QpmCompiler.h"
 
 #include <fcntl.h>

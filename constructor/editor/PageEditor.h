@@ -27,6 +27,8 @@ public:
     /// Calls `done` once DocumentHTML() holds the document exactly as the author sees it now:
     /// at once for an editor that holds the markup itself, in the page's answer for one that
     /// has to ask its page. Never calls `done` after the editor is destroyed.
+    // Taken by value: an editor that asks its page keeps the callback until the page answers.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void FlushDocument(std::function<void()> done) { done(); }
 
 signals:

@@ -40,20 +40,20 @@ Taboutbox::Taboutbox(const QString& report, QWidget* parent) : QDialog(parent) {
     titleFont.setBold(true);
     title->setFont(titleFont);
 
-    TntMemo1 = new QPlainTextEdit(this);
-    TntMemo1->setObjectName(QStringLiteral("TntMemo1"));
-    TntMemo1->setAccessibleName(tr("Technical information"));
-    TntMemo1->setReadOnly(true);
-    TntMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    TntMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TntMemo1_ = new QPlainTextEdit(this);
+    TntMemo1_->setObjectName(QStringLiteral("TntMemo1"));
+    TntMemo1_->setAccessibleName(tr("Technical information"));
+    TntMemo1_->setReadOnly(true);
+    TntMemo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TntMemo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The report lines up in columns; the system's fixed font does not always say it is one.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setFixedPitch(true);
     fixed.setStyleHint(QFont::TypeWriter);
-    TntMemo1->setFont(fixed);
-    QPalette grey = TntMemo1->palette();
+    TntMemo1_->setFont(fixed);
+    QPalette grey = TntMemo1_->palette();
     grey.setColor(QPalette::Text, Qt::darkGray);
-    TntMemo1->setPalette(grey);
+    TntMemo1_->setPalette(grey);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
@@ -73,7 +73,7 @@ Taboutbox::Taboutbox(const QString& report, QWidget* parent) : QDialog(parent) {
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 12, 12, 12);
     body->addWidget(title);
-    body->addWidget(TntMemo1);
+    body->addWidget(TntMemo1_);
     layout->addLayout(body);
     layout->addWidget(panel);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -85,19 +85,19 @@ void Taboutbox::FormCreate(const QString& report) {
     // The memo breaks lines at LF; a CR left in would show as a stray character.
     QString text = report;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    TntMemo1->setPlainText(text);
+    TntMemo1_->setPlainText(text);
     FitReport();
 }
 
 void Taboutbox::FitReport() {
     // The memo takes the room of its longest line and of all its lines, so the report reads
     // without scrolling, up to what the screen can give; beyond that its scroll bars serve.
-    const QFontMetrics metrics(TntMemo1->font());
-    const QTextDocument* document = TntMemo1->document();
+    const QFontMetrics metrics(TntMemo1_->font());
+    const QTextDocument* document = TntMemo1_->document();
     // Each line measured as the memo lays it out, its tabs at the memo's tab stops.
     qreal widest = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QTextLayout line(block.text(), TntMemo1->font());
+        QTextLayout line(block.text(), TntMemo1_->font());
         line.setTextOption(document->defaultTextOption());
         line.beginLayout();
         if (QTextLine row = line.createLine(); row.isValid()) {
@@ -106,11 +106,11 @@ void Taboutbox::FitReport() {
         }
         line.endLayout();
     }
-    const int margins = 2 * (TntMemo1->frameWidth() + qCeil(document->documentMargin()));
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TntMemo1);
+    const int margins = 2 * (TntMemo1_->frameWidth() + qCeil(document->documentMargin()));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TntMemo1_);
     // The caret's width and a pixel of rounding keep the longest line clear of the edge.
-    QSize wanted(qCeil(widest) + margins + scrollBar + TntMemo1->cursorWidth() + 2,
-                 document->blockCount() * qCeil(QFontMetricsF(TntMemo1->font()).lineSpacing()) +
+    QSize wanted(qCeil(widest) + margins + scrollBar + TntMemo1_->cursorWidth() + 2,
+                 document->blockCount() * qCeil(QFontMetricsF(TntMemo1_->font()).lineSpacing()) +
                      margins + 2);
     wanted = wanted.expandedTo(
         QSize(metrics.horizontalAdvance(QLatin1Char('x')) * 80, metrics.lineSpacing() * 18));
@@ -119,7 +119,7 @@ void Taboutbox::FitReport() {
         const QSize room = screen->availableGeometry().size() - QSize(64, 200);
         wanted = wanted.boundedTo(room);
     }
-    TntMemo1->setMinimumSize(wanted);
+    TntMemo1_->setMinimumSize(wanted);
 }
 
 }  // namespace parlan::desktop

@@ -131,14 +131,14 @@ QHBoxLayout* TOptionsForm::CreateLowerRow() {
     setAll->setObjectName(QStringLiteral("TntBitBtn3"));
     connect(setAll, &QPushButton::clicked, this, &TOptionsForm::TntBitBtn3Click);
 
-    TntCheckBox1 = new QCheckBox(tr("Save Window size and position"), this);
-    TntCheckBox1->setObjectName(QStringLiteral("TntCheckBox1"));
-    TntCheckBox1->setChecked(true);
+    TntCheckBox1_ = new QCheckBox(tr("Save Window size and position"), this);
+    TntCheckBox1_->setObjectName(QStringLiteral("TntCheckBox1"));
+    TntCheckBox1_->setChecked(true);
 
     auto* lower = new QHBoxLayout;
     lower->addWidget(setAll);
     lower->addSpacing(12);
-    lower->addWidget(TntCheckBox1);
+    lower->addWidget(TntCheckBox1_);
     lower->addStretch(1);
     return lower;
 }
@@ -192,7 +192,7 @@ void TOptionsForm::TntBitBtn3Click() {
 
 void TOptionsForm::TntBitBtn1Click() {
     for (int i = 0; i < kFontCount; ++i) settings_.fonts[i] = fontLabels_[i]->text();
-    if (TntCheckBox1->isChecked() && owner_) {
+    if (TntCheckBox1_->isChecked() && owner_) {
         // The pair the main window restores with resize() and move() at the next start.
         settings_.windowWidth = owner_->width();
         settings_.windowHeight = owner_->height();

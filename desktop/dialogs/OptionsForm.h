@@ -79,7 +79,7 @@ private:
     std::array<QLabel*, kFontCount> fontLabels_{};
     /// TntButton1 to TntButton8, beside the label of the same index.
     std::array<QPushButton*, kFontCount> fontButtons_{};
-    QCheckBox* TntCheckBox1 = nullptr;
+    QCheckBox* TntCheckBox1_ = nullptr;
 };
 
 }  // namespace parlan::desktop

@@ -265,13 +265,13 @@ QVariant TWordListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return Record(index.row()).displayName;
-        case NameRole:
+        case kNameRole:
             return Record(index.row()).name;
-        case WordIndexRole:
+        case kWordIndexRole:
             return Record(index.row()).index;
-        case TypeRole:
+        case kTypeRole:
             return Kind(index.row()).type;
-        case CommonRole:
+        case kCommonRole:
             return Kind(index.row()).common;
         default:
             return {};

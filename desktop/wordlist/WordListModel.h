@@ -33,10 +33,10 @@ struct LanguageIdentity {
 
 /// Custom roles of the model besides Qt::DisplayRole (the display name).
 enum WordRole : int {
-    NameRole = Qt::UserRole + 1,
-    WordIndexRole,
-    TypeRole,
-    CommonRole,
+    kNameRole = Qt::UserRole + 1,
+    kWordIndexRole,
+    kTypeRole,
+    kCommonRole,
 };
 
 /// The word list's model: rows told by count, each read from its source when first needed.

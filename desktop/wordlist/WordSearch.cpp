@@ -280,19 +280,22 @@ bool SortKeyBuilder::KeyNextQueued() {
         chunk = shared_->queue.front();
         shared_->queue.pop_front();
     }
+    KeyTaken(*chunk);
+    shared_->changed.notify_all();
+    return true;
+}
+
+void SortKeyBuilder::KeyTaken(Chunk& chunk) {
+    // A failure is kept for the reader, which rethrows it when it finishes the index.
     std::exception_ptr error;
     try {
-        Key(*chunk);
+        Key(chunk);
     } catch (...) {
         error = std::current_exception();
     }
-    {
-        const std::lock_guard lock(shared_->mutex);
-        if (error && !shared_->error) shared_->error = error;
-        --shared_->unfinished;
-    }
-    shared_->changed.notify_all();
-    return true;
+    const std::lock_guard lock(shared_->mutex);
+    if (error && !shared_->error) shared_->error = error;
+    --shared_->unfinished;
 }
 
 void SortKeyBuilder::Work() {
@@ -320,15 +323,7 @@ std::shared_ptr<const WordSearchIndex> SortKeyBuilder::Finish() {
             chunk = shared_->queue.back();
             shared_->queue.pop_back();
         }
-        std::exception_ptr error;
-        try {
-            Key(*chunk);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        const std::lock_guard lock(shared_->mutex);
-        if (error && !shared_->error) shared_->error = error;
-        --shared_->unfinished;
+        KeyTaken(*chunk);
     }
     std::exception_ptr error;
     {

@@ -115,6 +115,8 @@ private:
     void Work();
     void Key(Chunk& chunk) const;
     bool KeyNextQueued();
+    /// Keys a chunk taken from the queue and counts it done, keeping what it threw.
+    void KeyTaken(Chunk& chunk);
     void Stop();
 
     std::shared_ptr<const text::Collation> collation_;

@@ -51,48 +51,20 @@ QString EngineWordSource::displayName(std::int32_t index) {
     return gui::getString(word(index), u"nameW");
 }
 
-ole::Variant EngineWordSource::readCached(IDispatch* object, DISPID& id, std::u16string_view name,
-                                          VARIANT* args, UINT count) {
-    const auto fail = [name](HRESULT hr, std::string message) {
-        if (message.empty()) message = ole::statusText(hr);
-        throw ole::AutomationError::ofMember(hr, message, text::toUtf8(name));
-    };
-    if (object == nullptr) fail(E_POINTER, "Object is not assigned");
-    if (id == DISPID_UNKNOWN) {
-        std::u16string text(name);
-        LPOLESTR names[1] = {text.data()};
-        DISPID found = DISPID_UNKNOWN;
-        const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &found);
-        if (FAILED(hr)) fail(hr, {});
-        id = found;
-    }
-    DISPPARAMS params{args, nullptr, count, 0};
-    ole::Variant result;
-    EXCEPINFO excep{};
-    UINT argErr = 0;
-    const HRESULT hr = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                      &params, result.out(), &excep, &argErr);
-    // What the member raised is ours to free, whether or not the call failed.
-    const ole::Bstr source = ole::Bstr::attach(excep.bstrSource);
-    const ole::Bstr description = ole::Bstr::attach(excep.bstrDescription);
-    const ole::Bstr help = ole::Bstr::attach(excep.bstrHelpFile);
-    if (FAILED(hr)) {
-        fail(hr, hr == DISP_E_EXCEPTION && description.get() ? text::toUtf8(description.view())
-                                                             : std::string());
-    }
-    return result;
+ole::Variant EngineWordSource::readCached(const ole::Object& object, DISPID& id,
+                                          std::u16string_view name,
+                                          std::initializer_list<ole::Arg> args) {
+    if (id == DISPID_UNKNOWN) id = object.dispid(name);
+    return object.invoke(id, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args);
 }
 
 void EngineWordSource::appendDisplayName(std::int32_t index, std::u16string& out) {
     // The same reads as word(index) and then `nameW`, by DISPIDs looked up once and without a
     // QString in between: this runs for every word of the list before the first search.
     std::int32_t wordIndex = index;
-    VARIANT argument;
-    VariantInit(&argument);
-    argument.vt = VT_BYREF | VT_I4;
-    argument.plVal = &wordIndex;
-    const ole::Object item(readCached(words().get(), itemId_, u"item", &argument, 1).toDispatch());
-    const ole::Variant name = readCached(item.get(), nameWId_, u"nameW", nullptr, 0);
+    const ole::Object item(
+        readCached(words(), itemId_, u"item", {ole::Arg::byRef(wordIndex)}).toDispatch());
+    const ole::Variant name = readCached(item, nameWId_, u"nameW", {});
     if (name.type() == VT_BSTR) {
         out += ole::bstrView(name.get()->bstrVal);
     } else {

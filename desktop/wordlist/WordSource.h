@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/automation/client.h"
@@ -60,8 +61,8 @@ private:
     ole::Object word(std::int32_t index);
     /// Reads a property of `object` by the DISPID in `id`, which the first call looks up by
     /// `name`; a failure names the member as the late-bound reads do.
-    ole::Variant readCached(IDispatch* object, DISPID& id, std::u16string_view name, VARIANT* args,
-                            UINT count);
+    ole::Variant readCached(const ole::Object& object, DISPID& id, std::u16string_view name,
+                            std::initializer_list<ole::Arg> args);
 
     ole::Object language_;
     std::int32_t partOfSpeechIndex_;

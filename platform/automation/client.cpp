@@ -143,6 +143,12 @@ DISPID Object::dispid(std::u16string_view name) const {
 
 Variant Object::invoke(std::u16string_view name, WORD flags,
                        std::initializer_list<Arg> args) const {
+    return invoke(dispid(name), name, flags, args);
+}
+
+Variant Object::invoke(DISPID id, std::u16string_view name, WORD flags,
+                       std::initializer_list<Arg> args) const {
+    if (!p_) fail(E_POINTER, "Object is not assigned");
     // A value that would be cut short must not reach the callee as some other number.
     unsigned position = 0;
     for (const Arg& a : args) {
@@ -153,7 +159,6 @@ Variant Object::invoke(std::u16string_view name, WORD flags,
                            a.outOfRange() + " is out of the 32-bit integer range");
         }
     }
-    const DISPID id = dispid(name);
     // Invoke takes the arguments last first.
     std::vector<VARIANT> slots;
     slots.reserve(args.size());

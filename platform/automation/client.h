@@ -112,6 +112,10 @@ public:
     DISPID dispid(std::u16string_view name) const;
     /// The general call: flags, arguments in call order.
     Variant invoke(std::u16string_view name, WORD flags, std::initializer_list<Arg> args) const;
+    /// The same by a DISPID looked up before (callers reading one member of many objects look
+    /// it up once); `name` names the member in a failure.
+    Variant invoke(DISPID id, std::u16string_view name, WORD flags,
+                   std::initializer_list<Arg> args) const;
 
 private:
     ComPtr<IDispatch> p_;

@@ -413,10 +413,10 @@ TEST_F(BrowserFrameTest, ACrashedRendererHandsThePageToTheTextBrowser) {
     const QString page = write("verb.html", kPage);
     auto frame = show(page);
     ASSERT_TRUE(frame->UsesWebEngine());
-    EXPECT_EQ(frame->CurrentProducer(), Tbrowserframe::WebViewProducer);
+    EXPECT_EQ(frame->CurrentProducer(), Tbrowserframe::kWebViewProducer);
     QPointer<QWebEngineView> web = frame->WebView();
     crashRenderer(*frame);
-    EXPECT_EQ(frame->CurrentProducer(), Tbrowserframe::TextBrowserProducer);
+    EXPECT_EQ(frame->CurrentProducer(), Tbrowserframe::kTextBrowserProducer);
     EXPECT_EQ(frame->WebView(), nullptr);
     ASSERT_NE(frame->Viewer(), nullptr);
     EXPECT_TRUE(frame->Viewer()->isVisible());

@@ -135,7 +135,7 @@ TEST(WordListModel, FillingReadsNoWordAndRowsAreReadOnceWhenFirstNeeded) {
     EXPECT_EQ(record.type, 1);
     EXPECT_FALSE(record.common);
     EXPECT_EQ(model.data(model.index(9), Qt::DisplayRole).toString(), "w000009");
-    EXPECT_EQ(model.data(model.index(9), parlan::desktop::NameRole).toString(), "n:w000009");
+    EXPECT_EQ(model.data(model.index(9), parlan::desktop::kNameRole).toString(), "n:w000009");
     model.Record(7);
     EXPECT_EQ(source->reads, (std::vector<std::int32_t>{7, 9}));
     EXPECT_FALSE(model.IsRead(8));
@@ -688,7 +688,7 @@ TEST_F(EngineWordList, ReadsCountAndWordsLateBound) {
     EXPECT_EQ(record.name.toStdU16String(), word.get(u"Name").toString());
     EXPECT_EQ(record.displayName.toStdU16String(), word.get(u"NameW").toString());
     EXPECT_FALSE(record.name.isEmpty());
-    EXPECT_EQ(model.index(2).data(parlan::desktop::TypeRole).toInt(), word.get(u"ty").toInt());
+    EXPECT_EQ(model.index(2).data(parlan::desktop::kTypeRole).toInt(), word.get(u"ty").toInt());
     EXPECT_EQ(model.Kind(2).type, word.get(u"ty").toInt());
 }
 

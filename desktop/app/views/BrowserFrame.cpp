@@ -231,7 +231,7 @@ void Tbrowserframe::CreateDeferredWebView() {
     if (!placeholder_) return;
     delete placeholder_;
     placeholder_ = nullptr;
-    if (producer_ != WebViewProducer) return;
+    if (producer_ != kWebViewProducer) return;
     SelectProducer();
     if (web_ && !file_.isEmpty()) web_->load(QUrl::fromLocalFile(file_));
 }
@@ -244,7 +244,7 @@ Tbrowserframe::Tbrowserframe(QWidget* parent) : QWidget(parent) {
     layout->addWidget(ToolBar1);
     stack_ = new QStackedLayout;
     layout->addLayout(stack_, 1);
-    producer_ = WebEngineUsable() ? WebViewProducer : TextBrowserProducer;
+    producer_ = WebEngineUsable() ? kWebViewProducer : kTextBrowserProducer;
     SelectProducer();
 }
 
@@ -284,7 +284,7 @@ bool Tbrowserframe::SelectProducer() {
         viewer_ = nullptr;
     }
     bool ok = true;
-    if (producer_ == WebViewProducer && gDeferWebViews && !web_ && !placeholder_) {
+    if (producer_ == kWebViewProducer && gDeferWebViews && !web_ && !placeholder_) {
         placeholder_ = new QWidget(this);
         placeholder_->setAutoFillBackground(true);
         QPalette palette = placeholder_->palette();
@@ -293,7 +293,7 @@ bool Tbrowserframe::SelectProducer() {
         stack_->addWidget(placeholder_);
         stack_->setCurrentWidget(placeholder_);
         WaitingFrames().emplace_back(this);
-    } else if (producer_ == WebViewProducer) {
+    } else if (producer_ == kWebViewProducer) {
         if (!web_) CreateWebView();
         ok = web_ != nullptr;
         if (ok) stack_->setCurrentWidget(web_);
@@ -390,8 +390,8 @@ void Tbrowserframe::ShowInViewer() {
 }
 
 void Tbrowserframe::FallBackToTextBrowser() {
-    if (producer_ == TextBrowserProducer) return;
-    producer_ = TextBrowserProducer;
+    if (producer_ == kTextBrowserProducer) return;
+    producer_ = kTextBrowserProducer;
     SelectProducer();
     if (!file_.isEmpty()) ShowInViewer();
 }

@@ -34,7 +34,7 @@ class Tbrowserframe : public QWidget {
     Q_OBJECT
 public:
     /// The producers of pages: the web view, or the text browser that stands in for it.
-    enum Producer { WebViewProducer = 1, TextBrowserProducer = 2 };
+    enum Producer { kWebViewProducer = 1, kTextBrowserProducer = 2 };
 
     explicit Tbrowserframe(QWidget* parent = nullptr);
     ~Tbrowserframe() override;
@@ -53,7 +53,7 @@ public:
     /// The file shown last.
     QString CurrentFile() const { return file_; }
     /// Whether the web view (rather than the text browser) shows the pages.
-    bool UsesWebEngine() const { return producer_ == WebViewProducer; }
+    bool UsesWebEngine() const { return producer_ == kWebViewProducer; }
     /// The producer in use.
     Producer CurrentProducer() const { return producer_; }
     /// The web view while it is the producer and made, else null.
@@ -101,7 +101,7 @@ private:
     void ShowInViewer();
     void Carry(const LinkAction& action);
 
-    Producer producer_ = WebViewProducer;
+    Producer producer_ = kWebViewProducer;
     QStackedLayout* stack_ = nullptr;
     QWebEngineView* web_ = nullptr;
     QTextBrowser* viewer_ = nullptr;
