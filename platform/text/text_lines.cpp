@@ -2,6 +2,9 @@
 // its streams through these, so a file the one writes reads back alike in the other.
 #include "platform/text/text_lines.h"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/text/utf.h"
 
 namespace parlan::text {
@@ -12,6 +15,11 @@ std::u16string decodeText(std::span<const std::uint8_t> bytes) {
     const bool little = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
     if (little || (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)) {
         text.resize((n - 2) / 2);
+        if (little == (std::endian::native == std::endian::little)) {
+            // The file's byte order is the machine's: the units are the bytes as they stand.
+            std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
+            return text;
+        }
         const int high = little ? 1 : 0;
         for (std::size_t k = 0; k < text.size(); ++k)
             text[k] =
