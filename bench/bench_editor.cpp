@@ -86,6 +86,7 @@ void BM_SetDocumentToReady(benchmark::State& state) {
 BENCHMARK(BM_SetDocumentToReady)
     ->Arg(50 * 1024)
     ->Arg(1024 * 1024)
+    ->Arg(3 * 1024 * 1024)
     ->Arg(10 * 1024 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
