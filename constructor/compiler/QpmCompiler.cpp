@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -796,11 +797,6 @@ std::vector<std::u16string> TQpmCompiler::Sizes() const {
 }
 
 void TQpmCompiler::WriteSizes() {
-    const auto compareKeys = [this](std::uint32_t a, std::uint32_t b) {
-        const int storage = storage::compareElementNames(sizes_.Storage(a), sizes_.Storage(b));
-        return storage != 0 ? storage
-                            : storage::compareElementNames(sizes_.Stream(a), sizes_.Stream(b));
-    };
     // A stream written again (a word given twice, or again in other letters) keeps only the
     // line of its last writing: the reader takes the first line of a name, which would give
     // the new page the old page's size.
@@ -812,8 +808,9 @@ void TQpmCompiler::WriteSizes() {
         return storage::hashElementName(sizes_.Storage(i)) * 31 +
                storage::hashElementName(sizes_.Stream(i));
     };
-    const auto sameName = [&compareKeys](std::uint32_t a, std::uint32_t b) {
-        return compareKeys(a, b) == 0;
+    const auto sameName = [this](std::uint32_t a, std::uint32_t b) {
+        return storage::sameElementName(sizes_.Storage(a), sizes_.Storage(b)) &&
+               storage::sameElementName(sizes_.Stream(a), sizes_.Stream(b));
     };
     std::vector<std::uint32_t> order;
     {
@@ -835,7 +832,7 @@ void TQpmCompiler::WriteSizes() {
     }
     keyStart.push_back(keys.size());
     std::vector<std::uint32_t> position(order.size());
-    for (std::uint32_t k = 0; k < position.size(); ++k) position[k] = k;
+    std::iota(position.begin(), position.end(), std::uint32_t{0});
     const auto key = [&](std::uint32_t k) {
         return std::string_view(keys).substr(keyStart[k], keyStart[k + 1] - keyStart[k]);
     };

@@ -228,7 +228,6 @@ std::u16string& SortKeyBuilder::BeginName() {
 void SortKeyBuilder::EndName() {
     BeginName();
     open_->nameEnds.push_back(static_cast<std::uint32_t>(open_->names.size()));
-    ++rows_;
     if (open_->nameEnds.size() == kChunkRows) Queue(std::move(open_));
 }
 
@@ -338,7 +337,6 @@ std::shared_ptr<const WordSearchIndex> SortKeyBuilder::Finish() {
     blocks.reserve(chunks_.size());
     for (const auto& chunk : chunks_) blocks.push_back(std::move(chunk->keys));
     chunks_.clear();
-    rows_ = 0;
     return std::make_shared<const WordSearchIndex>(collation_, std::move(blocks));
 }
 

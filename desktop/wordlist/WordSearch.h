@@ -46,8 +46,8 @@ class WordSearchIndex {
 public:
     /// The keys of kBlockRows consecutive rows (fewer in the last block), end to end: key i of
     /// the block is bytes[ends[i - 1], ends[i]) with ends[-1] = 0. Blocks of a fixed size are
-    /// made side by side, each by its own thread, and kept as they are: no buffer of the whole
-    /// list is assembled or copied.
+    /// made beside the reading of the names and kept as they are: no buffer of the whole list
+    /// is assembled or copied.
     struct KeyBlock {
         std::string bytes;
         std::vector<std::uint32_t> ends;
@@ -103,8 +103,6 @@ public:
     void EndName();
     /// Adds the next row's name.
     void Add(std::u16string_view name);
-    /// The number of names added.
-    std::size_t size() const { return rows_; }
     /// Waits for (and helps with) the keys still being made and gives the index of them all; the
     /// builder is empty afterwards. Rethrows what a worker could not key.
     std::shared_ptr<const WordSearchIndex> Finish();
@@ -122,7 +120,6 @@ private:
     std::shared_ptr<const text::Collation> collation_;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::unique_ptr<Chunk> open_;
-    std::size_t rows_ = 0;
     struct Shared;
     std::unique_ptr<Shared> shared_;
 };

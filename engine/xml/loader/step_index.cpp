@@ -65,9 +65,16 @@ std::size_t writeDecimal(char16_t* out, std::int32_t value, int minDigits) {
     return n;
 }
 
-void appendDecimal(std::u16string& out, std::int32_t value, int minDigits) {
-    char16_t text[16];
-    out.append(text, writeDecimal(text, value, minDigits));
+// Longest key writeStepKey spells: two signed 32-bit numbers, the letter and "!".
+constexpr std::size_t kMaxStepKeyLength = 2 * 11 + 2;
+
+// Spells a step key into out (room for kMaxStepKeyLength units) and answers its length. Keys
+// are spelled on the stack or into a caller's buffer: every step of every verb type passes here.
+std::size_t writeStepKey(char16_t* out, std::int32_t tense, char16_t letter, std::int32_t number) {
+    std::size_t n = writeDecimal(out, tense, 1);
+    out[n++] = letter;
+    out[n++] = u'!';
+    return n + writeDecimal(out + n, number, 3);
 }
 
 // Reads a canonical step key back into its parts; false for anything StepKey would not write.
@@ -85,13 +92,8 @@ bool parseKey(std::u16string_view key, std::int32_t& tense, char16_t& letter,
     };
     if (!readInt(key.substr(0, bang - 1), tense) || !readInt(key.substr(bang + 1), number))
         return false;
-    // Spelled back on the stack: every step of every verb type indexed passes here.
-    char16_t spelled[32];
-    std::size_t n = writeDecimal(spelled, tense, 1);
-    spelled[n++] = letter;
-    spelled[n++] = u'!';
-    n += writeDecimal(spelled + n, number, 3);
-    return std::u16string_view(spelled, n) == key;
+    char16_t spelled[kMaxStepKeyLength];
+    return std::u16string_view(spelled, writeStepKey(spelled, tense, letter, number)) == key;
 }
 
 }  // namespace
@@ -128,13 +130,14 @@ bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16str
     return false;
 }
 
+void AppendStepKey(std::u16string& out, std::int32_t tense, char16_t letter, std::int32_t number) {
+    char16_t key[kMaxStepKeyLength];
+    out.append(key, writeStepKey(key, tense, letter, number));
+}
+
 std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number) {
     std::u16string key;
-    key.reserve(12);
-    appendDecimal(key, tense, 1);
-    key.push_back(letter);
-    key.push_back(u'!');
-    appendDecimal(key, number, 3);
+    AppendStepKey(key, tense, letter, number);
     return key;
 }
 
@@ -296,12 +299,8 @@ bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16str
 const TStepParts* TStepIndex::Find(std::int32_t tense, char16_t letter, std::int32_t number) const {
     // Find(StepKey(tense, letter, number)) with the key spelled on the stack: a second map by
     // numbers would hold a node for every step of every verb type as long as the index lives.
-    char16_t key[32];
-    std::size_t n = writeDecimal(key, tense, 1);
-    key[n++] = letter;
-    key[n++] = u'!';
-    n += writeDecimal(key + n, number, 3);
-    return Find(std::u16string_view(key, n));
+    char16_t key[kMaxStepKeyLength];
+    return Find(std::u16string_view(key, writeStepKey(key, tense, letter, number)));
 }
 
 namespace {
@@ -512,7 +511,7 @@ namespace {
 
 void appendMerged(std::u16string& out, std::int32_t tense, char16_t letter, std::int32_t number,
                   const TStepParts& parts) {
-    out += StepKey(tense, letter, number);
+    AppendStepKey(out, tense, letter, number);
     out += u'[';
     out += parts.mask;
     out += u"]{";

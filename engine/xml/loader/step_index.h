@@ -32,6 +32,8 @@ bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16str
 
 /// The step key of tense `tense`, command letter `letter` and step number `number`: "%d%s!%.3d".
 std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number);
+/// Appends StepKey(tense, letter, number) to out.
+void AppendStepKey(std::u16string& out, std::int32_t tense, char16_t letter, std::int32_t number);
 
 /// Most forms one tense is conjugated with. A tense that claims more (real tenses have a few
 /// dozen at most) is conjugated for its first `kMaxForms` forms, so that a malformed `forms`

@@ -57,22 +57,6 @@ void AppendStepText(std::u16string& out, std::u16string_view command, char16_t l
     }
 }
 
-// Appends `value` as "%.*d" writes it (the sign, then at least `minDigits` digits), the way
-// StepKey spells the numbers of a key, without a string of its own for every step.
-void AppendKeyNumber(std::u16string& out, std::int32_t value, int minDigits) {
-    const std::int64_t wide = value;
-    auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-    char16_t digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) out += u'-';
-    for (int pad = n; pad < minDigits; ++pad) out += u'0';
-    while (n > 0) out += digits[--n];
-}
-
 // `type` and `tense` are required: absent reads as no integer at all.
 std::int32_t RequiredInt(const dom::Node& node, std::string_view name) {
     return StrToInt(node.attribute(name).value_or(std::u16string()));
@@ -109,12 +93,9 @@ void TXMLVerb::CompileCode(const dom::Node& code) {
         previousTense = tense;
         if (counter > FMaxStep) FMaxStep = counter;
 
-        // The key as StepKey spells it, then "[mask]{text}/".
+        // The key, then "[mask]{text}/".
         step.clear();
-        AppendKeyNumber(step, tense, 1);
-        step += letter;
-        step += u'!';
-        AppendKeyNumber(step, counter, 3);
+        AppendStepKey(step, tense, letter, counter);
         step += u'[';
         child.appendAttribute(names::kMask, step);
         step += u"]{";
