@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <cstdlib>
@@ -93,7 +94,7 @@ BENCHMARK(BM_SetDocumentToReady)
 
 // The same pages in a plain web view loaded from a file, scripts and editing off: the time the
 // browser itself needs for a page, which the editor's load is measured against.
-void BM_PlainViewLoadsPage(benchmark::State& state) {
+void PlainViewLoads(benchmark::State& state, bool laidOut) {
     const fs::path folder = fs::path(getenv("HOME")) / "plain-view";
     fs::create_directories(folder);
     const QString pages[2] = {Page(static_cast<int>(state.range(0))),
@@ -122,12 +123,35 @@ void BM_PlainViewLoadsPage(benchmark::State& state) {
             state.SkipWithError("a page never loaded");
             break;
         }
+        if (laidOut) {
+            QEventLoop layout;
+            view.page()->runJavaScript(QStringLiteral("document.documentElement.offsetHeight"),
+                                       QWebEngineScript::ApplicationWorld,
+                                       [&layout](const QVariant&) { layout.quit(); });
+            layout.exec();
+        }
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+void BM_PlainViewLoadsPage(benchmark::State& state) {
+    PlainViewLoads(state, false);
 }
 BENCHMARK(BM_PlainViewLoadsPage)
     ->Arg(50 * 1024)
     ->Arg(1024 * 1024)
+    ->Arg(10 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same, up to the page's first layout: the load event does not wait for it, while an editor
+// is ready only once it can place the caret, which needs the layout.
+void BM_PlainViewLaysOutPage(benchmark::State& state) {
+    PlainViewLoads(state, true);
+}
+BENCHMARK(BM_PlainViewLaysOutPage)
+    ->Arg(50 * 1024)
+    ->Arg(1024 * 1024)
+    ->Arg(3 * 1024 * 1024)
     ->Arg(10 * 1024 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

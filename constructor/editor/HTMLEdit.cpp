@@ -368,6 +368,7 @@ void THTMLEdit::CreatePageArea(QVBoxLayout* layout) {
     auto* page = new EditorPage(DHTML);
     DHTML->setPage(page);
     ConfigurePage(page);
+    connect(page, &QWebEnginePage::loadFinished, this, &THTMLEdit::RevealPage);
     DHTML->setAccessibleName(tr("Page"));
     stack->addWidget(DHTML);
     LoadingCover = new QLabel(tr("Loading the page\u2026"), pageArea);
@@ -427,6 +428,10 @@ void THTMLEdit::Load(const QString& html, const QString& folder) {
     keysReleased_ = 0;
     LoadingCover->show();
     LoadingCover->raise();
+    // A page that is drawn while it is parsed is laid out and painted again for every part
+    // that arrives, so a large table took time growing with the square of its size. Hidden
+    // under the cover until it has loaded, it is laid out once, complete.
+    DHTML->page()->setVisible(false);
     PageSchemeHandler* handler = PageSchemeHandler::For(DHTML->page()->profile());
     handler->Remove(pageHost_);
     QString path = folder;
@@ -666,6 +671,7 @@ void THTMLEdit::OnDocumentLoaded(int generation, const QJsonArray& blockTags,
     ready_ = true;
     keysReleased_ = 0;
     LoadingCover->hide();
+    RevealPage();
     WatchInput();
     if (blockFormats_.isEmpty()) {
         for (const auto& tag : blockTags) blockFormats_.append(BlockFormatName(tag.toString()));
@@ -673,6 +679,10 @@ void THTMLEdit::OnDocumentLoaded(int generation, const QJsonArray& blockTags,
     }
     UpdateToolbar(state);
     emit DocumentComplete();
+}
+
+void THTMLEdit::RevealPage() {
+    DHTML->page()->setVisible(DHTML->isVisible());
 }
 
 void THTMLEdit::OnEdited(int generation, int /*version*/) {

@@ -232,6 +232,8 @@ private:
     /// Calls the waiting reads up to request, in order; false when that destroyed the editor.
     bool AnswerFlushes(int request);
     void WatchInput();
+    // Shows the page that was hidden while it loaded, unless the editor itself is hidden.
+    void RevealPage();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     struct PendingFlush {

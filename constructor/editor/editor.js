@@ -435,6 +435,17 @@
     new QWebChannel(qt.webChannelTransport, (channel) => {
         bridge = channel.objects.editorBridge;
         document.designMode = 'on';
+        // The browser does not always give the focus to a new document's body when its frame
+        // gains the focus (or had it already); keys would then reach no editable element and
+        // type nothing.
+        const focusBody = () => {
+            if (document.hasFocus() && document.body && !document.querySelector(':focus'))
+                document.body.focus();
+        };
+        focusBody();
+        window.addEventListener('focus', (event) => {
+            if (event.target === window) focusBody();
+        });
         // The observer only counts: the markup is made when it is read.
         // One short note per batch of changes, however many nodes they touched.
         observer = new MutationObserver(() => bridge.edited(parlanGeneration, ++version));

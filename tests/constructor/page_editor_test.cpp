@@ -787,6 +787,28 @@ TEST(PageEditor, AnyPageSizeLoads) {
     EXPECT_FALSE(markup.contains(QStringLiteral("lost")));
 }
 
+// The page is kept out of sight while it loads (so that it is laid out once, not once per part
+// that arrives) and is seen again once ready, also when it loaded while the editor was hidden.
+TEST(PageEditor, ALoadedPageIsSeenAgainWhereverItLoaded) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    const auto visibility = [editor] {
+        return RunScript(editor, QStringLiteral("document.visibilityState")).toString();
+    };
+    ShowPage(editor, QStringLiteral("<html><body><p>shown</p></body></html>"));
+    EXPECT_EQ(visibility(), QStringLiteral("visible"));
+
+    w.window->hide();
+    ShowPage(editor, QStringLiteral("<html><body><p>loaded while hidden</p></body></html>"));
+    EXPECT_EQ(visibility(), QStringLiteral("hidden"));
+    QSignalSpy seen(editor->DHTML->page(), &QWebEnginePage::visibleChanged);
+    w.window->show();
+    if (!editor->DHTML->page()->isVisible()) ASSERT_TRUE(seen.wait(kWaitMs));
+    EXPECT_EQ(visibility(), QStringLiteral("visible"));
+    EXPECT_EQ(RunScript(editor, QStringLiteral("document.body.textContent")).toString(),
+              QStringLiteral("loaded while hidden"));
+}
+
 // Reads are answered in order and never after the editor is gone; a page that does not answer
 // holds a read back only so long.
 TEST(PageEditor, FlushAnswersInOrderAndNeverAfterTheEditorIsGone) {
