@@ -149,10 +149,13 @@ public:
     QLabel* LoadingCover = nullptr;
     QCheckBox* CheckBox1 = nullptr;  // Show HTML toolbars
     QWidget* CoolBar1 = nullptr;
-    QToolBar* ToolBar1 = nullptr;       // Standard
-    QToolBar* ToolBar2 = nullptr;       // Formatting
-    QToolBar* ToolBarInsert = nullptr;  // colour, link, picture, rule
-    QToolBar* ToolBar3 = nullptr;       // Table
+    QToolBar* ToolBar1 = nullptr;          // Standard: clear, load, save, print
+    QToolBar* ToolBarEdit = nullptr;       // cut, copy, paste, undo, redo, find
+    QToolBar* ToolBar2 = nullptr;          // Formatting: font boxes, bold, italic, underline
+    QToolBar* ToolBarParagraph = nullptr;  // alignment, lists, indent
+    QToolBar* ToolBarInsert = nullptr;     // colour, link, picture, rule
+    QToolBar* ToolBar3 = nullptr;          // Table: the table dialog, merge cells
+    QToolBar* ToolBarRows = nullptr;       // insert row, delete rows, insert column
     QToolBar* ToolBar4 = nullptr;
 
     QAction* ToolButton1 = nullptr;  // Clear

@@ -110,10 +110,15 @@ void THTMLEdit::CreateToolBars() {
         layout->addWidget(toolbar);
         return toolbar;
     };
+    // Each bar is kept narrower than the narrowest pane an editor sits in, so that wrapping
+    // whole bars is enough to show every command.
     ToolBar1 = bar(tr("Standard"));
+    ToolBarEdit = bar(tr("Edit"));
     ToolBar2 = bar(tr("Formatting"));
+    ToolBarParagraph = bar(tr("Paragraph"));
     ToolBarInsert = bar(tr("Insert"));
     ToolBar3 = bar(tr("Table"));
+    ToolBarRows = bar(tr("Rows and columns"));
     ToolBar4 = bar(tr("User"));
 
     CreateStandardBar();
@@ -133,14 +138,13 @@ void THTMLEdit::CreateStandardBar() {
     btnSave = AddButton(ToolBar1, tr("Save to file..."), "document-save");
     btnPrint = AddButton(ToolBar1, tr("Print..."), "document-print");
     btnPrint->setEnabled(false);
-    ToolBar1->addSeparator();
-    btnCut = AddButton(ToolBar1, tr("Cut"), "edit-cut");
-    btnCopy = AddButton(ToolBar1, tr("Copy"), "edit-copy");
-    btnPaste = AddButton(ToolBar1, tr("Paste"), "edit-paste");
-    ToolBar1->addSeparator();
-    ToolButton10 = AddButton(ToolBar1, tr("Undo"), "edit-undo");
-    ToolButton11 = AddButton(ToolBar1, tr("Redo"), "edit-redo");
-    ToolButton13 = AddButton(ToolBar1, tr("Find"), "edit-find");
+    btnCut = AddButton(ToolBarEdit, tr("Cut"), "edit-cut");
+    btnCopy = AddButton(ToolBarEdit, tr("Copy"), "edit-copy");
+    btnPaste = AddButton(ToolBarEdit, tr("Paste"), "edit-paste");
+    ToolBarEdit->addSeparator();
+    ToolButton10 = AddButton(ToolBarEdit, tr("Undo"), "edit-undo");
+    ToolButton11 = AddButton(ToolBarEdit, tr("Redo"), "edit-redo");
+    ToolButton13 = AddButton(ToolBarEdit, tr("Find"), "edit-find");
     connect(ToolButton1, &QAction::triggered, this, &THTMLEdit::Clear);
     connect(ToolButton2, &QAction::triggered, this, &THTMLEdit::LoadClick);
     connect(btnSave, &QAction::triggered, this, &THTMLEdit::SaveClick);
@@ -156,9 +160,8 @@ void THTMLEdit::CreateFormattingBar() {
     CreateFontBoxes();
     ToolBar2->addSeparator();
     CreateStyleButtons();
-    ToolBar2->addSeparator();
     CreateAlignmentButtons();
-    ToolBar2->addSeparator();
+    ToolBarParagraph->addSeparator();
     CreateListButtons();
 }
 
@@ -240,7 +243,7 @@ void THTMLEdit::CreateAlignmentButtons() {
     alignment->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const auto align = [&](const QString& text, const char* icon, const QString& shortText,
                            int kind) {
-        QAction* action = AddButton(ToolBar2, text, icon, shortText);
+        QAction* action = AddButton(ToolBarParagraph, text, icon, shortText);
         action->setCheckable(true);
         alignment->addAction(action);
         connect(action, &QAction::toggled, this, [this, alignment, kind](bool on) {
@@ -263,8 +266,8 @@ void THTMLEdit::CreateAlignmentButtons() {
 }
 
 void THTMLEdit::CreateListButtons() {
-    btnNumList = AddButton(ToolBar2, tr("Numbered list"), "format-list-ordered", tr("1."));
-    btnBullet = AddButton(ToolBar2, tr("Bullets"), "format-list-unordered", tr("\u2022"));
+    btnNumList = AddButton(ToolBarParagraph, tr("Numbered list"), "format-list-ordered", tr("1."));
+    btnBullet = AddButton(ToolBarParagraph, tr("Bullets"), "format-list-unordered", tr("\u2022"));
     btnNumList->setCheckable(true);
     btnBullet->setCheckable(true);
     connect(btnNumList, &QAction::toggled, this, [this](bool on) {
@@ -273,8 +276,8 @@ void THTMLEdit::CreateListButtons() {
     connect(btnBullet, &QAction::toggled, this, [this](bool on) {
         if (!showingState_) SetBullets(on);
     });
-    ToolButton25 = AddButton(ToolBar2, tr("Outdent"), "format-indent-less", tr("\u00ab"));
-    ToolButton26 = AddButton(ToolBar2, tr("Indent"), "format-indent-more", tr("\u00bb"));
+    ToolButton25 = AddButton(ToolBarParagraph, tr("Outdent"), "format-indent-less", tr("\u00ab"));
+    ToolButton26 = AddButton(ToolBarParagraph, tr("Indent"), "format-indent-more", tr("\u00bb"));
     Command(ToolButton25, QStringLiteral("outdent"));
     Command(ToolButton26, QStringLiteral("indent"));
 }
@@ -296,10 +299,10 @@ void THTMLEdit::CreateInsertBar() {
 
 void THTMLEdit::CreateTableBar() {
     ToolButton14 = AddButton(ToolBar3, tr("Insert/edit table"), "insert-table");
-    ToolButton8 = AddButton(ToolBar3, tr("Insert row"), "");
-    ToolButton17 = AddButton(ToolBar3, tr("Delete rows"), "");
-    ToolButton19 = AddButton(ToolBar3, tr("Insert column"), "");
     ToolButton24 = AddButton(ToolBar3, tr("Merge cells"), "");
+    ToolButton8 = AddButton(ToolBarRows, tr("Insert row"), "");
+    ToolButton17 = AddButton(ToolBarRows, tr("Delete rows"), "");
+    ToolButton19 = AddButton(ToolBarRows, tr("Insert column"), "");
     connect(ToolButton14, &QAction::triggered, this, &THTMLEdit::TableClick);
     Command(ToolButton8, QStringLiteral("insertRow"));
     Command(ToolButton17, QStringLiteral("deleteRows"));

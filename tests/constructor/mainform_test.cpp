@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -1233,6 +1234,39 @@ TEST_F(ConstructorMainFormTest, InformationFieldsShowTheirTextAtAnyFontSize) {
         for (QLineEdit* edit : {w->EditName, w->EditSIL, w->EditFamily, w->EditAuthor})
             EXPECT_GE(edit->width(), metrics.horizontalAdvance(placeholder.left(20)))
                 << points << " pt: " << edit->objectName().toStdString();
+    }
+}
+
+// Every command of both page editors shows in the window as it opens: the toolbars wrap, and
+// none hides commands behind an extension button.
+TEST_F(ConstructorMainFormTest, EveryPageEditorCommandShowsInTheOpenedWindow) {
+    MainWindow w(program_);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("be");
+    w.ChooseWord(0);
+    const QList<THTMLEdit*> editors = w->findChildren<THTMLEdit*>();
+    ASSERT_EQ(editors.size(), 2) << "the information page and the word's page";
+    for (THTMLEdit* editor : editors) editor->CheckBox1->setChecked(true);
+    for (int tab = 0; tab < w->PageControl1->count(); ++tab) {
+        w->PageControl1->setCurrentIndex(tab);
+        QApplication::processEvents();
+        for (THTMLEdit* editor : editors) {
+            if (!editor->isVisible()) continue;
+            for (QToolBar* bar : editor->CoolBar1->findChildren<QToolBar*>()) {
+                for (QAction* action : bar->actions()) {
+                    if (action->isSeparator() || !action->isVisible()) continue;
+                    QWidget* button = bar->widgetForAction(action);
+                    ASSERT_NE(button, nullptr) << action->toolTip().toStdString();
+                    const std::string where = "tab " + std::to_string(tab) + ": " +
+                                              button->accessibleName().toStdString();
+                    EXPECT_TRUE(button->isVisible()) << where;
+                    EXPECT_LE(button->mapTo(editor, QPoint(button->width(), 0)).x(),
+                              editor->width())
+                        << where;
+                }
+            }
+        }
     }
 }
 

@@ -300,7 +300,10 @@ TEST(PageEditor, StateButtonsToggleTheirFormatting) {
             QAction* action = editor->*c.button;
             while (!action->isChecked()) ASSERT_TRUE(updated.wait(kWaitMs)) << row;
             if (accessible) {
-                QWidget* button = editor->ToolBar2->widgetForAction(action);
+                QWidget* button = nullptr;
+                for (QToolBar* bar : editor->CoolBar1->findChildren<QToolBar*>())
+                    if (button == nullptr) button = bar->widgetForAction(action);
+                ASSERT_NE(button, nullptr) << row;
                 QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
                 ASSERT_NE(face, nullptr) << row;
                 ASSERT_NE(face->actionInterface(), nullptr) << row;
@@ -1021,8 +1024,7 @@ TEST(PageEditor, EveryCommandShowsAt900Pixels) {
         editor->CheckBox1->click();
         QApplication::processEvents();
         ASSERT_EQ(w.window->width(), 900);
-        for (QToolBar* bar :
-             {editor->ToolBar1, editor->ToolBar2, editor->ToolBarInsert, editor->ToolBar3}) {
+        for (QToolBar* bar : editor->CoolBar1->findChildren<QToolBar*>()) {
             for (QAction* action : bar->actions()) {
                 if (action->isSeparator() || !action->isVisible()) continue;
                 QWidget* button = bar->widgetForAction(action);
