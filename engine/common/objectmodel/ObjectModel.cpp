@@ -411,9 +411,9 @@ HRESULT Ttense::get_ColCount(int32_t* Value) {
 HRESULT Ttense::get_HTML(BSTR* Value) {
     return guard([&] {
         auto c = engine();
-        const std::u16string& html = c->verb().GetTenseHtml(tenseId_);
-        c->PreparePage(html);
-        *Value = allocBstr(html);
+        ole::Bstr html = ole::Bstr::attach(c->verb().GetTenseHtml(tenseId_));
+        c->PreparePage(html.view());
+        *Value = html.detach();
     });
 }
 

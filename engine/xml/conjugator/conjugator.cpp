@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "engine/common/Convert.h"
 #include "engine/common/objectmodel/Languages.h"
@@ -15,6 +18,7 @@
 #include "engine/xml/interpreter/step_interpreter.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "engine/xml/interpreter/word_lookup.h"
+#include "platform/automation/ole.h"
 #include "platform/files/atomic_file.h"
 #include "platform/imaging/image.h"
 #include "platform/text/collation.h"
@@ -158,13 +162,43 @@ std::u16string TMyVerb::GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t c
     return xml::CellHtml(*document_, PathItem(Raw(tenseId), row), column);
 }
 
-const std::u16string& TMyVerb::GetTenseHtml(int32_t tenseId) {
+namespace {
+
+// A table of known length written straight into the string handed out; the string is freed
+// unless it is taken.
+class TBstrRoom final : public xml::TTextRoom {
+public:
+    TBstrRoom() = default;
+    TBstrRoom(const TBstrRoom&) = delete;
+    TBstrRoom& operator=(const TBstrRoom&) = delete;
+    ~TBstrRoom() { SysFreeString(text_); }
+
+    char16_t* Room(std::size_t length) override {
+        SysFreeString(text_);
+        text_ = nullptr;
+        if (length > std::numeric_limits<UINT>::max()) throw std::bad_alloc();
+        text_ = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        if (!text_) throw std::bad_alloc();
+        return text_;
+    }
+    BSTR Take() { return std::exchange(text_, nullptr); }
+
+private:
+    BSTR text_ = nullptr;
+};
+
+}  // namespace
+
+BSTR TMyVerb::GetTenseHtml(int32_t tenseId) {
+    // Most tenses go from their steps straight into the string handed out, with no tense text to
+    // make and scan again; a tense text already made is written out, and the others are made.
+    if (tenseId != cacheId_) {
+        TBstrRoom room;
+        if (xml::WriteStepTableHtml(*document_, tenseId, room)) return room.Take();
+    }
     html_.clear();
-    // Most tenses go from their steps straight into the table, with no tense text to make and
-    // scan again; a tense text already made is written out, and the others are made.
-    if (tenseId != cacheId_ && xml::AppendStepTableHtml(*document_, tenseId, html_)) return html_;
     xml::AppendTenseHtml(*document_, Raw(tenseId), html_);
-    return html_;
+    return ole::allocBstr(html_);
 }
 
 // ---------------------------------------------------------------- conjugator

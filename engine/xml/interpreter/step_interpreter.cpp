@@ -642,6 +642,11 @@ bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 }  // namespace
 
 bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html) {
+    TAppendRoom room(html);
+    return WriteStepTableHtml(verb, tenseId, room);
+}
+
+bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
     verb.SelectTense(tenseId);
     const std::int32_t tense = verb.TenseId();
     const TVerb& current = verb.Verb();
@@ -710,7 +715,7 @@ bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& h
     }
     if (table.formBound.Length(root.size(), longestValue, longestOutput) > kMaxFormLength)
         return false;
-    return table.table.AppendTo(std::span(values.data(), slot), html);
+    return table.table.WriteTo(std::span(values.data(), slot), room);
 }
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,

@@ -688,6 +688,19 @@ std::string TableDefinition(std::mt19937& rng) {
     return xml + "</code></v></words></language></languages>";
 }
 
+// A room that remembers how often it was asked and holds a character no table has in every
+// place until the writer fills it, so a place left unwritten shows.
+class TRecordingRoom final : public TTextRoom {
+public:
+    char16_t* Room(std::size_t length) override {
+        ++asked;
+        text.assign(length, u'\uFFFF');
+        return text.data();
+    }
+    int asked = 0;
+    std::u16string text;
+};
+
 // Tables written straight from the steps must be what the table writer makes of the plain
 // interpreter's tense text, whatever the root, the variables and the step texts; where the
 // plain interpreter or the writer fails, or the table cannot be written so, none is written.
@@ -717,6 +730,18 @@ TEST(InterpreterConjugation, TablesFromTheStepsAgreeWithThePlainInterpreter) {
                 const std::u16string before = r % 2 == 0 ? u"" : u"<p>before</p>";
                 std::u16string html = before;
                 const bool direct = AppendStepTableHtml(*verb, tense, html);
+                // Written into a room of its own, the table is the same, and the room is asked
+                // once, for its whole length, only where the table is written.
+                TRecordingRoom room;
+                ASSERT_EQ(WriteStepTableHtml(*verb, tense, room), direct)
+                    << "root " << U8(current.root) << "\n"
+                    << xml;
+                ASSERT_EQ(room.asked, direct ? 1 : 0) << "root " << U8(current.root) << "\n" << xml;
+                if (direct) {
+                    ASSERT_EQ(U8(before + room.text), U8(html))
+                        << "root " << U8(current.root) << "\n"
+                        << xml;
+                }
                 verb->SelectTense(tense);
                 std::u16string plain;
                 const std::string error = MessageOf(
