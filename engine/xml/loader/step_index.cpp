@@ -17,14 +17,15 @@ namespace {
 constexpr char16_t kLetters[] = {u'T', u'C', u'A', u'R'};
 
 // Splits one step (the text between two "/") into mask and parts.
-bool parseStep(std::u16string_view step, std::u16string& mask, std::u16string& part1,
-               std::u16string& part2) {
+// The parts are views into `step`.
+bool parseStep(std::u16string_view step, std::u16string_view& mask, std::u16string_view& part1,
+               std::u16string_view& part2) {
     std::size_t searchFrom = 0;
     const std::size_t open = step.find(u'[');
     if (open != std::u16string_view::npos) {
         const std::size_t close = step.find(u']', open + 1);
         if (close != std::u16string_view::npos) {
-            mask.assign(step.substr(open + 1, close - open - 1));
+            mask = step.substr(open + 1, close - open - 1);
             // The body brace is looked for after the mask, so a mask holding "{" cannot
             // pose as the body.
             searchFrom = close + 1;
@@ -38,11 +39,11 @@ bool parseStep(std::u16string_view step, std::u16string& mask, std::u16string& p
                                          : step.substr(brace + 1, closeBrace - brace - 1);
     const std::size_t gt = body.find(u'>');
     if (gt == std::u16string_view::npos) {
-        part1.assign(body);
+        part1 = body;
     } else {
-        part1.assign(body.substr(0, gt));
+        part1 = body.substr(0, gt);
         const std::u16string_view rest = body.substr(gt + 1);
-        part2.assign(rest.substr(0, rest.find(u'>')));
+        part2 = rest.substr(0, rest.find(u'>'));
     }
     return true;
 }
@@ -122,8 +123,14 @@ bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16str
     }
     const std::size_t start = at + 1;
     const std::size_t end = framed.find(u'/', start);
-    if (parseStep(std::u16string_view(framed).substr(start, end - start), mask, part1, part2))
+    TStepParts parts;
+    if (parseStep(std::u16string_view(framed).substr(start, end - start), parts.mask, parts.part1,
+                  parts.part2)) {
+        mask.assign(parts.mask);
+        part1.assign(parts.part1);
+        part2.assign(parts.part2);
         return true;
+    }
     mask.clear();
     part1.clear();
     part2.clear();
@@ -249,8 +256,10 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         const Firsts& f = firsts[key];
         const std::size_t start = (f.brace != std::u16string_view::npos ? f.brace : f.bracket) + 1;
         const std::size_t end = s.find(u'/', start);
+        // The step as it stands in the indexed text (the framed text is that text after one
+        // "/"), so that its parts are views into the text that outlives the index.
         TStepParts parts;
-        if (!parseStep(s.substr(start, end - start), parts.mask, parts.part1, parts.part2))
+        if (!parseStep(text_.substr(start - 1, end - start), parts.mask, parts.part1, parts.part2))
             continue;
         std::int32_t tense = 0;
         std::int32_t number = 0;
@@ -263,8 +272,7 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         // The map's values stay where they are as it grows. The key is the same characters of
         // the indexed text (the framed text is that text after one "/").
         byKey_.emplace(
-            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
-            std::move(parts));
+            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()), parts);
     }
     for (auto& [tense, numbers] : numbersByTense_) {
         std::sort(numbers.begin(), numbers.end());

@@ -18,11 +18,12 @@
 
 namespace parlan::xml {
 
-/// The mask and the two text parts of a compiled step.
+/// The mask and the two text parts of a compiled step: views into the compiled text of the
+/// index that holds them, which outlives the index.
 struct TStepParts {
-    std::u16string mask;
-    std::u16string part1;
-    std::u16string part2;
+    std::u16string_view mask;
+    std::u16string_view part1;
+    std::u16string_view part2;
 };
 
 /// Finds the step of `key` in a compiled step text and splits it; false, with the three

@@ -297,6 +297,20 @@ TEST(LoaderSteps, FindStep) {
         EXPECT_EQ(im, mask) << c.name << " (index)";
         EXPECT_EQ(i1, p1) << c.name << " (index)";
         EXPECT_EQ(i2, p2) << c.name << " (index)";
+        // The kept parts are the indexed text's own characters, so they cost no copies and
+        // cannot differ from it.
+        if (const TStepParts* parts = index.Find(c.key)) {
+            const std::u16string_view text(c.compiled);
+            for (const std::u16string_view part : {parts->mask, parts->part1, parts->part2}) {
+                EXPECT_TRUE(part.empty() ||
+                            (part.data() >= text.data() &&
+                             part.data() + part.size() <= text.data() + text.size()))
+                    << c.name << ": \"" << U8(std::u16string(part)) << "\" is not in the text";
+            }
+            EXPECT_EQ(parts->mask, mask) << c.name << " (kept parts)";
+            EXPECT_EQ(parts->part1, p1) << c.name << " (kept parts)";
+            EXPECT_EQ(parts->part2, p2) << c.name << " (kept parts)";
+        }
     }
 }
 
