@@ -177,7 +177,8 @@ public:
         SysFreeString(text_);
         text_ = nullptr;
         if (length > std::numeric_limits<UINT>::max()) throw std::bad_alloc();
-        text_ = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        // The writer fills every character.
+        text_ = parlan_ole_alloc_string_to_fill(static_cast<UINT>(length));
         if (!text_) throw std::bad_alloc();
         return text_;
     }
