@@ -619,6 +619,7 @@ bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
         }
         if (!matched) output.clear();
     }
+    program.MakeFormLists();
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t start = out.size();
         bool references = false;

@@ -316,6 +316,32 @@ namespace {
 // Most entries the lists of a formwise program's steps per form hold together.
 constexpr std::size_t kMaxFormwiseEntries = std::size_t{1} << 16;
 
+// The entries the lists of `program`'s steps per form would hold together, as `MakeFormLists`
+// makes them, counted up to just past `kMaxFormwiseEntries`.
+std::size_t FormListEntries(const TStepProgram& program) {
+    std::size_t forms = 0;  // lists of the forms below the highest one selected
+    std::size_t later = 0;  // steps on every form so far: the list of each form past them
+    std::size_t entries = 0;
+    for (const TStepRef& step : program.steps) {
+        if (entries > kMaxFormwiseEntries) break;
+        if (step.allForms) {
+            ++later;
+            entries += forms + 1;
+            continue;
+        }
+        for (const std::int32_t form : step.selected) {
+            const auto i = static_cast<std::size_t>(form);
+            if (forms <= i) {
+                entries += (i + 1 - forms) * later;
+                if (entries > kMaxFormwiseEntries) break;
+                forms = i + 1;
+            }
+            ++entries;
+        }
+    }
+    return entries;
+}
+
 // Works out whether `program` can write its forms one after another (see `TStepProgram`).
 void PlanForms(TStepProgram& program) {
     program.direct = false;
@@ -337,39 +363,14 @@ void PlanForms(TStepProgram& program) {
         });
     program.stepsOfForm.clear();
     program.stepsOfLaterForms.clear();
-    if (program.formwise) {
-        // Steps are visited in their order, so each form's list comes out in it. Lists of more
-        // entries than real tenses come near (a few forms of a few steps each) leave the program
-        // to the step-by-step run, which needs no lists: a definition of thousands of steps on
-        // every form and one on its thousandth form would otherwise cost megabytes here.
-        std::size_t entries = 0;
-        for (std::size_t s = 0; s < program.steps.size() && entries <= kMaxFormwiseEntries; ++s) {
-            const TStepRef& step = program.steps[s];
-            const auto index = static_cast<std::int32_t>(s);
-            if (step.allForms) {
-                for (std::vector<std::int32_t>& steps : program.stepsOfForm) steps.push_back(index);
-                program.stepsOfLaterForms.push_back(index);
-                entries += program.stepsOfForm.size() + 1;
-                continue;
-            }
-            for (const std::int32_t form : step.selected) {
-                const auto i = static_cast<std::size_t>(form);
-                if (program.stepsOfForm.size() <= i) {
-                    entries +=
-                        (i + 1 - program.stepsOfForm.size()) * program.stepsOfLaterForms.size();
-                    if (entries > kMaxFormwiseEntries) break;
-                    program.stepsOfForm.resize(i + 1, program.stepsOfLaterForms);
-                }
-                program.stepsOfForm[i].push_back(index);
-                ++entries;
-            }
-        }
-        if (entries > kMaxFormwiseEntries) {
-            program.formwise = false;
-            program.stepsOfForm.clear();
-            program.stepsOfLaterForms.clear();
-        }
-    }
+    program.formListsMade = false;
+    // Lists of more entries than real tenses come near (a few forms of a few steps each) leave
+    // the program to the step-by-step run, which needs no lists: a definition of thousands of
+    // steps on every form and one on its thousandth form would otherwise cost megabytes. Only
+    // their size is worked out here; the lists are made when the program is first run form by
+    // form, which most programs never are (their tables are written from a layout).
+    if (program.formwise && FormListEntries(program) > kMaxFormwiseEntries)
+        program.formwise = false;
     for (const TStepRef& step : program.steps) {
         if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
     }
@@ -395,6 +396,26 @@ void PlanForms(TStepProgram& program) {
 }
 
 }  // namespace
+
+void TStepProgram::MakeFormLists() const {
+    if (formListsMade || !formwise) return;
+    // Steps are visited in their order, so each form's list comes out in it.
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        const TStepRef& step = steps[s];
+        const auto index = static_cast<std::int32_t>(s);
+        if (step.allForms) {
+            for (std::vector<std::int32_t>& list : stepsOfForm) list.push_back(index);
+            stepsOfLaterForms.push_back(index);
+            continue;
+        }
+        for (const std::int32_t form : step.selected) {
+            const auto i = static_cast<std::size_t>(form);
+            if (stepsOfForm.size() <= i) stepsOfForm.resize(i + 1, stepsOfLaterForms);
+            stepsOfForm[i].push_back(index);
+        }
+    }
+    formListsMade = true;
+}
 
 const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     const bool dense = tense >= 0 && tense < kDenseTenses;
