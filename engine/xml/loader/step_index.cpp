@@ -150,23 +150,25 @@ std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number)
 
 // ---- split step texts ------------------------------------------------------------------------
 
-TSplitText SplitStepText(std::u16string_view text) {
+namespace {
+
+// SplitStepText's work, its pieces appended to `pieces`.
+void splitPieces(std::u16string_view text, TSplitText& out, std::vector<TTextPiece>& pieces) {
     constexpr std::u16string_view kRoot = u"%root%";
     constexpr std::u16string_view kTab = u"%tab%";
     constexpr std::u16string_view kRootCharacter = u"%root[";
-    TSplitText out;
     out.marks = text.find(u'%') != std::u16string_view::npos;
     out.references = text.find(u'#') != std::u16string_view::npos;
     // Offsets are kept in 32 bits; step texts are bounded far below that by the document.
-    if (!out.marks || text.size() > UINT32_MAX) return out;
+    if (!out.marks || text.size() > UINT32_MAX) return;
     bool brackets = false;
     std::size_t literal = 0;
     const auto endLiteral = [&](std::size_t at) {
         if (at == literal) return;
         const std::u16string_view piece = text.substr(literal, at - literal);
         brackets = brackets || piece.find_first_of(u"[]") != std::u16string_view::npos;
-        out.pieces.push_back({TTextPiece::Kind::Literal, static_cast<std::uint32_t>(literal),
-                              static_cast<std::uint32_t>(at - literal), 0});
+        pieces.push_back({TTextPiece::Kind::Literal, static_cast<std::uint32_t>(literal),
+                          static_cast<std::uint32_t>(at - literal), 0});
         out.fixedLength += static_cast<std::uint32_t>(at - literal);
     };
     for (std::size_t i = 0; i < text.size();) {
@@ -177,11 +179,11 @@ TSplitText SplitStepText(std::u16string_view text) {
         endLiteral(i);
         const std::u16string_view rest = text.substr(i);
         if (rest.starts_with(kRoot)) {
-            out.pieces.push_back({TTextPiece::Kind::Root, 0, 0, 0});
+            pieces.push_back({TTextPiece::Kind::Root, 0, 0, 0});
             ++out.roots;
             i += kRoot.size();
         } else if (rest.starts_with(kTab)) {
-            out.pieces.push_back({TTextPiece::Kind::Tab, 0, 0, 0});
+            pieces.push_back({TTextPiece::Kind::Tab, 0, 0, 0});
             ++out.fixedLength;
             ++out.checks;
             i += kTab.size();
@@ -191,23 +193,38 @@ TSplitText SplitStepText(std::u16string_view text) {
             const std::size_t close = rest.find(u']');
             if (close == std::u16string_view::npos || close + 1 >= rest.size() ||
                 rest[close + 1] != u'%')
-                return out;
+                return;
             const std::u16string_view digits =
                 rest.substr(kRootCharacter.size(), close - kRootCharacter.size());
-            if (digits.find_first_of(u"[%") != std::u16string_view::npos) return out;
+            if (digits.find_first_of(u"[%") != std::u16string_view::npos) return;
             const std::optional<std::int32_t> n = TryStrToInt(digits);
-            if (!n) return out;
-            out.pieces.push_back({TTextPiece::Kind::RootCharacter, 0, 0, *n});
+            if (!n) return;
+            pieces.push_back({TTextPiece::Kind::RootCharacter, 0, 0, *n});
             ++out.rootCharacters;
             ++out.checks;
             i += close + 2;
         } else {
-            return out;
+            return;
         }
         literal = i;
     }
     endLiteral(text.size());
     out.split = !(out.rootCharacters > 0 && brackets) && out.checks <= kMaxSplitChecks;
+}
+
+}  // namespace
+
+TSplitText SplitStepText(std::u16string_view text) {
+    // The pieces are gathered in a list the thread keeps, so that each text's own list takes one
+    // allocation of its exact size: a definition's programs keep thousands of them. A list grown
+    // by a text of very many marks is given back rather than kept.
+    constexpr std::size_t kKeptPieces = 256;
+    thread_local std::vector<TTextPiece> gathered;
+    gathered.clear();
+    TSplitText out;
+    splitPieces(text, out, gathered);
+    out.pieces.assign(gathered.begin(), gathered.end());
+    if (gathered.capacity() > kKeptPieces) std::vector<TTextPiece>().swap(gathered);
     return out;
 }
 

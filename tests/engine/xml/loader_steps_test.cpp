@@ -390,6 +390,12 @@ TEST(LoaderSteps, SplitStepTexts) {
         for (std::uint32_t i = 0; i <= kMaxSplitChecks; ++i) text += u"%tab%";
         return text;
     }();
+    std::u16string manyRoots;
+    std::string manyRootPieces;
+    for (int i = 0; i < 300; ++i) {
+        manyRoots += u"%root%";
+        manyRootPieces += i == 0 ? "R" : " R";
+    }
     const Case cases[] = {
         {"no mark", u"ons", false, false, ""},
         {"pronoun, tab, root, ending", u"#j%tab%%root%e", true, true, "'#j' T R 'e'"},
@@ -410,6 +416,12 @@ TEST(LoaderSteps, SplitStepTexts) {
          "T T T T T T T T T T T T T T T T"},
         {"more tabs than are checked", tabsPastTheBound, true, false, ""},
         {"more marks than are checked", u"%root[1]%" + tabsPastTheBound.substr(5), true, false, ""},
+        // Texts split one after another each have their own pieces alone, also after a text
+        // of more pieces than the splitter keeps room for.
+        {"more pieces than are kept room for", manyRoots, true, true, manyRootPieces},
+        {"a short text after a long one", u"%root%x", true, true, "R 'x'"},
+        {"a text without marks after one with", u"x", false, false, ""},
+        {"marks again", u"a%tab%", true, true, "'a' T"},
     };
     for (const Case& c : cases) {
         const TSplitText split = SplitStepText(c.text);
