@@ -132,6 +132,10 @@ struct TenseListEntry {
     /// How many tenses the line shows; the ids are "|"-separated.
     int32_t tenseCount = 0;
     std::u16string tenseIds;
+    /// The leading "|"-separated ids that read as numbers, as numbers, where a backend reads them
+    /// once for the many Items a client asks of a kept line (empty where it does not). The ids
+    /// from the first that is no number on are read when asked, and refused as they are.
+    std::vector<int32_t> tenseIdNumbers;
 };
 
 /// The engine facade: languages, parts of speech, words and the active word.

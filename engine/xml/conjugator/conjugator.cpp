@@ -62,6 +62,17 @@ TenseListEntry ParseTenseListLine(std::u16string_view line) {
     entry.name = tab(kTenseListName, line);
     entry.tenseCount = TryStrToInt(tab(kTenseListCount, line)).value_or(-1);
     if (entry.tenseCount >= 1) entry.tenseIds = tab(kTenseListIds, line);
+    // The line is kept for every word of its tense mask, and a client asks its tenses by index
+    // over and over: the ids are read as numbers once, here.
+    std::u16string_view rest = entry.tenseIds;
+    while (!rest.empty()) {
+        const std::size_t bar = rest.find(u'|');
+        const std::optional<int32_t> id = TryStrToInt(rest.substr(0, bar));
+        if (!id) break;
+        entry.tenseIdNumbers.push_back(*id);
+        if (bar == std::u16string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
     return entry;
 }
 
