@@ -7,6 +7,7 @@
 
 #include "engine/common/Convert.h"
 #include "engine/common/objectmodel/Languages.h"
+#include "platform/automation/ole.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {
@@ -46,8 +47,8 @@ int32_t TMyVerb::GetTenseRowCount(int32_t) {
     return 1;
 }
 
-const std::u16string& TMyVerb::GetTenseHtml(int32_t tenseId) {
-    return Page(tenseId);
+BSTR TMyVerb::GetTenseHtml(int32_t tenseId) {
+    return ole::allocBstr(Page(tenseId));
 }
 
 std::u16string TMyVerb::GetTenseRaw(int32_t tenseId) {
@@ -101,7 +102,7 @@ std::u16string TConjugator::GetLanguageHtml() {
     return html;
 }
 
-void TConjugator::PreparePage(const std::u16string& html) {
+void TConjugator::PreparePage(std::u16string_view html) {
     ExtractPictures(html);
 }
 
@@ -159,7 +160,7 @@ TenseListEntry TConjugator::GetTenseListEntry(int32_t index) {
     return {0, reader().TenseName(index), 1, IntToStr(index)};
 }
 
-void TConjugator::ExtractPictures(const std::u16string& page) {
+void TConjugator::ExtractPictures(std::u16string_view page) {
     reader().ExtractPictures(page, text::toUtf8(HtmlFolder()));
 }
 

@@ -16,7 +16,7 @@ public:
 
     void SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) override;
     int32_t GetTenseRowCount(int32_t tenseId) override;
-    const std::u16string& GetTenseHtml(int32_t tenseId) override;
+    BSTR GetTenseHtml(int32_t tenseId) override;
     std::u16string GetTenseRaw(int32_t tenseId) override;
 
     const qpm::Tqpm& Reader() const { return *reader_; }
@@ -55,7 +55,7 @@ public:
     /// The language page stored in the file (header value DESCRIPTION), its pictures copied
     /// into the html folder.
     std::u16string GetLanguageHtml() override;
-    void PreparePage(const std::u16string& html) override;
+    void PreparePage(std::u16string_view html) override;
     /// Every line of the file's tense list shows the one tense of its own position.
     TenseListEntry GetTenseListEntry(int32_t index) override;
 
@@ -63,7 +63,7 @@ private:
     TMyVerb& myVerb() { return static_cast<TMyVerb&>(*verb_); }
     const qpm::Tqpm& reader() { return myVerb().Reader(); }
     /// Copies the pictures a page refers to into the html folder.
-    void ExtractPictures(const std::u16string& page);
+    void ExtractPictures(std::u16string_view page);
 };
 
 }  // namespace parlan::lexmon

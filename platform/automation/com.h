@@ -342,6 +342,13 @@ PARLAN_OLE_API void CoFreeUnusedLibraries();
 /// runtime's own addition: the status codes alone cannot say which file or key was at fault.
 PARLAN_OLE_API const char* parlan_ole_last_load_error();
 
+/// A string of `length` characters whose characters are not set, for a writer that knows the
+/// length of its text before the text and writes every character before anyone reads the string
+/// (SysAllocStringLen without a text sets every character to 0 first). Its length and terminator
+/// are set; it is freed with SysFreeString. nullptr when out of memory. This runtime's own
+/// addition.
+PARLAN_OLE_API BSTR parlan_ole_alloc_string_to_fill(UINT length);
+
 /// Memory for one small object of the automation layer, and its release; the object base classes
 /// take theirs from here. The runtime keeps a few freed blocks of each small size per thread for
 /// the next objects, so the rapid make-and-drop of collection items skips most of the

@@ -457,7 +457,10 @@ bool parseDouble(std::u16string_view s, double& out) {
 
 }  // namespace
 
-PARLAN_OLE_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+namespace {
+
+// A string of `ui` characters with its length and terminator written and its characters not.
+BSTR newString(UINT ui) {
     if (ui > (std::numeric_limits<uint32_t>::max() - kPrefix - sizeof(OLECHAR)) / sizeof(OLECHAR))
         return nullptr;
     auto* base = static_cast<unsigned char*>(allocBstrBlock(kPrefix + (ui + 1) * sizeof(OLECHAR)));
@@ -465,13 +468,25 @@ PARLAN_OLE_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
     const uint32_t bytes = ui * sizeof(OLECHAR);
     std::memcpy(base, &bytes, kPrefix);
     auto* str = reinterpret_cast<OLECHAR*>(base + kPrefix);
-    if (strIn) {
-        std::memcpy(str, strIn, bytes);
-    } else {
-        std::memset(str, 0, bytes);
-    }
     str[ui] = 0;
     return str;
+}
+
+}  // namespace
+
+PARLAN_OLE_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+    BSTR str = newString(ui);
+    if (!str) return nullptr;
+    if (strIn) {
+        std::memcpy(str, strIn, ui * sizeof(OLECHAR));
+    } else {
+        std::memset(str, 0, ui * sizeof(OLECHAR));
+    }
+    return str;
+}
+
+PARLAN_OLE_API BSTR parlan_ole_alloc_string_to_fill(UINT length) {
+    return newString(length);
 }
 
 PARLAN_OLE_API BSTR SysAllocString(const OLECHAR* psz) {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/automation/com.h"
 #include "platform/imaging/image.h"
 
 namespace parlan::lexmon {
@@ -49,8 +51,10 @@ public:
     virtual void SelectWord(int32_t languageId, int32_t partOfSpeech,
                             const std::u16string& word) = 0;
     virtual int32_t GetTenseRowCount(int32_t tenseId) = 0;
-    /// The tense as an HTML table; the text stays valid until the verb object's next call.
-    virtual const std::u16string& GetTenseHtml(int32_t tenseId) = 0;
+    /// The tense as an HTML table, in a new string that the caller frees. The string is what
+    /// the client is handed, so a backend that knows the table's length before its text writes
+    /// the table straight into it.
+    virtual BSTR GetTenseHtml(int32_t tenseId) = 0;
     virtual std::u16string GetTenseRaw(int32_t tenseId) = 0;
 
     /// Read access to the tense list lines for the object model (no guard).
@@ -128,6 +132,10 @@ struct TenseListEntry {
     /// How many tenses the line shows; the ids are "|"-separated.
     int32_t tenseCount = 0;
     std::u16string tenseIds;
+    /// The leading "|"-separated ids that read as numbers, as numbers, where a backend reads them
+    /// once for the many Items a client asks of a kept line (empty where it does not). The ids
+    /// from the first that is no number on are read when asked, and refused as they are.
+    std::vector<int32_t> tenseIdNumbers;
 };
 
 /// The engine facade: languages, parts of speech, words and the active word.
@@ -181,7 +189,7 @@ public:
     virtual std::u16string WriteFlagImage() { return {}; }
     /// Sees every tense page before it is handed out, so a backend can copy out the pictures
     /// the page refers to.
-    virtual void PreparePage(const std::u16string& /*html*/) {}
+    virtual void PreparePage(std::u16string_view /*html*/) {}
     /// The position of the first word in GetWord's numbering.
     virtual int32_t FirstWordIndex() const { return 0; }
     /// Line index of the active word's tense list.

@@ -384,6 +384,12 @@ ITense* Ttenses::createItem(int32_t index) {
 HRESULT Ttenses::get_Item(int32_t Index, ITense** Value) {
     if (!Value) return E_POINTER;
     *Value = nullptr;
+    // A kept line whose ids were read as numbers answers by index; any other index, and every
+    // id of other lines, is read from the text and refused below as it always was.
+    if (line_ && Index >= 0 && static_cast<size_t>(Index) < line_->tenseIdNumbers.size()) {
+        const int32_t tenseId = line_->tenseIdNumbers[static_cast<size_t>(Index)];
+        return guard([&] { *Value = new Ttense(link(), tenseId); });
+    }
     const std::u16string_view id = FieldView(Index, u"|", ids_);
     const std::optional<int32_t> tenseId = TryStrToInt(id);
     if (!tenseId) {
@@ -411,9 +417,9 @@ HRESULT Ttense::get_ColCount(int32_t* Value) {
 HRESULT Ttense::get_HTML(BSTR* Value) {
     return guard([&] {
         auto c = engine();
-        const std::u16string& html = c->verb().GetTenseHtml(tenseId_);
-        c->PreparePage(html);
-        *Value = allocBstr(html);
+        ole::Bstr html = ole::Bstr::attach(c->verb().GetTenseHtml(tenseId_));
+        c->PreparePage(html.view());
+        *Value = html.detach();
     });
 }
 

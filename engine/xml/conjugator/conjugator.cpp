@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "engine/common/Convert.h"
 #include "engine/common/objectmodel/Languages.h"
@@ -15,6 +18,7 @@
 #include "engine/xml/interpreter/step_interpreter.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "engine/xml/interpreter/word_lookup.h"
+#include "platform/automation/ole.h"
 #include "platform/files/atomic_file.h"
 #include "platform/imaging/image.h"
 #include "platform/text/collation.h"
@@ -58,6 +62,17 @@ TenseListEntry ParseTenseListLine(std::u16string_view line) {
     entry.name = tab(kTenseListName, line);
     entry.tenseCount = TryStrToInt(tab(kTenseListCount, line)).value_or(-1);
     if (entry.tenseCount >= 1) entry.tenseIds = tab(kTenseListIds, line);
+    // The line is kept for every word of its tense mask, and a client asks its tenses by index
+    // over and over: the ids are read as numbers once, here.
+    std::u16string_view rest = entry.tenseIds;
+    while (!rest.empty()) {
+        const std::size_t bar = rest.find(u'|');
+        const std::optional<int32_t> id = TryStrToInt(rest.substr(0, bar));
+        if (!id) break;
+        entry.tenseIdNumbers.push_back(*id);
+        if (bar == std::u16string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
     return entry;
 }
 
@@ -158,13 +173,44 @@ std::u16string TMyVerb::GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t c
     return xml::CellHtml(*document_, PathItem(Raw(tenseId), row), column);
 }
 
-const std::u16string& TMyVerb::GetTenseHtml(int32_t tenseId) {
+namespace {
+
+// A table of known length written straight into the string handed out; the string is freed
+// unless it is taken.
+class TBstrRoom final : public xml::TTextRoom {
+public:
+    TBstrRoom() = default;
+    TBstrRoom(const TBstrRoom&) = delete;
+    TBstrRoom& operator=(const TBstrRoom&) = delete;
+    ~TBstrRoom() { SysFreeString(text_); }
+
+    char16_t* Room(std::size_t length) override {
+        SysFreeString(text_);
+        text_ = nullptr;
+        if (length > std::numeric_limits<UINT>::max()) throw std::bad_alloc();
+        // The writer fills every character.
+        text_ = parlan_ole_alloc_string_to_fill(static_cast<UINT>(length));
+        if (!text_) throw std::bad_alloc();
+        return text_;
+    }
+    BSTR Take() { return std::exchange(text_, nullptr); }
+
+private:
+    BSTR text_ = nullptr;
+};
+
+}  // namespace
+
+BSTR TMyVerb::GetTenseHtml(int32_t tenseId) {
+    // Most tenses go from their steps straight into the string handed out, with no tense text to
+    // make and scan again; a tense text already made is written out, and the others are made.
+    if (tenseId != cacheId_) {
+        TBstrRoom room;
+        if (xml::WriteStepTableHtml(*document_, tenseId, room)) return room.Take();
+    }
     html_.clear();
-    // Most tenses go from their steps straight into the table, with no tense text to make and
-    // scan again; a tense text already made is written out, and the others are made.
-    if (tenseId != cacheId_ && xml::AppendStepTableHtml(*document_, tenseId, html_)) return html_;
     xml::AppendTenseHtml(*document_, Raw(tenseId), html_);
-    return html_;
+    return ole::allocBstr(html_);
 }
 
 // ---------------------------------------------------------------- conjugator

@@ -19,7 +19,7 @@ public:
 
     void SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) override;
     int32_t GetTenseRowCount(int32_t tenseId) override;
-    const std::u16string& GetTenseHtml(int32_t tenseId) override;
+    BSTR GetTenseHtml(int32_t tenseId) override;
     std::u16string GetTenseRaw(int32_t tenseId) override;
     std::u16string GetTenseCell(int32_t tenseId, int32_t row, int32_t column) override;
     std::u16string GetTenseCellHtml(int32_t tenseId, int32_t row, int32_t column) override;

@@ -386,7 +386,7 @@ private:
     }
 
     void Add(std::int32_t k, Form& form) {
-        const std::u16string& ending = parts_.part2;
+        const std::u16string_view ending = parts_.part2;
         const TSplitText& text = step_.text;
         const bool formPlain = !HasPercent(form.text);
         if ((!text.marks && formPlain) || (text.split && PlainPrefix(form.text, text))) {
@@ -403,12 +403,14 @@ private:
                 return;
             }
         }
-        form.text = Substitute(verb_, form.text + ending, k);
+        std::u16string joined = form.text;
+        joined += ending;
+        form.text = Substitute(verb_, joined, k);
         form.references = HasReference(form.text);
     }
 
     void Replace(std::int32_t k, Form& form) {
-        const std::u16string& old = parts_.part1;
+        const std::u16string_view old = parts_.part1;
         if (old.empty() || form.text.find(old) == std::u16string::npos) return;
         // Without "%" in the form or the new text, substituting the result leaves it as it is.
         if (!step_.text.marks && !HasPercent(form.text)) {
@@ -520,7 +522,7 @@ bool RunDirect(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
         const std::int32_t s = i < written ? program.stepOfForm[program.everyForm ? 0 : i] : -1;
         if (s >= 0) {
             const TStepRef& step = program.steps[static_cast<std::size_t>(s)];
-            const std::u16string& text = step.parts->part2;
+            const std::u16string_view text = step.parts->part2;
             if (text.size() > kMaxFormLength) return false;
             const std::size_t start = out.size();
             bool references = step.text.references;
@@ -544,7 +546,7 @@ bool RunDirect(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 // may hold a "#". False wherever StepRunner would substitute in full or fail.
 bool RunFormStep(const TStepRef& step, const RootMarks& root, std::size_t start, bool& references,
                  std::u16string& out) {
-    const std::u16string& text = step.parts->part2;
+    const std::u16string_view text = step.parts->part2;
     const TSplitText& split = step.text;
     const std::u16string_view form = std::u16string_view(out).substr(start);
     switch (step.letter) {
@@ -570,7 +572,7 @@ bool RunFormStep(const TStepRef& step, const RootMarks& root, std::size_t start,
             return split.split && PlainPrefix(form, split) && AppendSplit(split, text, root, out);
         case u'R': {
             // The last occurrence of the old text is replaced; a form without one stays as it is.
-            const std::u16string& old = step.parts->part1;
+            const std::u16string_view old = step.parts->part1;
             const std::size_t at = old.empty() ? std::u16string_view::npos : form.rfind(old);
             if (at == std::u16string_view::npos) return true;
             // Where the form holds a "%", the general run substitutes the result.
@@ -617,6 +619,7 @@ bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
         }
         if (!matched) output.clear();
     }
+    program.MakeFormLists();
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t start = out.size();
         bool references = false;
@@ -642,6 +645,11 @@ bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 }  // namespace
 
 bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html) {
+    TAppendRoom room(html);
+    return WriteStepTableHtml(verb, tenseId, room);
+}
+
+bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
     verb.SelectTense(tenseId);
     const std::int32_t tense = verb.TenseId();
     const TVerb& current = verb.Verb();
@@ -710,7 +718,7 @@ bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& h
     }
     if (table.formBound.Length(root.size(), longestValue, longestOutput) > kMaxFormLength)
         return false;
-    return table.table.AppendTo(std::span(values.data(), slot), html);
+    return table.table.WriteTo(std::span(values.data(), slot), room);
 }
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,

@@ -15,6 +15,8 @@
 
 namespace parlan::xml {
 
+class TTextRoom;
+
 /// Longest text a step may make of a form (and a substitution of a text), in code units.
 /// Steps only ever add word endings and pronouns, so a form near this size comes from rules
 /// that feed on themselves; the conjugation then fails with "Range check error" instead of
@@ -45,6 +47,10 @@ void ConjugateInto(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view wor
 /// with `html` unchanged, everywhere else; `ConjugateInto` and `AppendTenseHtml` then give the
 /// table or the error.
 bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html);
+
+/// `AppendStepTableHtml` writing the table into `room`, which is asked once, for the table's
+/// length, and only where the answer is true.
+bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room);
 
 /// Runs the steps of the current tense for the current word; empty when there is no current
 /// tense, the root is empty or the verb type is below 1.

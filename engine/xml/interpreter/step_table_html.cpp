@@ -93,7 +93,7 @@ bool CheckRootAfterMark(std::span<const TTextPiece> pieces, std::size_t p,
 // the pieces cannot build them for any word, or where the references in them might not resolve
 // one by one into their values.
 bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
-    const std::u16string& source = step.parts->part2;
+    const std::u16string_view source = step.parts->part2;
     if (source.size() > kMaxFormLength) return false;
     const TSplitText& text = step.text;
     std::vector<TTextPiece> whole;

@@ -725,6 +725,11 @@ bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
 
 bool TTableTemplate::AppendTo(std::span<const std::u16string_view> values,
                               std::u16string& html) const {
+    TAppendRoom room(html);
+    return WriteTo(values, room);
+}
+
+bool TTableTemplate::WriteTo(std::span<const std::u16string_view> values, TTextRoom& room) const {
     if (values.size() < slots_) return false;
     std::size_t length = fixedLength_;
     std::size_t longestCell = longestCellFixed_;
@@ -737,9 +742,7 @@ bool TTableTemplate::AppendTo(std::span<const std::u16string_view> values,
         longestCell += mostCellUses_[s] * value.size();
     }
     if (longestCell > kShortStringLimit) return false;
-    const std::size_t start = html.size();
-    html.resize(start + length);
-    char16_t* out = html.data() + start;
+    char16_t* out = room.Room(length);
     for (const Piece& piece : pieces_) {
         if (piece.slot >= 0) {
             out = Put(out, values[static_cast<std::size_t>(piece.slot)]);

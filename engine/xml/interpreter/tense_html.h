@@ -64,6 +64,34 @@ std::int32_t TenseColumnCount(std::u16string_view text);
 /// row; nothing when it has no row.
 void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html);
 
+/// Where a text goes whose length is known before it is written: `Room(length)` answers a place
+/// for exactly `length` characters, and the writer then fills every one of them. A table can so be
+/// written straight into the string that is handed out, with no copy between.
+class TTextRoom {
+public:
+    virtual char16_t* Room(std::size_t length) = 0;
+
+protected:
+    TTextRoom() = default;
+    TTextRoom(const TTextRoom&) = default;
+    TTextRoom& operator=(const TTextRoom&) = default;
+    ~TTextRoom() = default;
+};
+
+/// The room at the end of a string: appending.
+class TAppendRoom final : public TTextRoom {
+public:
+    explicit TAppendRoom(std::u16string& text) : text_(text) {}
+    char16_t* Room(std::size_t length) override {
+        const std::size_t start = text_.size();
+        text_.resize(start + length);
+        return text_.data() + start;
+    }
+
+private:
+    std::u16string& text_;
+};
+
 /// One part of a form whose table is laid out before the word is known: text as it stands, or
 /// slot `slot`, which every word fills with a text of its own (its root, a variable's value).
 struct TFormPart {
@@ -95,6 +123,9 @@ public:
     /// where the layout may not be what the writer makes of these texts: a value holds a special
     /// character, or a cell may grow past 255 characters.
     bool AppendTo(std::span<const std::u16string_view> values, std::u16string& html) const;
+    /// The same table written into `room`, which is asked for its length once the values are
+    /// found to fit; false, with `room` never asked, where `AppendTo` answers false.
+    bool WriteTo(std::span<const std::u16string_view> values, TTextRoom& room) const;
 
 private:
     class Layout;

@@ -17,14 +17,15 @@ namespace {
 constexpr char16_t kLetters[] = {u'T', u'C', u'A', u'R'};
 
 // Splits one step (the text between two "/") into mask and parts.
-bool parseStep(std::u16string_view step, std::u16string& mask, std::u16string& part1,
-               std::u16string& part2) {
+// The parts are views into `step`.
+bool parseStep(std::u16string_view step, std::u16string_view& mask, std::u16string_view& part1,
+               std::u16string_view& part2) {
     std::size_t searchFrom = 0;
     const std::size_t open = step.find(u'[');
     if (open != std::u16string_view::npos) {
         const std::size_t close = step.find(u']', open + 1);
         if (close != std::u16string_view::npos) {
-            mask.assign(step.substr(open + 1, close - open - 1));
+            mask = step.substr(open + 1, close - open - 1);
             // The body brace is looked for after the mask, so a mask holding "{" cannot
             // pose as the body.
             searchFrom = close + 1;
@@ -38,11 +39,11 @@ bool parseStep(std::u16string_view step, std::u16string& mask, std::u16string& p
                                          : step.substr(brace + 1, closeBrace - brace - 1);
     const std::size_t gt = body.find(u'>');
     if (gt == std::u16string_view::npos) {
-        part1.assign(body);
+        part1 = body;
     } else {
-        part1.assign(body.substr(0, gt));
+        part1 = body.substr(0, gt);
         const std::u16string_view rest = body.substr(gt + 1);
-        part2.assign(rest.substr(0, rest.find(u'>')));
+        part2 = rest.substr(0, rest.find(u'>'));
     }
     return true;
 }
@@ -122,8 +123,14 @@ bool FindStep(std::u16string_view key, std::u16string_view compiled, std::u16str
     }
     const std::size_t start = at + 1;
     const std::size_t end = framed.find(u'/', start);
-    if (parseStep(std::u16string_view(framed).substr(start, end - start), mask, part1, part2))
+    TStepParts parts;
+    if (parseStep(std::u16string_view(framed).substr(start, end - start), parts.mask, parts.part1,
+                  parts.part2)) {
+        mask.assign(parts.mask);
+        part1.assign(parts.part1);
+        part2.assign(parts.part2);
         return true;
+    }
     mask.clear();
     part1.clear();
     part2.clear();
@@ -143,23 +150,25 @@ std::u16string StepKey(std::int32_t tense, char16_t letter, std::int32_t number)
 
 // ---- split step texts ------------------------------------------------------------------------
 
-TSplitText SplitStepText(std::u16string_view text) {
+namespace {
+
+// SplitStepText's work, its pieces appended to `pieces`.
+void splitPieces(std::u16string_view text, TSplitText& out, std::vector<TTextPiece>& pieces) {
     constexpr std::u16string_view kRoot = u"%root%";
     constexpr std::u16string_view kTab = u"%tab%";
     constexpr std::u16string_view kRootCharacter = u"%root[";
-    TSplitText out;
     out.marks = text.find(u'%') != std::u16string_view::npos;
     out.references = text.find(u'#') != std::u16string_view::npos;
     // Offsets are kept in 32 bits; step texts are bounded far below that by the document.
-    if (!out.marks || text.size() > UINT32_MAX) return out;
+    if (!out.marks || text.size() > UINT32_MAX) return;
     bool brackets = false;
     std::size_t literal = 0;
     const auto endLiteral = [&](std::size_t at) {
         if (at == literal) return;
         const std::u16string_view piece = text.substr(literal, at - literal);
         brackets = brackets || piece.find_first_of(u"[]") != std::u16string_view::npos;
-        out.pieces.push_back({TTextPiece::Kind::Literal, static_cast<std::uint32_t>(literal),
-                              static_cast<std::uint32_t>(at - literal), 0});
+        pieces.push_back({TTextPiece::Kind::Literal, static_cast<std::uint32_t>(literal),
+                          static_cast<std::uint32_t>(at - literal), 0});
         out.fixedLength += static_cast<std::uint32_t>(at - literal);
     };
     for (std::size_t i = 0; i < text.size();) {
@@ -170,11 +179,11 @@ TSplitText SplitStepText(std::u16string_view text) {
         endLiteral(i);
         const std::u16string_view rest = text.substr(i);
         if (rest.starts_with(kRoot)) {
-            out.pieces.push_back({TTextPiece::Kind::Root, 0, 0, 0});
+            pieces.push_back({TTextPiece::Kind::Root, 0, 0, 0});
             ++out.roots;
             i += kRoot.size();
         } else if (rest.starts_with(kTab)) {
-            out.pieces.push_back({TTextPiece::Kind::Tab, 0, 0, 0});
+            pieces.push_back({TTextPiece::Kind::Tab, 0, 0, 0});
             ++out.fixedLength;
             ++out.checks;
             i += kTab.size();
@@ -184,23 +193,38 @@ TSplitText SplitStepText(std::u16string_view text) {
             const std::size_t close = rest.find(u']');
             if (close == std::u16string_view::npos || close + 1 >= rest.size() ||
                 rest[close + 1] != u'%')
-                return out;
+                return;
             const std::u16string_view digits =
                 rest.substr(kRootCharacter.size(), close - kRootCharacter.size());
-            if (digits.find_first_of(u"[%") != std::u16string_view::npos) return out;
+            if (digits.find_first_of(u"[%") != std::u16string_view::npos) return;
             const std::optional<std::int32_t> n = TryStrToInt(digits);
-            if (!n) return out;
-            out.pieces.push_back({TTextPiece::Kind::RootCharacter, 0, 0, *n});
+            if (!n) return;
+            pieces.push_back({TTextPiece::Kind::RootCharacter, 0, 0, *n});
             ++out.rootCharacters;
             ++out.checks;
             i += close + 2;
         } else {
-            return out;
+            return;
         }
         literal = i;
     }
     endLiteral(text.size());
     out.split = !(out.rootCharacters > 0 && brackets) && out.checks <= kMaxSplitChecks;
+}
+
+}  // namespace
+
+TSplitText SplitStepText(std::u16string_view text) {
+    // The pieces are gathered in a list the thread keeps, so that each text's own list takes one
+    // allocation of its exact size: a definition's programs keep thousands of them. A list grown
+    // by a text of very many marks is given back rather than kept.
+    constexpr std::size_t kKeptPieces = 256;
+    thread_local std::vector<TTextPiece> gathered;
+    gathered.clear();
+    TSplitText out;
+    splitPieces(text, out, gathered);
+    out.pieces.assign(gathered.begin(), gathered.end());
+    if (gathered.capacity() > kKeptPieces) std::vector<TTextPiece>().swap(gathered);
     return out;
 }
 
@@ -249,8 +273,10 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         const Firsts& f = firsts[key];
         const std::size_t start = (f.brace != std::u16string_view::npos ? f.brace : f.bracket) + 1;
         const std::size_t end = s.find(u'/', start);
+        // The step as it stands in the indexed text (the framed text is that text after one
+        // "/"), so that its parts are views into the text that outlives the index.
         TStepParts parts;
-        if (!parseStep(s.substr(start, end - start), parts.mask, parts.part1, parts.part2))
+        if (!parseStep(text_.substr(start - 1, end - start), parts.mask, parts.part1, parts.part2))
             continue;
         std::int32_t tense = 0;
         std::int32_t number = 0;
@@ -263,8 +289,7 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         // The map's values stay where they are as it grows. The key is the same characters of
         // the indexed text (the framed text is that text after one "/").
         byKey_.emplace(
-            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()),
-            std::move(parts));
+            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()), parts);
     }
     for (auto& [tense, numbers] : numbersByTense_) {
         std::sort(numbers.begin(), numbers.end());
@@ -308,6 +333,32 @@ namespace {
 // Most entries the lists of a formwise program's steps per form hold together.
 constexpr std::size_t kMaxFormwiseEntries = std::size_t{1} << 16;
 
+// The entries the lists of `program`'s steps per form would hold together, as `MakeFormLists`
+// makes them, counted up to just past `kMaxFormwiseEntries`.
+std::size_t FormListEntries(const TStepProgram& program) {
+    std::size_t forms = 0;  // lists of the forms below the highest one selected
+    std::size_t later = 0;  // steps on every form so far: the list of each form past them
+    std::size_t entries = 0;
+    for (const TStepRef& step : program.steps) {
+        if (entries > kMaxFormwiseEntries) break;
+        if (step.allForms) {
+            ++later;
+            entries += forms + 1;
+            continue;
+        }
+        for (const std::int32_t form : step.selected) {
+            const auto i = static_cast<std::size_t>(form);
+            if (forms <= i) {
+                entries += (i + 1 - forms) * later;
+                if (entries > kMaxFormwiseEntries) break;
+                forms = i + 1;
+            }
+            ++entries;
+        }
+    }
+    return entries;
+}
+
 // Works out whether `program` can write its forms one after another (see `TStepProgram`).
 void PlanForms(TStepProgram& program) {
     program.direct = false;
@@ -329,39 +380,14 @@ void PlanForms(TStepProgram& program) {
         });
     program.stepsOfForm.clear();
     program.stepsOfLaterForms.clear();
-    if (program.formwise) {
-        // Steps are visited in their order, so each form's list comes out in it. Lists of more
-        // entries than real tenses come near (a few forms of a few steps each) leave the program
-        // to the step-by-step run, which needs no lists: a definition of thousands of steps on
-        // every form and one on its thousandth form would otherwise cost megabytes here.
-        std::size_t entries = 0;
-        for (std::size_t s = 0; s < program.steps.size() && entries <= kMaxFormwiseEntries; ++s) {
-            const TStepRef& step = program.steps[s];
-            const auto index = static_cast<std::int32_t>(s);
-            if (step.allForms) {
-                for (std::vector<std::int32_t>& steps : program.stepsOfForm) steps.push_back(index);
-                program.stepsOfLaterForms.push_back(index);
-                entries += program.stepsOfForm.size() + 1;
-                continue;
-            }
-            for (const std::int32_t form : step.selected) {
-                const auto i = static_cast<std::size_t>(form);
-                if (program.stepsOfForm.size() <= i) {
-                    entries +=
-                        (i + 1 - program.stepsOfForm.size()) * program.stepsOfLaterForms.size();
-                    if (entries > kMaxFormwiseEntries) break;
-                    program.stepsOfForm.resize(i + 1, program.stepsOfLaterForms);
-                }
-                program.stepsOfForm[i].push_back(index);
-                ++entries;
-            }
-        }
-        if (entries > kMaxFormwiseEntries) {
-            program.formwise = false;
-            program.stepsOfForm.clear();
-            program.stepsOfLaterForms.clear();
-        }
-    }
+    program.formListsMade = false;
+    // Lists of more entries than real tenses come near (a few forms of a few steps each) leave
+    // the program to the step-by-step run, which needs no lists: a definition of thousands of
+    // steps on every form and one on its thousandth form would otherwise cost megabytes. Only
+    // their size is worked out here; the lists are made when the program is first run form by
+    // form, which most programs never are (their tables are written from a layout).
+    if (program.formwise && FormListEntries(program) > kMaxFormwiseEntries)
+        program.formwise = false;
     for (const TStepRef& step : program.steps) {
         if (step.letter != u'C' || (step.text.marks && !step.text.split)) return;
     }
@@ -387,6 +413,26 @@ void PlanForms(TStepProgram& program) {
 }
 
 }  // namespace
+
+void TStepProgram::MakeFormLists() const {
+    if (formListsMade || !formwise) return;
+    // Steps are visited in their order, so each form's list comes out in it.
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        const TStepRef& step = steps[s];
+        const auto index = static_cast<std::int32_t>(s);
+        if (step.allForms) {
+            for (std::vector<std::int32_t>& list : stepsOfForm) list.push_back(index);
+            stepsOfLaterForms.push_back(index);
+            continue;
+        }
+        for (const std::int32_t form : step.selected) {
+            const auto i = static_cast<std::size_t>(form);
+            if (stepsOfForm.size() <= i) stepsOfForm.resize(i + 1, stepsOfLaterForms);
+            stepsOfForm[i].push_back(index);
+        }
+    }
+    formListsMade = true;
+}
 
 const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     const bool dense = tense >= 0 && tense < kDenseTenses;

@@ -18,11 +18,12 @@
 
 namespace parlan::xml {
 
-/// The mask and the two text parts of a compiled step.
+/// The mask and the two text parts of a compiled step: views into the compiled text of the
+/// index that holds them, which outlives the index.
 struct TStepParts {
-    std::u16string mask;
-    std::u16string part1;
-    std::u16string part2;
+    std::u16string_view mask;
+    std::u16string_view part1;
+    std::u16string_view part2;
 };
 
 /// Finds the step of `key` in a compiled step text and splits it; false, with the three
@@ -133,10 +134,15 @@ struct TStepProgram {
     /// write each form can then be run on it form after form, building it at the end of the tense
     /// text, with no buffer per form (see `RunStepsInto`). Every tabulable program is.
     bool formwise = false;
-    /// Where `formwise`: the indexes in `steps` of the steps that pick form `i` (0-based), in their
-    /// order; forms past the end are picked by those of `stepsOfLaterForms` alone.
-    std::vector<std::vector<std::int32_t>> stepsOfForm;
-    std::vector<std::int32_t> stepsOfLaterForms;
+    /// Where `formwise`, once `MakeFormLists` made them: the indexes in `steps` of the steps that
+    /// pick form `i` (0-based), in their order; forms past the end are picked by those of
+    /// `stepsOfLaterForms` alone. Made only for a program that is run form by form, as most are
+    /// shown through their table instead.
+    mutable std::vector<std::vector<std::int32_t>> stepsOfForm;
+    mutable std::vector<std::int32_t> stepsOfLaterForms;
+    mutable bool formListsMade = false;
+    /// Makes `stepsOfForm` and `stepsOfLaterForms` of a formwise program, once.
+    void MakeFormLists() const;
     /// Where `tabulable`: the tense's table, laid out when first asked for and kept with the
     /// program for the number of forms it was asked for last (a tense has the same number of
     /// forms whenever its tense line is the same).

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/common/Convert.h"
 #include "engine/common/objectmodel/ObjectModel.h"
+#include "engine/common/parlan_strings.h"
+#include "engine/xml/conjugator/conjugator.h"
 #include "platform/automation/client.h"
 
 namespace parlan::lexmon {
@@ -38,6 +42,20 @@ ComPtr<Ttenses> Tenses(int32_t count, const char16_t* ids) {
 // Item(index) through the vtable.
 Outcome ByItem(int32_t count, const char16_t* ids, int32_t index) {
     const ComPtr<Ttenses> tenses = Tenses(count, ids);
+    ITense* tense = nullptr;
+    Outcome o;
+    o.status = tenses->get_Item(index, &tense);
+    o.item = tense != nullptr;
+    if (tense) tense->Release();
+    if (FAILED(o.status)) o.description = ole::takeErrorDescription();
+    return o;
+}
+
+// Item(index) of the tenses of a kept tense-list line, as the XML build reads and shares it.
+Outcome ByKeptLine(int32_t count, const char16_t* ids, int32_t index) {
+    const auto line = std::make_shared<const TenseListEntry>(ParseTenseListLine(
+        u"1\tname\t" + std::u16string(IntToStr(count)) + u"\t" + std::u16string(ids)));
+    const ComPtr<Ttenses> tenses = ole::makeObject<Ttenses>(std::weak_ptr<TBaseConjugator>(), line);
     ITense* tense = nullptr;
     Outcome o;
     o.status = tenses->get_Item(index, &tense);
@@ -84,6 +102,7 @@ TEST(TensesItem, AnswersAsTheEnumeratorDoes) {
     for (const Case& c : cases) {
         const Outcome item = ByItem(c.count, c.ids, c.index);
         EXPECT_EQ(item, ByEnumerator(c.count, c.ids, c.index)) << c.name;
+        EXPECT_EQ(ByKeptLine(c.count, c.ids, c.index), item) << c.name << " (kept line)";
         if (c.message) {
             EXPECT_EQ(item.status, E_UNEXPECTED) << c.name;
             EXPECT_EQ(item.description, c.message) << c.name;
@@ -92,6 +111,31 @@ TEST(TensesItem, AnswersAsTheEnumeratorDoes) {
             EXPECT_EQ(item.status, S_OK) << c.name;
             EXPECT_TRUE(item.item) << c.name;
         }
+    }
+}
+
+// The ids of a kept line read once as numbers are the ids Item reads from the text one by one,
+// for every index; from the first id that is no number on, the ids are read from the text.
+TEST(TensesItem, IdsReadOnceAreTheIdsReadOneByOne) {
+    const char16_t* const idLists[] = {u"",      u"7",    u"3|5",        u"3|5|11", u"3|5|",
+                                       u"3|x",   u"3|",   u"|3",         u"3||5",   u"-4|0",
+                                       u"+2|02", u" 3|4", u"2147483648", u"x"};
+    for (const char16_t* ids : idLists) {
+        const TenseListEntry line = ParseTenseListLine(u"0\tname\t3\t" + std::u16string(ids));
+        const std::string name(ids, ids + std::char_traits<char16_t>::length(ids));
+        for (int32_t i = 0; i < 8; ++i) {
+            const std::optional<int32_t> plain = TryStrToInt(FieldView(i, u"|", ids));
+            if (i < static_cast<int32_t>(line.tenseIdNumbers.size())) {
+                ASSERT_TRUE(plain.has_value()) << "'" << name << "' field " << i;
+                EXPECT_EQ(line.tenseIdNumbers[static_cast<std::size_t>(i)], *plain)
+                    << "'" << name << "' field " << i;
+            }
+        }
+        // The numbers kept are those of the fields before the first that is no number.
+        std::size_t leading = 0;
+        while (TryStrToInt(FieldView(static_cast<int32_t>(leading), u"|", ids)).has_value())
+            ++leading;
+        EXPECT_EQ(line.tenseIdNumbers.size(), leading) << "'" << name << "'";
     }
 }
 

@@ -484,6 +484,51 @@ TEST(InterpreterConjugation, ReplacementsRunFormAfterFormAgreeWithThePlainScan) 
     EXPECT_GT(tally.conjugated, tally.compared / 2);
 }
 
+// Whether a program runs form by form is decided by the size its lists of steps per form would
+// have, before they are made; the lists made later must be of that size, on either side of the
+// bound of 65,536 entries. Here `every` steps on every form come before one on form `far`, so
+// the lists hold every + (far + 1) * every + 1 entries.
+TEST(InterpreterConjugation, StepListsAreSizedBeforeTheyAreMade) {
+    struct Case {
+        const char* name;
+        int every;
+        int far;
+        bool formwise;
+    };
+    const Case cases[] = {
+        {"far below the bound", 3, 5, true},       {"just below the bound", 64, 1021, true},
+        {"just above the bound", 64, 1022, false}, {"one step on every form", 1, 0, true},
+        {"none on every form", 0, 1023, true},
+    };
+    for (const Case& c : cases) {
+        std::string steps;
+        for (int s = 0; s < c.every; ++s) steps += "<s type='1' tense='1' command='add'>e</s>";
+        steps += "<s type='1' tense='1' command='add' mask='" +
+                 std::string(static_cast<std::size_t>(c.far), '0') + "1'>x</s>";
+        const std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L"
+            "</name></info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
+            "<items><i id='1' type='1'>v</i></items><code>" +
+            steps + "</code></v></words></language></languages>";
+        const auto verb = Load(xml, u"v");
+        const TStepProgram& program = verb->Code().Index(1).Compiled(1);
+        EXPECT_EQ(program.formwise, c.formwise) << c.name;
+        EXPECT_TRUE(program.stepsOfForm.empty() && program.stepsOfLaterForms.empty())
+            << c.name << ": the lists are made before the program is run";
+        program.MakeFormLists();
+        if (!c.formwise) {
+            EXPECT_TRUE(program.stepsOfForm.empty()) << c.name;
+            continue;
+        }
+        std::size_t entries = program.stepsOfLaterForms.size();
+        for (const std::vector<std::int32_t>& list : program.stepsOfForm) entries += list.size();
+        const auto every = static_cast<std::size_t>(c.every);
+        EXPECT_EQ(entries, every + (static_cast<std::size_t>(c.far) + 1) * every + 1) << c.name;
+        ASSERT_EQ(program.stepsOfForm.size(), static_cast<std::size_t>(c.far) + 1) << c.name;
+        EXPECT_EQ(program.stepsOfForm.back().back(), c.every) << c.name << ": the far step";
+    }
+}
+
 // A tense of many steps on every form and one on a far form would need long lists of steps per
 // form: it runs step by step instead, with the same text.
 TEST(InterpreterConjugation, ATenseOfHugeStepListsRunsStepByStep) {
@@ -605,6 +650,7 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
         EXPECT_EQ(program.direct, c.direct) << c.name;
         EXPECT_EQ(program.formwise, c.formwise) << c.name;
         if (!c.stepsOfForm.empty()) {
+            program.MakeFormLists();
             std::vector<std::vector<std::int32_t>> steps = program.stepsOfForm;
             steps.push_back(program.stepsOfLaterForms);
             EXPECT_EQ(steps, c.stepsOfForm) << c.name;
@@ -688,6 +734,19 @@ std::string TableDefinition(std::mt19937& rng) {
     return xml + "</code></v></words></language></languages>";
 }
 
+// A room that remembers how often it was asked and holds a character no table has in every
+// place until the writer fills it, so a place left unwritten shows.
+class TRecordingRoom final : public TTextRoom {
+public:
+    char16_t* Room(std::size_t length) override {
+        ++asked;
+        text.assign(length, u'\uFFFF');
+        return text.data();
+    }
+    int asked = 0;
+    std::u16string text;
+};
+
 // Tables written straight from the steps must be what the table writer makes of the plain
 // interpreter's tense text, whatever the root, the variables and the step texts; where the
 // plain interpreter or the writer fails, or the table cannot be written so, none is written.
@@ -717,6 +776,18 @@ TEST(InterpreterConjugation, TablesFromTheStepsAgreeWithThePlainInterpreter) {
                 const std::u16string before = r % 2 == 0 ? u"" : u"<p>before</p>";
                 std::u16string html = before;
                 const bool direct = AppendStepTableHtml(*verb, tense, html);
+                // Written into a room of its own, the table is the same, and the room is asked
+                // once, for its whole length, only where the table is written.
+                TRecordingRoom room;
+                ASSERT_EQ(WriteStepTableHtml(*verb, tense, room), direct)
+                    << "root " << U8(current.root) << "\n"
+                    << xml;
+                ASSERT_EQ(room.asked, direct ? 1 : 0) << "root " << U8(current.root) << "\n" << xml;
+                if (direct) {
+                    ASSERT_EQ(U8(before + room.text), U8(html))
+                        << "root " << U8(current.root) << "\n"
+                        << xml;
+                }
                 verb->SelectTense(tense);
                 std::u16string plain;
                 const std::string error = MessageOf(

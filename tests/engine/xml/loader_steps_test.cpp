@@ -297,6 +297,20 @@ TEST(LoaderSteps, FindStep) {
         EXPECT_EQ(im, mask) << c.name << " (index)";
         EXPECT_EQ(i1, p1) << c.name << " (index)";
         EXPECT_EQ(i2, p2) << c.name << " (index)";
+        // The kept parts are the indexed text's own characters, so they cost no copies and
+        // cannot differ from it.
+        if (const TStepParts* parts = index.Find(c.key)) {
+            const std::u16string_view text(c.compiled);
+            for (const std::u16string_view part : {parts->mask, parts->part1, parts->part2}) {
+                EXPECT_TRUE(part.empty() ||
+                            (part.data() >= text.data() &&
+                             part.data() + part.size() <= text.data() + text.size()))
+                    << c.name << ": \"" << U8(std::u16string(part)) << "\" is not in the text";
+            }
+            EXPECT_EQ(parts->mask, mask) << c.name << " (kept parts)";
+            EXPECT_EQ(parts->part1, p1) << c.name << " (kept parts)";
+            EXPECT_EQ(parts->part2, p2) << c.name << " (kept parts)";
+        }
     }
 }
 
@@ -376,6 +390,12 @@ TEST(LoaderSteps, SplitStepTexts) {
         for (std::uint32_t i = 0; i <= kMaxSplitChecks; ++i) text += u"%tab%";
         return text;
     }();
+    std::u16string manyRoots;
+    std::string manyRootPieces;
+    for (int i = 0; i < 300; ++i) {
+        manyRoots += u"%root%";
+        manyRootPieces += i == 0 ? "R" : " R";
+    }
     const Case cases[] = {
         {"no mark", u"ons", false, false, ""},
         {"pronoun, tab, root, ending", u"#j%tab%%root%e", true, true, "'#j' T R 'e'"},
@@ -396,6 +416,12 @@ TEST(LoaderSteps, SplitStepTexts) {
          "T T T T T T T T T T T T T T T T"},
         {"more tabs than are checked", tabsPastTheBound, true, false, ""},
         {"more marks than are checked", u"%root[1]%" + tabsPastTheBound.substr(5), true, false, ""},
+        // Texts split one after another each have their own pieces alone, also after a text
+        // of more pieces than the splitter keeps room for.
+        {"more pieces than are kept room for", manyRoots, true, true, manyRootPieces},
+        {"a short text after a long one", u"%root%x", true, true, "R 'x'"},
+        {"a text without marks after one with", u"x", false, false, ""},
+        {"marks again", u"a%tab%", true, true, "'a' T"},
     };
     for (const Case& c : cases) {
         const TSplitText split = SplitStepText(c.text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -138,8 +139,17 @@ TEST(Bstr, ReusedBlocksHoldOnlyTheNewString) {
         const std::u16string text = blank
                                         ? std::u16string(length, u'\0')
                                         : textOf(length, static_cast<char16_t>(u'a' + round % 26));
-        BSTR b = SysAllocStringLen(blank ? nullptr : text.data(), static_cast<UINT>(length));
-        expectString(b, text, "string " + std::to_string(round));
+        // A string made to be filled has its length and terminator from the runtime and its
+        // characters from its writer, here the same text.
+        const bool filled = !blank && random() % 3 == 0;
+        BSTR b = nullptr;
+        if (filled) {
+            b = parlan_ole_alloc_string_to_fill(static_cast<UINT>(length));
+            if (b) std::copy(text.begin(), text.end(), b);
+        } else {
+            b = SysAllocStringLen(blank ? nullptr : text.data(), static_cast<UINT>(length));
+        }
+        expectString(b, text, (filled ? "filled string " : "string ") + std::to_string(round));
         live.emplace_back(b, text);
         // Free a few, not in the order they were made.
         while (live.size() > 3 || (!live.empty() && random() % 2 == 0)) {
