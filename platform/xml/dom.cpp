@@ -8,6 +8,7 @@
 #include <libxml/xmlerror.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -73,6 +76,51 @@ struct Attribute {
     std::uint32_t valueNodes = kNoNode;
 };
 
+// Where the large arrays of a tree live. A definition of 100,000 words fills some 10 MB of
+// arrays, and in a fresh process each of its pages costs a fault when first written: most of the
+// cost of opening it. A block this large is mapped on its own, on huge-page boundaries, and the
+// kernel asked to back it with huge pages, a fault each; where the kernel gives none, it is
+// ordinary memory as the allocator's would be. Smaller blocks come from the allocator as usual.
+class LargeBlocks {
+public:
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    // A block smaller than this gains little and would round a small document up to a huge page.
+    static constexpr std::size_t kThreshold = kHugePage;
+
+    static void* allocate(std::size_t bytes);
+    static void free(void* block, std::size_t bytes);
+};
+
+template <typename T>
+class TreeAllocator {
+public:
+    using value_type = T;
+
+    TreeAllocator() = default;
+    template <typename U>
+    explicit(false) TreeAllocator(const TreeAllocator<U>& /*other*/) {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+        if (n * sizeof(T) < LargeBlocks::kThreshold) return std::allocator<T>().allocate(n);
+        return static_cast<T*>(LargeBlocks::allocate(n * sizeof(T)));
+    }
+
+    void deallocate(T* block, std::size_t n) {
+        if (n * sizeof(T) < LargeBlocks::kThreshold) {
+            std::allocator<T>().deallocate(block, n);
+            return;
+        }
+        LargeBlocks::free(block, n * sizeof(T));
+    }
+
+    friend bool operator==(const TreeAllocator& /*a*/, const TreeAllocator& /*b*/) { return true; }
+};
+
+template <typename T>
+using TreeArray = std::vector<T, TreeAllocator<T>>;
+using TreePool = std::basic_string<char, std::char_traits<char>, TreeAllocator<char>>;
+
 class Tree {
 public:
     Tree();
@@ -80,10 +128,10 @@ public:
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
 
-    std::vector<Entry> nodes;  // the root element is nodes[0]
-    std::vector<Attribute> attributes;
+    TreeArray<Entry> nodes;  // the root element is nodes[0]
+    TreeArray<Attribute> attributes;
     std::vector<std::string> names;
-    std::string pool;
+    TreePool pool;
 };
 
 }  // namespace parlan::dom::detail
@@ -96,6 +144,8 @@ using detail::Attribute;
 using detail::Entry;
 using detail::kNoNode;
 using detail::Tree;
+using detail::TreeArray;
+using detail::TreePool;
 
 // The arrays of the last tree freed, kept for the next one. A tree's arrays are a few large
 // blocks; the allocator hands blocks of that size back to the system when they are freed, so
@@ -103,9 +153,9 @@ using detail::Tree;
 // each costing a fault. One set is kept, emptied, with its capacity.
 struct SpareArrays {
     std::mutex mutex;
-    std::vector<Entry> nodes;
-    std::vector<Attribute> attributes;
-    std::string pool;
+    TreeArray<Entry> nodes;
+    TreeArray<Attribute> attributes;
+    TreePool pool;
     // The line settler's working arrays (a document past line 65535), kept the same way.
     std::vector<std::uint32_t> parents;
     std::vector<std::uint32_t> previous;
@@ -1019,6 +1069,28 @@ detail::Tree::~Tree() {
         attributes.swap(spare.attributes);
         pool.swap(spare.pool);
     }
+}
+
+void* detail::LargeBlocks::allocate(std::size_t bytes) {
+    // Mapped a huge page longer than asked, so that a huge-page boundary falls inside, and the
+    // ends outside the aligned block given back.
+    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    auto* block = reinterpret_cast<void*>(aligned);
+    // Refused where the kernel has no huge pages to give: the block works all the same.
+    ::madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
+
+void detail::LargeBlocks::free(void* block, std::size_t bytes) {
+    ::munmap(block, (bytes + kHugePage - 1) / kHugePage * kHugePage);
 }
 
 // ---- ChildRange ------------------------------------------------------------------------------

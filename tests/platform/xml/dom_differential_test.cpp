@@ -332,6 +332,14 @@ TEST(DomDifferential, GeneratedDefinitionsAnswerAsTheLibxmlTree) {
     compareText("french-like 300", bench::FrenchLikeDefinitionText(300));
     compareFile("french-like 2000", bench::FrenchLikeDefinition(folder.path(), 2000));
     compareFile("generated 2000", bench::GeneratedDefinition(sourceDir(), folder.path(), 2000));
+    // Large enough for every array of the tree to be a block mapped on its own.
+    compareFile("generated 70000", bench::GeneratedDefinition(sourceDir(), folder.path(), 70000));
+    // Denser than a definition: the node and attribute arrays outgrow what was set aside for them,
+    // the nodes from one block of their own to a larger one, the attributes from the allocator's
+    // memory to a block of their own.
+    std::string dense = "<r>";
+    for (int i = 0; i < 60'000; ++i) dense += "<a/><a/><a/><b c='' d='' e=''/>";
+    compareFile("dense elements", folder.write("dense.xml", dense + "</r>"));
 }
 
 // Random documents from the pieces the tricky table holds, whole and with a byte cut out (most
