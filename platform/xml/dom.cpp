@@ -932,25 +932,57 @@ struct FdCloser {
 
 // A file that the parser reads as it goes: it is never held whole in memory, and nothing past
 // the size checked before the parse is read (a file that shrank meanwhile is parsed as it is).
+// The parser asks for a few KB at a time; the file is read in longer stretches, a system call
+// each, and handed out from them.
 struct FileInput {
+    static constexpr std::size_t kStretch = std::size_t{64} << 10;
+
     int fd = -1;
     std::uint64_t size = 0;
-    std::uint64_t left = 0;
-    int error = 0;  // errno of a failed read
+    std::uint64_t left = 0;  // not yet read from the file
+    int error = 0;           // errno of a failed read
+    std::unique_ptr<char[]> stretch;
+    std::size_t held = 0;  // bytes in the stretch
+    std::size_t at = 0;    // of which handed out
+
+    // Back to the first byte, for a parse from the start.
+    void rewind() {
+        left = size;
+        held = 0;
+        at = 0;
+        error = ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
+    }
 
     static int read(void* context, char* buffer, int length) {
         auto& file = *static_cast<FileInput*>(context);
-        const std::uint64_t want =
-            std::min<std::uint64_t>(file.left, static_cast<unsigned>(length));
+        if (file.at == file.held) {
+            const int got = file.fill();
+            if (got <= 0) return got;
+        }
+        const std::size_t count =
+            std::min<std::size_t>(file.held - file.at, static_cast<unsigned>(length));
+        std::memcpy(buffer, file.stretch.get() + file.at, count);
+        file.at += count;
+        return static_cast<int>(count);
+    }
+
+private:
+    int fill() {
+        const std::uint64_t want = std::min<std::uint64_t>(left, kStretch);
         if (want == 0) return 0;
+        if (!stretch)
+            stretch =
+                std::make_unique_for_overwrite<char[]>(std::min<std::uint64_t>(size, kStretch));
         for (;;) {
-            const ssize_t got = ::read(file.fd, buffer, want);
+            const ssize_t got = ::read(fd, stretch.get(), want);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
-                file.error = errno;
+                error = errno;
                 return -1;
             }
-            file.left -= static_cast<std::uint64_t>(got);
+            left -= static_cast<std::uint64_t>(got);
+            held = static_cast<std::size_t>(got);
+            at = 0;
             return static_cast<int>(got);
         }
     }
@@ -972,8 +1004,7 @@ struct Source {
         if (file == nullptr)
             return xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                      name.c_str(), nullptr, kOptions);
-        file->left = file->size;
-        file->error = ::lseek(file->fd, 0, SEEK_SET) == 0 ? 0 : errno;
+        file->rewind();
         if (file->error != 0) return nullptr;
         return xmlCtxtReadIO(ctxt, FileInput::read, nullptr, file, name.c_str(), nullptr, kOptions);
     }
