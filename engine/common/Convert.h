@@ -39,6 +39,8 @@ std::u16string AsciiLowerCase(std::u16string_view text);
 /// Splits a text into lines the way a string list reads it: CR LF, LF or CR end a line, and a
 /// final line break adds no empty line.
 std::vector<std::u16string> TextLines(std::u16string_view text);
+/// The same lines, appended after those `lines` already holds.
+void AppendTextLines(std::u16string_view text, std::vector<std::u16string>& lines);
 
 }  // namespace parlan
 
