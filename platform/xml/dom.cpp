@@ -1109,12 +1109,12 @@ void* detail::LargeBlocks::allocate(std::size_t bytes) {
     void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) ::munmap(mapped, aligned - start);
-    if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-    auto* block = reinterpret_cast<void*>(aligned);
+    auto* const start = static_cast<char*>(mapped);
+    const std::size_t lead =
+        (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+    char* const block = start + lead;
+    if (lead > 0) ::munmap(start, lead);
+    if (const std::size_t tail = kHugePage - lead; tail > 0) ::munmap(block + length, tail);
     // Refused where the kernel has no huge pages to give: the block works all the same.
     ::madvise(block, length, MADV_HUGEPAGE);
     return block;
