@@ -55,26 +55,4 @@ std::vector<std::u16string> TextLines(std::u16string_view text) {
     return lines;
 }
 
-void AppendTextLines(std::u16string_view text, std::vector<std::u16string>& lines) {
-    // A whole dictionary's word list has a line per word: the lines are counted first, so that
-    // the list is written once into memory of its own size rather than moved as it grows.
-    std::size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            ++count;
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        }
-    }
-    lines.reserve(lines.size() + count + 1);
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            start = i + 1;
-        }
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-}
-
 }  // namespace parlan

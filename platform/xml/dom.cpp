@@ -8,7 +8,6 @@
 #include <libxml/xmlerror.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory/large_blocks.h"
 #include "platform/text/utf.h"
 
 // A document is kept as a compact immutable tree of its own rather than libxml2's: one array of
@@ -76,50 +76,9 @@ struct Attribute {
     std::uint32_t valueNodes = kNoNode;
 };
 
-// Where the large arrays of a tree live. A definition of 100,000 words fills some 10 MB of
-// arrays, and in a fresh process each of its pages costs a fault when first written: most of the
-// cost of opening it. A block this large is mapped on its own, on huge-page boundaries, and the
-// kernel asked to back it with huge pages, a fault each; where the kernel gives none, it is
-// ordinary memory as the allocator's would be. Smaller blocks come from the allocator as usual.
-class LargeBlocks {
-public:
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    // A block smaller than this gains little and would round a small document up to a huge page.
-    static constexpr std::size_t kThreshold = kHugePage;
-
-    static void* allocate(std::size_t bytes);
-    static void free(void* block, std::size_t bytes);
-};
-
 template <typename T>
-class TreeAllocator {
-public:
-    using value_type = T;
-
-    TreeAllocator() = default;
-    template <typename U>
-    explicit(false) TreeAllocator(const TreeAllocator<U>& /*other*/) {}
-
-    T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-        if (n * sizeof(T) < LargeBlocks::kThreshold) return std::allocator<T>().allocate(n);
-        return static_cast<T*>(LargeBlocks::allocate(n * sizeof(T)));
-    }
-
-    void deallocate(T* block, std::size_t n) {
-        if (n * sizeof(T) < LargeBlocks::kThreshold) {
-            std::allocator<T>().deallocate(block, n);
-            return;
-        }
-        LargeBlocks::free(block, n * sizeof(T));
-    }
-
-    friend bool operator==(const TreeAllocator& /*a*/, const TreeAllocator& /*b*/) { return true; }
-};
-
-template <typename T>
-using TreeArray = std::vector<T, TreeAllocator<T>>;
-using TreePool = std::basic_string<char, std::char_traits<char>, TreeAllocator<char>>;
+using TreeArray = memory::LargeVector<T>;
+using TreePool = memory::LargeString<char>;
 
 class Tree {
 public:
@@ -1100,28 +1059,6 @@ detail::Tree::~Tree() {
         attributes.swap(spare.attributes);
         pool.swap(spare.pool);
     }
-}
-
-void* detail::LargeBlocks::allocate(std::size_t bytes) {
-    // Mapped a huge page longer than asked, so that a huge-page boundary falls inside, and the
-    // ends outside the aligned block given back.
-    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    auto* const start = static_cast<char*>(mapped);
-    const std::size_t lead =
-        (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
-    char* const block = start + lead;
-    if (lead > 0) ::munmap(start, lead);
-    if (const std::size_t tail = kHugePage - lead; tail > 0) ::munmap(block + length, tail);
-    // Refused where the kernel has no huge pages to give: the block works all the same.
-    ::madvise(block, length, MADV_HUGEPAGE);
-    return block;
-}
-
-void detail::LargeBlocks::free(void* block, std::size_t bytes) {
-    ::munmap(block, (bytes + kHugePage - 1) / kHugePage * kHugePage);
 }
 
 // ---- ChildRange ------------------------------------------------------------------------------

@@ -384,7 +384,7 @@ void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) {
     // Unchanged items give the same list, which a large dictionary would take long to remake.
     if (words_.empty() || wordsGeneration_ != document_->ItemsGeneration()) {
         // The list's first entry stands for no word; the words follow it.
-        std::vector<std::u16string> words(1);
+        memory::LargeVector<std::u16string> words(1);
         AppendTextLines(document_->GetWordList(0), words);
         words_ = std::move(words);
         wordsGeneration_ = document_->ItemsGeneration();
