@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// Set in a build under a sanitizer that checks memory accesses.
+#if defined(__SANITIZE_ADDRESS__)
+#define PARLAN_MEMORY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define PARLAN_MEMORY_SANITIZED 1
+#endif
+#endif
+
 namespace parlan::memory {
 
 /// Where the large arrays made when a definition is opened live. A definition of 100,000 words
@@ -21,6 +30,16 @@ public:
     /// Smaller blocks come from the allocator as usual: they gain little, and a huge page would
     /// hold much room never written.
     static constexpr std::size_t kThreshold = std::size_t{1} << 20;
+    /// Under a sanitizer every block comes from the allocator, where overruns are caught.
+#ifdef PARLAN_MEMORY_SANITIZED
+    static constexpr bool kMapsBlocks = false;
+#else
+    static constexpr bool kMapsBlocks = true;
+#endif
+    /// True when a block of `bytes` bytes is mapped on its own.
+    static constexpr bool mapped(std::size_t bytes) {
+        return kMapsBlocks && bytes >= kThreshold;
+    }
 
     /// A block of at least `bytes` bytes, zero-filled, aligned to a huge page.
     static void* allocate(std::size_t bytes);
@@ -41,12 +60,12 @@ public:
 
     T* allocate(std::size_t n) {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-        if (n * sizeof(T) < LargeBlocks::kThreshold) return std::allocator<T>().allocate(n);
+        if (!LargeBlocks::mapped(n * sizeof(T))) return std::allocator<T>().allocate(n);
         return static_cast<T*>(LargeBlocks::allocate(n * sizeof(T)));
     }
 
     void deallocate(T* block, std::size_t n) {
-        if (n * sizeof(T) < LargeBlocks::kThreshold) {
+        if (!LargeBlocks::mapped(n * sizeof(T))) {
             std::allocator<T>().deallocate(block, n);
             return;
         }

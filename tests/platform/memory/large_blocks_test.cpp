@@ -47,7 +47,7 @@ TEST(LargeBlocks, VectorsHoldWhatStandardOnesHoldAcrossTheThreshold) {
         }
         ASSERT_EQ(mine.size(), theirs.size()) << c.name;
         EXPECT_TRUE(std::equal(mine.begin(), mine.end(), theirs.begin())) << c.name;
-        if (mine.capacity() * sizeof(std::uint32_t) >= LargeBlocks::kThreshold) {
+        if (LargeBlocks::mapped(mine.capacity() * sizeof(std::uint32_t))) {
             EXPECT_TRUE(hugePageAligned(mine.data())) << c.name;
         }
 
@@ -74,7 +74,9 @@ TEST(LargeBlocks, StringsHoldWhatStandardOnesHold) {
             theirs += piece;
         }
         ASSERT_EQ(std::u16string_view(mine), std::u16string_view(theirs)) << "round " << round;
-        EXPECT_TRUE(hugePageAligned(mine.data())) << "round " << round;
+        if (LargeBlocks::kMapsBlocks) {
+            EXPECT_TRUE(hugePageAligned(mine.data())) << "round " << round;
+        }
         mine.clear();
         theirs.clear();
     }
