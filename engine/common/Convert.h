@@ -3,6 +3,7 @@
 
 // Number and line conversions with the engine's own failure texts.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,32 @@ std::u16string AsciiLowerCase(std::u16string_view text);
 /// Splits a text into lines the way a string list reads it: CR LF, LF or CR end a line, and a
 /// final line break adds no empty line.
 std::vector<std::u16string> TextLines(std::u16string_view text);
+
+/// The same lines, appended after those `lines` (a vector of strings) already holds.
+template <typename Lines>
+void AppendTextLines(std::u16string_view text, Lines& lines) {
+    // A whole dictionary's word list has a line per word: the lines are counted first, so that
+    // the list is written once into memory of its own size rather than moved as it grows.
+    const auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+    const auto isCrLf = [text](std::size_t i) {
+        return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+    };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isBreak(text[i])) continue;
+        ++count;
+        if (isCrLf(i)) ++i;
+    }
+    lines.reserve(lines.size() + count + 1);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isBreak(text[i])) continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (isCrLf(i)) ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+}
 
 }  // namespace parlan
 

@@ -16,11 +16,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/memory/large_blocks.h"
 #include "platform/text/utf.h"
 
 // A document is kept as a compact immutable tree of its own rather than libxml2's: one array of
@@ -34,12 +37,25 @@
 
 namespace parlan::dom::detail {
 
-// One node. The fields that a kind does not use stay at their defaults.
+// One node. The fields that a kind does not use stay at their defaults. An entry is written for
+// every element and text of a document, so it is kept small: the kind shares a word with the
+// name, whose index always fits below it (a name takes at least a byte of the document).
 struct Entry {
-    NodeKind kind = NodeKind::Other;
-    // What libxml2's xmlGetLineNo answers for the node (see settleLines).
+    static constexpr unsigned kNameBits = 29;
+    static constexpr std::uint32_t kNameMask = (std::uint32_t{1} << kNameBits) - 1;
+    static_assert(kMaxDocumentBytes + kMaxExpandedTextBytes <= kNameMask);
+    static_assert(static_cast<std::uint32_t>(NodeKind::Other) < (1u << (32 - kNameBits)));
+
+    NodeKind kind() const { return static_cast<NodeKind>(kindAndName >> kNameBits); }
+    std::uint32_t name() const { return kindAndName & kNameMask; }
+    void set(NodeKind kind, std::uint32_t name) {
+        kindAndName = (static_cast<std::uint32_t>(kind) << kNameBits) | name;
+    }
+
+    std::uint32_t kindAndName = static_cast<std::uint32_t>(NodeKind::Other) << kNameBits;
+    // What libxml2's xmlGetLineNo answers for the node (see settleLines); while the tree is
+    // built, the parser's line.
     std::int32_t line = 0;
-    std::uint32_t name = 0;  // index into Tree::names
     std::uint32_t next = kNoNode;
     // An element's first child; for an entity reference, its declaration (a node of kind Other
     // whose children are the replacement text), which is not one of its child nodes.
@@ -60,6 +76,10 @@ struct Attribute {
     std::uint32_t valueNodes = kNoNode;
 };
 
+template <typename T>
+using TreeArray = memory::LargeVector<T>;
+using TreePool = memory::LargeString<char>;
+
 class Tree {
 public:
     Tree();
@@ -67,10 +87,10 @@ public:
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
 
-    std::vector<Entry> nodes;  // the root element is nodes[0]
-    std::vector<Attribute> attributes;
+    TreeArray<Entry> nodes;  // the root element is nodes[0]
+    TreeArray<Attribute> attributes;
     std::vector<std::string> names;
-    std::string pool;
+    TreePool pool;
 };
 
 }  // namespace parlan::dom::detail
@@ -83,6 +103,8 @@ using detail::Attribute;
 using detail::Entry;
 using detail::kNoNode;
 using detail::Tree;
+using detail::TreeArray;
+using detail::TreePool;
 
 // The arrays of the last tree freed, kept for the next one. A tree's arrays are a few large
 // blocks; the allocator hands blocks of that size back to the system when they are freed, so
@@ -90,13 +112,12 @@ using detail::Tree;
 // each costing a fault. One set is kept, emptied, with its capacity.
 struct SpareArrays {
     std::mutex mutex;
-    std::vector<Entry> nodes;
-    std::vector<Attribute> attributes;
-    std::string pool;
+    TreeArray<Entry> nodes;
+    TreeArray<Attribute> attributes;
+    TreePool pool;
     // The line settler's working arrays (a document past line 65535), kept the same way.
     std::vector<std::uint32_t> parents;
     std::vector<std::uint32_t> previous;
-    std::vector<std::int32_t> lines;
 };
 SpareArrays& spareArrays() {
     static auto* spare = new SpareArrays();  // outlives every document
@@ -141,7 +162,7 @@ std::string_view valueOf(const Tree& tree, const Attribute& attribute) {
 
 std::uint32_t skipTo(const Tree& tree, std::uint32_t index, bool elementsOnly) {
     if (elementsOnly) {
-        while (index != kNoNode && tree.nodes[index].kind != NodeKind::Element)
+        while (index != kNoNode && tree.nodes[index].kind() != NodeKind::Element)
             index = tree.nodes[index].next;
     }
     return index;
@@ -151,7 +172,7 @@ void appendText(const Tree& tree, std::string& out, std::uint32_t first, int dep
     if (depth > kMaxEntityDepth) throw Error("Entity references nest too deeply");
     for (std::uint32_t i = first; i != kNoNode; i = tree.nodes[i].next) {
         const Entry& n = tree.nodes[i];
-        switch (n.kind) {
+        switch (n.kind()) {
             case NodeKind::Text:
             case NodeKind::CData:
                 out += contentOf(tree, n);
@@ -172,7 +193,7 @@ void appendText(const Tree& tree, std::string& out, std::uint32_t first, int dep
 
 const Attribute* findAttribute(const Tree& tree, std::uint32_t index, std::string_view name) {
     const Entry& element = tree.nodes[index];
-    if (element.kind != NodeKind::Element) return nullptr;
+    if (element.kind() != NodeKind::Element) return nullptr;
     for (std::uint32_t a = element.begin; a < element.begin + element.size; ++a) {
         if (tree.names[tree.attributes[a].name] == name) return &tree.attributes[a];
     }
@@ -244,50 +265,50 @@ private:
 // instruction (65535 standing for "this or later"; a text keeps its full line beside it), gives
 // CDATA sections and entity references none, and xmlGetLineNo fills the gaps from the
 // neighbours. LineSettler answers what xmlGetLineNo answers for a node of a tree built the way
-// libxml2 builds it, from the lines stored as libxml2 stores them.
+// libxml2 builds it. Each node holds the parser's full line while the tree is built, which gives
+// both what libxml2 stores (clipped) and a text's full line without a table beside the tree.
 class LineSettler {
 public:
-    // `parents` and `previous` are working arrays of the caller's, refilled here.
-    LineSettler(const Tree& tree, const std::unordered_map<std::uint32_t, std::int32_t>& textLines,
-                std::vector<std::uint32_t>& parents, std::vector<std::uint32_t>& previous)
-        : tree_(tree), textLines_(textLines), parent_(parents), previous_(previous) {
-        parent_.assign(tree.nodes.size(), kNoNode);
-        previous_.assign(tree.nodes.size(), kNoNode);
-        for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-            if (tree.nodes[i].kind != NodeKind::Element) continue;
-            std::uint32_t before = kNoNode;
-            for (std::uint32_t c = tree.nodes[i].firstChild; c != kNoNode; c = tree.nodes[c].next) {
-                parent_[c] = i;
-                previous_[c] = before;
-                before = c;
-            }
-        }
+    static constexpr std::int32_t kClipped = 65535;
+
+    // `parents` and `previous` are working arrays of the caller's, filled only when a node's
+    // answer comes from its previous sibling or its parent: in a document without CDATA nearly
+    // every late node has a child or a next sibling to answer for it, and two arrays as long as
+    // the tree would be the largest memory the settling writes.
+    LineSettler(const Tree& tree, std::vector<std::uint32_t>& parents,
+                std::vector<std::uint32_t>& previous)
+        : tree_(tree), parent_(parents), previous_(previous) {}
+
+    // Only these nodes can answer other than the line they hold: the rest answer it as it is.
+    static bool needsSettling(const Entry& n) {
+        return hasOwnLine(n.kind()) ? n.kind() != NodeKind::Text && n.line >= kClipped
+                                    : n.kind() == NodeKind::CData;
     }
 
     // The same walk as libxml2's xmlGetLineNoInternal, depth limit included.
-    std::int32_t line(std::uint32_t index, int depth = 0) const {
-        constexpr std::int32_t kClipped = 65535;
+    std::int32_t line(std::uint32_t index, int depth = 0) {
         if (depth >= 5) return -1;
         const Entry& n = tree_.nodes[index];
-        if (hasOwnLine(n.kind)) {
+        if (hasOwnLine(n.kind())) {
+            const std::int32_t stored = std::min(n.line, kClipped);
             std::int32_t result = -1;
-            if (n.line == kClipped) {
-                const auto full = textLines_.find(index);
-                if (n.kind == NodeKind::Text && full != textLines_.end())
-                    result = full->second;
-                else if (n.kind == NodeKind::Element && n.firstChild != kNoNode)
+            if (stored == kClipped) {
+                if (n.kind() == NodeKind::Text)
+                    result = n.line;
+                else if (n.kind() == NodeKind::Element && n.firstChild != kNoNode)
                     result = line(n.firstChild, depth + 1);
                 else if (n.next != kNoNode)
                     result = line(n.next, depth + 1);
-                else if (previous_[index] != kNoNode)
-                    result = line(previous_[index], depth + 1);
+                else if (previous(index) != kNoNode)
+                    result = line(previous(index), depth + 1);
             }
-            if (result == -1 || result == kClipped) result = n.line;
+            if (result == -1 || result == kClipped) result = stored;
             return result;
         }
-        if (previous_[index] != kNoNode && hasOwnLine(tree_.nodes[previous_[index]].kind))
-            return line(previous_[index], depth + 1);
-        if (parent_[index] != kNoNode) return line(parent_[index], depth + 1);
+        const std::uint32_t before = previous(index);
+        if (before != kNoNode && hasOwnLine(tree_.nodes[before].kind()))
+            return line(before, depth + 1);
+        if (parent(index) != kNoNode) return line(parent(index), depth + 1);
         return -1;
     }
 
@@ -297,10 +318,37 @@ private:
                kind == NodeKind::ProcessingInstruction;
     }
 
+    std::uint32_t previous(std::uint32_t index) {
+        linkSiblings();
+        return previous_[index];
+    }
+
+    std::uint32_t parent(std::uint32_t index) {
+        linkSiblings();
+        return parent_[index];
+    }
+
+    void linkSiblings() {
+        if (linked_) return;
+        linked_ = true;
+        parent_.assign(tree_.nodes.size(), kNoNode);
+        previous_.assign(tree_.nodes.size(), kNoNode);
+        for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
+            if (tree_.nodes[i].kind() != NodeKind::Element) continue;
+            std::uint32_t before = kNoNode;
+            for (std::uint32_t c = tree_.nodes[i].firstChild; c != kNoNode;
+                 c = tree_.nodes[c].next) {
+                parent_[c] = i;
+                previous_[c] = before;
+                before = c;
+            }
+        }
+    }
+
     const Tree& tree_;
-    const std::unordered_map<std::uint32_t, std::int32_t>& textLines_;
     std::vector<std::uint32_t>& parent_;
     std::vector<std::uint32_t>& previous_;
+    bool linked_ = false;
 };
 
 // Builds the compact tree from libxml2's SAX2 callbacks the way libxml2's own tree builder
@@ -326,29 +374,33 @@ public:
     // Gives every node the line libxml2 would answer for it.
     void settleLines() {
         if (!linesNeedSettling_) return;
-        // Three arrays as long as the tree: taken from the spare ones and given back, so that a
-        // process opening such documents again does not write them into fresh pages each time.
+        // The sibling arrays, when the settler needs them, are as long as the tree: taken from
+        // the spare ones and given back, so that a process opening such documents again does not
+        // write them into fresh pages each time.
         SpareArrays& spare = spareArrays();
         std::vector<std::uint32_t> parents;
         std::vector<std::uint32_t> previous;
-        std::vector<std::int32_t> lines;
         {
             const std::lock_guard lock(spare.mutex);
             parents.swap(spare.parents);
             previous.swap(spare.previous);
-            lines.swap(spare.lines);
         }
         {
-            const LineSettler settler(tree_, fullTextLines_, parents, previous);
-            lines.resize(tree_.nodes.size());
-            for (std::uint32_t i = 0; i < lines.size(); ++i) lines[i] = settler.line(i);
-            for (std::uint32_t i = 0; i < lines.size(); ++i) tree_.nodes[i].line = lines[i];
+            // Every answer is found from the lines as the parse left them, so the changes wait
+            // until all are known.
+            LineSettler settler(tree_, parents, previous);
+            std::vector<std::pair<std::uint32_t, std::int32_t>> changes;
+            for (std::uint32_t i = 0; i < tree_.nodes.size(); ++i) {
+                if (!LineSettler::needsSettling(tree_.nodes[i])) continue;
+                const std::int32_t line = settler.line(i);
+                if (line != tree_.nodes[i].line) changes.emplace_back(i, line);
+            }
+            for (const auto& [index, line] : changes) tree_.nodes[index].line = line;
         }
         const std::lock_guard lock(spare.mutex);
         if (parents.capacity() > spare.parents.capacity()) {
             parents.swap(spare.parents);
             previous.swap(spare.previous);
-            lines.swap(spare.lines);
         }
     }
 
@@ -392,18 +444,17 @@ private:
         return index;
     }
 
-    // The line libxml2 stores in a new node: the parser's line, clipped to 16 bits.
-    std::int32_t storedLine(std::int32_t line) {
-        if (line < 65535) return line;
-        linesNeedSettling_ = true;
-        return 65535;
+    // A new node holds the parser's line; one that libxml2 would clip or a CDATA section (which
+    // gets none) has its answer settled after the parse.
+    std::int32_t nodeLine(std::int32_t line) {
+        if (line >= LineSettler::kClipped) linesNeedSettling_ = true;
+        return line;
     }
 
     std::uint32_t addContent(NodeKind kind, std::uint32_t name, std::string_view content,
                              std::int32_t line) {
         Entry entry;
-        entry.kind = kind;
-        entry.name = name;
+        entry.set(kind, name);
         entry.line = line;
         entry.begin = static_cast<std::uint32_t>(tree_.pool.size());
         entry.size = static_cast<std::uint32_t>(content.size());
@@ -426,7 +477,7 @@ private:
     Entry* lastChildOfKind(NodeKind kind) {
         if (open_.empty() || open_.back().lastChild == kNoNode) return nullptr;
         Entry& last = tree_.nodes[open_.back().lastChild];
-        return last.kind == kind ? &last : nullptr;
+        return last.kind() == kind ? &last : nullptr;
     }
 
     // libxml2 hands over an attribute value that it had to rewrite (entities, character
@@ -449,9 +500,8 @@ private:
                              int /*defaultedCount*/, const xmlChar** attributes) {
         SaxBuilder& self = of(ctx);
         Entry entry;
-        entry.kind = NodeKind::Element;
-        entry.name = self.names_.internQualified(prefix, localname);
-        entry.line = self.storedLine(currentLine(ctx));
+        entry.set(NodeKind::Element, self.names_.internQualified(prefix, localname));
+        entry.line = self.nodeLine(currentLine(ctx));
         entry.begin = static_cast<std::uint32_t>(self.tree_.attributes.size());
         entry.size = static_cast<std::uint32_t>(attributeCount);
         // Each attribute comes as localname, prefix, URI, value start, value end.
@@ -482,11 +532,7 @@ private:
             self.extend(*last, more);
             return;
         }
-        const std::int32_t line = currentLine(ctx);
-        const std::uint32_t index =
-            self.addContent(NodeKind::Text, self.textName_, more, self.storedLine(line));
-        // A text keeps its full line beside the clipped one.
-        if (line >= 65535) self.fullTextLines_.emplace(index, line);
+        self.addContent(NodeKind::Text, self.textName_, more, self.nodeLine(currentLine(ctx)));
     }
 
     static void cdataBlock(void* ctx, const xmlChar* text, int length) {
@@ -506,14 +552,14 @@ private:
         SaxBuilder& self = of(ctx);
         if (self.open_.empty()) return;  // before or after the root element
         self.addContent(NodeKind::Comment, self.commentName_, view(text),
-                        self.storedLine(currentLine(ctx)));
+                        self.nodeLine(currentLine(ctx)));
     }
 
     static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
         SaxBuilder& self = of(ctx);
         if (self.open_.empty()) return;
         self.addContent(NodeKind::ProcessingInstruction, self.names_.intern(view(target)),
-                        view(data), self.storedLine(currentLine(ctx)));
+                        view(data), self.nodeLine(currentLine(ctx)));
     }
 
     // A DOCTYPE can declare entities and default attributes, which this builder does not
@@ -537,7 +583,6 @@ private:
     std::uint32_t commentName_ = 0;
     std::uint32_t cdataName_ = 0;
     std::vector<Open> open_;
-    std::unordered_map<std::uint32_t, std::int32_t> fullTextLines_;
     bool linesNeedSettling_ = false;
     bool needsLibxmlTree_ = false;
 };
@@ -677,12 +722,13 @@ private:
     // Entries are filled by index: converting what hangs from a node grows the array.
     std::uint32_t convert(const xmlNode* node) {
         const std::uint32_t index = newEntry();
-        tree_.nodes[index].kind = kindOf(node);
+        tree_.nodes[index].set(kindOf(node), 0);
         tree_.nodes[index].line = static_cast<std::int32_t>(xmlGetLineNo(node));
         switch (node->type) {
             case XML_ELEMENT_NODE: {
                 const xmlChar* prefix = node->ns != nullptr ? node->ns->prefix : nullptr;
-                tree_.nodes[index].name = names_.internQualified(prefix, node->name);
+                tree_.nodes[index].set(NodeKind::Element,
+                                       names_.internQualified(prefix, node->name));
                 convertAttributes(index, node->properties);
                 const std::uint32_t children = convertList(node->children);
                 tree_.nodes[index].firstChild = children;
@@ -692,14 +738,14 @@ private:
             case XML_CDATA_SECTION_NODE:
             case XML_COMMENT_NODE:
             case XML_PI_NODE: {
-                tree_.nodes[index].name = names_.intern(view(node->name));
+                tree_.nodes[index].set(kindOf(node), names_.intern(view(node->name)));
                 const std::uint32_t begin = addToPool(node->content);
                 tree_.nodes[index].begin = begin;
                 tree_.nodes[index].size = static_cast<std::uint32_t>(tree_.pool.size() - begin);
                 break;
             }
             case XML_ENTITY_REF_NODE: {
-                tree_.nodes[index].name = names_.intern(view(node->name));
+                tree_.nodes[index].set(kindOf(node), names_.intern(view(node->name)));
                 const xmlNode* decl = node->children;
                 if (decl != nullptr && decl->type == XML_ENTITY_DECL) {
                     const std::uint32_t declaration = convertDeclaration(decl);
@@ -708,7 +754,7 @@ private:
                 break;
             }
             default:
-                tree_.nodes[index].name = names_.intern(view(node->name));
+                tree_.nodes[index].set(kindOf(node), names_.intern(view(node->name)));
                 break;
         }
         return index;
@@ -718,7 +764,7 @@ private:
         const auto known = declarations_.find(decl);
         if (known != declarations_.end()) return known->second;
         const std::uint32_t index = newEntry();
-        tree_.nodes[index].name = names_.intern(view(decl->name));
+        tree_.nodes[index].set(NodeKind::Other, names_.intern(view(decl->name)));
         declarations_.emplace(decl, index);
         const std::uint32_t replacement = convertList(decl->children);
         tree_.nodes[index].firstChild = replacement;
@@ -845,25 +891,57 @@ struct FdCloser {
 
 // A file that the parser reads as it goes: it is never held whole in memory, and nothing past
 // the size checked before the parse is read (a file that shrank meanwhile is parsed as it is).
+// The parser asks for a few KB at a time; the file is read in longer stretches, a system call
+// each, and handed out from them.
 struct FileInput {
+    static constexpr std::size_t kStretch = std::size_t{64} << 10;
+
     int fd = -1;
     std::uint64_t size = 0;
-    std::uint64_t left = 0;
-    int error = 0;  // errno of a failed read
+    std::uint64_t left = 0;  // not yet read from the file
+    int error = 0;           // errno of a failed read
+    std::unique_ptr<char[]> stretch;
+    std::size_t held = 0;  // bytes in the stretch
+    std::size_t at = 0;    // of which handed out
+
+    // Back to the first byte, for a parse from the start.
+    void rewind() {
+        left = size;
+        held = 0;
+        at = 0;
+        error = ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
+    }
 
     static int read(void* context, char* buffer, int length) {
         auto& file = *static_cast<FileInput*>(context);
-        const std::uint64_t want =
-            std::min<std::uint64_t>(file.left, static_cast<unsigned>(length));
+        if (file.at == file.held) {
+            const int got = file.fill();
+            if (got <= 0) return got;
+        }
+        const std::size_t count =
+            std::min<std::size_t>(file.held - file.at, static_cast<unsigned>(length));
+        std::memcpy(buffer, file.stretch.get() + file.at, count);
+        file.at += count;
+        return static_cast<int>(count);
+    }
+
+private:
+    int fill() {
+        const std::uint64_t want = std::min<std::uint64_t>(left, kStretch);
         if (want == 0) return 0;
+        if (!stretch)
+            stretch =
+                std::make_unique_for_overwrite<char[]>(std::min<std::uint64_t>(size, kStretch));
         for (;;) {
-            const ssize_t got = ::read(file.fd, buffer, want);
+            const ssize_t got = ::read(fd, stretch.get(), want);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
-                file.error = errno;
+                error = errno;
                 return -1;
             }
-            file.left -= static_cast<std::uint64_t>(got);
+            left -= static_cast<std::uint64_t>(got);
+            held = static_cast<std::size_t>(got);
+            at = 0;
             return static_cast<int>(got);
         }
     }
@@ -885,8 +963,7 @@ struct Source {
         if (file == nullptr)
             return xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                      name.c_str(), nullptr, kOptions);
-        file->left = file->size;
-        file->error = ::lseek(file->fd, 0, SEEK_SET) == 0 ? 0 : errno;
+        file->rewind();
         if (file->error != 0) return nullptr;
         return xmlCtxtReadIO(ctxt, FileInput::read, nullptr, file, name.c_str(), nullptr, kOptions);
     }
@@ -1002,7 +1079,7 @@ ChildRange::iterator ChildRange::begin() const {
     if (parent_ == kNoNode) return {};
     const Entry& parent = doc_->nodes[parent_];
     // Only an element has child nodes (an entity reference's firstChild is its declaration).
-    if (parent.kind != NodeKind::Element) return {};
+    if (parent.kind() != NodeKind::Element) return {};
     return iterator(&doc_, skipTo(*doc_, parent.firstChild, elementsOnly_), elementsOnly_);
 }
 
@@ -1015,25 +1092,25 @@ std::size_t ChildRange::size() const {
 // ---- Node ------------------------------------------------------------------------------------
 
 NodeKind Node::kind() const {
-    return index_ != kNoNode ? doc_->nodes[index_].kind : NodeKind::Other;
+    return index_ != kNoNode ? doc_->nodes[index_].kind() : NodeKind::Other;
 }
 
 std::string Node::name() const {
     if (index_ == kNoNode) return {};
-    return doc_->names[doc_->nodes[index_].name];
+    return doc_->names[doc_->nodes[index_].name()];
 }
 
 bool Node::hasName(std::string_view utf8Name) const {
     if (index_ == kNoNode) return false;
-    return doc_->names[doc_->nodes[index_].name] == utf8Name;
+    return doc_->names[doc_->nodes[index_].name()] == utf8Name;
 }
 
 Node Node::findChild(std::string_view utf8Name) const {
-    if (index_ == kNoNode || doc_->nodes[index_].kind != NodeKind::Element) return {};
+    if (index_ == kNoNode || doc_->nodes[index_].kind() != NodeKind::Element) return {};
     const Tree& tree = *doc_;
     for (std::uint32_t c = tree.nodes[index_].firstChild; c != kNoNode; c = tree.nodes[c].next) {
         const Entry& entry = tree.nodes[c];
-        if (entry.kind == NodeKind::Element && tree.names[entry.name] == utf8Name)
+        if (entry.kind() == NodeKind::Element && tree.names[entry.name()] == utf8Name)
             return Node(doc_, c);
     }
     return {};
@@ -1074,7 +1151,7 @@ bool Node::appendAttribute(std::string_view utf8Name, std::u16string& out) const
 
 std::vector<std::string> Node::attributeNames() const {
     std::vector<std::string> names;
-    if (index_ == kNoNode || doc_->nodes[index_].kind != NodeKind::Element) return names;
+    if (index_ == kNoNode || doc_->nodes[index_].kind() != NodeKind::Element) return names;
     const Entry& element = doc_->nodes[index_];
     for (std::uint32_t a = element.begin; a < element.begin + element.size; ++a)
         names.push_back(doc_->names[doc_->attributes[a].name]);
@@ -1085,7 +1162,7 @@ std::string Node::textUtf8() const {
     if (index_ == kNoNode) return {};
     const Entry& n = doc_->nodes[index_];
     std::string out;
-    switch (n.kind) {
+    switch (n.kind()) {
         case NodeKind::Text:
         case NodeKind::CData:
         case NodeKind::Comment:
@@ -1110,12 +1187,12 @@ std::u16string Node::text() const {
 
 void Node::appendText(std::u16string& out) const {
     // The common element holds one text node: convert it in place.
-    if (index_ != kNoNode && doc_->nodes[index_].kind == NodeKind::Element) {
+    if (index_ != kNoNode && doc_->nodes[index_].kind() == NodeKind::Element) {
         const std::uint32_t only = doc_->nodes[index_].firstChild;
         if (only == kNoNode) return;
         const Entry& child = doc_->nodes[only];
         if (child.next == kNoNode &&
-            (child.kind == NodeKind::Text || child.kind == NodeKind::CData)) {
+            (child.kind() == NodeKind::Text || child.kind() == NodeKind::CData)) {
             text::appendUtf16(out, contentOf(*doc_, child));
             return;
         }

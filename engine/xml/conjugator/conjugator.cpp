@@ -429,8 +429,10 @@ void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) {
     document_->SelectPartOfSpeech(GetPartOfSpeechName(partOfSpeech));
     // Unchanged items give the same list, which a large dictionary would take long to remake.
     if (words_.empty() || wordsGeneration_ != document_->ItemsGeneration()) {
-        words_ = crLines(document_->GetWordList(0));
-        words_.insert(words_.begin(), std::u16string());
+        // The list's first entry stands for no word; the words follow it.
+        memory::LargeVector<std::u16string> words(1);
+        AppendTextLines(document_->GetWordList(0), words);
+        words_ = std::move(words);
         wordsGeneration_ = document_->ItemsGeneration();
     }
 }

@@ -29,6 +29,7 @@
 #include "engine/xml/transducer/transducer.h"
 #include "engine/xml/transducer/transliterator.h"
 #include "platform/imaging/image.h"
+#include "platform/memory/large_blocks.h"
 #include "platform/xml/dom.h"
 
 namespace parlan::xml {
@@ -261,8 +262,10 @@ private:
         std::uint32_t length;
         std::uint32_t wordLength;
     };
-    std::u16string FText;
-    std::vector<Span> FSpans;
+    // A whole dictionary's lines are the largest arrays of a part of speech: blocks of their
+    // own, written into huge pages where the system gives them.
+    memory::LargeString<char16_t> FText;
+    memory::LargeVector<Span> FSpans;
 };
 
 /// The sort keys (`text::Collation::sortKey`) of the dictionary items' words, in item order,
@@ -302,7 +305,7 @@ private:
     std::vector<Span> FSpans;
     // Open addressing over the lines' words: a line number plus one, 0 for a free slot; the
     // size is a power of two at least twice the number of lines.
-    std::vector<std::uint32_t> FWordSlots;
+    memory::LargeVector<std::uint32_t> FWordSlots;
 };
 
 /// Loader and interpreter of one XML language definition.

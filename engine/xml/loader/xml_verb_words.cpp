@@ -312,7 +312,7 @@ void TXMLVerb::SortItems() {
         TItemKeys::Span key;
         std::uint32_t line;
     };
-    std::vector<Entry> entries;
+    memory::LargeVector<Entry> entries;
     entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t begin = bytes.size();

@@ -353,5 +353,31 @@ TEST(Convert, TryStrToInt) {
     }
 }
 
+// The word list of a part of speech is split this way after its first, empty entry.
+TEST(Convert, TextLinesAndAppendingThem) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {"empty", u"", {}},
+        {"one line", u"a", {u"a"}},
+        {"every break", u"a\r\nb\nc\rd", {u"a", u"b", u"c", u"d"}},
+        {"final break adds no line", u"a\r\n", {u"a"}},
+        {"lone CR last", u"a\r", {u"a"}},
+        {"LF CR is two breaks", u"a\n\rb", {u"a", u"", u"b"}},
+        {"empty lines kept", u"\r\ra\r\r", {u"", u"", u"a", u""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextLines(c.text), c.lines) << c.name;
+        std::vector<std::u16string> appended = {u"", u"kept"};
+        AppendTextLines(c.text, appended);
+        std::vector<std::u16string> expected = {u"", u"kept"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(appended, expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace parlan

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/french_like_definition.h"
@@ -203,14 +204,19 @@ std::string utf16le(std::u16string_view text) {
 }
 
 // A document over more than 65,535 lines, where libxml2 keeps lines in 16 bits and answers the
-// later ones from the neighbouring nodes.
-std::string manyLines() {
+// later ones from the neighbouring nodes; `tail` follows the filler lines.
+std::string manyLines(std::string_view tail) {
     std::string doc = "<r>\n";
     for (int i = 0; i < 65'600; ++i) doc += i % 2 ? "<a/>\n" : "\n";
-    doc +=
-        "<b>text</b>\n<c><d>x</d></c>\n<e/>\n<![CDATA[cd]]>\n<!-- comment -->\n<?pi data?>\n"
-        "<f><![CDATA[only]]></f>\n<g>\n</g><h/></r>\n";
+    doc += tail;
     return doc;
+}
+
+// Late nodes of every kind, some answered from a previous sibling or a parent.
+std::string manyLines() {
+    return manyLines(
+        "<b>text</b>\n<c><d>x</d></c>\n<e/>\n<![CDATA[cd]]>\n<!-- comment -->\n<?pi data?>\n"
+        "<f><![CDATA[only]]></f>\n<g>\n</g><h/></r>\n");
 }
 
 struct TrickyCase {
@@ -272,6 +278,13 @@ std::vector<TrickyCase> trickyCases() {
         {"entity expansion within the budget",
          test::EntityBombDocument({.fanOut = 10, .uses = 10, .inAttribute = true})},
         {"more than 65535 lines", manyLines()},
+        {"more than 65535 lines, every late node answered by a child or a next sibling",
+         manyLines("<b>text</b>\n<c><d>x</d><d/>\n</c><e/>\n<!-- comment -->\n<?pi data?>\n"
+                   "<f><g/>\n</f><h>\n</h><i/><!--c--><?p?>\n</r>\n")},
+        {"more than 65535 lines, a late node answered by its previous sibling",
+         manyLines("<b>x<c/></b>\n<d>\n<e/><?p?></d>\n</r>\n")},
+        {"more than 65535 lines, a late comment and instruction answered by the previous one",
+         manyLines("<b>\n<!--c--></b><d>x<?p?></d><e><f/><!--c--></e>\n</r>\n")},
         {"empty elements and lines", "<r>\n<a/>\n<b></b>\n<c>\n\n</c></r>"},
         {"undeclared entity", "<r>&nope;</r>"},
         {"mismatched tag", "<r>\n<a>\n</b></r>"},
@@ -319,6 +332,14 @@ TEST(DomDifferential, GeneratedDefinitionsAnswerAsTheLibxmlTree) {
     compareText("french-like 300", bench::FrenchLikeDefinitionText(300));
     compareFile("french-like 2000", bench::FrenchLikeDefinition(folder.path(), 2000));
     compareFile("generated 2000", bench::GeneratedDefinition(sourceDir(), folder.path(), 2000));
+    // Large enough for every array of the tree to be a block mapped on its own.
+    compareFile("generated 70000", bench::GeneratedDefinition(sourceDir(), folder.path(), 70000));
+    // Denser than a definition: the node and attribute arrays outgrow what was set aside for them,
+    // the nodes from one block of their own to a larger one, the attributes from the allocator's
+    // memory to a block of their own.
+    std::string dense = "<r>";
+    for (int i = 0; i < 60'000; ++i) dense += "<a/><a/><a/><b c='' d='' e=''/>";
+    compareFile("dense elements", folder.write("dense.xml", dense + "</r>"));
 }
 
 // Random documents from the pieces the tricky table holds, whole and with a byte cut out (most

@@ -1,0 +1,40 @@
+// Blocks mapped on their own for the large arrays of a loaded definition, huge pages asked for.
+#include "platform/memory/large_blocks.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace parlan::memory {
+
+namespace {
+
+std::size_t mappedLength(std::size_t bytes) {
+    return (bytes + LargeBlocks::kHugePage - 1) / LargeBlocks::kHugePage * LargeBlocks::kHugePage;
+}
+
+}  // namespace
+
+void* LargeBlocks::allocate(std::size_t bytes) {
+    // Mapped a huge page longer than asked, so that a huge-page boundary falls inside, and the
+    // ends outside the aligned block given back.
+    const std::size_t length = mappedLength(bytes);
+    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto* const start = static_cast<char*>(mapped);
+    const std::size_t lead =
+        (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+    char* const block = start + lead;
+    if (lead > 0) ::munmap(start, lead);
+    if (const std::size_t tail = kHugePage - lead; tail > 0) ::munmap(block + length, tail);
+    // Refused where the system has no huge pages to give: the block works all the same.
+    ::madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
+
+void LargeBlocks::free(void* block, std::size_t bytes) {
+    ::munmap(block, mappedLength(bytes));
+}
+
+}  // namespace parlan::memory
