@@ -9,8 +9,13 @@ namespace parlan::memory {
 
 namespace {
 
+// Only the start is aligned to a huge page. The system backs with huge pages only the whole
+// ones inside a mapping, so a tail shorter than one takes small pages as it is written, instead
+// of a huge page whose rest would be resident and never used.
+constexpr std::size_t kPage = 4096;
+
 std::size_t mappedLength(std::size_t bytes) {
-    return (bytes + LargeBlocks::kHugePage - 1) / LargeBlocks::kHugePage * LargeBlocks::kHugePage;
+    return (bytes + kPage - 1) / kPage * kPage;
 }
 
 }  // namespace
@@ -35,6 +40,12 @@ void* LargeBlocks::allocate(std::size_t bytes) {
 
 void LargeBlocks::free(void* block, std::size_t bytes) {
     ::munmap(block, mappedLength(bytes));
+}
+
+void LargeBlocks::releaseTail(void* block, std::size_t bytes, std::size_t used) {
+    const std::size_t keep = mappedLength(used);
+    const std::size_t length = mappedLength(bytes);
+    if (keep < length) ::madvise(static_cast<char*>(block) + keep, length - keep, MADV_DONTNEED);
 }
 
 }  // namespace parlan::memory

@@ -45,6 +45,11 @@ public:
     static void* allocate(std::size_t bytes);
     /// Gives back a block that `allocate(bytes)` made.
     static void free(void* block, std::size_t bytes);
+    /// Hands the pages of a block that `allocate(bytes)` made back to the system from its first
+    /// `used` bytes on: a huge page is resident whole once written, and an array reserved
+    /// larger than it grew would keep the rest of its last one for nothing. They read as zero
+    /// again and cost a fault each when written.
+    static void releaseTail(void* block, std::size_t bytes, std::size_t used);
 };
 
 /// An allocator handing out blocks of `LargeBlocks` from its threshold up and the standard
@@ -81,6 +86,22 @@ template <typename T>
 using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
 template <typename Char>
 using LargeString = std::basic_string<Char, std::char_traits<Char>, LargeBlockAllocator<Char>>;
+
+/// Releases the pages of the room an array has reserved beyond its size (see `releaseTail`).
+template <typename T>
+void releaseUnused(LargeVector<T>& array) {
+    const std::size_t bytes = array.capacity() * sizeof(T);
+    if (LargeBlocks::mapped(bytes))
+        LargeBlocks::releaseTail(array.data(), bytes, array.size() * sizeof(T));
+}
+
+template <typename Char>
+void releaseUnused(LargeString<Char>& text) {
+    // A string's block holds its capacity and the terminating character.
+    const std::size_t bytes = (text.capacity() + 1) * sizeof(Char);
+    if (LargeBlocks::mapped(bytes))
+        LargeBlocks::releaseTail(text.data(), bytes, (text.size() + 1) * sizeof(Char));
+}
 
 }  // namespace parlan::memory
 

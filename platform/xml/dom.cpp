@@ -1005,6 +1005,10 @@ std::shared_ptr<Tree> loadCompact(const Source& source, const std::string& name)
     if (!doc) throw Error(session.failure());
     if (tree->nodes.empty()) throw Error(name + ": the document has no root element");
     builder.settleLines();
+    // The arrays were reserved from the file's size; what the document did not fill goes back.
+    memory::releaseUnused(tree->nodes);
+    memory::releaseUnused(tree->attributes);
+    memory::releaseUnused(tree->pool);
     return tree;
 }
 

@@ -806,7 +806,9 @@ TEST(PageEditor, ALoadedPageIsSeenAgainWhereverItLoaded) {
     EXPECT_EQ(visibility(), QStringLiteral("hidden"));
     QSignalSpy seen(editor->DHTML->page(), &QWebEnginePage::visibleChanged);
     w.window->show();
-    if (!editor->DHTML->page()->isVisible()) ASSERT_TRUE(seen.wait(kWaitMs));
+    if (!editor->DHTML->page()->isVisible()) {
+        ASSERT_TRUE(seen.wait(kWaitMs));
+    }
     EXPECT_EQ(visibility(), QStringLiteral("visible"));
     EXPECT_EQ(RunScript(editor, QStringLiteral("document.body.textContent")).toString(),
               QStringLiteral("loaded while hidden"));

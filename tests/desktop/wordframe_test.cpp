@@ -326,7 +326,9 @@ TEST_F(WordFrameTest, SearchFindsWordsByWhatTheListShowsInAnyOrder) {
         ASSERT_GE(row, 0) << c.name;
         EXPECT_EQ(model->Record(row).displayName, QString::fromUtf8(c.found)) << c.name;
         EXPECT_EQ(frame.WordList->currentIndex().isValid(), c.selected) << c.name;
-        if (c.selected) EXPECT_EQ(frame.WordList->currentIndex().row(), row) << c.name;
+        if (c.selected) {
+            EXPECT_EQ(frame.WordList->currentIndex().row(), row) << c.name;
+        }
         EXPECT_TRUE(frame.WordList->viewport()->rect().intersects(
             frame.WordList->visualRect(model->index(row))))
             << c.name << ": the found word is in view";

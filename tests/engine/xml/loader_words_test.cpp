@@ -356,8 +356,12 @@ TEST(LoaderItems, ReloadKeepsItemsOnlyWhileTheirElementIsTheSame) {
         for (std::size_t i = 0; i < lines.size(); ++i)
             ASSERT_EQ(verb.ItemKeys()[i], text::sharedCollation().sortKey(verb.Items().Word(i)))
                 << at << " line " << i;
-        if (sameElement) EXPECT_EQ(verb.ItemsGeneration(), before) << at << ": kept";
-        if (!samePartOfSpeech) EXPECT_NE(verb.ItemsGeneration(), before) << at << ": reloaded";
+        if (sameElement) {
+            EXPECT_EQ(verb.ItemsGeneration(), before) << at << ": kept";
+        }
+        if (!samePartOfSpeech) {
+            EXPECT_NE(verb.ItemsGeneration(), before) << at << ": reloaded";
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/memory/large_blocks.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -81,6 +83,42 @@ TEST(LargeBlocks, StringsHoldWhatStandardOnesHold) {
         theirs.clear();
     }
     EXPECT_TRUE(mine.empty());
+}
+
+// The room an array reserved beyond its size goes back to the system; what the array holds
+// stays.
+TEST(LargeBlocks, ReleasedRoomLeavesTheContentsAndIsNoLongerResident) {
+    if (!LargeBlocks::kMapsBlocks) GTEST_SKIP() << "blocks come from the allocator here";
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto resident = [page](const void* from, std::size_t bytes) {
+        std::vector<unsigned char> pages((bytes + page - 1) / page);
+        EXPECT_EQ(mincore(const_cast<void*>(from), bytes, pages.data()), 0);
+        return static_cast<std::size_t>(
+            std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
+    };
+    struct Case {
+        const char* name;
+        std::size_t used;
+    };
+    const Case cases[] = {{"nothing used", 0},
+                          {"less than a page", 100},
+                          {"a page and a bit", page + 1},
+                          {"across a huge page", LargeBlocks::kHugePage + 12345}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LargeVector<char> array;
+        array.reserve(3 * LargeBlocks::kHugePage);
+        // The whole reserved room is written once, as a grown and cleared array would leave it.
+        array.resize(array.capacity(), 'x');
+        array.resize(c.used);
+        std::fill(array.begin(), array.end(), 'a');
+        const std::size_t capacity = array.capacity();
+        releaseUnused(array);
+        const std::size_t kept = (c.used + page - 1) / page * page;
+        EXPECT_EQ(array.capacity(), capacity);
+        EXPECT_TRUE(std::all_of(array.begin(), array.end(), [](char ch) { return ch == 'a'; }));
+        EXPECT_EQ(resident(array.data() + kept, capacity - kept), 0U);
+    }
 }
 
 }  // namespace
