@@ -39,9 +39,8 @@ ComPtr<Ttenses> Tenses(int32_t count, const char16_t* ids) {
     return ole::makeObject<Ttenses>(std::weak_ptr<TBaseConjugator>(), count, ids);
 }
 
-// Item(index) through the vtable.
-Outcome ByItem(int32_t count, const char16_t* ids, int32_t index) {
-    const ComPtr<Ttenses> tenses = Tenses(count, ids);
+// Item(index) of a collection through the vtable.
+Outcome ItemOf(const ComPtr<Ttenses>& tenses, int32_t index) {
     ITense* tense = nullptr;
     Outcome o;
     o.status = tenses->get_Item(index, &tense);
@@ -51,18 +50,15 @@ Outcome ByItem(int32_t count, const char16_t* ids, int32_t index) {
     return o;
 }
 
+Outcome ByItem(int32_t count, const char16_t* ids, int32_t index) {
+    return ItemOf(Tenses(count, ids), index);
+}
+
 // Item(index) of the tenses of a kept tense-list line, as the XML build reads and shares it.
 Outcome ByKeptLine(int32_t count, const char16_t* ids, int32_t index) {
     const auto line = std::make_shared<const TenseListEntry>(ParseTenseListLine(
         u"1\tname\t" + std::u16string(IntToStr(count)) + u"\t" + std::u16string(ids)));
-    const ComPtr<Ttenses> tenses = ole::makeObject<Ttenses>(std::weak_ptr<TBaseConjugator>(), line);
-    ITense* tense = nullptr;
-    Outcome o;
-    o.status = tenses->get_Item(index, &tense);
-    o.item = tense != nullptr;
-    if (tense) tense->Release();
-    if (FAILED(o.status)) o.description = ole::takeErrorDescription();
-    return o;
+    return ItemOf(ole::makeObject<Ttenses>(std::weak_ptr<TBaseConjugator>(), line), index);
 }
 
 // The same item through the enumerator, which still makes it by createItem.

@@ -20,6 +20,16 @@
 namespace parlan::xml {
 namespace {
 
+// A language whose one part of speech "v" has the tenses given and one word of type 1, conjugated
+// by the code steps given.
+std::string OneVerb(const std::string& steps,
+                    const std::string& tenses = "<t id='1' forms='2'>t</t>") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L"
+           "</name></info><words><v published='yes'><tenses>" +
+           tenses + "</tenses><items><i id='1' type='1'>v</i></items><code>" + steps +
+           "</code></v></words></language></languages>";
+}
+
 using itest::Load;
 using itest::MessageOf;
 using itest::U;
@@ -505,12 +515,7 @@ TEST(InterpreterConjugation, StepListsAreSizedBeforeTheyAreMade) {
         for (int s = 0; s < c.every; ++s) steps += "<s type='1' tense='1' command='add'>e</s>";
         steps += "<s type='1' tense='1' command='add' mask='" +
                  std::string(static_cast<std::size_t>(c.far), '0') + "1'>x</s>";
-        const std::string xml =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L"
-            "</name></info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
-            "<items><i id='1' type='1'>v</i></items><code>" +
-            steps + "</code></v></words></language></languages>";
-        const auto verb = Load(xml, u"v");
+        const auto verb = Load(OneVerb(steps), u"v");
         const TStepProgram& program = verb->Code().Index(1).Compiled(1);
         EXPECT_EQ(program.formwise, c.formwise) << c.name;
         EXPECT_TRUE(program.stepsOfForm.empty() && program.stepsOfLaterForms.empty())
@@ -536,12 +541,7 @@ TEST(InterpreterConjugation, ATenseOfHugeStepListsRunsStepByStep) {
     for (int s = 0; s < 100; ++s) steps += "<s type='1' tense='1' command='add'>e</s>";
     steps +=
         "<s type='1' tense='1' command='replace' mask='" + std::string(999, '0') + "1'>e&gt;x</s>";
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
-        "</info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
-        "<items><i id='1' type='1'>v</i></items><code>" +
-        steps + "</code></v></words></language></languages>";
-    const auto verb = Load(xml, u"v");
+    const auto verb = Load(OneVerb(steps), u"v");
     const TStepProgram& program = verb->Code().Index(1).Compiled(1);
     EXPECT_FALSE(program.formwise);
     EXPECT_TRUE(program.stepsOfForm.empty());
@@ -561,15 +561,10 @@ TEST(InterpreterConjugation, ATenseOfHugeStepListsRunsStepByStep) {
 // A step fails even where a later step writes its form again: the form is not just the last
 // step's text.
 TEST(InterpreterConjugation, AStepWrittenOverStillFails) {
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L</name>"
-        "</info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
-        "<items><i id='1' type='1'>v</i></items><code>"
-        "<s type='1' tense='1' command='clear' mask='11'>" +
-        std::string(kMaxFormLength + 1, 'e') +
-        "</s><s type='1' tense='1' command='clear' mask='1'>%root%e</s>"
-        "<s type='1' tense='1' command='clear' mask='01'>%root%a</s>"
-        "</code></v></words></language></languages>";
+    const std::string xml = OneVerb("<s type='1' tense='1' command='clear' mask='11'>" +
+                                    std::string(kMaxFormLength + 1, 'e') +
+                                    "</s><s type='1' tense='1' command='clear' mask='1'>%root%e</s>"
+                                    "<s type='1' tense='1' command='clear' mask='01'>%root%a</s>");
     const auto verb = Load(xml, u"v");
     TVerb current;
     current.word = u"parler";
@@ -638,14 +633,8 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
         {"a transducer step", "<s type='1' tense='1' command='transducer'>*{:s}</s>", false, {}},
     };
     for (const Case& c : cases) {
-        const std::string xml =
-            std::string(
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language>"
-                "<info><name>L</name></info><words><v published='yes'><tenses>"
-                "<t id='1' forms='3'>t</t><t id='2' forms='3'>u</t></tenses>"
-                "<items><i id='1' type='1'>v</i></items><code>") +
-            c.steps + "</code></v></words></language></languages>";
-        const auto verb = Load(xml, u"v");
+        const auto verb =
+            Load(OneVerb(c.steps, "<t id='1' forms='3'>t</t><t id='2' forms='3'>u</t>"), u"v");
         const TStepProgram& program = verb->Code().Index(1).Compiled(1);
         EXPECT_EQ(program.direct, c.direct) << c.name;
         EXPECT_EQ(program.formwise, c.formwise) << c.name;
@@ -850,14 +839,7 @@ TEST(InterpreterConjugation, WhichTablesAreWrittenFromTheSteps) {
          false},
     };
     for (const Case& c : cases) {
-        const std::string xml =
-            std::string(
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language>"
-                "<info><name>L</name></info><words><v published='yes'><tenses>"
-                "<t id='1' forms='2'>t</t></tenses>"
-                "<items><i id='1' type='1'>v</i></items><code>") +
-            c.steps + "</code></v></words></language></languages>";
-        const auto verb = Load(xml, u"v");
+        const auto verb = Load(OneVerb(c.steps), u"v");
         TVerb current;
         current.root = c.root;
         current.word = current.root + u"er";
