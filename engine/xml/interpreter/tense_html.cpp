@@ -321,6 +321,27 @@ private:
     char16_t* end_ = buffer_.data() + buffer_.size();
 };
 
+// Narrows `text` into `to` (room for its length), one byte a character, in one pass; false, with
+// `to` partly written, where a character is not below U+0100.
+bool Narrowed(std::u16string_view text, unsigned char* to) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // A character is narrow where its high byte is zero.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(block, 8), zero)) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(block, block));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] >= 0x100) return false;
+        to[i] = static_cast<unsigned char>(text[i]);
+    }
+    return true;
+}
+
 // Writes `text` at `at`, which has the room, and answers where it ends.
 // Widens one-byte characters (below U+0100) into `at`; a table's constants are most of its text.
 char16_t* PutWidened(char16_t* at, const unsigned char* from, std::size_t count) {
@@ -672,7 +693,8 @@ private:
         ++cell_;
         if (cellFixed_ > kShortStringLimit || variants_ > kMaxVariants) return false;
         table_.longestCellFixed_ = std::max(table_.longestCellFixed_, cellFixed_);
-        for (std::size_t s = 0; s < kMaxSlots; ++s)
+        // A cell's slots went out through Slot as its variants ended, so none is past slots_.
+        for (std::size_t s = 0; s < table_.slots_; ++s)
             table_.mostCellUses_[s] = std::max(table_.mostCellUses_[s], cellUses_[s]);
         return true;
     }
@@ -713,12 +735,12 @@ bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
     // A definition of a few thousand verbs keeps a template for each verb type and tense, and
     // their text is markup and endings, mostly below U+0100: kept one byte a character, it
     // costs half.
-    if (std::all_of(constants_.begin(), constants_.end(), [](char16_t c) { return c < 0x100; })) {
-        narrowConstants_.resize(constants_.size());
-        std::transform(constants_.begin(), constants_.end(), narrowConstants_.begin(),
-                       [](char16_t c) { return static_cast<unsigned char>(c); });
+    narrowConstants_.resize(constants_.size());
+    if (Narrowed(constants_, narrowConstants_.data())) {
         std::u16string().swap(constants_);
         narrow_ = true;
+    } else {
+        std::vector<unsigned char>().swap(narrowConstants_);
     }
     return true;
 }
