@@ -588,12 +588,14 @@ void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16str
 // same tags, cells and padding, with the slots where their texts will go.
 class TTableTemplate::Layout {
 public:
-    explicit Layout(TTableTemplate& table) : table_(table) {}
+    // The constants and pieces are gathered in `constants` and `pieces`, not in the table.
+    Layout(TTableTemplate& table, std::u16string& constants, std::vector<Piece>& pieces)
+        : table_(table), constants_(constants), pieces_(pieces) {}
 
     void Constant(std::u16string_view text) {
         if (text.empty()) return;
-        std::u16string& constants = table_.constants_;
-        std::vector<Piece>& pieces = table_.pieces_;
+        std::u16string& constants = constants_;
+        std::vector<Piece>& pieces = pieces_;
         // Constants that follow each other are one piece.
         if (!pieces.empty() && pieces.back().slot < 0 &&
             pieces.back().at + pieces.back().length == constants.size()) {
@@ -606,7 +608,7 @@ public:
     }
 
     void Slot(std::int32_t slot) {
-        table_.pieces_.push_back({0, 0, slot});
+        pieces_.push_back({0, 0, slot});
         table_.slots_ = std::max(table_.slots_, static_cast<std::size_t>(slot) + 1);
         ++table_.uses_[static_cast<std::size_t>(slot)];
     }
@@ -700,6 +702,8 @@ private:
     }
 
     TTableTemplate& table_;
+    std::u16string& constants_;
+    std::vector<Piece>& pieces_;
     std::size_t cell_ = 0;
     std::size_t variants_ = 0;
     std::size_t cellFixed_ = 0;
@@ -722,26 +726,43 @@ bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
         }
         columns = std::max(columns, cells);
     }
-    Layout layout(*this);
+    // The layout is gathered in lists the thread keeps, and the table takes one allocation of
+    // the exact size for each: a definition's programs keep thousands of tables, and growing
+    // them piece by piece would cost a copy each time and leave room unused. Lists grown past
+    // the tables real definitions make are given back rather than kept.
+    constexpr std::size_t kKeptConstants = std::size_t{1} << 13;
+    constexpr std::size_t kKeptPieces = std::size_t{1} << 10;
+    thread_local std::u16string constants;
+    thread_local std::vector<Piece> pieces;
+    constants.clear();
+    pieces.clear();
+    const auto giveBack = [] {
+        if (constants.capacity() > kKeptConstants) std::u16string().swap(constants);
+        if (pieces.capacity() > kKeptPieces) std::vector<Piece>().swap(pieces);
+    };
+    Layout layout(*this, constants, pieces);
     layout.Constant(kTableOpen);
     for (const std::vector<TFormPart>& form : forms) {
-        if (!layout.Row(form, columns) || constants_.size() > kMaxLength) {
+        if (!layout.Row(form, columns) || constants.size() > kMaxLength) {
             *this = TTableTemplate();
+            giveBack();
             return false;
         }
     }
     layout.Constant(kTableClose);
-    fixedLength_ = constants_.size();
+    fixedLength_ = constants.size();
+    pieces_.assign(pieces.begin(), pieces.end());
     // A definition of a few thousand verbs keeps a template for each verb type and tense, and
     // their text is markup and endings, mostly below U+0100: kept one byte a character, it
     // costs half.
-    narrowConstants_.resize(constants_.size());
-    if (Narrowed(constants_, narrowConstants_.data())) {
-        std::u16string().swap(constants_);
+    narrowConstants_.resize(constants.size());
+    if (Narrowed(constants, narrowConstants_.data())) {
         narrow_ = true;
     } else {
         std::vector<unsigned char>().swap(narrowConstants_);
+        constants_ = constants;
     }
+    giveBack();
     return true;
 }
 
