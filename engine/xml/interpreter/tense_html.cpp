@@ -321,6 +321,27 @@ private:
     char16_t* end_ = buffer_.data() + buffer_.size();
 };
 
+// Narrows `text` into `to` (room for its length), one byte a character, in one pass; false, with
+// `to` partly written, where a character is not below U+0100.
+bool Narrowed(std::u16string_view text, unsigned char* to) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // A character is narrow where its high byte is zero.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(block, 8), zero)) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(block, block));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] >= 0x100) return false;
+        to[i] = static_cast<unsigned char>(text[i]);
+    }
+    return true;
+}
+
 // Writes `text` at `at`, which has the room, and answers where it ends.
 // Widens one-byte characters (below U+0100) into `at`; a table's constants are most of its text.
 char16_t* PutWidened(char16_t* at, const unsigned char* from, std::size_t count) {
@@ -567,12 +588,14 @@ void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16str
 // same tags, cells and padding, with the slots where their texts will go.
 class TTableTemplate::Layout {
 public:
-    explicit Layout(TTableTemplate& table) : table_(table) {}
+    // The constants and pieces are gathered in `constants` and `pieces`, not in the table.
+    Layout(TTableTemplate& table, std::u16string& constants, std::vector<Piece>& pieces)
+        : table_(table), constants_(constants), pieces_(pieces) {}
 
     void Constant(std::u16string_view text) {
         if (text.empty()) return;
-        std::u16string& constants = table_.constants_;
-        std::vector<Piece>& pieces = table_.pieces_;
+        std::u16string& constants = constants_;
+        std::vector<Piece>& pieces = pieces_;
         // Constants that follow each other are one piece.
         if (!pieces.empty() && pieces.back().slot < 0 &&
             pieces.back().at + pieces.back().length == constants.size()) {
@@ -585,7 +608,7 @@ public:
     }
 
     void Slot(std::int32_t slot) {
-        table_.pieces_.push_back({0, 0, slot});
+        pieces_.push_back({0, 0, slot});
         table_.slots_ = std::max(table_.slots_, static_cast<std::size_t>(slot) + 1);
         ++table_.uses_[static_cast<std::size_t>(slot)];
     }
@@ -672,12 +695,15 @@ private:
         ++cell_;
         if (cellFixed_ > kShortStringLimit || variants_ > kMaxVariants) return false;
         table_.longestCellFixed_ = std::max(table_.longestCellFixed_, cellFixed_);
-        for (std::size_t s = 0; s < kMaxSlots; ++s)
+        // A cell's slots went out through Slot as its variants ended, so none is past slots_.
+        for (std::size_t s = 0; s < table_.slots_; ++s)
             table_.mostCellUses_[s] = std::max(table_.mostCellUses_[s], cellUses_[s]);
         return true;
     }
 
     TTableTemplate& table_;
+    std::u16string& constants_;
+    std::vector<Piece>& pieces_;
     std::size_t cell_ = 0;
     std::size_t variants_ = 0;
     std::size_t cellFixed_ = 0;
@@ -700,26 +726,43 @@ bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
         }
         columns = std::max(columns, cells);
     }
-    Layout layout(*this);
+    // The layout is gathered in lists the thread keeps, and the table takes one allocation of
+    // the exact size for each: a definition's programs keep thousands of tables, and growing
+    // them piece by piece would cost a copy each time and leave room unused. Lists grown past
+    // the tables real definitions make are given back rather than kept.
+    constexpr std::size_t kKeptConstants = std::size_t{1} << 13;
+    constexpr std::size_t kKeptPieces = std::size_t{1} << 10;
+    thread_local std::u16string constants;
+    thread_local std::vector<Piece> pieces;
+    constants.clear();
+    pieces.clear();
+    const auto giveBack = [] {
+        if (constants.capacity() > kKeptConstants) std::u16string().swap(constants);
+        if (pieces.capacity() > kKeptPieces) std::vector<Piece>().swap(pieces);
+    };
+    Layout layout(*this, constants, pieces);
     layout.Constant(kTableOpen);
     for (const std::vector<TFormPart>& form : forms) {
-        if (!layout.Row(form, columns) || constants_.size() > kMaxLength) {
+        if (!layout.Row(form, columns) || constants.size() > kMaxLength) {
             *this = TTableTemplate();
+            giveBack();
             return false;
         }
     }
     layout.Constant(kTableClose);
-    fixedLength_ = constants_.size();
+    fixedLength_ = constants.size();
+    pieces_.assign(pieces.begin(), pieces.end());
     // A definition of a few thousand verbs keeps a template for each verb type and tense, and
     // their text is markup and endings, mostly below U+0100: kept one byte a character, it
     // costs half.
-    if (std::all_of(constants_.begin(), constants_.end(), [](char16_t c) { return c < 0x100; })) {
-        narrowConstants_.resize(constants_.size());
-        std::transform(constants_.begin(), constants_.end(), narrowConstants_.begin(),
-                       [](char16_t c) { return static_cast<unsigned char>(c); });
-        std::u16string().swap(constants_);
+    narrowConstants_.resize(constants.size());
+    if (Narrowed(constants, narrowConstants_.data())) {
         narrow_ = true;
+    } else {
+        std::vector<unsigned char>().swap(narrowConstants_);
+        constants_ = constants;
     }
+    giveBack();
     return true;
 }
 

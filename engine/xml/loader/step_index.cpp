@@ -231,65 +231,50 @@ TSplitText SplitStepText(std::u16string_view text) {
 // ---- TStepIndex ------------------------------------------------------------------------------
 
 TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
-    // Every step starts after a "/" of the framed text; for each "/" the key candidate runs
-    // to the next "[" or "{". The first "{" occurrence of a key wins over any "[" occurrence,
-    // as in FindStep, so both first positions are kept.
-    std::u16string framed;
-    framed.reserve(text_.size() + 2);
-    framed.push_back(u'/');
-    framed.append(text_);
-    framed.push_back(u'/');
-    const std::u16string_view s(framed);
-
-    struct Firsts {
-        std::size_t brace = std::u16string_view::npos;
-        std::size_t bracket = std::u16string_view::npos;
-    };
-    std::unordered_map<std::u16string_view, Firsts> firsts;
-    std::vector<std::u16string_view> order;
-
-    std::size_t slash = 0;
-    while (slash + 1 < s.size()) {
+    // Every step starts at the text's start or after a "/"; its key candidate runs to the next
+    // "[" or "{". The first "{" occurrence of a key wins over any "[" occurrence, as in
+    // FindStep, and the occurrence that wins decides alone, even where its step does not parse.
+    // Each key is hashed once, straight from the indexed text: a definition's verb types hold
+    // thousands of steps, nearly all with a mask, so nearly every key first comes with a "[".
+    const std::u16string_view s = text_;
+    const std::size_t size = s.size();
+    std::size_t from = 0;
+    while (from <= size) {
         // find_first_of asks the character traits for each character; a compiled text is long.
-        std::size_t stop = slash + 1;
-        while (stop < s.size() && s[stop] != u'/' && s[stop] != u'[' && s[stop] != u'{') ++stop;
-        if (stop == s.size()) break;
-        if (s[stop] != u'/') {
-            const std::u16string_view key = s.substr(slash + 1, stop - slash - 1);
-            auto [it, fresh] = firsts.try_emplace(key);
-            if (fresh) order.push_back(key);
-            std::size_t& first = s[stop] == u'{' ? it->second.brace : it->second.bracket;
-            if (first == std::u16string_view::npos) first = slash;
-            const std::size_t next = s.find(u'/', stop);
-            if (next == std::u16string_view::npos) break;
-            slash = next;
-        } else {
-            slash = stop;
+        std::size_t stop = from;
+        while (stop < size && s[stop] != u'/' && s[stop] != u'[' && s[stop] != u'{') ++stop;
+        if (stop == size || s[stop] == u'/') {
+            from = stop + 1;
+            continue;
         }
+        const std::u16string_view key = s.substr(from, stop - from);
+        const bool brace = s[stop] == u'{';
+        std::size_t next = s.find(u'/', stop);
+        if (next == std::u16string_view::npos) next = size;
+        auto [it, fresh] = byKey_.try_emplace(key);
+        TIndexedStep& entry = it->second;
+        if (fresh || (brace && !entry.brace)) {
+            entry.brace = brace;
+            entry.parts = TStepParts{};
+            entry.parsed = parseStep(s.substr(from, next - from), entry.parts.mask,
+                                     entry.parts.part1, entry.parts.part2);
+        }
+        from = next + 1;
     }
 
-    byKey_.reserve(order.size());
-    for (const std::u16string_view key : order) {
-        const Firsts& f = firsts[key];
-        const std::size_t start = (f.brace != std::u16string_view::npos ? f.brace : f.bracket) + 1;
-        const std::size_t end = s.find(u'/', start);
-        // The step as it stands in the indexed text (the framed text is that text after one
-        // "/"), so that its parts are views into the text that outlives the index.
-        TStepParts parts;
-        if (!parseStep(text_.substr(start - 1, end - start), parts.mask, parts.part1, parts.part2))
+    for (auto it = byKey_.begin(); it != byKey_.end();) {
+        if (!it->second.parsed) {
+            it = byKey_.erase(it);
             continue;
+        }
         std::int32_t tense = 0;
         std::int32_t number = 0;
         char16_t letter = 0;
-        const bool canonical = parseKey(key, tense, letter, number);
-        if (canonical &&
+        if (parseKey(it->first, tense, letter, number) &&
             std::find(std::begin(kLetters), std::end(kLetters), letter) != std::end(kLetters)) {
             numbersByTense_[tense].push_back(number);
         }
-        // The map's values stay where they are as it grows. The key is the same characters of
-        // the indexed text (the framed text is that text after one "/").
-        byKey_.emplace(
-            text_.substr(static_cast<std::size_t>(key.data() - s.data()) - 1, key.size()), parts);
+        ++it;
     }
     for (auto& [tense, numbers] : numbersByTense_) {
         std::sort(numbers.begin(), numbers.end());
@@ -300,7 +285,7 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
 const TStepParts* TStepIndex::Find(std::u16string_view key) const {
     if (!indexable(key)) return nullptr;
     const auto it = byKey_.find(key);
-    return it == byKey_.end() ? nullptr : &it->second;
+    return it == byKey_.end() ? nullptr : &it->second.parts;
 }
 
 bool TStepIndex::Find(std::u16string_view key, std::u16string& mask, std::u16string& part1,
@@ -456,7 +441,7 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
             key[letterAt] = letter;
             const auto found = byKey_.find(std::u16string_view(key, keyLength));
             if (found == byKey_.end()) continue;
-            const TStepParts* parts = &found->second;
+            const TStepParts* parts = &found->second.parts;
             TStepRef& step = program.steps.emplace_back();
             step.letter = letter;
             step.number = number;

@@ -185,8 +185,14 @@ public:
 
 private:
     std::u16string_view text_;
+    /// A key's step, and which of its occurrences gave it while the index is built.
+    struct TIndexedStep {
+        TStepParts parts;
+        bool brace = false;   // the occurrence was followed by "{", so no later one wins
+        bool parsed = false;  // the occurrence's step parsed; keys whose did not are dropped
+    };
     // Keyed by views into the indexed text, which outlives the index.
-    std::unordered_map<std::u16string_view, TStepParts> byKey_;
+    std::unordered_map<std::u16string_view, TIndexedStep> byKey_;
     std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
     mutable std::unordered_map<std::int32_t, TStepProgram> programs_;
     /// The programs of tenses below `kDenseTenses`, by tense id, found without hashing: every

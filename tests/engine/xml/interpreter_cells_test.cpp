@@ -448,6 +448,38 @@ TEST(InterpreterCells, TableTemplatesAgreeWithTheWriter) {
     EXPECT_GT(refused, 100);
 }
 
+// A template keeps its text one byte a character only where every character allows it: one
+// character at or past U+0100 anywhere, in a block of eight or in the rest, keeps it whole.
+TEST(InterpreterCells, TableTemplatesKeepEveryCharacter) {
+    struct Case {
+        const char* name;
+        std::size_t length;  // of the form's text before the slot
+        std::size_t at;      // where the character goes in it
+        char16_t c;
+    };
+    const Case cases[] = {
+        {"one byte at the start", 40, 0, u'\u00FF'},
+        {"two bytes at the start", 40, 0, u'\u0100'},
+        {"two bytes in the last of a block", 40, 7, u'\u0101'},
+        {"two bytes in the middle", 40, 21, u'\u9A6C'},
+        {"two bytes at the end", 41, 40, u'\u012A'},
+        {"two bytes in a short text", 3, 1, u'\uFFFD'},
+        {"a high byte that is a tag character", 16, 9, u'\u3C3C'},
+    };
+    auto verb = Load(kPlain);
+    for (const Case& c : cases) {
+        std::u16string text(c.length, u'a');
+        text[c.at] = c.c;
+        const std::vector<std::vector<TFormPart>> forms = {{{text, -1}, {{}, 0}}};
+        TTableTemplate table;
+        ASSERT_TRUE(table.Compile(forms)) << c.name;
+        const std::u16string_view root = u"parl";
+        std::u16string html;
+        ASSERT_TRUE(table.AppendTo(std::span(&root, 1), html)) << c.name;
+        EXPECT_EQ(U8(html), U8(reference::TenseHtml(*verb, text + u"parl/"))) << c.name;
+    }
+}
+
 // A template is kept with its step program, so one far larger than any real table is refused
 // and its tables written through the tense text; one just below the bound is kept.
 TEST(InterpreterCells, TableTemplatesHaveABound) {

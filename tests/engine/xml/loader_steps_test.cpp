@@ -284,6 +284,13 @@ TEST(LoaderSteps, FindStep) {
         {"empty text", u"1A!001", u"", false, u"", u"", u""},
         {"empty key", u"", u"[m]{p}/", true, u"m", u"p", u""},
         {"key with a slash", u"A!001/1A!001", u"1A!001/1A!001[]{>x}/", false, u"", u"", u""},
+        {"a brace form that does not parse hides an earlier bracket form", u"1A!001",
+         u"1A!001[a]{>x}/1A!001{[m]/", false, u"", u"", u""},
+        {"a first bracket form that does not parse hides a later one", u"1A!001",
+         u"1A!001[m]/1A!001[n]{>x}/", false, u"", u"", u""},
+        {"a second brace form changes nothing", u"1A!001", u"1A!001[a]{>x}/1A!001{>y}/1A!001{>z}/",
+         true, u"", u"", u"y"},
+        {"text without a slash at its end", u"1A!001", u"1A!001[a]{>x}", true, u"a", u"", u"x"},
     };
     for (const auto& c : cases) {
         std::u16string mask = u"junk", p1 = u"junk", p2 = u"junk";
@@ -338,6 +345,33 @@ TEST(LoaderSteps, OnlyCanonicalKeysGiveStepNumbers) {
         const std::u16string compiled = c.key + u"{a>b}/";
         const TStepIndex index(compiled);
         EXPECT_EQ(index.StepNumbers(c.tense), c.numbers) << c.name;
+    }
+}
+
+// A key whose winning step does not parse has no step, so it gives no step number either.
+TEST(LoaderSteps, StepNumbersComeFromStepsFound) {
+    struct Case {
+        const char* name;
+        std::u16string compiled;
+        std::vector<std::int32_t> numbers;
+    };
+    const Case cases[] = {
+        {"bracket forms", u"1A!002[a]{>x}/1C!001[b]{>y}/", {1, 2}},
+        {"a brace form that does not parse", u"1A!002[a]{>x}/1A!002{[m]/1C!001[]{>y}/", {1}},
+        {"a first bracket form that does not parse", u"1A!002[m]/1A!002[n]{>x}/", {}},
+        {"a key repeated", u"1A!003[a]{>x}/1A!003[b]{>y}/1R!003{a>b}/", {3}},
+    };
+    for (const Case& c : cases) {
+        const TStepIndex index(c.compiled);
+        EXPECT_EQ(index.StepNumbers(1), c.numbers) << c.name;
+        for (std::int32_t number = 0; number <= 4; ++number) {
+            for (const char16_t letter : {u'A', u'C', u'R', u'T'}) {
+                std::u16string mask, p1, p2;
+                EXPECT_EQ(index.Find(1, letter, number) != nullptr,
+                          FindStep(StepKey(1, letter, number), c.compiled, mask, p1, p2))
+                    << c.name << " " << U8(StepKey(1, letter, number));
+            }
+        }
     }
 }
 
