@@ -220,7 +220,9 @@ TEST_F(CustomTemplatesTest, OnlyARegularSourceOfBoundedSizeIsCopied) {
         EXPECT_EQ(list.AddTemplate(qpath(c.source), u"T"_s), c.added) << c.name;
         const fs::path added = templates() / (kPrefix + u"T.html"_s).toStdString();
         EXPECT_EQ(fs::exists(added), c.added) << c.name;
-        if (c.added) EXPECT_EQ(fs::file_size(added), fs::file_size(c.source)) << c.name;
+        if (c.added) {
+            EXPECT_EQ(fs::file_size(added), fs::file_size(c.source)) << c.name;
+        }
         fs::remove(added);
     }
 }
