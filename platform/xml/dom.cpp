@@ -722,13 +722,11 @@ private:
     // Entries are filled by index: converting what hangs from a node grows the array.
     std::uint32_t convert(const xmlNode* node) {
         const std::uint32_t index = newEntry();
-        tree_.nodes[index].set(kindOf(node), 0);
         tree_.nodes[index].line = static_cast<std::int32_t>(xmlGetLineNo(node));
         switch (node->type) {
             case XML_ELEMENT_NODE: {
                 const xmlChar* prefix = node->ns != nullptr ? node->ns->prefix : nullptr;
-                tree_.nodes[index].set(NodeKind::Element,
-                                       names_.internQualified(prefix, node->name));
+                tree_.nodes[index].set(kindOf(node), names_.internQualified(prefix, node->name));
                 convertAttributes(index, node->properties);
                 const std::uint32_t children = convertList(node->children);
                 tree_.nodes[index].firstChild = children;

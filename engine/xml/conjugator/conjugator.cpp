@@ -28,10 +28,6 @@ namespace parlan::lexmon {
 
 namespace {
 
-std::vector<std::u16string> crLines(std::u16string_view text) {
-    return TextLines(text);
-}
-
 std::u16string tab(int32_t n, std::u16string_view line) {
     return WideField(n, u'\t', line);
 }
@@ -114,7 +110,7 @@ void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u1
 
 void TMyVerb::MakeTenseList() {
     tenseList_.clear();
-    for (const auto& line : crLines(document_->GetTenseNameList())) {
+    for (const auto& line : TextLines(document_->GetTenseNameList())) {
         size_t blanks = 0;
         while (blanks < line.size() && line[blanks] == u' ') ++blanks;
         const std::u16string rest = line.substr(blanks);
@@ -179,24 +175,18 @@ namespace {
 // unless it is taken.
 class TBstrRoom final : public xml::TTextRoom {
 public:
-    TBstrRoom() = default;
-    TBstrRoom(const TBstrRoom&) = delete;
-    TBstrRoom& operator=(const TBstrRoom&) = delete;
-    ~TBstrRoom() { SysFreeString(text_); }
-
     char16_t* Room(std::size_t length) override {
-        SysFreeString(text_);
-        text_ = nullptr;
+        text_ = ole::Bstr();
         if (length > std::numeric_limits<UINT>::max()) throw std::bad_alloc();
         // The writer fills every character.
-        text_ = parlan_ole_alloc_string_to_fill(static_cast<UINT>(length));
-        if (!text_) throw std::bad_alloc();
-        return text_;
+        text_ = ole::Bstr::attach(parlan_ole_alloc_string_to_fill(static_cast<UINT>(length)));
+        if (!text_.get()) throw std::bad_alloc();
+        return text_.get();
     }
-    BSTR Take() { return std::exchange(text_, nullptr); }
+    BSTR Take() { return text_.detach(); }
 
 private:
-    BSTR text_ = nullptr;
+    ole::Bstr text_;
 };
 
 }  // namespace
@@ -230,13 +220,13 @@ void TConjugator::LoadLanguageFile(const std::u16string& path) {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(text::toUtf8(path), error)) return;
     document_->LoadFile(path);
-    const auto names = crLines(document_->GetLanguageNames());
+    const auto names = TextLines(document_->GetLanguageNames());
     for (size_t i = 0; i < names.size(); ++i)
         languages_.push_back(IntToStr(static_cast<int64_t>(i)));
 }
 
 std::u16string TConjugator::GetLanguageName() {
-    const auto names = crLines(document_->GetLanguageNames());
+    const auto names = TextLines(document_->GetLanguageNames());
     if (languageId_ < 0 || languageId_ >= static_cast<int32_t>(names.size()))
         ListIndexError(languageId_);
     return names[static_cast<size_t>(languageId_)];
@@ -271,7 +261,7 @@ std::u16string TConjugator::GetFamily() {
 
 std::u16string TConjugator::GetSummary() {
     std::u16string result;
-    for (const auto& line : crLines(document_->Info().extrainfo)) {
+    for (const auto& line : TextLines(document_->Info().extrainfo)) {
         const std::u16string name = tab(0, line);
         // A Summary line sets the summary; a Comments line fills it only while it is empty.
         if (name == u"Summary" || (name == u"Comments" && result.empty())) result = tab(1, line);
@@ -312,11 +302,11 @@ std::u16string TConjugator::GetReferences() {
 }
 
 int32_t TConjugator::GetCountryCount() {
-    return static_cast<int32_t>(crLines(document_->Info().wherespoken).size());
+    return static_cast<int32_t>(TextLines(document_->Info().wherespoken).size());
 }
 
 std::u16string TConjugator::GetCountry(int32_t index) {
-    const auto lines = crLines(document_->Info().wherespoken);
+    const auto lines = TextLines(document_->Info().wherespoken);
     if (index < 0 || index >= static_cast<int32_t>(lines.size())) ListIndexError(index);
     return lines[static_cast<size_t>(index)];
 }
@@ -356,7 +346,7 @@ std::u16string TConjugator::WriteFlagImage() {
 std::u16string TConjugator::GetLanguageHtml() {
     const auto& info = document_->Info();
     std::u16string html;
-    const auto extra = crLines(info.extrainfo);
+    const auto extra = TextLines(info.extrainfo);
     if (!extra.empty()) {
         html += u"<h2>Additional information</h2>";
         for (const auto& line : extra) {
@@ -414,11 +404,11 @@ double TConjugator::GetLanguageDate() {
 }
 
 int32_t TConjugator::GetPartOfSpeechCount() {
-    return static_cast<int32_t>(crLines(document_->Info().PublishedPartsOfSpeech).size());
+    return static_cast<int32_t>(TextLines(document_->Info().PublishedPartsOfSpeech).size());
 }
 
 std::u16string TConjugator::GetPartOfSpeechName(int32_t index) {
-    const auto lines = crLines(document_->Info().PublishedPartsOfSpeech);
+    const auto lines = TextLines(document_->Info().PublishedPartsOfSpeech);
     if (index < 0 || index >= static_cast<int32_t>(lines.size())) return {};
     return tab(0, lines[static_cast<size_t>(index)]);
 }

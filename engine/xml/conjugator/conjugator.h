@@ -97,8 +97,8 @@ public:
     xml::TXMLVerb& Document() { return *document_; }
 
 private:
-    memory::LargeVector<std::u16string>
-        words_;                          // entry 0 is an empty placeholder: words count from 1
+    // Entry 0 is an empty placeholder: words count from 1.
+    memory::LargeVector<std::u16string> words_;
     std::uint64_t wordsGeneration_ = 0;  // the items' generation that words_ was made from
     std::unique_ptr<xml::TXMLVerb> document_;
 };

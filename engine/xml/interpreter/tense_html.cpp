@@ -594,17 +594,15 @@ public:
 
     void Constant(std::u16string_view text) {
         if (text.empty()) return;
-        std::u16string& constants = constants_;
-        std::vector<Piece>& pieces = pieces_;
         // Constants that follow each other are one piece.
-        if (!pieces.empty() && pieces.back().slot < 0 &&
-            pieces.back().at + pieces.back().length == constants.size()) {
-            pieces.back().length += static_cast<std::uint32_t>(text.size());
+        if (!pieces_.empty() && pieces_.back().slot < 0 &&
+            pieces_.back().at + pieces_.back().length == constants_.size()) {
+            pieces_.back().length += static_cast<std::uint32_t>(text.size());
         } else {
-            pieces.push_back({static_cast<std::uint32_t>(constants.size()),
-                              static_cast<std::uint32_t>(text.size()), -1});
+            pieces_.push_back({static_cast<std::uint32_t>(constants_.size()),
+                               static_cast<std::uint32_t>(text.size()), -1});
         }
-        constants += text;
+        constants_ += text;
     }
 
     void Slot(std::int32_t slot) {
