@@ -623,7 +623,7 @@ bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t start = out.size();
         bool references = false;
-        const std::vector<std::int32_t>& steps =
+        const CacheVector<std::int32_t>& steps =
             i < program.stepsOfForm.size() ? program.stepsOfForm[i] : program.stepsOfLaterForms;
         for (const std::int32_t s : steps) {
             const TStepRef& step = program.steps[static_cast<std::size_t>(s)];

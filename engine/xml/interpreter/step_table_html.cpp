@@ -153,7 +153,8 @@ bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
 
 // Lays out the table of `program` for `count` forms.
 std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std::size_t count) {
-    auto table = std::make_shared<TStepTable>();
+    // Kept with the program for as long as the definition is loaded, as its steps are.
+    auto table = std::allocate_shared<TStepTable>(memory::CacheAllocator<TStepTable>());
     table->forms = static_cast<std::int32_t>(count);
     std::vector<StepParts> steps(program.steps.size());
     for (std::size_t s = 0; s < program.steps.size(); ++s) {

@@ -62,18 +62,18 @@ struct TStepTable {
     bool usable = false;
     TTableTemplate table;
     /// The 0-based root characters of the slots after the root's.
-    std::vector<std::size_t> rootCharacters;
+    CacheVector<std::size_t> rootCharacters;
     /// The references ("#" and a character) whose values fill the slots after those.
-    std::vector<std::u16string> references;
+    CacheVector<std::u16string> references;
     /// The T steps whose outputs fill the last slots.
-    std::vector<const TStepRef*> transducers;
+    CacheVector<const TStepRef*> transducers;
     /// Where a "%tab%" or "%root[n]%" may be followed by "root" in the form, depending on the
     /// root: root character `index` is `c`. The form cannot be built from pieces then.
     struct RootCheck {
         std::size_t index;
         char16_t c;
     };
-    std::vector<RootCheck> rootChecks;
+    CacheVector<RootCheck> rootChecks;
     /// The most a form holds, over all the steps on it: a bound on its length at every step and
     /// while its references are resolved, which the steps check against `kMaxFormLength`.
     TFormSize formBound;

@@ -757,8 +757,8 @@ bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
     if (Narrowed(constants, narrowConstants_.data())) {
         narrow_ = true;
     } else {
-        std::vector<unsigned char>().swap(narrowConstants_);
-        constants_ = constants;
+        memory::CacheVector<unsigned char>().swap(narrowConstants_);
+        constants_.assign(constants.data(), constants.size());
     }
     giveBack();
     return true;

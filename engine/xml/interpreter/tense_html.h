@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/xml/loader/xml_verb.h"
+#include "platform/memory/cache_blocks.h"
 
 namespace parlan::xml {
 
@@ -134,12 +135,12 @@ private:
         std::uint32_t length;  // its length
         std::int32_t slot;
     };
-    std::u16string constants_;
+    memory::CacheString<char16_t> constants_;
     // The constants once laid out, when every character is below U+0100 (then `constants_` is
     // empty).
-    std::vector<unsigned char> narrowConstants_;
+    memory::CacheVector<unsigned char> narrowConstants_;
     bool narrow_ = false;
-    std::vector<Piece> pieces_;
+    memory::CacheVector<Piece> pieces_;
     std::size_t fixedLength_ = 0;
     std::size_t slots_ = 0;
     std::array<std::uint32_t, kMaxSlots> uses_{};

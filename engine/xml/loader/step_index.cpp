@@ -262,6 +262,7 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         from = next + 1;
     }
 
+    std::vector<std::pair<std::int32_t, std::int32_t>> found;  // tense, number
     for (auto it = byKey_.begin(); it != byKey_.end();) {
         if (!it->second.parsed) {
             it = byKey_.erase(it);
@@ -272,13 +273,17 @@ TStepIndex::TStepIndex(std::u16string_view compiled) : text_(compiled) {
         char16_t letter = 0;
         if (parseKey(it->first, tense, letter, number) &&
             std::find(std::begin(kLetters), std::end(kLetters), letter) != std::end(kLetters)) {
-            numbersByTense_[tense].push_back(number);
+            found.emplace_back(tense, number);
         }
         ++it;
     }
-    for (auto& [tense, numbers] : numbersByTense_) {
-        std::sort(numbers.begin(), numbers.end());
-        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    numberTenses_.reserve(found.size());
+    numbers_.reserve(found.size());
+    for (const auto& [tense, number] : found) {
+        numberTenses_.push_back(tense);
+        numbers_.push_back(number);
     }
 }
 
@@ -382,7 +387,7 @@ void PlanForms(TStepProgram& program) {
         program.direct = true;
         return;
     }
-    std::vector<std::int32_t> stepOfForm;
+    CacheVector<std::int32_t> stepOfForm;
     for (std::size_t s = 0; s < program.steps.size(); ++s) {
         const TStepRef& step = program.steps[s];
         if (step.allForms) return;
@@ -406,7 +411,7 @@ void TStepProgram::MakeFormLists() const {
         const TStepRef& step = steps[s];
         const auto index = static_cast<std::int32_t>(s);
         if (step.allForms) {
-            for (std::vector<std::int32_t>& list : stepsOfForm) list.push_back(index);
+            for (CacheVector<std::int32_t>& list : stepsOfForm) list.push_back(index);
             stepsOfLaterForms.push_back(index);
             continue;
         }
@@ -432,7 +437,7 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     const std::size_t letterAt = writeDecimal(key, tense, 1);
     key[letterAt + 1] = u'!';
     // Nearly every number has one letter: the steps then fit as they come, with no moving.
-    const std::vector<std::int32_t>& numbers = StepNumbers(tense);
+    const std::span<const std::int32_t> numbers = StepNumbers(tense);
     program.steps.reserve(numbers.size());
     for (const std::int32_t number : numbers) {
         if (number < 1) continue;
@@ -473,10 +478,11 @@ const TStepProgram& TStepIndex::Compiled(std::int32_t tense) const {
     return made;
 }
 
-const std::vector<std::int32_t>& TStepIndex::StepNumbers(std::int32_t tense) const {
-    static const std::vector<std::int32_t> kNone;
-    const auto it = numbersByTense_.find(tense);
-    return it == numbersByTense_.end() ? kNone : it->second;
+std::span<const std::int32_t> TStepIndex::StepNumbers(std::int32_t tense) const {
+    const auto [first, last] = std::equal_range(numberTenses_.begin(), numberTenses_.end(), tense);
+    return std::span<const std::int32_t>(numbers_).subspan(
+        static_cast<std::size_t>(first - numberTenses_.begin()),
+        static_cast<std::size_t>(last - first));
 }
 
 // ---- TCompiledSteps --------------------------------------------------------------------------

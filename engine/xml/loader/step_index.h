@@ -11,12 +11,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/memory/cache_blocks.h"
+
 namespace parlan::xml {
+
+// A definition's compiled programs, their steps and indexes are kept for as long as it is loaded
+// and are made a few at a time while its words are conjugated: they live in the cache blocks.
+template <typename T>
+using CacheVector = memory::CacheVector<T>;
 
 /// The mask and the two text parts of a compiled step: views into the compiled text of the
 /// index that holds them, which outlives the index.
@@ -79,7 +87,7 @@ struct TSplitText {
     std::uint32_t rootCharacters = 0;
     /// "%tab%" and "%root[n]%" pieces, whose following text the interpreter checks.
     std::uint32_t checks = 0;
-    std::vector<TTextPiece> pieces;
+    CacheVector<TTextPiece> pieces;
 };
 
 /// Most "%tab%" and "%root[n]%" marks a split text holds; a text with more (real ones have one
@@ -92,17 +100,19 @@ TSplitText SplitStepText(std::u16string_view text);
 /// One step of a tense's program: its command letter and number, its parts, and what of them
 /// can be worked out before any word is conjugated.
 struct TStepRef {
+    // The flags sit beside the letter: a definition's programs keep thousands of steps.
     char16_t letter;
+    /// Every form is selected (an empty mask); see `selected`.
+    bool allForms = false;
+    /// A T step whose pattern starts with "%root%" matches the root, any other the word.
+    bool rootTransducer = false;
     std::int32_t number;
     const TStepParts* parts;
     /// The 0-based forms the mask selects, ascending and below `kMaxForms`; every form when
-    /// `allForms` (an empty mask).
-    bool allForms = false;
-    std::vector<std::int32_t> selected;
+    /// `allForms`.
+    CacheVector<std::int32_t> selected;
     /// The text that A, R and C steps substitute (`parts->part2`), split.
     TSplitText text;
-    /// A T step whose pattern starts with "%root%" matches the root, any other the word.
-    bool rootTransducer = false;
 };
 
 /// A tabulable program's HTML table laid out for one number of forms (made and used by the rule
@@ -112,7 +122,7 @@ struct TStepTable;
 /// A tense's steps in the order the interpreter runs them (see `TStepIndex::Program`), and
 /// whether they can be run form by form instead of step by step.
 struct TStepProgram {
-    std::vector<TStepRef> steps;
+    CacheVector<TStepRef> steps;
     /// Highest step number of `steps`, 0 when there are none; the program runs whole only where
     /// the step count reaches it.
     std::int32_t lastNumber = 0;
@@ -121,9 +131,12 @@ struct TStepProgram {
     /// ever written by one step, so the forms can be written one after another straight into the
     /// tense text; the order of the steps changes nothing.
     bool direct = false;
+    /// `MakeFormLists` has made `stepsOfForm` and `stepsOfLaterForms` (kept beside the other
+    /// flags: a definition keeps thousands of programs).
+    mutable bool formListsMade = false;
     /// Where `direct`: the index in `steps` of the step that writes form `i` (0-based), -1 for
     /// none; forms past the end are written by none, unless `everyForm`.
-    std::vector<std::int32_t> stepOfForm;
+    CacheVector<std::int32_t> stepOfForm;
     /// Where `direct`: the only step has an empty mask and writes every form.
     bool everyForm = false;
     /// Every step is a C or A step whose text is split or holds no "%", or a T step: each form
@@ -138,9 +151,8 @@ struct TStepProgram {
     /// pick form `i` (0-based), in their order; forms past the end are picked by those of
     /// `stepsOfLaterForms` alone. Made only for a program that is run form by form, as most are
     /// shown through their table instead.
-    mutable std::vector<std::vector<std::int32_t>> stepsOfForm;
-    mutable std::vector<std::int32_t> stepsOfLaterForms;
-    mutable bool formListsMade = false;
+    mutable CacheVector<CacheVector<std::int32_t>> stepsOfForm;
+    mutable CacheVector<std::int32_t> stepsOfLaterForms;
     /// Makes `stepsOfForm` and `stepsOfLaterForms` of a formwise program, once.
     void MakeFormLists() const;
     /// Where `tabulable`: the tense's table, laid out when first asked for and kept with the
@@ -170,13 +182,13 @@ public:
     const TStepParts* Find(std::int32_t tense, char16_t letter, std::int32_t number) const;
 
     /// Ascending step numbers that tense `tense` has under any of the letters T, C, A and R.
-    const std::vector<std::int32_t>& StepNumbers(std::int32_t tense) const;
+    std::span<const std::int32_t> StepNumbers(std::int32_t tense) const;
 
     /// The steps of tense `tense` in the order the interpreter runs them: ascending numbers
     /// from 1, and within a number the letters A, R, C, T, with their masks and texts
     /// compiled. Made on first use and kept with the index, which is dropped whenever its
     /// entry changes.
-    const std::vector<TStepRef>& Program(std::int32_t tense) const { return Compiled(tense).steps; }
+    std::span<const TStepRef> Program(std::int32_t tense) const { return Compiled(tense).steps; }
     /// `Program` with what is known of it as a whole.
     const TStepProgram& Compiled(std::int32_t tense) const;
 
@@ -192,13 +204,28 @@ private:
         bool parsed = false;  // the occurrence's step parsed; keys whose did not are dropped
     };
     // Keyed by views into the indexed text, which outlives the index.
-    std::unordered_map<std::u16string_view, TIndexedStep> byKey_;
-    std::map<std::int32_t, std::vector<std::int32_t>> numbersByTense_;
-    mutable std::unordered_map<std::int32_t, TStepProgram> programs_;
+    template <typename Key, typename Value>
+    using CacheMap = std::unordered_map<Key, Value, std::hash<Key>, std::equal_to<>,
+                                        memory::CacheAllocator<std::pair<const Key, Value>>>;
+    // A key's hash is not kept in its node (as it would be with std::hash of a string view):
+    // every verb type keeps a node for each of its steps, and the keys are short to compare.
+    struct KeyHash {
+        std::size_t operator()(std::u16string_view key) const noexcept {
+            return std::hash<std::u16string_view>()(key);
+        }
+    };
+    std::unordered_map<std::u16string_view, TIndexedStep, KeyHash, std::equal_to<>,
+                       memory::CacheAllocator<std::pair<const std::u16string_view, TIndexedStep>>>
+        byKey_;
+    // The step numbers of every tense, ascending by tense and then by number, beside the tense
+    // of each: one pair of arrays rather than a list per tense.
+    CacheVector<std::int32_t> numberTenses_;
+    CacheVector<std::int32_t> numbers_;
+    mutable CacheMap<std::int32_t, TStepProgram> programs_;
     /// The programs of tenses below `kDenseTenses`, by tense id, found without hashing: every
     /// tense of every word asks for its program. Null where not made yet.
     static constexpr std::int32_t kDenseTenses = 64;
-    mutable std::vector<const TStepProgram*> denseByTense_;
+    mutable CacheVector<const TStepProgram*> denseByTense_;
 };
 
 /// The compiled steps of a part of speech: a list indexed by verb type whose entries are

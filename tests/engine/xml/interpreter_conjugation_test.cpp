@@ -526,7 +526,7 @@ TEST(InterpreterConjugation, StepListsAreSizedBeforeTheyAreMade) {
             continue;
         }
         std::size_t entries = program.stepsOfLaterForms.size();
-        for (const std::vector<std::int32_t>& list : program.stepsOfForm) entries += list.size();
+        for (const auto& list : program.stepsOfForm) entries += list.size();
         const auto every = static_cast<std::size_t>(c.every);
         EXPECT_EQ(entries, every + (static_cast<std::size_t>(c.far) + 1) * every + 1) << c.name;
         ASSERT_EQ(program.stepsOfForm.size(), static_cast<std::size_t>(c.far) + 1) << c.name;
@@ -640,12 +640,17 @@ TEST(InterpreterConjugation, WhichTensesAreWrittenFormAfterForm) {
         EXPECT_EQ(program.formwise, c.formwise) << c.name;
         if (!c.stepsOfForm.empty()) {
             program.MakeFormLists();
-            std::vector<std::vector<std::int32_t>> steps = program.stepsOfForm;
-            steps.push_back(program.stepsOfLaterForms);
+            std::vector<std::vector<std::int32_t>> steps;
+            for (const auto& list : program.stepsOfForm)
+                steps.emplace_back(list.begin(), list.end());
+            steps.emplace_back(program.stepsOfLaterForms.begin(), program.stepsOfLaterForms.end());
             EXPECT_EQ(steps, c.stepsOfForm) << c.name;
         }
         if (c.direct) {
-            EXPECT_EQ(program.stepOfForm, c.stepOfForm) << c.name;
+            EXPECT_EQ(
+                std::vector<std::int32_t>(program.stepOfForm.begin(), program.stepOfForm.end()),
+                c.stepOfForm)
+                << c.name;
             EXPECT_EQ(program.everyForm, std::string_view(c.name) == "one step on every form")
                 << c.name;
         }

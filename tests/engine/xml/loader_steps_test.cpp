@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ using testing::Language;
 using testing::MessageOf;
 using testing::Selected;
 using testing::U8;
+
+// The step numbers or forms of an index or a program, as a plain list to compare.
+std::vector<std::int32_t> AsVector(std::span<const std::int32_t> numbers) {
+    return {numbers.begin(), numbers.end()};
+}
 
 // A loader with the part of speech "v" of the given tenses and code selected.
 std::unique_ptr<TXMLVerb> Compiled(std::string_view tenses, std::string_view code,
@@ -344,7 +350,7 @@ TEST(LoaderSteps, OnlyCanonicalKeysGiveStepNumbers) {
     for (const Case& c : cases) {
         const std::u16string compiled = c.key + u"{a>b}/";
         const TStepIndex index(compiled);
-        EXPECT_EQ(index.StepNumbers(c.tense), c.numbers) << c.name;
+        EXPECT_EQ(AsVector(index.StepNumbers(c.tense)), c.numbers) << c.name;
     }
 }
 
@@ -363,7 +369,7 @@ TEST(LoaderSteps, StepNumbersComeFromStepsFound) {
     };
     for (const Case& c : cases) {
         const TStepIndex index(c.compiled);
-        EXPECT_EQ(index.StepNumbers(1), c.numbers) << c.name;
+        EXPECT_EQ(AsVector(index.StepNumbers(1)), c.numbers) << c.name;
         for (std::int32_t number = 0; number <= 4; ++number) {
             for (const char16_t letter : {u'A', u'C', u'R', u'T'}) {
                 std::u16string mask, p1, p2;
@@ -489,8 +495,8 @@ TEST(LoaderSteps, ProgramsCompileMasksAndTextsAndGoWithTheirIndex) {
     code.Extend(1);
     code.Append(1, u"1C!001[0101]{>%root%o}/1A!001{>s}/1T!002[1]{%root%*{:x}}/1T!003{*}/");
     code.Append(1, u"1R!003[11111111111]{a>e}/2C!001{>z}/");
-    const std::vector<TStepRef>* program = &code.Index(1).Program(1);
-    ASSERT_EQ(program->size(), 5u);
+    std::span<const TStepRef> program = code.Index(1).Program(1);
+    ASSERT_EQ(program.size(), 5u);
     struct Expected {
         char16_t letter;
         std::int32_t number;
@@ -507,12 +513,12 @@ TEST(LoaderSteps, ProgramsCompileMasksAndTextsAndGoWithTheirIndex) {
         {u'T', 3, true, {}, false, false},
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const TStepRef& step = (*program)[i];
+        const TStepRef& step = program[i];
         const Expected& e = expected[i];
         EXPECT_EQ(step.letter, e.letter) << i;
         EXPECT_EQ(step.number, e.number) << i;
         EXPECT_EQ(step.allForms, e.allForms) << i;
-        EXPECT_EQ(step.selected, e.selected) << i;
+        EXPECT_EQ(AsVector(step.selected), e.selected) << i;
         EXPECT_EQ(step.text.split, e.split) << i;
         EXPECT_EQ(step.rootTransducer, e.rootTransducer) << i;
     }
@@ -520,16 +526,16 @@ TEST(LoaderSteps, ProgramsCompileMasksAndTextsAndGoWithTheirIndex) {
 
     // A mask longer than the forms a tense can have selects no form past the bound.
     code.Append(1, u"3C!001[" + std::u16string(kMaxForms + 5, u'1') + u"]{>x}/");
-    program = &code.Index(1).Program(3);
-    ASSERT_EQ(program->size(), 1u);
-    EXPECT_EQ((*program)[0].selected.size(), static_cast<std::size_t>(kMaxForms));
+    program = code.Index(1).Program(3);
+    ASSERT_EQ(program.size(), 1u);
+    EXPECT_EQ(program[0].selected.size(), static_cast<std::size_t>(kMaxForms));
 
     // Changing the entry drops its index and with it the programs made from the old text.
     code.Set(1, u"1C!001{>%root%i}/");
-    program = &code.Index(1).Program(1);
-    ASSERT_EQ(program->size(), 1u);
-    EXPECT_EQ((*program)[0].parts->part2, u"%root%i");
-    EXPECT_TRUE((*program)[0].allForms);
+    program = code.Index(1).Program(1);
+    ASSERT_EQ(program.size(), 1u);
+    EXPECT_EQ(program[0].parts->part2, u"%root%i");
+    EXPECT_TRUE(program[0].allForms);
 }
 
 TEST(LoaderSteps, MergeInheritedStepsRaisesTheStepCount) {
