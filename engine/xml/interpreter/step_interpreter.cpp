@@ -682,7 +682,7 @@ bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
         values[slot++] = root.substr(index, 1);
     }
     for (const TStepTable::RootCheck& check : table.rootChecks) {
-        if (root[check.index] == check.c) return false;
+        if (check.Spells(root)) return false;
     }
     std::size_t longestValue = 2;  // a reference not yet resolved
     for (const std::u16string& reference : table.references) {

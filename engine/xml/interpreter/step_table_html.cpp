@@ -55,13 +55,14 @@ std::int32_t ReferenceSlot(TStepTable& table, std::u16string_view reference) {
     return kFirstReferenceSlot + at;
 }
 
+constexpr std::u16string_view kRootWord = u"root";
+
 // Where AppendSplit would find "root" after the mark that piece `p` of `pieces` is: false where
-// the text alone spells it, so that every word fails so; where the root's first character (or a
-// root character) comes before "root" is complete, a check that leaves the words whose character
-// would go on spelling it to the general run.
+// the text alone spells it, so that every word fails so; where the root (or a root character)
+// comes before "root" is complete, a check that leaves the words whose root would go on
+// spelling it to the general run.
 bool CheckRootAfterMark(std::span<const TTextPiece> pieces, std::size_t p,
                         std::u16string_view source, TStepTable& table) {
-    constexpr std::u16string_view kRootWord = u"root";
     std::size_t matched = 0;
     for (std::size_t q = p + 1; q < pieces.size() && matched < kRootWord.size(); ++q) {
         const TTextPiece& next = pieces[q];
@@ -78,11 +79,10 @@ bool CheckRootAfterMark(std::span<const TTextPiece> pieces, std::size_t p,
         } else if (next.kind == TTextPiece::Kind::Tab) {
             return true;
         } else {
+            const bool wholeRoot = next.kind == TTextPiece::Kind::Root;
             const std::size_t index =
-                next.kind == TTextPiece::Kind::Root
-                    ? 0
-                    : (next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1);
-            table.rootChecks.push_back({index, kRootWord[matched]});
+                wholeRoot || next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1;
+            table.rootChecks.push_back({index, static_cast<std::uint8_t>(matched), wholeRoot});
             return true;
         }
     }
@@ -150,6 +150,13 @@ bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
 }
 
 }  // namespace
+
+bool TStepTable::RootCheck::Spells(std::u16string_view root) const {
+    const std::u16string_view rest = kRootWord.substr(matched);
+    if (!wholeRoot) return root[index] == rest.front();
+    // What follows the root is not looked at: a root shorter than the rest is taken to spell it.
+    return root.size() >= rest.size() ? root.starts_with(rest) : rest.starts_with(root);
+}
 
 // Lays out the table of `program` for `count` forms.
 std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std::size_t count) {

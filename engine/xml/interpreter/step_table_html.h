@@ -68,10 +68,15 @@ struct TStepTable {
     /// The T steps whose outputs fill the last slots.
     CacheVector<const TStepRef*> transducers;
     /// Where a "%tab%" or "%root[n]%" may be followed by "root" in the form, depending on the
-    /// root: root character `index` is `c`. The form cannot be built from pieces then.
+    /// root: the first `matched` letters of "root" follow the mark, then the whole root
+    /// (`wholeRoot`) or root character `index`. The form cannot be built from pieces where the
+    /// root goes on spelling "root" there, or ends before it is told.
     struct RootCheck {
         std::size_t index;
-        char16_t c;
+        std::uint8_t matched;
+        bool wholeRoot;
+        /// The root may spell the rest of "root" after the mark.
+        bool Spells(std::u16string_view root) const;
     };
     CacheVector<RootCheck> rootChecks;
     /// The most a form holds, over all the steps on it: a bound on its length at every step and
