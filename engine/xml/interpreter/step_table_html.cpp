@@ -82,7 +82,15 @@ bool CheckRootAfterMark(std::span<const TTextPiece> pieces, std::size_t p,
             const bool wholeRoot = next.kind == TTextPiece::Kind::Root;
             const std::size_t index =
                 wholeRoot || next.n <= 0 ? 0 : static_cast<std::size_t>(next.n) - 1;
-            table.rootChecks.push_back({index, static_cast<std::uint8_t>(matched), wholeRoot});
+            // Most forms of a tense put the same mark before the root: one check serves them.
+            const TStepTable::RootCheck check{index, static_cast<std::uint8_t>(matched), wholeRoot};
+            if (std::none_of(table.rootChecks.begin(), table.rootChecks.end(),
+                             [&check](const TStepTable::RootCheck& known) {
+                                 return known.index == check.index &&
+                                        known.matched == check.matched &&
+                                        known.wholeRoot == check.wholeRoot;
+                             }))
+                table.rootChecks.push_back(check);
             return true;
         }
     }
