@@ -660,8 +660,17 @@ bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
     const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
     if (!program.tabulable || program.lastNumber > verb.MaxStep()) return false;
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
-    if (!program.table || program.table->forms != static_cast<std::int32_t>(count))
-        program.table = MakeStepTable(program, count);
+    if (!program.table || program.table->forms != static_cast<std::int32_t>(count)) {
+        // Verb types often share a tense's steps (regular endings): their table is laid out once.
+        const TStepProgram* const same = verb.Code().SameSteps(program);
+        if (same != nullptr && same->table &&
+            same->table->forms == static_cast<std::int32_t>(count)) {
+            program.table = same->table;
+        } else {
+            program.table = MakeStepTable(program, count);
+            verb.Code().KeepSteps(program);
+        }
+    }
     const TStepTable& table = *program.table;
     if (!table.usable) return false;
 
@@ -698,10 +707,11 @@ bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
     if (workspace.outputs.size() < table.transducers.size())
         workspace.outputs.resize(table.transducers.size());
     for (std::size_t t = 0; t < table.transducers.size(); ++t) {
-        const TStepParts& parts = *table.transducers[t]->parts;
+        const TStepRef& step = program.steps[table.transducers[t]];
+        const TStepParts& parts = *step.parts;
         std::u16string& output = workspace.outputs[t];
         bool matched = false;
-        if (table.transducers[t]->rootTransducer) {
+        if (step.rootTransducer) {
             const std::u16string pattern = ResolveAllReferences(
                 verb, std::u16string_view(parts.part1).substr(kRootMark.size()));
             if (HasPercent(pattern)) return false;  // substituted for each form

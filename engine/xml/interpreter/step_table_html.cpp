@@ -178,7 +178,7 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
             steps[s].parts.push_back(
                 {{}, kFirstOutputSlot + static_cast<std::int32_t>(table->transducers.size())});
             steps[s].size.outputs = 1;
-            table->transducers.push_back(&step);
+            table->transducers.push_back(static_cast<std::uint32_t>(s));
         } else if (!TextStepParts(step, *table, steps[s])) {
             return table;
         }

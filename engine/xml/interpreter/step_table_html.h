@@ -65,8 +65,9 @@ struct TStepTable {
     CacheVector<std::size_t> rootCharacters;
     /// The references ("#" and a character) whose values fill the slots after those.
     CacheVector<std::u16string> references;
-    /// The T steps whose outputs fill the last slots.
-    CacheVector<const TStepRef*> transducers;
+    /// The T steps whose outputs fill the last slots, by their index in the program's steps: a
+    /// table serves every program of the same steps (see `TCompiledSteps::SameSteps`).
+    CacheVector<std::uint32_t> transducers;
     /// Where a "%tab%" or "%root[n]%" may be followed by "root" in the form, depending on the
     /// root: the first `matched` letters of "root" follow the mark, then the whole root
     /// (`wholeRoot`) or root character `index`. The form cannot be built from pieces where the

@@ -534,6 +534,47 @@ const TStepIndex& TCompiledSteps::Index(std::int32_t type) const {
     return *slot;
 }
 
+namespace {
+
+// What a program's table is made of: each step's letter, mask and texts, in their order.
+std::size_t StepsHash(const TStepProgram& program) {
+    constexpr std::size_t kFactor = 1000003;
+    std::size_t hash = program.steps.size();
+    for (const TStepRef& step : program.steps) {
+        hash = hash * kFactor ^ step.letter;
+        for (const std::u16string_view part :
+             {step.parts->mask, step.parts->part1, step.parts->part2})
+            hash = hash * kFactor ^ std::hash<std::u16string_view>()(part);
+    }
+    return hash;
+}
+
+bool SameStepsAs(const TStepProgram& a, const TStepProgram& b) {
+    return std::equal(a.steps.begin(), a.steps.end(), b.steps.begin(), b.steps.end(),
+                      [](const TStepRef& x, const TStepRef& y) {
+                          return x.letter == y.letter && x.parts->mask == y.parts->mask &&
+                                 x.parts->part1 == y.parts->part1 &&
+                                 x.parts->part2 == y.parts->part2;
+                      });
+}
+
+}  // namespace
+
+const TStepProgram* TCompiledSteps::SameSteps(const TStepProgram& program) const {
+    const auto [first, last] = kept_.equal_range(StepsHash(program));
+    for (auto it = first; it != last; ++it) {
+        if (SameStepsAs(*it->second, program)) return it->second;
+    }
+    return nullptr;
+}
+
+void TCompiledSteps::KeepSteps(const TStepProgram& program) const {
+    const std::size_t hash = StepsHash(program);
+    const auto [first, last] = kept_.equal_range(hash);
+    if (std::none_of(first, last, [&program](const auto& kept) { return kept.second == &program; }))
+        kept_.emplace(hash, &program);
+}
+
 std::vector<std::int32_t> TCompiledSteps::NonEmpty() const {
     std::vector<std::int32_t> out;
     for (const auto& [type, text] : texts_) {

@@ -247,6 +247,13 @@ public:
     void Set(std::int32_t type, std::u16string text);
     /// The index of entry `type`, built on first use and kept until the entry changes.
     const TStepIndex& Index(std::int32_t type) const;
+    /// A program kept with `KeepSteps`, of any verb type and tense, whose steps say what those of
+    /// `program` say (the same letters, masks and texts in the same order), or null. Programs of
+    /// the same steps make the same table, which the interpreter then lays out once: verb types
+    /// often share a tense's endings. What was kept is forgotten whenever an entry changes.
+    const TStepProgram* SameSteps(const TStepProgram& program) const;
+    /// Keeps `program`, made by an index of this list, for `SameSteps`.
+    void KeepSteps(const TStepProgram& program) const;
     /// The indexes (ascending) that hold a non-empty text.
     std::vector<std::int32_t> NonEmpty() const;
     /// Code units in all entries together.
@@ -256,6 +263,7 @@ private:
     void Forget() {
         lastType_ = -1;
         lastIndex_ = nullptr;
+        kept_.clear();
     }
 
     std::int32_t count_ = 0;
@@ -266,6 +274,11 @@ private:
     /// verb type. Forgotten whenever an index is dropped.
     mutable std::int32_t lastType_ = -1;
     mutable const TStepIndex* lastIndex_ = nullptr;
+    /// The programs kept for `SameSteps`, by a hash of their steps.
+    mutable std::unordered_multimap<
+        std::size_t, const TStepProgram*, std::hash<std::size_t>, std::equal_to<>,
+        memory::CacheAllocator<std::pair<const std::size_t, const TStepProgram*>>>
+        kept_;
 };
 
 /// Merges the steps of an inherited verb type into an inheriting one as `MergeInheritedSteps`

@@ -871,5 +871,48 @@ TEST(InterpreterConjugation, WhichTablesAreWrittenFromTheSteps) {
     }
 }
 
+// Verb types whose tense has the same steps share its table, kept apart from a type whose steps
+// differ in one text; each writes what the plain interpreter writes for its words, the second
+// type's transducer step read from its own steps.
+TEST(InterpreterConjugation, VerbTypesOfTheSameStepsShareTheirTable) {
+    const auto steps = [](int type, const std::string& ending) {
+        const std::string open = "<s type='" + std::to_string(type) + "' tense='1' ";
+        return open + "command='clear' mask='10'>#j%tab%</s>" + open +
+               "command='roottransducer' mask='10'>*(l:ll)</s>" + open +
+               "command='add' mask='10'>e</s>" + open + "command='clear' mask='01'>tu%tab%%root%" +
+               ending + "</s>";
+    };
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info><name>L"
+        "</name></info><words><v published='yes'><tenses><t id='1' forms='2'>t</t></tenses>"
+        "<items><i id='1' type='1'>v</i><i id='2' type='2'>w</i><i id='3' type='3'>x</i>"
+        "</items><code>" +
+        steps(1, "es") + steps(2, "es") + steps(3, "ez") +
+        "</code></v></words></language></languages>";
+    const auto verb = Load(xml, u"v");
+    const auto expectPlain = [&verb](std::int32_t type, const std::u16string& root,
+                                     const std::string& when) {
+        TVerb current;
+        current.root = root;
+        current.word = root + u"er";
+        current.verbType = type;
+        verb->SetVerb(current);
+        verb->Variables() = {u"#j>je"};
+        std::u16string html;
+        ASSERT_TRUE(AppendStepTableHtml(*verb, 1, html)) << when << ", type " << type;
+        verb->SelectTense(1);
+        std::u16string plain;
+        MessageOf([&] { plain = reference::TenseHtml(*verb, reference::RunSteps(*verb)); });
+        EXPECT_EQ(U8(html), U8(plain)) << when << ", type " << type;
+    };
+    expectPlain(1, u"parl", "laid out");
+    expectPlain(2, u"appel", "shared");
+    expectPlain(3, u"mangl", "its own");
+    const TStepTable* shared = verb->Code().Index(1).Compiled(1).table.get();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(verb->Code().Index(2).Compiled(1).table.get(), shared);
+    EXPECT_NE(verb->Code().Index(3).Compiled(1).table.get(), shared);
+}
+
 }  // namespace
 }  // namespace parlan::xml

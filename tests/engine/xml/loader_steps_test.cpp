@@ -538,6 +538,29 @@ TEST(LoaderSteps, ProgramsCompileMasksAndTextsAndGoWithTheirIndex) {
     EXPECT_TRUE(program[0].allForms);
 }
 
+// Programs of the same steps are found through any verb type's kept program, and only while the
+// list is unchanged: its programs may be gone once an entry changes.
+TEST(LoaderSteps, ProgramsOfTheSameStepsAreFoundUntilAnEntryChanges) {
+    TCompiledSteps code;
+    code.Extend(4);
+    code.Append(1, u"1C!001[10]{>%root%e}/1C!002[01]{>%root%es}/1T!003[1]{%root%*{:x}}/");
+    code.Append(2, u"1C!001[10]{>%root%e}/1C!002[01]{>%root%es}/1T!003[1]{%root%*{:x}}/");
+    code.Append(3, u"1C!001[10]{>%root%e}/1C!002[01]{>%root%ez}/1T!003[1]{%root%*{:x}}/");
+    code.Append(4, u"1C!001[01]{>%root%e}/1C!002[10]{>%root%es}/1T!003[1]{%root%*{:x}}/");
+    const TStepProgram& first = code.Index(1).Compiled(1);
+    EXPECT_EQ(code.SameSteps(first), nullptr) << "nothing kept yet";
+    code.KeepSteps(first);
+    code.KeepSteps(first);
+    EXPECT_EQ(code.SameSteps(first), &first);
+    EXPECT_EQ(code.SameSteps(code.Index(2).Compiled(1)), &first) << "the same steps";
+    EXPECT_EQ(code.SameSteps(code.Index(3).Compiled(1)), nullptr) << "another text";
+    EXPECT_EQ(code.SameSteps(code.Index(4).Compiled(1)), nullptr) << "other masks";
+    EXPECT_EQ(code.SameSteps(code.Index(1).Compiled(2)), nullptr) << "another tense's steps";
+
+    code.Set(3, u"1C!001{>%root%a}/");
+    EXPECT_EQ(code.SameSteps(code.Index(2).Compiled(1)), nullptr) << "forgotten on a change";
+}
+
 TEST(LoaderSteps, MergeInheritedStepsRaisesTheStepCount) {
     auto verb = Compiled("<t id='1' forms='1'>a</t><t id='3' forms='1'>b</t>",
                          "<s type='0' tense='1' command='add'>x</s>");
