@@ -1142,13 +1142,51 @@ bool Node::appendAttribute(std::string_view utf8Name, std::u16string& out) const
     if (index_ == kNoNode) return false;
     const Attribute* a = findAttribute(*doc_, index_, utf8Name);
     if (a == nullptr) return false;
-    // Nearly every value is plain text: convert it in place.
-    if (a->valueNodes == kNoNode) {
-        text::appendUtf16(out, valueOf(*doc_, *a));
-    } else {
-        text::appendUtf16(out, attributeUtf8(*doc_, *a));
-    }
+    AttributeValue(doc_.get(), a).appendTo(out);
     return true;
+}
+
+void Node::findAttributes(const AttributeNames& names, std::span<AttributeValue> found) const {
+    std::fill(found.begin(), found.end(), AttributeValue());
+    if (index_ == kNoNode) return;
+    const Tree& tree = *doc_;
+    const Entry& element = tree.nodes[index_];
+    if (element.kind() != NodeKind::Element) return;
+    if (names.doc_ != doc_) {
+        for (std::size_t k = 0; k < found.size() && k < names.names_.size(); ++k)
+            found[k] = AttributeValue(&tree, findAttribute(tree, index_, names.names_[k]));
+        return;
+    }
+    for (std::uint32_t a = element.begin; a < element.begin + element.size; ++a) {
+        const std::uint32_t position = names.positions_[tree.attributes[a].name];
+        // As findAttribute answers, the first of a name counts.
+        if (position != 0 && position <= found.size() && !found[position - 1])
+            found[position - 1] = AttributeValue(&tree, &tree.attributes[a]);
+    }
+}
+
+// ---- AttributeNames, AttributeValue ----------------------------------------------------------
+
+AttributeNames::AttributeNames(const Node& ofDocument,
+                               std::initializer_list<std::string_view> names)
+    : doc_(ofDocument.doc_), names_(names) {
+    if (!doc_) return;
+    positions_.assign(doc_->names.size(), 0);
+    for (std::uint32_t id = 0; id < doc_->names.size(); ++id) {
+        const auto match = std::find(names_.begin(), names_.end(), doc_->names[id]);
+        if (match != names_.end())
+            positions_[id] = static_cast<std::uint32_t>(match - names_.begin()) + 1;
+    }
+}
+
+void AttributeValue::appendTo(std::u16string& out) const {
+    if (attribute_ == nullptr) return;
+    // Nearly every value is plain text: convert it in place.
+    if (attribute_->valueNodes == kNoNode) {
+        text::appendUtf16(out, valueOf(*tree_, *attribute_));
+    } else {
+        text::appendUtf16(out, attributeUtf8(*tree_, *attribute_));
+    }
 }
 
 std::vector<std::string> Node::attributeNames() const {

@@ -151,6 +151,13 @@ std::int32_t TXMLVerb::GetIntAttribute(const dom::Node& node, std::string_view n
     return StrToInt(*value);
 }
 
+std::int32_t TXMLVerb::GetIntAttribute(const dom::AttributeValue& value) {
+    if (!value) return 0;
+    std::u16string text;
+    value.appendTo(text);
+    return StrToInt(text);
+}
+
 std::u16string TXMLVerb::GetStrAttribute(const dom::Node& node, std::string_view name) {
     std::optional<std::u16string> value = node.attribute(name);
     return value ? std::move(*value) : std::u16string();

@@ -354,6 +354,8 @@ public:
     void ReadInfoFlags();
     /// The attribute as a decimal integer; 0 when absent.
     static std::int32_t GetIntAttribute(const dom::Node& node, std::string_view name);
+    /// The same for an attribute found with `dom::Node::findAttributes`.
+    static std::int32_t GetIntAttribute(const dom::AttributeValue& value);
     /// The attribute's text; empty when absent.
     static std::u16string GetStrAttribute(const dom::Node& node, std::string_view name);
 

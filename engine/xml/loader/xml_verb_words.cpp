@@ -366,31 +366,37 @@ void TXMLVerb::LoadItems() {
     // Each line is made in one reused buffer and copied into the list: the fields go in the
     // order of `ItemField`, as `RecordLine` would write them.
     std::u16string line;
+    enum { kType, kId, kChecks, kImetransducer, kSetvariable, kContext, kTensemask, kCount };
+    const dom::AttributeNames fields(
+        items, {names::kType, names::kId, names::kChecks, names::kImetransducer,
+                names::kSetvariable, names::kContext, names::kTensemask});
+    std::array<dom::AttributeValue, kCount> found;
     for (const dom::Node item : items.elements()) {
+        item.findAttributes(fields, found);
         // The numbers are read first: a bad one ends the load before its line is begun.
-        const std::int32_t type = GetIntAttribute(item, names::kType);
-        const std::int32_t id = GetIntAttribute(item, names::kId);
+        const std::int32_t type = GetIntAttribute(found[kType]);
+        const std::int32_t id = GetIntAttribute(found[kId]);
         // Values are appended where they go: an absent attribute is an empty field.
         line.clear();
         item.appendText(line);
         line += kTab;
         AppendDecimal(line, type);
         line += kTab;
-        item.appendAttribute(names::kChecks, line);
+        found[kChecks].appendTo(line);
         // The line's checks field always ends with a slash.
         if (line.back() != u'/') line += u'/';
         line += kTab;
         const std::size_t transducer = line.size();
-        item.appendAttribute(names::kImetransducer, line);
+        found[kImetransducer].appendTo(line);
         BracesToParenthesesIn(std::span(line).subspan(transducer));
         line += kTab;
-        item.appendAttribute(names::kSetvariable, line);
+        found[kSetvariable].appendTo(line);
         line += kTab;
         AppendDecimal(line, id);
         line += kTab;
-        item.appendAttribute(names::kContext, line);
+        found[kContext].appendTo(line);
         line += kTab;
-        item.appendAttribute(names::kTensemask, line);
+        found[kTensemask].appendTo(line);
         FItems.push_back(line);
     }
     SortItems();
