@@ -1179,6 +1179,13 @@ AttributeNames::AttributeNames(const Node& ofDocument,
     }
 }
 
+std::string_view AttributeValue::utf8(std::string& expanded) const {
+    if (attribute_ == nullptr) return {};
+    if (attribute_->valueNodes == kNoNode) return valueOf(*tree_, *attribute_);
+    expanded = attributeUtf8(*tree_, *attribute_);
+    return expanded;
+}
+
 void AttributeValue::appendTo(std::u16string& out) const {
     if (attribute_ == nullptr) return;
     // Nearly every value is plain text: convert it in place.

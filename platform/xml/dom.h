@@ -49,6 +49,9 @@ public:
     explicit operator bool() const { return attribute_ != nullptr; }
     /// Appends the value in UTF-16 to out; nothing for no attribute.
     void appendTo(std::u16string& out) const;
+    /// The value in UTF-8: a view of the document's text, or of `expanded` for a value built
+    /// from entity references; empty for no attribute.
+    std::string_view utf8(std::string& expanded) const;
 
 private:
     friend class Node;

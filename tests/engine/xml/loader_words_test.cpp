@@ -501,6 +501,53 @@ TEST(LoaderItems, ReloadKeepsItemsOnlyWhileTheirElementIsTheSame) {
     }
 }
 
+// The numbers of an item (and of a rule step) are read as the integer attribute reader reads
+// the same attribute: the same number, or the same failure quoting the value.
+TEST(LoaderItems, NumbersReadAsTheIntegerAttributeReaderReadsThem) {
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"number", "12"},
+        {"negative", "-3"},
+        {"plus sign", "+4"},
+        {"empty", ""},
+        {"blank before", " 5"},
+        {"letter", "x"},
+        {"other digits", "\u0661\u0662"},
+        {"long with zeros", "00000000000000000000012"},
+        {"too large", "2147483648"},
+        {"character reference", "&#x31;&#x32;"},
+        {"entity", "&seven;"},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = "<!DOCTYPE languages [<!ENTITY seven '7'>]><languages>" +
+                                Language("L", "",
+                                         Verbs(std::string("<tenses/><items><i type='") + c.value +
+                                               "' id='" + c.value + "'>w</i></items><code/>")) +
+                                "</languages>";
+        auto verb = Loaded(xml);
+        verb->LoadLanguage(u"L", u"");
+        verb->SelectPartOfSpeech(u"verbs");
+        const dom::Node item = verb->LanguageNode()
+                                   .child(names::kWords)
+                                   .child(u"verbs")
+                                   .child(names::kItems)
+                                   .child("i");
+        const std::string expected =
+            MessageOf([&] { TXMLVerb::GetIntAttribute(item, names::kType); });
+        const std::string loaded = MessageOf([&] { verb->LoadItems(); });
+        EXPECT_EQ(loaded, expected) << c.name;
+        if (expected == "(no exception)") {
+            ASSERT_EQ(verb->Items().size(), 1U) << c.name;
+            const std::u16string number = IntToStr(TXMLVerb::GetIntAttribute(item, names::kType));
+            EXPECT_EQ(U8(verb->Items()[0]), U8(u"w\t" + number + u"\t/\t\t\t" + number + u"\t\t"))
+                << c.name;
+        }
+    }
+}
+
 TEST(LoaderItems, LoadItemsFailsOutsideTheGuard) {
     auto verb = Selected("", Verbs("<tenses/><code/>"));
     verb->SelectPartOfSpeech(u"verbs");  // silent: no items element

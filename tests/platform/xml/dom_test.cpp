@@ -240,8 +240,13 @@ void expectFoundAsOneByOne(const Node& node, const parlan::dom::AttributeNames& 
         if (k == room) break;
         std::optional<std::u16string> value;
         if (found[k]) found[k].appendTo(value.emplace());
-        EXPECT_EQ(value, node.attribute(name))
+        const std::optional<std::u16string> expected = node.attribute(name);
+        EXPECT_EQ(value, expected)
             << where << ", node \"" << node.name() << "\", " << name << ", room " << room;
+        std::string expanded;
+        EXPECT_EQ(found[k].utf8(expanded), parlan::text::toUtf8(expected.value_or(u"")))
+            << where << ", node \"" << node.name() << "\", " << name << ", room " << room
+            << ": UTF-8";
         ++k;
     }
 }
