@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -224,7 +225,22 @@ public:
     // prefix:local, or local alone without a prefix. libxml2 hands names out of its dictionary,
     // one pointer per distinct name, and the strings outlive the parse, so the pair of pointers
     // finds a name again without hashing its text.
+    //
+    // A document uses few names over and over: a small table by the local name's pointer
+    // answers nearly every call before the map is asked.
     std::uint32_t internQualified(const xmlChar* prefix, const xmlChar* local) {
+        // Fibonacci hashing spreads the pointers, which share their low bits, over the table.
+        constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15U;
+        const std::size_t slot = static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(local) * kSpread) >> (64U - kRecentBits));
+        Recent& recent = recent_[slot];
+        if (local != nullptr && recent.local == local && recent.prefix == prefix) return recent.id;
+        recent = {prefix, local, internByPointers(prefix, local)};
+        return recent.id;
+    }
+
+private:
+    std::uint32_t internByPointers(const xmlChar* prefix, const xmlChar* local) {
         const std::pair key{prefix, local};
         const auto known = byPointers_.find(key);
         if (known != byPointers_.end()) return known->second;
@@ -241,7 +257,6 @@ public:
         return id;
     }
 
-private:
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
@@ -249,6 +264,11 @@ private:
         }
     };
     using Pointers = std::pair<const xmlChar*, const xmlChar*>;
+    struct Recent {
+        const xmlChar* prefix = nullptr;
+        const xmlChar* local = nullptr;  // null: no name yet
+        std::uint32_t id = 0;
+    };
     struct PointersHash {
         std::size_t operator()(const Pointers& p) const {
             const std::hash<const void*> hash;
@@ -258,6 +278,8 @@ private:
     std::vector<std::string>& names_;
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids_;
     std::unordered_map<Pointers, std::uint32_t, PointersHash> byPointers_;
+    static constexpr unsigned kRecentBits = 8;
+    std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
     std::string scratch_;
 };
 
