@@ -231,7 +231,7 @@ public:
     std::uint32_t internQualified(const xmlChar* prefix, const xmlChar* local) {
         // Fibonacci hashing spreads the pointers, which share their low bits, over the table.
         constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15U;
-        const std::size_t slot = static_cast<std::size_t>(
+        const auto slot = static_cast<std::size_t>(
             (reinterpret_cast<std::uintptr_t>(local) * kSpread) >> (64U - kRecentBits));
         Recent& recent = recent_[slot];
         if (local != nullptr && recent.local == local && recent.prefix == prefix) return recent.id;
