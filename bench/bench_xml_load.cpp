@@ -6,13 +6,17 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/xml/loader/xml_verb.h"
+#include "platform/text/collation.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -21,7 +25,8 @@ using parlan::xml::TXMLVerb;
 
 // A language with `items` dictionary words over 100 verb types, 24 tenses and `steps` code
 // steps (every tenth type inherits from the one before it), with groups and an input table.
-std::string Definition(std::int64_t items, std::int64_t steps) {
+// With `ordered`, the words are written in the order of the collation, as real dictionaries are.
+std::string Definition(std::int64_t items, std::int64_t steps, bool ordered = false) {
     std::mt19937 rng(1);
     std::uniform_int_distribution<int> letter(0, 25), length(3, 9), type(1, 100);
     std::string xml =
@@ -37,11 +42,22 @@ std::string Definition(std::int64_t items, std::int64_t steps) {
                "' type='" + std::to_string(t % 4) + "'>Tense " + std::to_string(t) + "</t>\n";
     }
     xml += "</tenses>\n<items>\n";
+    std::vector<std::string> words;
+    words.reserve(static_cast<std::size_t>(items));
     for (std::int64_t i = 0; i < items; ++i) {
         std::string word;
         for (int n = length(rng); n > 0; --n) word += static_cast<char>('a' + letter(rng));
+        words.push_back(word + "ar");
+    }
+    if (ordered) {
+        std::stable_sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
+            return parlan::text::compareText(parlan::text::toUtf16(a), parlan::text::toUtf16(b)) <
+                   0;
+        });
+    }
+    for (std::int64_t i = 0; i < items; ++i) {
         xml += "<i type='" + std::to_string(type(rng)) + "' id='" + std::to_string(i) +
-               "' checks='c1/c2' tensemask='1111'>" + word + "ar</i>\n";
+               "' checks='c1/c2' tensemask='1111'>" + words[static_cast<std::size_t>(i)] + "</i>\n";
     }
     xml += "</items>\n<code>\n";
     for (std::int64_t s = 0; s < steps; ++s) {
@@ -69,13 +85,13 @@ std::string Definition(std::int64_t items, std::int64_t steps) {
 
 class DefinitionFile {
 public:
-    DefinitionFile(std::int64_t items, std::int64_t steps) {
+    DefinitionFile(std::int64_t items, std::int64_t steps, bool ordered = false) {
         std::string pattern = (std::filesystem::temp_directory_path() / "benchxmlXXXXXX").string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0) throw std::runtime_error("mkstemp");
         close(fd);
         path_ = pattern;
-        std::ofstream(path_, std::ios::binary) << Definition(items, steps);
+        std::ofstream(path_, std::ios::binary) << Definition(items, steps, ordered);
         bytes_ = static_cast<std::int64_t>(std::filesystem::file_size(path_));
     }
     ~DefinitionFile() { std::remove(path_.c_str()); }
@@ -156,9 +172,34 @@ void BM_StepLookups(benchmark::State& state) {
 
 // Sizes: dictionary items, code steps. The order keeps the peak memory of the large case
 // from hiding the small one's.
+// The first load of the part of speech on a freshly opened file, with the dictionary written in
+// collation order (range 1 = 1) or not (0): the load that a client's first word count pays.
+void BM_FirstSelectPartOfSpeech(benchmark::State& state) {
+    const DefinitionFile file(state.range(0), 2000, state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto verb = std::make_unique<TXMLVerb>();
+        verb->LoadFile(file.Path());
+        verb->LoadLanguage(u"Bench", u"");
+        state.ResumeTiming();
+        verb->SelectPartOfSpeech(u"verbs");
+        if (verb->Items().size() != static_cast<std::size_t>(state.range(0)))
+            state.SkipWithError("the dictionary did not load");
+        state.PauseTiming();
+        verb.reset();
+        state.ResumeTiming();
+    }
+}
+
 #define PARLAN_SIZES ->Args({5000, 200})->Args({50000, 2000})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OpenAndSelect) PARLAN_SIZES->Iterations(3);
 BENCHMARK(BM_SelectPartOfSpeech) PARLAN_SIZES;
+BENCHMARK(BM_FirstSelectPartOfSpeech)
+    ->Args({7000, 1})
+    ->Args({7000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepLookups)->Args({50000, 2000})->Unit(benchmark::kMicrosecond);
 #undef PARLAN_SIZES
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -224,7 +225,22 @@ public:
     // prefix:local, or local alone without a prefix. libxml2 hands names out of its dictionary,
     // one pointer per distinct name, and the strings outlive the parse, so the pair of pointers
     // finds a name again without hashing its text.
+    //
+    // A document uses few names over and over: a small table by the local name's pointer
+    // answers nearly every call before the map is asked.
     std::uint32_t internQualified(const xmlChar* prefix, const xmlChar* local) {
+        // Fibonacci hashing spreads the pointers, which share their low bits, over the table.
+        constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15U;
+        const auto slot = static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(local) * kSpread) >> (64U - kRecentBits));
+        Recent& recent = recent_[slot];
+        if (local != nullptr && recent.local == local && recent.prefix == prefix) return recent.id;
+        recent = {prefix, local, internByPointers(prefix, local)};
+        return recent.id;
+    }
+
+private:
+    std::uint32_t internByPointers(const xmlChar* prefix, const xmlChar* local) {
         const std::pair key{prefix, local};
         const auto known = byPointers_.find(key);
         if (known != byPointers_.end()) return known->second;
@@ -241,7 +257,6 @@ public:
         return id;
     }
 
-private:
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
@@ -249,6 +264,11 @@ private:
         }
     };
     using Pointers = std::pair<const xmlChar*, const xmlChar*>;
+    struct Recent {
+        const xmlChar* prefix = nullptr;
+        const xmlChar* local = nullptr;  // null: no name yet
+        std::uint32_t id = 0;
+    };
     struct PointersHash {
         std::size_t operator()(const Pointers& p) const {
             const std::hash<const void*> hash;
@@ -258,6 +278,8 @@ private:
     std::vector<std::string>& names_;
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids_;
     std::unordered_map<Pointers, std::uint32_t, PointersHash> byPointers_;
+    static constexpr unsigned kRecentBits = 8;
+    std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
     std::string scratch_;
 };
 
@@ -1142,13 +1164,58 @@ bool Node::appendAttribute(std::string_view utf8Name, std::u16string& out) const
     if (index_ == kNoNode) return false;
     const Attribute* a = findAttribute(*doc_, index_, utf8Name);
     if (a == nullptr) return false;
-    // Nearly every value is plain text: convert it in place.
-    if (a->valueNodes == kNoNode) {
-        text::appendUtf16(out, valueOf(*doc_, *a));
-    } else {
-        text::appendUtf16(out, attributeUtf8(*doc_, *a));
-    }
+    AttributeValue(doc_.get(), a).appendTo(out);
     return true;
+}
+
+void Node::findAttributes(const AttributeNames& names, std::span<AttributeValue> found) const {
+    std::fill(found.begin(), found.end(), AttributeValue());
+    if (index_ == kNoNode) return;
+    const Tree& tree = *doc_;
+    const Entry& element = tree.nodes[index_];
+    if (element.kind() != NodeKind::Element) return;
+    if (names.doc_ != doc_) {
+        for (std::size_t k = 0; k < found.size() && k < names.names_.size(); ++k)
+            found[k] = AttributeValue(&tree, findAttribute(tree, index_, names.names_[k]));
+        return;
+    }
+    for (std::uint32_t a = element.begin; a < element.begin + element.size; ++a) {
+        const std::uint32_t position = names.positions_[tree.attributes[a].name];
+        // As findAttribute answers, the first of a name counts.
+        if (position != 0 && position <= found.size() && !found[position - 1])
+            found[position - 1] = AttributeValue(&tree, &tree.attributes[a]);
+    }
+}
+
+// ---- AttributeNames, AttributeValue ----------------------------------------------------------
+
+AttributeNames::AttributeNames(const Node& ofDocument,
+                               std::initializer_list<std::string_view> names)
+    : doc_(ofDocument.doc_), names_(names) {
+    if (!doc_) return;
+    positions_.assign(doc_->names.size(), 0);
+    for (std::uint32_t id = 0; id < doc_->names.size(); ++id) {
+        const auto match = std::find(names_.begin(), names_.end(), doc_->names[id]);
+        if (match != names_.end())
+            positions_[id] = static_cast<std::uint32_t>(match - names_.begin()) + 1;
+    }
+}
+
+std::string_view AttributeValue::utf8(std::string& expanded) const {
+    if (attribute_ == nullptr) return {};
+    if (attribute_->valueNodes == kNoNode) return valueOf(*tree_, *attribute_);
+    expanded = attributeUtf8(*tree_, *attribute_);
+    return expanded;
+}
+
+void AttributeValue::appendTo(std::u16string& out) const {
+    if (attribute_ == nullptr) return;
+    // Nearly every value is plain text: convert it in place.
+    if (attribute_->valueNodes == kNoNode) {
+        text::appendUtf16(out, valueOf(*tree_, *attribute_));
+    } else {
+        text::appendUtf16(out, attributeUtf8(*tree_, *attribute_));
+    }
 }
 
 std::vector<std::string> Node::attributeNames() const {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ namespace parlan::dom {
 namespace detail {
 // The parsed document: every node in one array, every text in one pool (dom.cpp).
 class Tree;
+struct Attribute;
 using TreePtr = std::shared_ptr<const Tree>;
 // Index of "no node" in a tree's node array.
 inline constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
@@ -39,6 +41,43 @@ enum class NodeKind {
 };
 
 class Node;
+
+/// An attribute that `Node::findAttributes` found, or none; valid while its document is held.
+class AttributeValue {
+public:
+    AttributeValue() = default;
+    explicit operator bool() const { return attribute_ != nullptr; }
+    /// Appends the value in UTF-16 to out; nothing for no attribute.
+    void appendTo(std::u16string& out) const;
+    /// The value in UTF-8: a view of the document's text, or of `expanded` for a value built
+    /// from entity references; empty for no attribute.
+    std::string_view utf8(std::string& expanded) const;
+
+private:
+    friend class Node;
+    AttributeValue(const detail::Tree* tree, const detail::Attribute* attribute)
+        : tree_(tree), attribute_(attribute) {}
+    const detail::Tree* tree_ = nullptr;
+    const detail::Attribute* attribute_ = nullptr;
+};
+
+/// Attribute names that a reader asks of many elements of one document, matched once to the
+/// names the document holds: each element's attributes are then found in one pass over them,
+/// without comparing any text. Asked of an element of another document, the names are looked
+/// up one by one and the answers are the same.
+class AttributeNames {
+public:
+    /// `names` (distinct, UTF-8) must outlive this object.
+    AttributeNames(const Node& ofDocument, std::initializer_list<std::string_view> names);
+    std::size_t size() const { return names_.size(); }
+
+private:
+    friend class Node;
+    detail::TreePtr doc_;
+    std::vector<std::string_view> names_;
+    // By the document's number of a name: its position in names_ plus one, 0 for none.
+    std::vector<std::uint32_t> positions_;
+};
 
 /// Forward range over the children of a node, optionally only its elements.
 class ChildRange {
@@ -127,6 +166,10 @@ public:
     /// Appends the attribute's value in UTF-16 to out; false, with out unchanged, when the
     /// element lacks it. Spares a loader that builds one line from many values a string each.
     bool appendAttribute(std::string_view utf8Name, std::u16string& out) const;
+    /// The element's attributes of `names` in one pass: `found[k]` is the one named k-th in
+    /// `names`, none when the element lacks it (or is no element). Positions past `found` are
+    /// not looked for.
+    void findAttributes(const AttributeNames& names, std::span<AttributeValue> found) const;
     /// The qualified names of the element's attributes in document order.
     std::vector<std::string> attributeNames() const;
 
@@ -144,6 +187,7 @@ public:
 private:
     friend class Document;
     friend class ChildRange;
+    friend class AttributeNames;
     Node(detail::TreePtr doc, std::uint32_t index) : doc_(std::move(doc)), index_(index) {}
 
     detail::TreePtr doc_;

@@ -3,6 +3,8 @@
 
 #include "engine/xml/loader/xml_verb.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <ctime>
 #include <new>
@@ -149,6 +151,22 @@ std::int32_t TXMLVerb::GetIntAttribute(const dom::Node& node, std::string_view n
     const std::optional<std::u16string> value = node.attribute(name);
     if (!value) return 0;
     return StrToInt(*value);
+}
+
+std::int32_t TXMLVerb::GetIntAttribute(const dom::AttributeValue& value) {
+    if (!value) return 0;
+    std::string expanded;
+    const std::string_view utf8 = value.utf8(expanded);
+    // Numbers are short and ASCII, which reads alike in UTF-16: widened on the stack, they are
+    // read without a string of their own. Anything else is read as its UTF-16 text, which the
+    // message of a value that is no number quotes.
+    std::array<char16_t, 16> units{};
+    if (utf8.size() <= units.size() &&
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::copy(utf8.begin(), utf8.end(), units.begin());
+        return StrToInt(std::u16string_view(units.data(), utf8.size()));
+    }
+    return StrToInt(text::toUtf16(utf8));
 }
 
 std::u16string TXMLVerb::GetStrAttribute(const dom::Node& node, std::string_view name) {

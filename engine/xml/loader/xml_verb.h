@@ -274,6 +274,11 @@ private:
 /// collator run per comparison. A word that is exactly some line's word does not even need its
 /// key: equal texts have equal keys, so the search lands at the start of the run of lines
 /// whose words' keys equal that line's, which an index of the exact words finds directly.
+///
+/// Dictionaries are mostly written in order, and their lines then need no key to be sorted;
+/// their keys are made when first asked for (a lookup of a word that no line has), which may
+/// never happen. Like the loader's other caches they are made in a const member: one object
+/// is used by one thread at a time.
 class TItemKeys {
 public:
     /// Where one key lies in the buffer (bytes `begin` to `end`).
@@ -285,27 +290,44 @@ public:
     void Clear();
     /// Takes the keys: `bytes` holds them in any order, `spans` says where item i's lies.
     void Assign(std::string bytes, std::vector<Span> spans);
-    std::size_t Size() const { return FSpans.size(); }
+    /// The keys will be those of the words of `items`, made on first use; `items` must stay
+    /// as they are until `Clear` or `Assign`.
+    void Defer(const TItemLines& items);
+    std::size_t Size() const {
+        MakeDeferred();
+        return FSpans.size();
+    }
     std::string_view operator[](std::size_t i) const {
+        MakeDeferred();
         return std::string_view(FBytes).substr(FSpans[i].begin, FSpans[i].end - FSpans[i].begin);
     }
     /// The first position whose key does not sort before `key` (bytes compared unsigned, a
     /// proper prefix first); `Size()` when there is none.
     std::size_t LowerBound(std::string_view key) const;
 
-    /// Indexes the exact words of `items`, the sorted lines these keys were made for.
-    void IndexWords(const TItemLines& items);
+    /// Indexes the exact words of `items`, the sorted lines these keys are for;
+    /// `sameKeyAsPrevious[i]` tells whether line i's word has the key of line i - 1's.
+    void IndexWords(const TItemLines& items, std::vector<bool> sameKeyAsPrevious);
     /// `LowerBound` of the key of `word` found without making that key, when some line's word
     /// is exactly `word`; nothing otherwise (also before `IndexWords`).
     std::optional<std::size_t> ExactWordPosition(const TItemLines& items,
                                                  std::u16string_view word) const;
 
 private:
-    std::string FBytes;
-    std::vector<Span> FSpans;
+    void MakeDeferred() const {
+        if (FPending != nullptr) MakeKeys();
+    }
+    void MakeKeys() const;
+
+    mutable std::string FBytes;
+    mutable std::vector<Span> FSpans;
+    // The lines whose words' keys are still to be made, or null.
+    mutable const TItemLines* FPending = nullptr;
     // Open addressing over the lines' words: a line number plus one, 0 for a free slot; the
     // size is a power of two at least twice the number of lines.
     memory::LargeVector<std::uint32_t> FWordSlots;
+    // Per line: its word's key equals the previous line's (lines whose words collate alike).
+    std::vector<bool> FSameKeyAsPrevious;
 };
 
 /// Loader and interpreter of one XML language definition.
@@ -332,6 +354,8 @@ public:
     void ReadInfoFlags();
     /// The attribute as a decimal integer; 0 when absent.
     static std::int32_t GetIntAttribute(const dom::Node& node, std::string_view name);
+    /// The same for an attribute found with `dom::Node::findAttributes`.
+    static std::int32_t GetIntAttribute(const dom::AttributeValue& value);
     /// The attribute's text; empty when absent.
     static std::u16string GetStrAttribute(const dom::Node& node, std::string_view name);
 

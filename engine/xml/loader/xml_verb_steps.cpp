@@ -2,6 +2,7 @@
 
 #include "engine/xml/loader/xml_verb.h"
 
+#include <array>
 #include <map>
 #include <stdexcept>
 
@@ -58,8 +59,9 @@ void AppendStepText(std::u16string& out, std::u16string_view command, char16_t l
 }
 
 // `type` and `tense` are required: absent reads as no integer at all.
-std::int32_t RequiredInt(const dom::Node& node, std::string_view name) {
-    return StrToInt(node.attribute(name).value_or(std::u16string()));
+std::int32_t RequiredInt(const dom::AttributeValue& value) {
+    if (!value) return StrToInt(u"");
+    return TXMLVerb::GetIntAttribute(value);
 }
 
 }  // namespace
@@ -74,21 +76,26 @@ void TXMLVerb::CompileCode(const dom::Node& code) {
     std::u16string command;
     std::u16string text;
     std::u16string step;
+    enum { kType, kCommand, kInherits, kTense, kMask, kCount };
+    const dom::AttributeNames fields(
+        code, {names::kType, names::kCommand, names::kInherits, names::kTense, names::kMask});
+    std::array<dom::AttributeValue, kCount> found;
     for (const dom::Node child : code.elements()) {
-        const std::int32_t type = RequiredInt(child, names::kType);
+        child.findAttributes(fields, found);
+        const std::int32_t type = RequiredInt(found[kType]);
         if (type < 0) throw ConvertError("negative verb type");
         FCode.Extend(type);
         command.clear();
-        child.appendAttribute(names::kCommand, command);
+        found[kCommand].appendTo(command);
         const char16_t letter = CommandLetter(command);
-        const std::int32_t inherits = GetIntAttribute(child, names::kInherits);
+        const std::int32_t inherits = GetIntAttribute(found[kInherits]);
         if (inherits != 0) {
             inheritance[type] = {letter, inherits};
             continue;
         }
         text.clear();
         child.appendText(text);
-        const std::int32_t tense = RequiredInt(child, names::kTense);
+        const std::int32_t tense = RequiredInt(found[kTense]);
         counter = tense != previousTense ? 1 : counter + 1;
         previousTense = tense;
         if (counter > FMaxStep) FMaxStep = counter;
@@ -97,7 +104,7 @@ void TXMLVerb::CompileCode(const dom::Node& code) {
         step.clear();
         AppendStepKey(step, tense, letter, counter);
         step += u'[';
-        child.appendAttribute(names::kMask, step);
+        found[kMask].appendTo(step);
         step += u"]{";
         AppendStepText(step, command, letter, text);
         step += u"}/";

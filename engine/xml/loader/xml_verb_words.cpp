@@ -74,6 +74,110 @@ std::uint64_t KeyHead(std::string_view key) {
     return head;
 }
 
+// The order of dictionary lines that a stable sort by the collation gives (position ->
+// line), and per position whether the line's word collates as the previous line's, worked
+// out with the collator alone; nothing when too many lines are out of place for that to pay.
+//
+// Dictionaries are mostly written in order, with a few words placed by another convention
+// (an accented word before its plain twin). Collating each line with the last line in order
+// finds the lines out of place; only those are sorted and then placed among the others by
+// binary search, where making every word's sort key costs several collations per line.
+struct LineOrder {
+    std::vector<std::uint32_t> order;
+    std::vector<bool> sameWordKey;
+};
+
+std::optional<LineOrder> OrderNearlySorted(const TItemLines& items,
+                                           const text::Collation& collation) {
+    const std::size_t count = items.size();
+    // A line out of place costs a few dozen collations to sort and place, a sort key a few:
+    // past this share, sorting by keys is cheaper.
+    const std::size_t maxStrays = count / 16;
+    constexpr std::size_t kStraysTogether = 8;
+    // Whether line b may follow line a, and whether their words collate alike; words hold no
+    // TAB, so comparing them compares the lines' first fields, and most pairs differ there.
+    struct Step {
+        bool inOrder;
+        bool sameWord;
+    };
+    const auto step = [&](std::uint32_t a, std::uint32_t b) -> Step {
+        const int words = collation.compare(items.Word(a), items.Word(b));
+        if (words != 0) return {words < 0, false};
+        return {collation.compare(items[a], items[b]) <= 0, true};
+    };
+    // The lines in order, each with whether its word collates as the previous kept line's.
+    std::vector<std::uint32_t> kept;
+    std::vector<bool> keptSameWord;
+    std::vector<std::uint32_t> strays;
+    kept.reserve(count);
+    keptSameWord.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Step next{true, false};
+        if (!kept.empty()) next = step(kept.back(), i);
+        if (!next.inOrder) {
+            // A line that fits after the one before the last shows the last out of place
+            // (a word far ahead of its neighbours), which would otherwise strand every line
+            // after it.
+            const Step instead =
+                kept.size() >= 2 ? step(kept[kept.size() - 2], i) : Step{true, false};
+            if (instead.inOrder) {
+                strays.push_back(kept.back());
+                kept.pop_back();
+                keptSameWord.pop_back();
+                next = instead;
+            }
+        }
+        if (next.inOrder) {
+            kept.push_back(i);
+            keptSameWord.push_back(next.sameWord);
+        } else {
+            strays.push_back(i);
+        }
+        // Lines in no order show it early: the share is held from the start, with room for
+        // a few strays together.
+        if (strays.size() > std::min(maxStrays, kStraysTogether + i / 16)) return std::nullopt;
+    }
+
+    // Lines that compare equal keep their document order: the kept lines are in order of
+    // (line, position in the document), the strays are sorted so, and so is their merge.
+    const auto lineLess = [&](std::uint32_t a, std::uint32_t b) {
+        const int lines = collation.compare(items[a], items[b]);
+        return lines < 0 || (lines == 0 && a < b);
+    };
+    std::sort(strays.begin(), strays.end(), lineLess);
+    LineOrder result;
+    result.order.reserve(count);
+    result.sameWordKey.reserve(count);
+    const auto append = [&](std::uint32_t line, std::optional<bool> sameWord) {
+        if (result.order.empty()) {
+            sameWord = false;
+        } else if (!sameWord) {
+            sameWord = collation.compare(items.Word(result.order.back()), items.Word(line)) == 0;
+        }
+        result.order.push_back(line);
+        result.sameWordKey.push_back(*sameWord);
+    };
+    std::size_t next = 0;
+    bool afterKept = false;
+    const auto appendKept = [&](std::size_t end) {
+        for (; next < end; ++next) {
+            // Only a kept line right after the kept line before it knows its neighbour.
+            append(kept[next], afterKept ? std::optional<bool>(keptSameWord[next]) : std::nullopt);
+            afterKept = true;
+        }
+    };
+    for (const std::uint32_t stray : strays) {
+        const auto before =
+            std::partition_point(kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end(),
+                                 [&](std::uint32_t line) { return lineLess(line, stray); });
+        appendKept(static_cast<std::size_t>(before - kept.begin()));
+        append(stray, std::nullopt);
+        afterKept = false;
+    }
+    appendKept(kept.size());
+    return result;
+}
+
 }  // namespace
 
 void BracesToParenthesesIn(std::span<char16_t> text) {
@@ -262,31 +366,37 @@ void TXMLVerb::LoadItems() {
     // Each line is made in one reused buffer and copied into the list: the fields go in the
     // order of `ItemField`, as `RecordLine` would write them.
     std::u16string line;
+    enum { kType, kId, kChecks, kImetransducer, kSetvariable, kContext, kTensemask, kCount };
+    const dom::AttributeNames fields(
+        items, {names::kType, names::kId, names::kChecks, names::kImetransducer,
+                names::kSetvariable, names::kContext, names::kTensemask});
+    std::array<dom::AttributeValue, kCount> found;
     for (const dom::Node item : items.elements()) {
+        item.findAttributes(fields, found);
         // The numbers are read first: a bad one ends the load before its line is begun.
-        const std::int32_t type = GetIntAttribute(item, names::kType);
-        const std::int32_t id = GetIntAttribute(item, names::kId);
+        const std::int32_t type = GetIntAttribute(found[kType]);
+        const std::int32_t id = GetIntAttribute(found[kId]);
         // Values are appended where they go: an absent attribute is an empty field.
         line.clear();
         item.appendText(line);
         line += kTab;
         AppendDecimal(line, type);
         line += kTab;
-        item.appendAttribute(names::kChecks, line);
+        found[kChecks].appendTo(line);
         // The line's checks field always ends with a slash.
         if (line.back() != u'/') line += u'/';
         line += kTab;
         const std::size_t transducer = line.size();
-        item.appendAttribute(names::kImetransducer, line);
+        found[kImetransducer].appendTo(line);
         BracesToParenthesesIn(std::span(line).subspan(transducer));
         line += kTab;
-        item.appendAttribute(names::kSetvariable, line);
+        found[kSetvariable].appendTo(line);
         line += kTab;
         AppendDecimal(line, id);
         line += kTab;
-        item.appendAttribute(names::kContext, line);
+        found[kContext].appendTo(line);
         line += kTab;
-        item.appendAttribute(names::kTensemask, line);
+        found[kTensemask].appendTo(line);
         FItems.push_back(line);
     }
     SortItems();
@@ -294,16 +404,25 @@ void TXMLVerb::LoadItems() {
 }
 
 void TXMLVerb::SortItems() {
-    // The lookup binary-searches these lines with the same comparison. Sorting by sort keys
-    // costs one collation per line instead of one per comparison; lines the comparison finds
-    // equal keep their document order.
+    // The lookup binary-searches these lines with the same comparison, and lines it finds
+    // equal keep their document order. Lines put in order without keys get them made only if
+    // a lookup needs them (a word that no line has), which may never happen.
+    const text::Collation& collation = text::sharedCollation();
+    const std::size_t count = FItems.size();
+    if (std::optional<LineOrder> ordered = OrderNearlySorted(FItems, collation)) {
+        FItems.Reorder(std::move(ordered->order));
+        FItemKeys.Defer(FItems);
+        FItemKeys.IndexWords(FItems, std::move(ordered->sameWordKey));
+        return;
+    }
+    std::vector<bool> sameKey(count, false);
+
+    // Sorting by sort keys costs one collation per line instead of one per comparison.
     //
     // A line's key begins with its word's key, and a word's key is never a proper prefix of
     // another's; so the words' keys order the lines, and only lines whose words compare equal
     // need the key of the whole line. The words' keys stay for the lookup, in one buffer in
     // document order; only their places move with the lines.
-    const text::Collation& collation = text::sharedCollation();
-    const std::size_t count = FItems.size();
     std::string bytes;
     bytes.reserve(count * 32);
     struct Entry {
@@ -331,7 +450,7 @@ void TXMLVerb::SortItems() {
         if (a.head != b.head) return a.head < b.head;
         return keyOf(a) < keyOf(b);
     };
-    // Dictionaries are mostly written in order, and a stable sort would not move a sorted list.
+    // Lines may be in order by their words and still need their other fields to sort.
     if (!std::is_sorted(entries.begin(), entries.end(), byWord))
         std::stable_sort(entries.begin(), entries.end(), byWord);
     std::vector<std::pair<std::string, Entry>> lineKeys;
@@ -339,6 +458,7 @@ void TXMLVerb::SortItems() {
         auto runEnd = run + 1;
         while (runEnd != entries.end() && keyOf(*runEnd) == keyOf(*run)) ++runEnd;
         if (runEnd - run > 1) {
+            for (auto it = run + 1; it != runEnd; ++it) sameKey[it - entries.begin()] = true;
             lineKeys.clear();
             for (auto it = run; it != runEnd; ++it)
                 lineKeys.emplace_back(collation.sortKey(FItems[it->line]), *it);
@@ -362,7 +482,7 @@ void TXMLVerb::SortItems() {
     entries.shrink_to_fit();
     FItems.Reorder(std::move(order));
     FItemKeys.Assign(std::move(bytes), std::move(keys));
-    FItemKeys.IndexWords(FItems);
+    FItemKeys.IndexWords(FItems, std::move(sameKey));
 }
 
 void TItemLines::clear() {
@@ -407,16 +527,47 @@ void TItemLines::Reorder(std::vector<std::uint32_t> order) {
 void TItemKeys::Clear() {
     FBytes.clear();
     FSpans.clear();
+    FPending = nullptr;
     FWordSlots.clear();
+    FSameKeyAsPrevious.clear();
 }
 
 void TItemKeys::Assign(std::string bytes, std::vector<Span> spans) {
     FBytes = std::move(bytes);
     FSpans = std::move(spans);
+    FPending = nullptr;
     FWordSlots.clear();
+    FSameKeyAsPrevious.clear();
+}
+
+void TItemKeys::Defer(const TItemLines& items) {
+    Assign({}, {});
+    FPending = &items;
+}
+
+void TItemKeys::MakeKeys() const {
+    const TItemLines& items = *FPending;
+    const text::Collation& collation = text::sharedCollation();
+    std::string bytes;
+    std::vector<Span> spans;
+    bytes.reserve(items.size() * 32);
+    spans.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t begin = bytes.size();
+        collation.appendSortKey(items.Word(i), bytes);
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("Dictionary too large to search");
+        spans.push_back(
+            {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(bytes.size())});
+    }
+    // Taken only when whole, so that a failure leaves them to be made again.
+    FBytes = std::move(bytes);
+    FSpans = std::move(spans);
+    FPending = nullptr;
 }
 
 std::size_t TItemKeys::LowerBound(std::string_view key) const {
+    MakeDeferred();
     // string_view compares char as unsigned bytes, the order the keys are made for.
     std::size_t first = 0;
     std::size_t count = FSpans.size();
@@ -432,12 +583,14 @@ std::size_t TItemKeys::LowerBound(std::string_view key) const {
     return first;
 }
 
-void TItemKeys::IndexWords(const TItemLines& items) {
+void TItemKeys::IndexWords(const TItemLines& items, std::vector<bool> sameKeyAsPrevious) {
     FWordSlots.clear();
+    FSameKeyAsPrevious.clear();
     // Slots hold 32-bit line numbers; a dictionary beyond them is searched by keys alone.
-    if (items.empty() || items.size() != Size() ||
+    if (items.empty() || items.size() != sameKeyAsPrevious.size() ||
         items.size() >= std::numeric_limits<std::uint32_t>::max() / 2)
         return;
+    FSameKeyAsPrevious = std::move(sameKeyAsPrevious);
     std::size_t capacity = 1;
     while (capacity < 2 * items.size()) capacity *= 2;
     FWordSlots.assign(capacity, 0);
@@ -454,7 +607,7 @@ void TItemKeys::IndexWords(const TItemLines& items) {
 
 std::optional<std::size_t> TItemKeys::ExactWordPosition(const TItemLines& items,
                                                         std::u16string_view word) const {
-    if (FWordSlots.empty() || items.size() != Size()) return std::nullopt;
+    if (FWordSlots.empty() || items.size() != FSameKeyAsPrevious.size()) return std::nullopt;
     const std::size_t mask = FWordSlots.size() - 1;
     for (std::size_t slot = std::hash<std::u16string_view>{}(word)&mask; FWordSlots[slot] != 0;
          slot = (slot + 1) & mask) {
@@ -462,7 +615,7 @@ std::optional<std::size_t> TItemKeys::ExactWordPosition(const TItemLines& items,
         if (items.Word(at) != word) continue;
         // Lines whose words collate alike (case variants of one length) share the key and sit
         // together; the search lands on the first of them.
-        while (at > 0 && (*this)[at - 1] == (*this)[at]) --at;
+        while (at > 0 && FSameKeyAsPrevious[at]) --at;
         return at;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -297,6 +298,141 @@ TEST(LoaderItems, LinesAndKeysMatchThePlainStableSort) {
     }
 }
 
+// Dictionaries written in order, or with a few lines out of place, are put in order by the
+// collator alone and make their keys only when asked; any other order is sorted by keys. Each
+// document order must give the lines of the plain stable sort (lines that compare equal, such as
+// case variants, in document order), the keys of their words, and for every word a lookup start
+// at the first line whose word's key is not below the word's.
+TEST(LoaderItems, EveryDocumentOrderGivesThePlainStableSortAndLookupStarts) {
+    struct Item {
+        std::string word;
+        int type;
+    };
+    // Case variants of one length compare equal; accents differ at the second level only.
+    std::vector<Item> inOrder;
+    for (const char* ending : {"", "ai", "Ons"}) {
+        for (const Item& stem : std::initializer_list<Item>{
+                 {"a", 1},      {"A", 1},        {"á", 1},        {"ab", 2},      {"aB", 2},
+                 {"Ab", 1},     {"asséner", 1},  {"assener", 1},  {"asseoir", 3}, {"b", 1},
+                 {"B", 1},      {"ba", 1},       {"é", 1},        {"e", 2},       {"E", 2},
+                 {"ée", 1},     {"manger", 1},   {"Manger", 1},   {"mangér", 1},  {"parler", 2},
+                 {"Parler", 2}, {"parler", 1},   {"PARLER", 1},   {"parlé", 1},   {"partir", 4},
+                 {"plaçer", 1}, {"placer", 1},   {"rançon", 1},   {"ranger", 1},  {"savoir", 5},
+                 {"Savoir", 5}, {"se taire", 1}, {"se-taire", 1}, {"taire", 1},   {"tenir", 6},
+                 {"venir", 6},  {"Venir", 6},    {"vêtir", 6},    {"z", 1},       {"Z", 1}})
+            inOrder.push_back({stem.word + ending, stem.type});
+    }
+    // The type follows the word in a line: this is the order the lines take.
+    std::stable_sort(inOrder.begin(), inOrder.end(), [](const Item& a, const Item& b) {
+        const auto line = [](const Item& item) {
+            return text::toUtf16(item.word + "\t" + std::to_string(item.type));
+        };
+        return text::compareText(line(a), line(b)) < 0;
+    });
+    const auto moved = [&inOrder](std::size_t from, std::size_t to) {
+        std::vector<Item> items = inOrder;
+        const Item item = items[from];
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(from));
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(to), item);
+        return items;
+    };
+    const auto swapped = [&inOrder](std::initializer_list<std::size_t> firsts) {
+        std::vector<Item> items = inOrder;
+        for (const std::size_t first : firsts) std::swap(items[first], items[first + 1]);
+        return items;
+    };
+    const std::size_t last = inOrder.size() - 1;
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"one item", {{"Parler", 2}}},
+        {"in order", inOrder},
+        {"equal lines the other way round", swapped({0, 9, 19, 60})},
+        {"reversed", std::vector<Item>(inOrder.rbegin(), inOrder.rend())},
+        {"one line moved to the end", moved(1, last)},
+        {"the first line moved to the end", moved(0, last)},
+        {"the last line moved to the front", moved(last, 0)},
+        {"a line moved far back", moved(last - 1, 2)},
+        {"a line moved far ahead", moved(3, last - 5)},
+        {"lines moved to the end, the last first",
+         [&] {
+             std::vector<Item> items;
+             for (std::size_t i = 0; i < inOrder.size(); ++i)
+                 if (i % 30 != 7) items.push_back(inOrder[i]);
+             for (std::size_t i = inOrder.size(); i-- > 0;)
+                 if (i % 30 == 7) items.push_back(inOrder[i]);
+             return items;
+         }()},
+        {"neighbours swapped here and there", swapped({3, 12, 20, 30, 47, 88})},
+        {"every other line moved",
+         [&] {
+             std::vector<Item> items;
+             for (std::size_t i = 0; i < inOrder.size(); i += 2) items.push_back(inOrder[i]);
+             for (std::size_t i = 1; i < inOrder.size(); i += 2) items.push_back(inOrder[i]);
+             return items;
+         }()},
+        {"every line twice, in order",
+         [&] {
+             std::vector<Item> items;
+             for (const Item& item : inOrder) items.insert(items.end(), 2, item);
+             return items;
+         }()},
+        {"one word in every case",
+         [] {
+             std::vector<Item> items;
+             items.reserve(40);
+             for (int i = 0; i < 40; ++i)
+                 items.push_back({i % 3 == 0 ? "parler" : i % 3 == 1 ? "PARLER" : "Parler", 2});
+             return items;
+         }()},
+        {"case variants alternating",
+         {{"a", 1}, {"A", 1}, {"a", 1}, {"A", 1}, {"b", 1}, {"B", 1}, {"A", 1}, {"b", 1}}},
+    };
+    for (const Case& c : cases) {
+        std::string xml;
+        for (const Item& item : c.items)
+            xml += "<i type='" + std::to_string(item.type) + "'>" + item.word + "</i>";
+        auto verb = Selected("", Verbs("<tenses/><items>" + xml + "</items><code/>"));
+        verb->SelectPartOfSpeech(u"verbs");
+        const dom::Node itemsNode =
+            verb->LanguageNode().child(names::kWords).child(u"verbs").child(names::kItems);
+        const std::vector<std::u16string> expected = reference::SortedItemLines(itemsNode);
+        const TItemLines& items = verb->Items();
+        const std::vector<std::u16string> lines(items.begin(), items.end());
+        ASSERT_EQ(lines.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(U8(lines[i]), U8(expected[i])) << c.name << " line " << i;
+
+        std::vector<std::string> wordKeys;
+        wordKeys.reserve(expected.size());
+        for (const std::u16string& line : expected)
+            wordKeys.push_back(text::sharedCollation().sortKey(line.substr(0, line.find(u'\t'))));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::u16string_view word = items.Word(i);
+            const std::string key = text::sharedCollation().sortKey(word);
+            const std::size_t start = static_cast<std::size_t>(
+                std::lower_bound(wordKeys.begin(), wordKeys.end(), key) - wordKeys.begin());
+            const std::optional<std::size_t> found =
+                verb->ItemKeys().ExactWordPosition(items, word);
+            ASSERT_TRUE(found.has_value()) << c.name << " word " << U8(word);
+            EXPECT_EQ(*found, start) << c.name << " word " << U8(word);
+        }
+        EXPECT_FALSE(verb->ItemKeys().ExactWordPosition(items, u"parlez").has_value()) << c.name;
+        ASSERT_EQ(verb->ItemKeys().Size(), lines.size()) << c.name;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(verb->ItemKeys()[i], wordKeys[i]) << c.name << " line " << i;
+            EXPECT_EQ(verb->ItemKeys().LowerBound(wordKeys[i]),
+                      static_cast<std::size_t>(
+                          std::lower_bound(wordKeys.begin(), wordKeys.end(), wordKeys[i]) -
+                          wordKeys.begin()))
+                << c.name << " line " << i;
+        }
+    }
+}
+
 // Loading a part of speech again keeps the items loaded whole from the same element of the
 // same document. Random sequences of selections, reloads, language and document changes (one
 // with a bad item) are held against the plain sort of the current element's items.
@@ -361,6 +497,53 @@ TEST(LoaderItems, ReloadKeepsItemsOnlyWhileTheirElementIsTheSame) {
         }
         if (!samePartOfSpeech) {
             EXPECT_NE(verb.ItemsGeneration(), before) << at << ": reloaded";
+        }
+    }
+}
+
+// The numbers of an item (and of a rule step) are read as the integer attribute reader reads
+// the same attribute: the same number, or the same failure quoting the value.
+TEST(LoaderItems, NumbersReadAsTheIntegerAttributeReaderReadsThem) {
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"number", "12"},
+        {"negative", "-3"},
+        {"plus sign", "+4"},
+        {"empty", ""},
+        {"blank before", " 5"},
+        {"letter", "x"},
+        {"other digits", "\u0661\u0662"},
+        {"long with zeros", "00000000000000000000012"},
+        {"too large", "2147483648"},
+        {"character reference", "&#x31;&#x32;"},
+        {"entity", "&seven;"},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = "<!DOCTYPE languages [<!ENTITY seven '7'>]><languages>" +
+                                Language("L", "",
+                                         Verbs(std::string("<tenses/><items><i type='") + c.value +
+                                               "' id='" + c.value + "'>w</i></items><code/>")) +
+                                "</languages>";
+        auto verb = Loaded(xml);
+        verb->LoadLanguage(u"L", u"");
+        verb->SelectPartOfSpeech(u"verbs");
+        const dom::Node item = verb->LanguageNode()
+                                   .child(names::kWords)
+                                   .child(u"verbs")
+                                   .child(names::kItems)
+                                   .child("i");
+        const std::string expected =
+            MessageOf([&] { TXMLVerb::GetIntAttribute(item, names::kType); });
+        const std::string loaded = MessageOf([&] { verb->LoadItems(); });
+        EXPECT_EQ(loaded, expected) << c.name;
+        if (expected == "(no exception)") {
+            ASSERT_EQ(verb->Items().size(), 1U) << c.name;
+            const std::u16string number = IntToStr(TXMLVerb::GetIntAttribute(item, names::kType));
+            EXPECT_EQ(U8(verb->Items()[0]), U8(u"w\t" + number + u"\t/\t\t\t" + number + u"\t\t"))
+                << c.name;
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,6 +225,70 @@ TEST(DomNode, AttributesAbsentEmptyAndExpanded) {
     for (const auto& c : cases) {
         EXPECT_EQ(e.attribute(c.attribute), c.expected) << c.name;
         EXPECT_EQ(e.hasAttribute(c.attribute), c.expected.has_value()) << c.name;
+    }
+}
+
+// Checks that the attributes of `asked` found together in room for `room` answers are those
+// found one by one.
+void expectFoundAsOneByOne(const Node& node, const parlan::dom::AttributeNames& names,
+                           std::initializer_list<std::string_view> asked, std::size_t room,
+                           const std::string& where) {
+    std::vector<parlan::dom::AttributeValue> found(room);
+    node.findAttributes(names, found);
+    std::size_t k = 0;
+    for (const std::string_view name : asked) {
+        if (k == room) break;
+        std::optional<std::u16string> value;
+        if (found[k]) found[k].appendTo(value.emplace());
+        const std::optional<std::u16string> expected = node.attribute(name);
+        EXPECT_EQ(value, expected)
+            << where << ", node \"" << node.name() << "\", " << name << ", room " << room;
+        std::string expanded;
+        EXPECT_EQ(found[k].utf8(expanded), parlan::text::toUtf8(expected.value_or(u"")))
+            << where << ", node \"" << node.name() << "\", " << name << ", room " << room
+            << ": UTF-8";
+        ++k;
+    }
+}
+
+// Attributes found together through names matched to a document answer as each found by its
+// own name: for every node of each document, names matched to that document, to another one
+// and to none, and room for fewer answers than names.
+TEST(DomNode, AttributesFoundTogetherAnswerAsOneByOne) {
+    struct Case {
+        const char* name;
+        std::string document;
+    };
+    const Case cases[] = {
+        {"plain",
+         "<r a='1' b=''><e type='2' Type='T' checks='x/' id='-3'/> <e id='4'>t</e>"
+         "<f x:t='p' t='q' xmlns:x='urn:x'/><e/><!-- c --><?p d?></r>"},
+        {"values to expand",
+         "<!DOCTYPE r [<!ENTITY who 'world'>]>"
+         "<r><e type='hello &who;' id='&#xE9;' b='x &amp; y'/><e checks='&who;&who;'/></r>"},
+        {"names that are no attributes", "<r><type id='1'>text</type><text type='2'/></r>"},
+    };
+    const std::initializer_list<std::string_view> asked = {"type", "id",   "checks", "b",
+                                                           "x:t",  "Type", "text",   "none"};
+    const Document other = Document::parse("<o id='1' checks='2'/>");
+    for (const Case& c : cases) {
+        const Document doc = Document::parse(c.document);
+        const parlan::dom::AttributeNames own(doc.root(), asked);
+        const parlan::dom::AttributeNames foreign(other.root(), asked);
+        const parlan::dom::AttributeNames unmatched(Node(), asked);
+        std::vector<Node> nodes;
+        const std::function<void(const Node&)> walk = [&](const Node& node) {
+            nodes.push_back(node);
+            for (const Node child : node.childNodes()) walk(child);
+        };
+        walk(doc.root());
+        nodes.emplace_back();
+        for (const auto* names : {&own, &foreign, &unmatched}) {
+            for (const Node& node : nodes) {
+                expectFoundAsOneByOne(node, *names, asked, asked.size(), c.name);
+                expectFoundAsOneByOne(node, *names, asked, 3, c.name);
+            }
+        }
     }
 }
 
