@@ -57,8 +57,7 @@ ole::Variant CachedMember::get(IDispatch* object) const {
 }
 
 ole::Variant CachedMember::get(IDispatch* object, std::int32_t index) const {
-    VARIANT arg;
-    VariantInit(&arg);
+    VARIANT arg{};
     arg.vt = VT_I4;
     arg.lVal = index;
     return invoke(object, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &arg, 1);
