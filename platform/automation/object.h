@@ -55,6 +55,13 @@ public:
     }
     ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG Release() override {
+        // Nearly every object a client walks is dropped by the holder of its only reference. No
+        // other thread can then add or drop one, so that holder needs no locked operation; the
+        // acquire load still orders every other thread's earlier drops before the delete.
+        if (refs_.load(std::memory_order_acquire) == 1) {
+            delete this;
+            return 0;
+        }
         const ULONG r = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (r == 0) delete this;
         return r;
