@@ -81,8 +81,13 @@ public:
     }
     HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override {
-        return invoke(Interface::typeInfo(), static_cast<Interface*>(this), id, lcid, flags, params,
-                      result, excepInfo, argErr);
+        const InterfaceInfo& info = Interface::typeInfo();
+        HRESULT hr;
+        if (detail::tryPlainRead(info, static_cast<Interface*>(this), id, flags, params, result,
+                                 excepInfo, hr))
+            return hr;
+        return invoke(info, static_cast<Interface*>(this), id, lcid, flags, params, result,
+                      excepInfo, argErr);
     }
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
         return riid == Interface::typeInfo().iid ? S_OK : S_FALSE;
