@@ -20,24 +20,25 @@ namespace parlan::ole {
 template <class Interface>
 class DispatchObject : public Interface, public ISupportErrorInfo {
 public:
-    DispatchObject() { moduleObjectCreated(); }
+    DispatchObject() = default;
     DispatchObject(const DispatchObject&) = delete;
     DispatchObject& operator=(const DispatchObject&) = delete;
-    virtual ~DispatchObject() { moduleObjectDestroyed(); }
+    virtual ~DispatchObject() = default;
 
     // Objects are made and dropped at the rate of a client's calls (an item per Item), so their
-    // memory comes from the runtime's per-thread blocks; see parlan_ole_object_alloc. The match
+    // memory comes from the runtime's per-thread blocks, which also count them as the library's
+    // live objects; see allocObject. Every object is made by this operator new (the copy is
+    // deleted and the constructors only run under it), so a block lives exactly as long as its
+    // object, and one whose constructor throws is given back by the operator delete. The match
     // of this operator new is the sized operator delete below (an unsized one at class scope
     // would be chosen instead of it and lose the size).
     // NOLINTNEXTLINE(misc-new-delete-overloads)
     static void* operator new(size_t bytes) {
-        if (void* block = parlan_ole_object_alloc(bytes)) return block;
+        if (void* block = allocObject(bytes)) return block;
         throw std::bad_alloc();
     }
     // The destructor is virtual, so the size is the whole object's, as it was made.
-    static void operator delete(void* block, size_t bytes) noexcept {
-        parlan_ole_object_free(block, bytes);
-    }
+    static void operator delete(void* block, size_t bytes) noexcept { freeObject(block, bytes); }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;

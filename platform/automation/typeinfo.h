@@ -246,8 +246,9 @@ namespace detail {
 /// The commonest late-bound call, answered where the object's Invoke is: a read without
 /// arguments or with one integer index, into an empty result. False (and nothing done) for any
 /// other call, which `invoke` then answers; where both answer, they answer alike.
-[[gnu::always_inline]] inline bool tryPlainRead(const InterfaceInfo& info, void* self, DISPID id, WORD flags,
-                         DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, HRESULT& hr) {
+[[gnu::always_inline]] inline bool tryPlainRead(const InterfaceInfo& info, void* self, DISPID id,
+                                                WORD flags, DISPPARAMS* params, VARIANT* result,
+                                                EXCEPINFO* excepInfo, HRESULT& hr) {
     if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0 ||
         (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0 || !result ||
         result->vt != VT_EMPTY)

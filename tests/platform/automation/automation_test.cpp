@@ -1008,5 +1008,39 @@ TEST(Module, CountsObjectsAcrossThreads) {
     EXPECT_TRUE(moduleCanUnload());
 }
 
+// The runtime's object counters behind each library's count: apart from one another, summed over
+// every thread (those that ended too), and empty again when a counter is handed out anew.
+TEST(ObjectCounters, CountApartOverEveryThreadAndStartEmpty) {
+    const int first = parlan_ole_counter_open();
+    const int second = parlan_ole_counter_open();
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(parlan_ole_counter_total(first), 0);
+
+    parlan_ole_counter_add(first, 3);
+    std::thread([&] {
+        parlan_ole_counter_add(first, -1);
+        parlan_ole_counter_add(second, 2);
+    }).join();
+    EXPECT_EQ(parlan_ole_counter_total(first), 2) << "the ended thread's count stays";
+    EXPECT_EQ(parlan_ole_counter_total(second), 2);
+
+    // A block counted on one thread and given back on another.
+    void* block = parlan_ole_counted_object_alloc(40, second);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(parlan_ole_counter_total(second), 3);
+    std::thread([&] { parlan_ole_counted_object_free(block, 40, second); }).join();
+    EXPECT_EQ(parlan_ole_counter_total(second), 2);
+    EXPECT_EQ(parlan_ole_counter_total(first), 2) << "the other counter is untouched";
+
+    parlan_ole_counter_close(first);
+    const int again = parlan_ole_counter_open();
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(parlan_ole_counter_total(again), 0) << "a counter handed out anew starts empty";
+    parlan_ole_counter_close(again);
+    parlan_ole_counter_close(second);
+}
+
 }  // namespace
 }  // namespace parlan::ole
