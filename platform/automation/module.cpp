@@ -14,7 +14,7 @@ namespace detail {
 
 // Opened when the library loads, before any of its objects can be made. Each library that links
 // this file has its own (its symbols stay hidden), so two libraries in one process count apart.
-const int gModuleCounter = parlan_ole_counter_open();
+const int kModuleCounter = parlan_ole_counter_open();
 
 namespace {
 
@@ -27,7 +27,7 @@ struct CounterCloser {
     CounterCloser() = default;
     CounterCloser(const CounterCloser&) = delete;
     CounterCloser& operator=(const CounterCloser&) = delete;
-    ~CounterCloser() { parlan_ole_counter_close(gModuleCounter); }
+    ~CounterCloser() { parlan_ole_counter_close(kModuleCounter); }
 } gCounterCloser;
 
 }  // namespace
@@ -43,8 +43,8 @@ namespace {
 std::atomic<long> gLocks{0};
 
 void count(long delta) {
-    if (detail::gModuleCounter >= 0) {
-        parlan_ole_counter_add(detail::gModuleCounter, delta);
+    if (detail::kModuleCounter >= 0) {
+        parlan_ole_counter_add(detail::kModuleCounter, delta);
     } else {
         detail::countWithoutCounter(delta);
     }
@@ -66,8 +66,8 @@ void moduleLock(bool lock) noexcept {
     }
 }
 bool moduleCanUnload() noexcept {
-    const long objects = detail::gModuleCounter >= 0
-                             ? parlan_ole_counter_total(detail::gModuleCounter)
+    const long objects = detail::kModuleCounter >= 0
+                             ? parlan_ole_counter_total(detail::kModuleCounter)
                              : detail::gOwnObjects.load(std::memory_order_acquire);
     return objects == 0 && gLocks.load(std::memory_order_acquire) <= 0;
 }

@@ -18,7 +18,7 @@ void moduleObjectDestroyed() noexcept;
 
 namespace detail {
 /// The library's counter in the runtime, or -1 when it had none left.
-extern const int gModuleCounter;
+extern const int kModuleCounter;
 void countWithoutCounter(long delta) noexcept;
 }  // namespace detail
 
@@ -26,14 +26,14 @@ void countWithoutCounter(long delta) noexcept;
 /// when out of memory. Objects are made and dropped at the rate of a client's calls (an item for
 /// every Item), so both the memory and the count come from the runtime's per-thread slots.
 inline void* allocObject(size_t bytes) noexcept {
-    const int counter = detail::gModuleCounter;
+    const int counter = detail::kModuleCounter;
     void* block = parlan_ole_counted_object_alloc(bytes, counter);
     if (block && counter < 0) detail::countWithoutCounter(1);
     return block;
 }
 /// Frees a block of allocObject, from any thread; bytes is the size it was asked for.
 inline void freeObject(void* block, size_t bytes) noexcept {
-    const int counter = detail::gModuleCounter;
+    const int counter = detail::kModuleCounter;
     if (block && counter < 0) detail::countWithoutCounter(-1);
     parlan_ole_counted_object_free(block, bytes, counter);
 }

@@ -123,8 +123,8 @@ TEST(EngineLink, ALaterRootDoesNotReviveTheObjectsOfAnEarlierOne) {
     Object first = NewRoot();
     const Walk earlier(first);
     first.reset();
-    std::vector<Object> later;
-    for (int i = 0; i < 4; ++i) later.push_back(NewRoot());
+    std::vector<Object> later(4);
+    for (Object& root : later) root = NewRoot();
     const Walk current(later.back());
     for (const auto& c : earlier.calls())
         EXPECT_EQ(Read(*c.object, c.member, c.args).description, kReleased) << c.name;

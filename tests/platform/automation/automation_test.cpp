@@ -399,7 +399,8 @@ TEST(Variant, ReleasesTheObjectItHoldsOnEveryWayOut) {
          [](IDispatch* object) {
              Variant held(object);
              const Variant copy(held);
-             EXPECT_EQ(copy.toDispatch().get(), object);
+             held = Variant();
+             EXPECT_EQ(copy.toDispatch().get(), object) << "the copy holds its own reference";
          }},
     };
     for (const Case& c : cases) {
