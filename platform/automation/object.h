@@ -106,10 +106,16 @@ protected:
     /// The interface named in the error information of a failing member.
     virtual const GUID& errorGuid() const { return Interface::typeInfo().iid; }
 
-    /// Runs a member body; an exception becomes a failure status with error information.
+    /// Runs a member body; an exception becomes a failure status with error information. The
+    /// failing interface is asked for only when there is a failure to name it in.
     template <class F>
     HRESULT guard(F&& f) noexcept {
-        return guarded(errorGuid(), std::forward<F>(f));
+        try {
+            f();
+            return S_OK;
+        } catch (...) {
+            return failureFromCurrentException(errorGuid());
+        }
     }
 
 private:
