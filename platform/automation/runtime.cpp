@@ -776,35 +776,50 @@ PARLAN_OLE_API void parlan_ole_object_free(void* block, size_t bytes) {
     if (block) freeObjectBlock(block, bytes);
 }
 
-// Both take the thread's caches once, for the block and for the count.
-PARLAN_OLE_API void* parlan_ole_counted_object_alloc(size_t bytes, int counter) {
-#if PARLAN_RUNTIME_CACHES
-    ThreadCaches& caches = threadCaches();
-    void* block = caches.objects.take(bytes);
-    if (!block) {
-        block = std::malloc(ObjectCache::blockBytes(bytes));
-        if (!block) return nullptr;
-    }
-    countIn(caches, counter, 1);
-    return block;
-#else
-    void* block = std::malloc(ObjectCache::blockBytes(bytes));
+namespace {
+
+__attribute__((noinline)) void* countedAllocSlowly(size_t bytes, int counter) {
+    void* block = allocObjectBlock(bytes);
     if (block) countOn(counter, 1);
     return block;
+}
+
+__attribute__((noinline)) void countedFreeSlowly(void* block, size_t bytes, int counter) {
+    if (!block) return;
+    countOn(counter, -1);
+    freeObjectBlock(block, bytes);
+}
+
+}  // namespace
+
+// A block of a size the thread keeps, counted on the thread's own slot, is handed out and taken
+// back without a call, so neither needs to save a register; everything else takes the general
+// way.
+PARLAN_OLE_API void* parlan_ole_counted_object_alloc(size_t bytes, int counter) {
+#if PARLAN_RUNTIME_CACHES
+    ThreadCaches* caches = tCaches;
+    if (caches && caches->counting && isCounter(counter)) {
+        if (void* block = caches->objects.take(bytes)) {
+            std::atomic<long>& slot = caches->counts[counter];
+            slot.store(slot.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            return block;
+        }
+    }
 #endif
+    return countedAllocSlowly(bytes, counter);
 }
 
 PARLAN_OLE_API void parlan_ole_counted_object_free(void* block, size_t bytes, int counter) {
-    if (!block) return;
 #if PARLAN_RUNTIME_CACHES
-    ThreadCaches& caches = threadCaches();
-    countIn(caches, counter, -1);
-    if (caches.objects.keep(block, bytes)) return;
-#else
-    static_cast<void>(bytes);
-    countOn(counter, -1);
+    ThreadCaches* caches = tCaches;
+    if (block && caches && caches->counting && isCounter(counter) &&
+        caches->objects.keep(block, bytes)) {
+        std::atomic<long>& slot = caches->counts[counter];
+        slot.store(slot.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        return;
+    }
 #endif
-    std::free(block);
+    countedFreeSlowly(block, bytes, counter);
 }
 
 PARLAN_OLE_API int parlan_ole_counter_open() {
