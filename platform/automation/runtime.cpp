@@ -279,7 +279,8 @@ struct CacheCloser {
             // What this thread counted stays in the sums.
             const std::lock_guard lock(gCountersMutex);
             auto& threads = countingThreads();
-            threads.erase(std::find(threads.begin(), threads.end(), caches));
+            const auto listed = std::find(threads.begin(), threads.end(), caches);
+            if (listed != threads.end()) threads.erase(listed);
             CounterTable& table = counterTable();
             for (int i = 0; i < kCounters; ++i) {
                 table.unslotted[i].fetch_add(caches->counts[i].load(std::memory_order_relaxed),
