@@ -17,8 +17,7 @@ namespace {
 
 }  // namespace
 
-DISPID CachedMember::id(IDispatch* object) const {
-    if (id_ != DISPID_UNKNOWN) return id_;
+DISPID CachedMember::lookUp(IDispatch* object) const {
     std::u16string text = name_;
     LPOLESTR names[1] = {text.data()};
     const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id_);
@@ -29,17 +28,16 @@ DISPID CachedMember::id(IDispatch* object) const {
     return id_;
 }
 
-ole::Variant CachedMember::invoke(IDispatch* object, WORD flags, VARIANT* args, UINT count) const {
+void CachedMember::invoke(IDispatch* object, WORD flags, VARIANT* args, UINT count,
+                          VARIANT* result) const {
     if (object == nullptr) fail(E_POINTER, name_, "Object is not assigned");
     const DISPID member = id(object);
     DISPID named = DISPID_PROPERTYPUT;
     const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
     DISPPARAMS params{args, put ? &named : nullptr, count, put ? 1U : 0U};
-    ole::Variant result;
     EXCEPINFO excep{};
     UINT argErr = 0;
-    const HRESULT hr = object->Invoke(member, IID_NULL, 0, flags, &params,
-                                      put ? nullptr : result.out(), &excep, &argErr);
+    const HRESULT hr = object->Invoke(member, IID_NULL, 0, flags, &params, result, &excep, &argErr);
     // Whatever the member raised is ours to free, whether or not the call failed.
     const ole::Bstr source = ole::Bstr::attach(excep.bstrSource);
     const ole::Bstr description = ole::Bstr::attach(excep.bstrDescription);
@@ -49,47 +47,51 @@ ole::Variant CachedMember::invoke(IDispatch* object, WORD flags, VARIANT* args, 
              hr == DISP_E_EXCEPTION && description.get() ? text::toUtf8(description.view())
                                                          : std::string());
     }
-    return result;
 }
 
 ole::Variant CachedMember::get(IDispatch* object) const {
-    return invoke(object, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0);
+    ole::Variant result;
+    invoke(object, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, result.out());
+    return result;
 }
 
 ole::Variant CachedMember::get(IDispatch* object, std::int32_t index) const {
-    VARIANT arg;
-    VariantInit(&arg);
+    VARIANT arg{};
     arg.vt = VT_I4;
     arg.lVal = index;
-    return invoke(object, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &arg, 1);
+    ole::Variant result;
+    invoke(object, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &arg, 1, result.out());
+    return result;
 }
 
-namespace {
-
-// Takes the object out of a result without converting it, the reference with it.
-ole::ComPtr<IDispatch> takeObject(ole::Variant result, const std::u16string& member) {
-    VARIANT* value = result.get();
-    if (value->vt != VT_DISPATCH || value->pdispVal == nullptr)
-        fail(DISP_E_TYPEMISMATCH, member, "the member answered no object");
-    auto object = ole::ComPtr<IDispatch>::attach(value->pdispVal);
-    value->vt = VT_EMPTY;
-    return object;
+// Takes the object out of a read's value without converting it, the reference with it; any other
+// value is freed.
+ole::ComPtr<IDispatch> CachedMember::invokeForObject(IDispatch* object, VARIANT* args,
+                                                     UINT count) const {
+    VARIANT value{};
+    invoke(object, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, count, &value);
+    if (value.vt != VT_DISPATCH || value.pdispVal == nullptr) {
+        VariantClear(&value);
+        fail(DISP_E_TYPEMISMATCH, name_, "the member answered no object");
+    }
+    return ole::ComPtr<IDispatch>::attach(value.pdispVal);
 }
-
-}  // namespace
 
 ole::ComPtr<IDispatch> CachedMember::getObject(IDispatch* object) const {
-    return takeObject(get(object), name_);
+    return invokeForObject(object, nullptr, 0);
 }
 
 ole::ComPtr<IDispatch> CachedMember::getObject(IDispatch* object, std::int32_t index) const {
-    return takeObject(get(object, index), name_);
+    VARIANT arg{};
+    arg.vt = VT_I4;
+    arg.lVal = index;
+    return invokeForObject(object, &arg, 1);
 }
 
 void CachedMember::put(IDispatch* object, const ole::Variant& value) const {
     // Invoke reads its arguments and leaves them to the caller, who frees them.
     VARIANT arg = *value.get();
-    invoke(object, DISPATCH_PROPERTYPUT, &arg, 1);
+    invoke(object, DISPATCH_PROPERTYPUT, &arg, 1, nullptr);
 }
 
 }  // namespace parlan::bench

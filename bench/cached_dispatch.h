@@ -31,10 +31,14 @@ public:
     const std::u16string& name() const { return name_; }
 
 private:
-    DISPID id(IDispatch* object) const;
-    /// Invoke with the arguments in call order; throws ole::AutomationError naming the member,
-    /// with the member's own message when it raised one.
-    ole::Variant invoke(IDispatch* object, WORD flags, VARIANT* args, UINT count) const;
+    DISPID id(IDispatch* object) const { return id_ != DISPID_UNKNOWN ? id_ : lookUp(object); }
+    DISPID lookUp(IDispatch* object) const;
+    /// Invoke with the arguments in call order into result (empty on entry; a write passes
+    /// none); throws ole::AutomationError naming the member, with the member's own message when
+    /// it raised one.
+    void invoke(IDispatch* object, WORD flags, VARIANT* args, UINT count, VARIANT* result) const;
+    /// A read's value as an object, the reference with it.
+    ole::ComPtr<IDispatch> invokeForObject(IDispatch* object, VARIANT* args, UINT count) const;
 
     std::u16string name_;
     mutable DISPID id_ = DISPID_UNKNOWN;

@@ -359,6 +359,23 @@ PARLAN_OLE_API void* parlan_ole_object_alloc(size_t bytes);
 /// for; nullptr is ignored.
 PARLAN_OLE_API void parlan_ole_object_free(void* block, size_t bytes);
 
+/// Live-object counters for server libraries, kept by the runtime a slot per thread so that
+/// counting an object costs neither a locked operation nor a lookup of the library's own
+/// thread-locals, and summed only when asked. A counter is opened when a library loads and closed
+/// when it unloads; -1 when every counter is taken. Counting on -1 does nothing. This runtime's
+/// own addition.
+PARLAN_OLE_API int parlan_ole_counter_open();
+PARLAN_OLE_API void parlan_ole_counter_close(int counter);
+/// Adds delta to the counter on the calling thread's slot (any thread; the slots may go below
+/// zero, only their sum means anything).
+PARLAN_OLE_API void parlan_ole_counter_add(int counter, long delta);
+/// The sum of the counter over every thread, those that ended included.
+PARLAN_OLE_API long parlan_ole_counter_total(int counter);
+/// parlan_ole_object_alloc and parlan_ole_object_free that also count the block on counter: one
+/// more for every block handed out, one less for every block given back.
+PARLAN_OLE_API void* parlan_ole_counted_object_alloc(size_t bytes, int counter);
+PARLAN_OLE_API void parlan_ole_counted_object_free(void* block, size_t bytes, int counter);
+
 // Entry points of an in-process server library.
 using PFN_DllGetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
 using PFN_DllCanUnloadNow = HRESULT (*)();

@@ -97,6 +97,8 @@ struct ResultSlot {
     }
 };
 
+}  // namespace
+
 HRESULT memberFailed(HRESULT hr, EXCEPINFO* excepInfo) {
     IErrorInfo* info = nullptr;
     const bool haveInfo = GetErrorInfo(0, &info) == S_OK && info;
@@ -113,8 +115,6 @@ HRESULT memberFailed(HRESULT hr, EXCEPINFO* excepInfo) {
     if (info) info->Release();
     return DISP_E_EXCEPTION;
 }
-
-}  // namespace
 
 const MemberInfo* findMember(const InterfaceInfo& info, DISPID id, MemberKind kind) {
     for (const auto& m : info.members)
@@ -153,11 +153,15 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
     // Nearly every call a client makes is a read with no argument or with one index of the
     // declared type, made once per object it walks; such a read needs none of the general path's
     // slots for converted arguments, so it goes straight to the member. Anything else, and any
-    // argument the general path would convert, takes the general path.
+    // argument the general path would convert, takes the general path. The commonest of these
+    // reads an object's own Invoke answers before it comes here, by the same rule.
     const UINT given = params ? params->cArgs : 0;
     const bool plainRead = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 &&
                            (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0 && given <= 1 &&
                            (!params || params->cNamedArgs == 0) && (given == 0 || params->rgvarg);
+    HRESULT answer;
+    if (detail::tryPlainRead(info, self, id, flags, params, result, excepInfo, answer))
+        return answer;
     if (plainRead) {
         const MemberInfo* m = findMember(info, id, MemberKind::Get);
         VARIANT arg;

@@ -1,91 +1,53 @@
-// Counts a server library's live objects, on a slot per thread summed only when
-// DllCanUnloadNow asks, and its class factory's locks.
+// Counts a server library's live objects, on the runtime's counter slots (one per thread,
+// summed only when DllCanUnloadNow asks), and its class factory's locks.
 #include "platform/automation/module.h"
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
-#include <new>
-#include <vector>
 
 namespace parlan::ole {
 
+namespace detail {
+
+// Opened when the library loads, before any of its objects can be made. Each library that links
+// this file has its own (its symbols stay hidden), so two libraries in one process count apart.
+const int kModuleCounter = parlan_ole_counter_open();
+
 namespace {
 
-// Objects are made and dropped at the rate of a client's calls (an item for every Item), and a
-// locked add on one shared counter for each costs more than the rest of an object's bookkeeping.
-// So each thread counts on a slot of its own, written with plain loads and stores, and the rare
-// question whether the library may go sums the slots. An object may die on another thread than
-// the one that made it: a slot can go below zero, only the sum means anything.
-struct CountSlot {
-    std::atomic<long> objects{0};
-};
+// Where the objects are counted when the runtime had no counter left: one shared counter, with a
+// locked operation for each object.
+std::atomic<long> gOwnObjects{0};
 
-std::mutex gSlotsMutex;
-// The slots of threads that count now; owned here, each freed when its thread ends.
-std::vector<CountSlot*>& liveSlots() {
-    static auto* slots = new std::vector<CountSlot*>();  // outlives every thread's last object
-    return *slots;
+// Hands the counter back when the library unloads, which it does only when nothing is alive.
+struct CounterCloser {
+    CounterCloser() = default;
+    CounterCloser(const CounterCloser&) = delete;
+    CounterCloser& operator=(const CounterCloser&) = delete;
+    ~CounterCloser() { parlan_ole_counter_close(kModuleCounter); }
+} gCounterCloser;
+
+}  // namespace
+
+void countWithoutCounter(long delta) noexcept {
+    gOwnObjects.fetch_add(delta, std::memory_order_acq_rel);
 }
-// What ended threads left, and every count made while a thread was ending or without a slot.
-std::atomic<long> gEndedObjects{0};
+
+}  // namespace detail
+
+namespace {
+
 std::atomic<long> gLocks{0};
 
-// Trivially destructible, so an object dropped while the thread's other thread-locals are
-// destroyed still reads them; the closer, made when the slot is, hands the slot back.
-// (A server library is opened by its host at any time, so its thread-locals keep the general
-// model, which asks nothing of the loader's space for static thread-locals.)
-thread_local CountSlot* tSlot = nullptr;
-thread_local bool tEnded = false;
-
-struct SlotCloser {
-    SlotCloser() = default;
-    SlotCloser(const SlotCloser&) = delete;
-    SlotCloser& operator=(const SlotCloser&) = delete;
-    ~SlotCloser() {
-        CountSlot* slot = tSlot;
-        tSlot = nullptr;
-        tEnded = true;
-        if (!slot) return;
-        {
-            const std::lock_guard lock(gSlotsMutex);
-            auto& slots = liveSlots();
-            slots.erase(std::find(slots.begin(), slots.end(), slot));
-            gEndedObjects.fetch_add(slot->objects.load(std::memory_order_relaxed),
-                                    std::memory_order_release);
-        }
-        delete slot;
+void count(long delta) {
+    if (detail::kModuleCounter >= 0) {
+        parlan_ole_counter_add(detail::kModuleCounter, delta);
+    } else {
+        detail::countWithoutCounter(delta);
     }
-};
-thread_local SlotCloser tSlotCloser;
-
-__attribute__((noinline)) void countSlowly(long delta) {
-    auto* slot = tEnded ? nullptr : new (std::nothrow) CountSlot();
-    if (!slot) {
-        gEndedObjects.fetch_add(delta, std::memory_order_acq_rel);
-        return;
-    }
-    {
-        const std::lock_guard lock(gSlotsMutex);
-        liveSlots().push_back(slot);
-    }
-    static_cast<void>(&tSlotCloser);  // from now on the thread's end hands the slot back
-    tSlot = slot;
-    slot->objects.store(delta, std::memory_order_release);
-}
-
-inline void count(long delta) {
-    if (CountSlot* slot = tSlot) {
-        // Only this thread writes its slot: no locked read-modify-write is needed.
-        slot->objects.store(slot->objects.load(std::memory_order_relaxed) + delta,
-                            std::memory_order_release);
-        return;
-    }
-    countSlowly(delta);
 }
 
 }  // namespace
@@ -104,13 +66,9 @@ void moduleLock(bool lock) noexcept {
     }
 }
 bool moduleCanUnload() noexcept {
-    long objects = 0;
-    {
-        const std::lock_guard lock(gSlotsMutex);
-        objects = gEndedObjects.load(std::memory_order_acquire);
-        for (const CountSlot* slot : liveSlots())
-            objects += slot->objects.load(std::memory_order_acquire);
-    }
+    const long objects = detail::kModuleCounter >= 0
+                             ? parlan_ole_counter_total(detail::kModuleCounter)
+                             : detail::gOwnObjects.load(std::memory_order_acquire);
     return objects == 0 && gLocks.load(std::memory_order_acquire) <= 0;
 }
 

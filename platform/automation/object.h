@@ -20,24 +20,25 @@ namespace parlan::ole {
 template <class Interface>
 class DispatchObject : public Interface, public ISupportErrorInfo {
 public:
-    DispatchObject() { moduleObjectCreated(); }
+    DispatchObject() = default;
     DispatchObject(const DispatchObject&) = delete;
     DispatchObject& operator=(const DispatchObject&) = delete;
-    virtual ~DispatchObject() { moduleObjectDestroyed(); }
+    virtual ~DispatchObject() = default;
 
     // Objects are made and dropped at the rate of a client's calls (an item per Item), so their
-    // memory comes from the runtime's per-thread blocks; see parlan_ole_object_alloc. The match
+    // memory comes from the runtime's per-thread blocks, which also count them as the library's
+    // live objects; see allocObject. Every object is made by this operator new (the copy is
+    // deleted and the constructors only run under it), so a block lives exactly as long as its
+    // object, and one whose constructor throws is given back by the operator delete. The match
     // of this operator new is the sized operator delete below (an unsized one at class scope
     // would be chosen instead of it and lose the size).
     // NOLINTNEXTLINE(misc-new-delete-overloads)
     static void* operator new(size_t bytes) {
-        if (void* block = parlan_ole_object_alloc(bytes)) return block;
+        if (void* block = allocObject(bytes)) return block;
         throw std::bad_alloc();
     }
     // The destructor is virtual, so the size is the whole object's, as it was made.
-    static void operator delete(void* block, size_t bytes) noexcept {
-        parlan_ole_object_free(block, bytes);
-    }
+    static void operator delete(void* block, size_t bytes) noexcept { freeObject(block, bytes); }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -55,6 +56,13 @@ public:
     }
     ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG Release() override {
+        // Nearly every object a client walks is dropped by the holder of its only reference. No
+        // other thread can then add or drop one, so that holder needs no locked operation; the
+        // acquire load still orders every other thread's earlier drops before the delete.
+        if (refs_.load(std::memory_order_acquire) == 1) {
+            delete this;
+            return 0;
+        }
         const ULONG r = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (r == 0) delete this;
         return r;
@@ -74,8 +82,13 @@ public:
     }
     HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override {
-        return invoke(Interface::typeInfo(), static_cast<Interface*>(this), id, lcid, flags, params,
-                      result, excepInfo, argErr);
+        const InterfaceInfo& info = Interface::typeInfo();
+        HRESULT hr;
+        if (detail::tryPlainRead(info, static_cast<Interface*>(this), id, flags, params, result,
+                                 excepInfo, hr))
+            return hr;
+        return invoke(info, static_cast<Interface*>(this), id, lcid, flags, params, result,
+                      excepInfo, argErr);
     }
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
         return riid == Interface::typeInfo().iid ? S_OK : S_FALSE;
@@ -93,10 +106,16 @@ protected:
     /// The interface named in the error information of a failing member.
     virtual const GUID& errorGuid() const { return Interface::typeInfo().iid; }
 
-    /// Runs a member body; an exception becomes a failure status with error information.
+    /// Runs a member body; an exception becomes a failure status with error information. The
+    /// failing interface is asked for only when there is a failure to name it in.
     template <class F>
     HRESULT guard(F&& f) noexcept {
-        return guarded(errorGuid(), std::forward<F>(f));
+        try {
+            f();
+            return S_OK;
+        } catch (...) {
+            return failureFromCurrentException(errorGuid());
+        }
     }
 
 private:

@@ -45,6 +45,8 @@ Variant::Variant(const Variant& o) : Variant() {
 }
 
 int32_t Variant::toInt() const {
+    // A count or an index arrives as the very type asked for; the conversion would copy it.
+    if (v_.vt == VT_I4) return v_.lVal;
     VARIANT r;
     VariantInit(&r);
     HRESULT hr = VariantChangeType(&r, &v_, 0, VT_I4);

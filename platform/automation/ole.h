@@ -4,6 +4,7 @@
 // C++ conveniences over the binary contract: owning wrappers for BSTR, VARIANT and interface
 // pointers, GUID text, and the exception that carries a failure status.
 
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,7 +51,11 @@ public:
         }
         return *this;
     }
-    ~Bstr() { SysFreeString(b_); }
+    // Most strings a client holds for a moment are none (error fields of a call that
+    // succeeded), which need no call into the runtime.
+    ~Bstr() {
+        if (b_) SysFreeString(b_);
+    }
 
     BSTR get() const { return b_; }
     BSTR* out() {
@@ -122,7 +127,9 @@ private:
 /// Owns one VARIANT and clears it when it goes.
 class Variant {
 public:
-    Variant() { VariantInit(&v_); }
+    // A client makes and drops a value for every call; these stay inline so that a value with
+    // nothing to release costs no call into the runtime.
+    Variant() { initVariant(v_); }
     explicit Variant(int32_t value) : Variant() {
         v_.vt = VT_I4;
         v_.lVal = value;
@@ -147,14 +154,20 @@ public:
         std::swap(v_, o.v_);
         return *this;
     }
-    ~Variant() { VariantClear(&v_); }
+    ~Variant() {
+        if (ownsValue(v_)) VariantClear(&v_);
+    }
 
     VARIANT* get() { return &v_; }
     const VARIANT* get() const { return &v_; }
     VARTYPE type() const { return v_.vt; }
     /// Clears the value and hands out the slot for a callee to fill.
     VARIANT* out() {
-        VariantClear(&v_);
+        if (ownsValue(v_)) {
+            VariantClear(&v_);
+        } else {
+            initVariant(v_);
+        }
         return &v_;
     }
 
@@ -167,6 +180,16 @@ public:
     ComPtr<IDispatch> toDispatch() const;
 
 private:
+    // What VariantInit and VariantClear make of a value: all bytes zero, the type VT_EMPTY.
+    static void initVariant(VARIANT& v) {
+        std::memset(&v, 0, sizeof v);
+        v.vt = VT_EMPTY;
+    }
+    // Whether clearing the value releases something: a string or an object held by value.
+    static bool ownsValue(const VARIANT& v) {
+        return v.vt == VT_BSTR || v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN;
+    }
+
     VARIANT v_;
 };
 

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/text/ascii.h"
 #include "platform/text/utf.h"
@@ -211,24 +213,52 @@ private:
     bool closed_;
 };
 
-// Both caches of a thread. They are reached several times for every object and string a client
-// drops, so the thread's pointer to them takes the initial-exec model (a fixed offset from the
-// thread pointer) instead of a call into the loader each time; the caches themselves live on the
-// heap, so that what this library asks of the loader's space for libraries opened later stays a
-// few bytes.
+// The object counters of server libraries (see parlan_ole_counter_open): which are open, and
+// what the threads without a slot of their own counted (ended threads, every thread under the
+// sanitizers, a thread whose slot could not be made).
+constexpr int kCounters = 32;
+struct CounterTable {
+    bool open[kCounters];
+    std::atomic<long> unslotted[kCounters];
+};
+std::mutex gCountersMutex;
+CounterTable& counterTable() {
+    static auto* table = new CounterTable{};  // outlives every thread's last count
+    return *table;
+}
+bool isCounter(int counter) {
+    return counter >= 0 && counter < kCounters;
+}
+
+// Both caches of a thread, and its counter slots. They are reached several times for every
+// object and string a client drops, so the thread's pointer to them takes the initial-exec model
+// (a fixed offset from the thread pointer) instead of a call into the loader each time; the
+// caches themselves live on the heap, so that what this library asks of the loader's space for
+// libraries opened later stays a few bytes.
 struct ThreadCaches {
     BstrCache strings;
     ObjectCache objects;
+    // Written by this thread alone, with plain loads and stores; read by whoever sums them.
+    std::atomic<long> counts[kCounters];
+    // False for the shared closed caches, which are never written.
+    bool counting;
 };
+
+// The threads whose slots count now, under gCountersMutex.
+std::vector<ThreadCaches*>& countingThreads() {
+    static auto* threads = new std::vector<ThreadCaches*>();
+    return *threads;
+}
 
 #if PARLAN_RUNTIME_CACHES
 // What a thread reads once its caches are gone: closed caches keep nothing and hand out nothing,
 // so they are never written and every ending thread may share them.
 ThreadCaches& closedCaches() {
-    static ThreadCaches closed = [] {
-        ThreadCaches caches{};
+    static ThreadCaches& closed = []() -> ThreadCaches& {
+        static ThreadCaches caches{};
         caches.strings.close();
         caches.objects.close();
+        caches.counting = false;
         return caches;
     }();
     return closed;
@@ -245,6 +275,18 @@ struct CacheCloser {
         ThreadCaches* caches = tCaches;
         tCaches = &closedCaches();
         if (!caches) return;
+        {
+            // What this thread counted stays in the sums.
+            const std::lock_guard lock(gCountersMutex);
+            auto& threads = countingThreads();
+            const auto listed = std::find(threads.begin(), threads.end(), caches);
+            if (listed != threads.end()) threads.erase(listed);
+            CounterTable& table = counterTable();
+            for (int i = 0; i < kCounters; ++i) {
+                table.unslotted[i].fetch_add(caches->counts[i].load(std::memory_order_relaxed),
+                                             std::memory_order_relaxed);
+            }
+        }
         caches->strings.close();
         caches->objects.close();
         delete caches;
@@ -255,6 +297,14 @@ thread_local CacheCloser tCacheCloser;
 __attribute__((noinline)) ThreadCaches& makeThreadCaches() {
     auto* caches = new (std::nothrow) ThreadCaches{};
     if (!caches) return closedCaches();
+    caches->counting = true;
+    try {
+        const std::lock_guard lock(gCountersMutex);
+        countingThreads().push_back(caches);
+    } catch (const std::bad_alloc&) {
+        delete caches;
+        return closedCaches();
+    }
     static_cast<void>(&tCacheCloser);  // from now on the thread's end frees them
     tCaches = caches;
     return *caches;
@@ -264,6 +314,32 @@ inline ThreadCaches& threadCaches() {
     return caches ? *caches : makeThreadCaches();
 }
 #endif
+
+// Counts where no slot of the calling thread can: the counter's shared total.
+__attribute__((noinline)) void countUnslotted(int counter, long delta) {
+    if (isCounter(counter))
+        counterTable().unslotted[counter].fetch_add(delta, std::memory_order_acq_rel);
+}
+
+#if PARLAN_RUNTIME_CACHES
+inline void countIn(ThreadCaches& caches, int counter, long delta) {
+    if (caches.counting && isCounter(counter)) {
+        // Only this thread writes its slot: no locked read-modify-write is needed.
+        std::atomic<long>& slot = caches.counts[counter];
+        slot.store(slot.load(std::memory_order_relaxed) + delta, std::memory_order_release);
+        return;
+    }
+    countUnslotted(counter, delta);
+}
+#endif
+
+inline void countOn(int counter, long delta) {
+#if PARLAN_RUNTIME_CACHES
+    countIn(threadCaches(), counter, delta);
+#else
+    countUnslotted(counter, delta);
+#endif
+}
 
 inline void* allocBstrBlock(size_t bytes) {
 #if PARLAN_RUNTIME_CACHES
@@ -673,21 +749,112 @@ PARLAN_OLE_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, US
     return S_OK;
 }
 
-PARLAN_OLE_API void* parlan_ole_object_alloc(size_t bytes) {
+namespace {
+
+inline void* allocObjectBlock(size_t bytes) {
 #if PARLAN_RUNTIME_CACHES
     if (void* block = threadCaches().objects.take(bytes)) return block;
 #endif
     return std::malloc(ObjectCache::blockBytes(bytes));
 }
 
-PARLAN_OLE_API void parlan_ole_object_free(void* block, size_t bytes) {
-    if (!block) return;
+inline void freeObjectBlock(void* block, size_t bytes) {
 #if PARLAN_RUNTIME_CACHES
     if (threadCaches().objects.keep(block, bytes)) return;
 #else
     static_cast<void>(bytes);
 #endif
     std::free(block);
+}
+
+}  // namespace
+
+PARLAN_OLE_API void* parlan_ole_object_alloc(size_t bytes) {
+    return allocObjectBlock(bytes);
+}
+
+PARLAN_OLE_API void parlan_ole_object_free(void* block, size_t bytes) {
+    if (block) freeObjectBlock(block, bytes);
+}
+
+namespace {
+
+__attribute__((noinline)) void* countedAllocSlowly(size_t bytes, int counter) {
+    void* block = allocObjectBlock(bytes);
+    if (block) countOn(counter, 1);
+    return block;
+}
+
+__attribute__((noinline)) void countedFreeSlowly(void* block, size_t bytes, int counter) {
+    if (!block) return;
+    countOn(counter, -1);
+    freeObjectBlock(block, bytes);
+}
+
+}  // namespace
+
+// A block of a size the thread keeps, counted on the thread's own slot, is handed out and taken
+// back without a call, so neither needs to save a register; everything else takes the general
+// way.
+PARLAN_OLE_API void* parlan_ole_counted_object_alloc(size_t bytes, int counter) {
+#if PARLAN_RUNTIME_CACHES
+    ThreadCaches* caches = tCaches;
+    if (caches && caches->counting && isCounter(counter)) {
+        if (void* block = caches->objects.take(bytes)) {
+            std::atomic<long>& slot = caches->counts[counter];
+            slot.store(slot.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            return block;
+        }
+    }
+#endif
+    return countedAllocSlowly(bytes, counter);
+}
+
+PARLAN_OLE_API void parlan_ole_counted_object_free(void* block, size_t bytes, int counter) {
+#if PARLAN_RUNTIME_CACHES
+    ThreadCaches* caches = tCaches;
+    if (block && caches && caches->counting && isCounter(counter) &&
+        caches->objects.keep(block, bytes)) {
+        std::atomic<long>& slot = caches->counts[counter];
+        slot.store(slot.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        return;
+    }
+#endif
+    countedFreeSlowly(block, bytes, counter);
+}
+
+PARLAN_OLE_API int parlan_ole_counter_open() {
+    const std::lock_guard lock(gCountersMutex);
+    CounterTable& table = counterTable();
+    for (int i = 0; i < kCounters; ++i) {
+        if (table.open[i]) continue;
+        // A counter closed before counts nothing any more; start it from nothing.
+        table.open[i] = true;
+        table.unslotted[i].store(0, std::memory_order_relaxed);
+        for (ThreadCaches* caches : countingThreads())
+            caches->counts[i].store(0, std::memory_order_relaxed);
+        return i;
+    }
+    return -1;
+}
+
+PARLAN_OLE_API void parlan_ole_counter_close(int counter) {
+    if (!isCounter(counter)) return;
+    const std::lock_guard lock(gCountersMutex);
+    counterTable().open[counter] = false;
+}
+
+PARLAN_OLE_API void parlan_ole_counter_add(int counter, long delta) {
+    countOn(counter, delta);
+}
+
+PARLAN_OLE_API long parlan_ole_counter_total(int counter) {
+    if (!isCounter(counter)) return 0;
+    const std::lock_guard lock(gCountersMutex);
+    long total = counterTable().unslotted[counter].load(std::memory_order_acquire);
+    for (const ThreadCaches* caches : countingThreads())
+        total += caches->counts[counter].load(std::memory_order_acquire);
+    return total;
 }
 
 PARLAN_OLE_API HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo) {

@@ -237,6 +237,49 @@ HRESULT invokeGeneral(const InterfaceInfo& info, void* self, DISPID id, LCID lci
 /// The member of info with this DISPID and kind, or nullptr.
 const MemberInfo* findMember(const InterfaceInfo& info, DISPID id, MemberKind kind);
 
+/// What a member's failure hr becomes for a late-bound caller: DISP_E_EXCEPTION, with excepInfo
+/// (when given) filled from the thread's error information, which this consumes.
+HRESULT memberFailed(HRESULT hr, EXCEPINFO* excepInfo);
+
+namespace detail {
+
+/// The commonest late-bound call, answered where the object's Invoke is: a read without
+/// arguments or with one integer index, into an empty result. False (and nothing done) for any
+/// other call, which `invoke` then answers; where both answer, they answer alike.
+[[gnu::always_inline]] inline bool tryPlainRead(const InterfaceInfo& info, void* self, DISPID id,
+                                                WORD flags, DISPPARAMS* params, VARIANT* result,
+                                                EXCEPINFO* excepInfo, HRESULT& hr) {
+    if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0 ||
+        (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0 || !result ||
+        result->vt != VT_EMPTY)
+        return false;
+    UINT given = 0;
+    VARIANT* arg = nullptr;
+    if (params) {
+        given = params->cArgs;
+        arg = params->rgvarg;
+        if (given > 1 || params->cNamedArgs != 0 || (given == 1 && !arg)) return false;
+    }
+    for (const MemberInfo& m : info.members) {
+        if (m.dispid != id || m.kind != MemberKind::Get) continue;
+        if (m.paramCount != given) return false;
+        VARIANT index;
+        if (given == 1) {
+            if (m.params[0].type != ValueType::Int32 || arg->vt != VT_I4) return false;
+            index.vt = VT_I4;
+            index.lVal = arg->lVal;
+        }
+        // A thunk stores its value only when the member succeeds, so the empty result takes
+        // it in place.
+        hr = m.thunk(self, &index, result);
+        hr = FAILED(hr) ? memberFailed(hr, excepInfo) : S_OK;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace detail
+
 }  // namespace parlan::ole
 
 #endif

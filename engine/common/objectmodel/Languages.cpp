@@ -17,7 +17,8 @@ std::u16string EngineDataFolder() {
     return text::toUtf16(folder + "/" + serverIdentity().libraryName + "/");
 }
 
-TLanguages::TLanguages() : conjugator_(CreateConjugator(EngineDataFolder())) {}
+TLanguages::TLanguages()
+    : conjugator_(CreateConjugator(EngineDataFolder())), binding_(conjugator_.get()) {}
 
 TLanguages::~TLanguages() = default;
 
@@ -27,7 +28,7 @@ int32_t TLanguages::itemCount() {
 
 ILanguage* TLanguages::createItem(int32_t index) {
     if (index < 0 || index >= itemCount()) ListIndexError(index);
-    return NewLanguage(conjugator_, index);
+    return NewLanguage(binding_.ref(), index);
 }
 
 HRESULT TLanguages::get_GetIndex(BSTR silcode, int32_t* Value) {

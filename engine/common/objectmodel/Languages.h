@@ -7,6 +7,7 @@
 
 #include "engine/common/objectmodel/BaseConjugator.h"
 #include "engine/common/objectmodel/LexmonTypeLib.h"
+#include "engine/common/objectmodel/ObjectModel.h"
 #include "platform/automation/object.h"
 
 namespace parlan::lexmon {
@@ -37,9 +38,10 @@ protected:
     const GUID& errorGuid() const override { return GUID_NULL; }
 
 private:
-    // Shared only so that objects handed out can tell when the root is gone; the root is the
-    // one owner and destroys it with itself.
     std::shared_ptr<TBaseConjugator> conjugator_;
+    // How the objects handed out reach the conjugator; let go of before it, so that they can
+    // tell the root is gone.
+    EngineBinding binding_;
 };
 
 /// The engine data folder: the folder named like the server beside the library file, with a
@@ -47,7 +49,7 @@ private:
 std::u16string EngineDataFolder();
 
 /// A new Language object for language index of conjugator, with one reference for the caller.
-ILanguage* NewLanguage(const std::shared_ptr<TBaseConjugator>& conjugator, int32_t index);
+ILanguage* NewLanguage(EngineRef conjugator, int32_t index);
 
 }  // namespace parlan::lexmon
 

@@ -3,7 +3,11 @@
 
 #include "engine/common/objectmodel/ObjectModel.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
@@ -25,16 +29,64 @@ std::u16string tabField(int32_t n, std::u16string_view line) {
 
 }  // namespace
 
-std::shared_ptr<TBaseConjugator> EngineLink::engine() const {
-    auto c = link_.lock();
-    if (!c) throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
-    return c;
+class EngineSlot {
+public:
+    std::atomic<TBaseConjugator*> conjugator{nullptr};
+    // Moves on each time a root lets go of the slot, so that no object of that root matches it
+    // again; it starts at 1, which no default reference has.
+    std::atomic<uint64_t> generation{1};
+};
+
+namespace {
+
+std::mutex gSlotsMutex;
+// Slots no root holds now. Every slot ever made is on it or held by a root; none is freed,
+// since objects of a released root still read theirs.
+std::vector<EngineSlot*>& freeSlots() {
+    static auto* slots = new std::vector<EngineSlot*>();
+    return *slots;
+}
+
+}  // namespace
+
+EngineBinding::EngineBinding(TBaseConjugator* conjugator) {
+    EngineSlot* slot = nullptr;
+    {
+        const std::lock_guard lock(gSlotsMutex);
+        auto& slots = freeSlots();
+        if (!slots.empty()) {
+            slot = slots.back();
+            slots.pop_back();
+        }
+    }
+    if (!slot) slot = new EngineSlot();
+    slot->conjugator.store(conjugator, std::memory_order_release);
+    ref_ = EngineRef{slot, slot->generation.load(std::memory_order_relaxed)};
+}
+
+EngineBinding::~EngineBinding() {
+    EngineSlot* slot = ref_.slot;
+    slot->generation.store(ref_.generation + 1, std::memory_order_release);
+    slot->conjugator.store(nullptr, std::memory_order_release);
+    const std::lock_guard lock(gSlotsMutex);
+    auto& slots = freeSlots();
+    // Without room to keep it the slot stays unused, still never freed.
+    try {
+        slots.push_back(slot);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+TBaseConjugator* EngineLink::engine() const {
+    const EngineSlot* slot = link_.slot;
+    if (!slot || slot->generation.load(std::memory_order_acquire) != link_.generation)
+        throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
+    return slot->conjugator.load(std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------- Language
 
-TLanguage::TLanguage(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
-    : EngineLink(std::move(conjugator)) {
+TLanguage::TLanguage(EngineRef conjugator, int32_t index) : EngineLink(conjugator) {
     engine()->SelectLanguage(index);
 }
 
@@ -104,7 +156,7 @@ HRESULT TLanguage::get_isRTL(VARIANT_BOOL* Value) {
 
 #endif
 
-ILanguage* NewLanguage(const std::shared_ptr<TBaseConjugator>& conjugator, int32_t index) {
+ILanguage* NewLanguage(EngineRef conjugator, int32_t index) {
     return new TLanguage(conjugator, index);
 }
 
@@ -220,8 +272,7 @@ HRESULT Tbook::get_ISBN(BSTR* Value) {
 
 // ---------------------------------------------------------------- Same-type and related words
 
-TSameTypes::TSameTypes(std::weak_ptr<TBaseConjugator> conjugator, int32_t)
-    : EngineLink(std::move(conjugator)) {
+TSameTypes::TSameTypes(EngineRef conjugator, int32_t) : EngineLink(conjugator) {
     engine()->verb().ClearSameTypes();
 }
 int32_t TSameTypes::itemCount() {
@@ -331,8 +382,8 @@ IInflection* Tinflections::createItem(int32_t index) {
     return new Tinflection(link(), index);
 }
 
-Tinflection::Tinflection(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
-    : EngineLink(std::move(conjugator)), index_(index) {
+Tinflection::Tinflection(EngineRef conjugator, int32_t index)
+    : EngineLink(conjugator), index_(index) {
     auto c = engine();
     if (c->TenseListEntryIsCopied()) copy_ = c->KeptTenseListEntry(index);
 }
@@ -425,8 +476,7 @@ HRESULT Ttense::get_HTML(BSTR* Value) {
 
 // ---------------------------------------------------------------- Morphology
 
-TMorphology::TMorphology(std::weak_ptr<TBaseConjugator> conjugator, int32_t languageId)
-    : EngineLink(std::move(conjugator)) {
+TMorphology::TMorphology(EngineRef conjugator, int32_t languageId) : EngineLink(conjugator) {
     engine()->Morpho().languageId = languageId;
 }
 HRESULT TMorphology::put_PartOfSpeech(int32_t Value) {

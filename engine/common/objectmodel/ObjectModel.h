@@ -5,6 +5,7 @@
 // its own position or a copy of the text it reports, and a link to its root's conjugator, so all
 // objects of one root share one engine state.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,26 +15,58 @@
 
 namespace parlan::lexmon {
 
-/// The link of an object to its root's conjugator. It does not keep the conjugator alive: an
-/// object used after its root was released fails with a clear message instead of reaching
-/// freed state.
-class EngineLink {
-public:
-    explicit EngineLink(std::weak_ptr<TBaseConjugator> conjugator) : link_(std::move(conjugator)) {}
+class EngineSlot;
 
-protected:
-    std::shared_ptr<TBaseConjugator> engine() const;
-    const std::weak_ptr<TBaseConjugator>& link() const { return link_; }
+/// Where an object finds its root's conjugator: the root's slot and the generation the slot had
+/// when the object was made. It does not keep the conjugator alive: an object used after its
+/// root was released fails with a clear message instead of reaching freed state. A default one
+/// belongs to no root and fails the same way.
+struct EngineRef {
+    EngineSlot* slot = nullptr;
+    uint64_t generation = 0;
+};
+
+/// Held by the root for as long as it lives: a slot bound to its conjugator. Letting go of it
+/// (before the conjugator goes) turns every object made from it into one whose root is gone.
+///
+/// Objects are made and called at the rate of a client's walk, so neither takes a locked
+/// operation: an object copies the root's slot address and generation, and a call compares the
+/// generation. Calls come from the main thread only, so the conjugator a call reads cannot go
+/// while the call runs; an object may still be dropped on any thread, which touches no slot.
+/// Slots are kept for reuse and never freed while the library is loaded, so an object that
+/// outlives its root still reads a live slot, whose generation then differs from its own.
+class EngineBinding {
+public:
+    explicit EngineBinding(TBaseConjugator* conjugator);
+    ~EngineBinding();
+    EngineBinding(const EngineBinding&) = delete;
+    EngineBinding& operator=(const EngineBinding&) = delete;
+
+    EngineRef ref() const { return ref_; }
 
 private:
-    std::weak_ptr<TBaseConjugator> link_;
+    EngineRef ref_;
+};
+
+/// The link of an object to its root's conjugator.
+class EngineLink {
+public:
+    explicit EngineLink(EngineRef conjugator) : link_(conjugator) {}
+
+protected:
+    /// The root's conjugator; throws when the root was released.
+    TBaseConjugator* engine() const;
+    EngineRef link() const { return link_; }
+
+private:
+    EngineRef link_;
 };
 
 /// One language of the loaded file; every member answers for the root's selected language.
 class TLanguage final : public ole::DispatchObject<ILanguage>, EngineLink {
 public:
     /// Selects language index, which fails for an index outside the languages.
-    TLanguage(std::weak_ptr<TBaseConjugator> conjugator, int32_t index);
+    TLanguage(EngineRef conjugator, int32_t index);
 
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_id(int32_t* Value) override;
@@ -70,8 +103,7 @@ protected:
 
 class TPartOfSpeech final : public ole::DispatchObject<IPartOfSpeech>, EngineLink {
 public:
-    TPartOfSpeech(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
-        : EngineLink(std::move(conjugator)), index_(index) {}
+    TPartOfSpeech(EngineRef conjugator, int32_t index) : EngineLink(conjugator), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_id(int32_t* Value) override;
     HRESULT get_Words(IWords** Value) override;
@@ -82,8 +114,8 @@ private:
 
 class Twords final : public ole::CollectionObject<IWords, IWord>, EngineLink {
 public:
-    Twords(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech)
-        : EngineLink(std::move(conjugator)), partOfSpeech_(partOfSpeech) {}
+    Twords(EngineRef conjugator, int32_t partOfSpeech)
+        : EngineLink(conjugator), partOfSpeech_(partOfSpeech) {}
 
 protected:
     int32_t itemCount() override;
@@ -95,8 +127,8 @@ private:
 
 class Tword final : public ole::DispatchObject<IWord>, EngineLink {
 public:
-    Tword(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech, int32_t index)
-        : EngineLink(std::move(conjugator)), partOfSpeech_(partOfSpeech), index_(index) {}
+    Tword(EngineRef conjugator, int32_t partOfSpeech, int32_t index)
+        : EngineLink(conjugator), partOfSpeech_(partOfSpeech), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_ty(int32_t* Value) override;
     HRESULT get_NameW(BSTR* Value) override;
@@ -118,8 +150,7 @@ protected:
 
 class TCountry final : public ole::DispatchObject<ICountry>, EngineLink {
 public:
-    TCountry(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
-        : EngineLink(std::move(conjugator)), index_(index) {}
+    TCountry(EngineRef conjugator, int32_t index) : EngineLink(conjugator), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
 
 private:
@@ -162,7 +193,7 @@ private:
 class TSameTypes final : public ole::CollectionObject<ISameTypes, ISameType>, EngineLink {
 public:
     /// Empties the verb object's same-type list.
-    TSameTypes(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech);
+    TSameTypes(EngineRef conjugator, int32_t partOfSpeech);
 
 protected:
     int32_t itemCount() override;
@@ -171,8 +202,7 @@ protected:
 
 class TSameType final : public ole::DispatchObject<ISameType>, EngineLink {
 public:
-    TSameType(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
-        : EngineLink(std::move(conjugator)), index_(index) {}
+    TSameType(EngineRef conjugator, int32_t index) : EngineLink(conjugator), index_(index) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_NameW(BSTR* Value) override;
 
@@ -182,8 +212,8 @@ private:
 
 class Trelatedwords final : public ole::CollectionObject<IRelatedWords, IRelatedWord>, EngineLink {
 public:
-    Trelatedwords(std::weak_ptr<TBaseConjugator> conjugator, int32_t partOfSpeech)
-        : EngineLink(std::move(conjugator)), partOfSpeech_(partOfSpeech) {}
+    Trelatedwords(EngineRef conjugator, int32_t partOfSpeech)
+        : EngineLink(conjugator), partOfSpeech_(partOfSpeech) {}
 
 protected:
     int32_t itemCount() override;
@@ -195,8 +225,7 @@ private:
 
 class Trelatedword final : public ole::DispatchObject<IRelatedWord>, EngineLink {
 public:
-    Trelatedword(std::weak_ptr<TBaseConjugator> conjugator, int32_t index)
-        : EngineLink(std::move(conjugator)), index_(index) {}
+    Trelatedword(EngineRef conjugator, int32_t index) : EngineLink(conjugator), index_(index) {}
     HRESULT get_WordType(int32_t* Value) override;
     HRESULT get_TargetLanguage(BSTR* Value) override;
     HRESULT get_Name(BSTR* Value) override;
@@ -240,7 +269,7 @@ protected:
 
 class Tinflection final : public ole::DispatchObject<IInflection>, EngineLink {
 public:
-    Tinflection(std::weak_ptr<TBaseConjugator> conjugator, int32_t index);
+    Tinflection(EngineRef conjugator, int32_t index);
     HRESULT get_Inflections(BSTR* Value) override;
     HRESULT get_indent(int32_t* Value) override;
     HRESULT get_Name(BSTR* Value) override;
@@ -256,11 +285,11 @@ private:
 
 class Ttenses final : public ole::CollectionObject<ITenses, ITense>, EngineLink {
 public:
-    Ttenses(std::weak_ptr<TBaseConjugator> conjugator, int32_t count, std::u16string ids)
-        : EngineLink(std::move(conjugator)), count_(count), own_(std::move(ids)), ids_(own_) {}
+    Ttenses(EngineRef conjugator, int32_t count, std::u16string ids)
+        : EngineLink(conjugator), count_(count), own_(std::move(ids)), ids_(own_) {}
     /// The tenses of a kept tense-list line, which this object shares instead of copying its ids.
-    Ttenses(std::weak_ptr<TBaseConjugator> conjugator, std::shared_ptr<const TenseListEntry> line)
-        : EngineLink(std::move(conjugator)),
+    Ttenses(EngineRef conjugator, std::shared_ptr<const TenseListEntry> line)
+        : EngineLink(conjugator),
           count_(line->tenseCount),
           line_(std::move(line)),
           ids_(line_->tenseIds) {}
@@ -280,8 +309,7 @@ private:
 
 class Ttense final : public ole::DispatchObject<ITense>, EngineLink {
 public:
-    Ttense(std::weak_ptr<TBaseConjugator> conjugator, int32_t tenseId)
-        : EngineLink(std::move(conjugator)), tenseId_(tenseId) {}
+    Ttense(EngineRef conjugator, int32_t tenseId) : EngineLink(conjugator), tenseId_(tenseId) {}
     HRESULT get_Count(int32_t* Value) override;
     HRESULT get_Col(int32_t Index, int32_t column, BSTR* Value) override;
     HRESULT get_ColHTML(int32_t Index, int32_t column, BSTR* Value) override;
@@ -295,7 +323,7 @@ private:
 class TMorphology final : public ole::DispatchObject<IMorphology>, EngineLink {
 public:
     /// Hands the morphology object the language id it is made for.
-    TMorphology(std::weak_ptr<TBaseConjugator> conjugator, int32_t languageId);
+    TMorphology(EngineRef conjugator, int32_t languageId);
     HRESULT put_PartOfSpeech(int32_t Value) override;
     HRESULT get_Inflection(BSTR* Value) override;
     HRESULT put_Inflection(BSTR Value) override;
@@ -315,8 +343,8 @@ protected:
 
 class Tguess final : public ole::DispatchObject<IGuess>, EngineLink {
 public:
-    Tguess(std::weak_ptr<TBaseConjugator> conjugator, int32_t index, std::u16string line)
-        : EngineLink(std::move(conjugator)), index_(index), line_(std::move(line)) {}
+    Tguess(EngineRef conjugator, int32_t index, std::u16string line)
+        : EngineLink(conjugator), index_(index), line_(std::move(line)) {}
     HRESULT get_Name(BSTR* Value) override;
     HRESULT get_percentage(int32_t* Value) override;
     HRESULT get_info(BSTR* Value) override;

@@ -36,7 +36,7 @@ void PrintTo(const Outcome& o, std::ostream* out) {
 }
 
 ComPtr<Ttenses> Tenses(int32_t count, const char16_t* ids) {
-    return ole::makeObject<Ttenses>(std::weak_ptr<TBaseConjugator>(), count, ids);
+    return ole::makeObject<Ttenses>(EngineRef(), count, ids);
 }
 
 // Item(index) of a collection through the vtable.
@@ -58,7 +58,7 @@ Outcome ByItem(int32_t count, const char16_t* ids, int32_t index) {
 Outcome ByKeptLine(int32_t count, const char16_t* ids, int32_t index) {
     const auto line = std::make_shared<const TenseListEntry>(ParseTenseListLine(
         u"1\tname\t" + std::u16string(IntToStr(count)) + u"\t" + std::u16string(ids)));
-    return ItemOf(ole::makeObject<Ttenses>(std::weak_ptr<TBaseConjugator>(), line), index);
+    return ItemOf(ole::makeObject<Ttenses>(EngineRef(), line), index);
 }
 
 // The same item through the enumerator, which still makes it by createItem.

@@ -374,6 +374,66 @@ TEST(Variant, ChangeTypeFollowsOneReferenceOnly) {
     }
 }
 
+// The owning wrapper releases an object it holds whether it is dropped or cleared for a callee,
+// and lets go of nothing it does not own.
+TEST(Variant, ReleasesTheObjectItHoldsOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        void (*use)(IDispatch* object);
+    } cases[] = {
+        {"dropped", [](IDispatch* object) { Variant held(object); }},
+        {"cleared for a callee",
+         [](IDispatch* object) {
+             Variant held(object);
+             VARIANT* slot = held.out();
+             EXPECT_EQ(slot->vt, VT_EMPTY);
+             EXPECT_FALSE(moduleCanUnload()) << "the caller's own reference remains";
+         }},
+        {"replaced by a number",
+         [](IDispatch* object) {
+             Variant held(object);
+             held = Variant(int32_t{3});
+             EXPECT_EQ(held.toInt(), 3);
+         }},
+        {"copied and both dropped",
+         [](IDispatch* object) {
+             Variant held(object);
+             const Variant copy(held);
+             held = Variant();
+             EXPECT_EQ(copy.toDispatch().get(), object) << "the copy holds its own reference";
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(moduleCanUnload()) << c.name;
+        {
+            Object thing = makeThing();
+            c.use(thing.get());
+        }
+        EXPECT_TRUE(moduleCanUnload()) << c.name;
+    }
+}
+
+// The reader answers what the conversion answers, for a value of the type asked for as well.
+TEST(Variant, ToIntAnswersAsTheConversion) {
+    struct Case {
+        const char* name;
+        Variant value;
+    } cases[] = {
+        {"int", Variant(int32_t{-7})},
+        {"largest int", Variant(std::numeric_limits<int32_t>::max())},
+        {"double rounds to even", Variant(2.5)},
+        {"true", Variant(true)},
+        {"text", Variant(std::u16string_view(u" 42 "))},
+    };
+    for (const Case& c : cases) {
+        VARIANT converted;
+        VariantInit(&converted);
+        ASSERT_EQ(VariantChangeType(&converted, c.value.get(), 0, VT_I4), S_OK) << c.name;
+        EXPECT_EQ(c.value.toInt(), converted.lVal) << c.name;
+    }
+    EXPECT_THROW(Variant(std::u16string_view(u"x")).toInt(), OleError);
+}
+
 TEST(Guid, FormatsAndParses) {
     const GUID g = {0x3BECF0AC, 0xBC78, 0x4ACE, {0x80, 0xF3, 0xA9, 0x6E, 0xE2, 0x9D, 0x3A, 0xC9}};
     EXPECT_EQ(formatGuid(g), "{3BECF0AC-BC78-4ACE-80F3-A96EE29D3AC9}");
@@ -947,6 +1007,40 @@ TEST(Module, CountsObjectsAcrossThreads) {
     std::thread dropper2([&] { child.reset(); });
     dropper2.join();
     EXPECT_TRUE(moduleCanUnload());
+}
+
+// The runtime's object counters behind each library's count: apart from one another, summed over
+// every thread (those that ended too), and empty again when a counter is handed out anew.
+TEST(ObjectCounters, CountApartOverEveryThreadAndStartEmpty) {
+    const int first = parlan_ole_counter_open();
+    const int second = parlan_ole_counter_open();
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(parlan_ole_counter_total(first), 0);
+
+    parlan_ole_counter_add(first, 3);
+    std::thread([&] {
+        parlan_ole_counter_add(first, -1);
+        parlan_ole_counter_add(second, 2);
+    }).join();
+    EXPECT_EQ(parlan_ole_counter_total(first), 2) << "the ended thread's count stays";
+    EXPECT_EQ(parlan_ole_counter_total(second), 2);
+
+    // A block counted on one thread and given back on another.
+    void* block = parlan_ole_counted_object_alloc(40, second);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(parlan_ole_counter_total(second), 3);
+    std::thread([&] { parlan_ole_counted_object_free(block, 40, second); }).join();
+    EXPECT_EQ(parlan_ole_counter_total(second), 2);
+    EXPECT_EQ(parlan_ole_counter_total(first), 2) << "the other counter is untouched";
+
+    parlan_ole_counter_close(first);
+    const int again = parlan_ole_counter_open();
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(parlan_ole_counter_total(again), 0) << "a counter handed out anew starts empty";
+    parlan_ole_counter_close(again);
+    parlan_ole_counter_close(second);
 }
 
 }  // namespace
