@@ -18,7 +18,7 @@ std::u16string EngineDataFolder() {
 }
 
 TLanguages::TLanguages()
-    : conjugator_(CreateConjugator(EngineDataFolder())), binding_(conjugator_.get()) {}
+    : conjugator_(CreateConjugator(EngineDataFolder())), binding_(conjugator_) {}
 
 TLanguages::~TLanguages() = default;
 

@@ -35,6 +35,8 @@ public:
     // Moves on each time a root lets go of the slot, so that no object of that root matches it
     // again; it starts at 1, which no default reference has.
     std::atomic<uint64_t> generation{1};
+    // The root's own reference, for the calls that keep the conjugator while they run.
+    std::weak_ptr<TBaseConjugator> owner;
 };
 
 namespace {
@@ -49,7 +51,7 @@ std::vector<EngineSlot*>& freeSlots() {
 
 }  // namespace
 
-EngineBinding::EngineBinding(TBaseConjugator* conjugator) {
+EngineBinding::EngineBinding(const std::shared_ptr<TBaseConjugator>& conjugator) {
     EngineSlot* slot = nullptr;
     {
         const std::lock_guard lock(gSlotsMutex);
@@ -60,7 +62,8 @@ EngineBinding::EngineBinding(TBaseConjugator* conjugator) {
         }
     }
     if (!slot) slot = new EngineSlot();
-    slot->conjugator.store(conjugator, std::memory_order_release);
+    slot->owner = conjugator;
+    slot->conjugator.store(conjugator.get(), std::memory_order_release);
     ref_ = EngineRef{slot, slot->generation.load(std::memory_order_relaxed)};
 }
 
@@ -68,6 +71,7 @@ EngineBinding::~EngineBinding() {
     EngineSlot* slot = ref_.slot;
     slot->generation.store(ref_.generation + 1, std::memory_order_release);
     slot->conjugator.store(nullptr, std::memory_order_release);
+    slot->owner.reset();
     const std::lock_guard lock(gSlotsMutex);
     auto& slots = freeSlots();
     // Without room to keep it the slot stays unused, still never freed.
@@ -82,6 +86,16 @@ TBaseConjugator* EngineLink::engine() const {
     if (!slot || slot->generation.load(std::memory_order_acquire) != link_.generation)
         throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
     return slot->conjugator.load(std::memory_order_relaxed);
+}
+
+std::shared_ptr<TBaseConjugator> EngineLink::engineKept() const {
+    const EngineSlot* slot = link_.slot;
+    std::shared_ptr<TBaseConjugator> kept;
+    if (slot && slot->generation.load(std::memory_order_acquire) == link_.generation)
+        kept = slot->owner.lock();
+    if (!kept)
+        throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
+    return kept;
 }
 
 // ---------------------------------------------------------------- Language
@@ -200,7 +214,9 @@ HRESULT Tword::get_NameW(BSTR* Value) {
 }
 HRESULT Tword::get_ty(int32_t* Value) {
     return guard([&] {
-        auto c = engine();
+        // The first word is looked up as a client would name it, and may have homographs to
+        // choose from.
+        const auto c = engineKept();
         *Value = std::abs(c->GetWordType(partOfSpeech_, index_ + c->FirstWordIndex()));
     });
 }
@@ -349,7 +365,8 @@ HRESULT Tactiveword::get_Name(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetActiveWord()); });
 }
 HRESULT Tactiveword::put_Name(BSTR Value) {
-    return guard([&] { engine()->SetActiveWord(std::u16string(ole::bstrView(Value))); });
+    // A word with homographs shows the choice, whose event loop may see the root released.
+    return guard([&] { engineKept()->SetActiveWord(std::u16string(ole::bstrView(Value))); });
 }
 HRESULT Tactiveword::get_VerbExists(VARIANT_BOOL* Value) {
     return guard([&] {

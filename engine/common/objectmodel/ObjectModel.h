@@ -32,12 +32,14 @@ struct EngineRef {
 /// Objects are made and called at the rate of a client's walk, so neither takes a locked
 /// operation: an object copies the root's slot address and generation, and a call compares the
 /// generation. Calls come from the main thread only, so the conjugator a call reads cannot go
-/// while the call runs; an object may still be dropped on any thread, which touches no slot.
+/// while the call runs, unless the call runs the application's event loop (the homograph choice
+/// dialog): those few calls keep it (`EngineLink::engineKept`). An object may still be dropped
+/// on any thread, which touches no slot.
 /// Slots are kept for reuse and never freed while the library is loaded, so an object that
 /// outlives its root still reads a live slot, whose generation then differs from its own.
 class EngineBinding {
 public:
-    explicit EngineBinding(TBaseConjugator* conjugator);
+    explicit EngineBinding(const std::shared_ptr<TBaseConjugator>& conjugator);
     ~EngineBinding();
     EngineBinding(const EngineBinding&) = delete;
     EngineBinding& operator=(const EngineBinding&) = delete;
@@ -56,6 +58,10 @@ public:
 protected:
     /// The root's conjugator; throws when the root was released.
     TBaseConjugator* engine() const;
+    /// The root's conjugator, kept alive until the caller lets go of it; throws when the root was
+    /// released. For a call that may run the application's event loop (the homograph choice
+    /// dialog), in which the root may be released.
+    std::shared_ptr<TBaseConjugator> engineKept() const;
     EngineRef link() const { return link_; }
 
 private:
