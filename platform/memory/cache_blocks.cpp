@@ -3,6 +3,7 @@
 
 #include <array>
 #include <mutex>
+#include <type_traits>
 
 namespace parlan::memory {
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::size_t kClasses = CacheBlocks::kLargest / CacheBlocks::kGrain;
 
+// Trivially destroyed, so that a cache dropped while the process ends, after static
+// destruction, still gives its pieces back.
 struct Pool {
     std::mutex mutex;
     /// A freed piece holds the next one of its list in its first bytes.
@@ -17,11 +20,12 @@ struct Pool {
     char* next = nullptr;
     char* end = nullptr;
 };
+static_assert(std::is_trivially_destructible_v<Pool>);
 
-// Never destroyed: a cache may be dropped while the process ends, after static destruction.
+constinit Pool gPool;
+
 Pool& pool() {
-    static Pool* const instance = new Pool;
-    return *instance;
+    return gPool;
 }
 
 std::size_t sizeClass(std::size_t bytes) {

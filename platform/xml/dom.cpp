@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -120,9 +121,20 @@ struct SpareArrays {
     std::vector<std::uint32_t> parents;
     std::vector<std::uint32_t> previous;
 };
-SpareArrays& spareArrays() {
-    static auto* spare = new SpareArrays();  // outlives every document
-    return *spare;
+// The spare set lives until the library is unloaded or the process ends; a tree freed after
+// that (one a static of the program holds) frees its arrays instead of keeping them.
+std::atomic<bool> gSpareGone{false};
+struct SpareHolder {
+    SpareArrays arrays;
+    SpareHolder() = default;
+    SpareHolder(const SpareHolder&) = delete;
+    SpareHolder& operator=(const SpareHolder&) = delete;
+    ~SpareHolder() { gSpareGone.store(true); }
+};
+SpareArrays* spareArrays() {
+    if (gSpareGone.load()) return nullptr;
+    static SpareHolder holder;
+    return &holder.arrays;
 }
 
 // Entity references are expanded when text is read (an author may write &name; for a
@@ -399,13 +411,13 @@ public:
         // The sibling arrays, when the settler needs them, are as long as the tree: taken from
         // the spare ones and given back, so that a process opening such documents again does not
         // write them into fresh pages each time.
-        SpareArrays& spare = spareArrays();
+        SpareArrays* const spare = spareArrays();
         std::vector<std::uint32_t> parents;
         std::vector<std::uint32_t> previous;
-        {
-            const std::lock_guard lock(spare.mutex);
-            parents.swap(spare.parents);
-            previous.swap(spare.previous);
+        if (spare != nullptr) {
+            const std::lock_guard lock(spare->mutex);
+            parents.swap(spare->parents);
+            previous.swap(spare->previous);
         }
         {
             // Every answer is found from the lines as the parse left them, so the changes wait
@@ -419,10 +431,11 @@ public:
             }
             for (const auto& [index, line] : changes) tree_.nodes[index].line = line;
         }
-        const std::lock_guard lock(spare.mutex);
-        if (parents.capacity() > spare.parents.capacity()) {
-            parents.swap(spare.parents);
-            previous.swap(spare.previous);
+        if (spare == nullptr) return;
+        const std::lock_guard lock(spare->mutex);
+        if (parents.capacity() > spare->parents.capacity()) {
+            parents.swap(spare->parents);
+            previous.swap(spare->previous);
         }
     }
 
@@ -1064,24 +1077,26 @@ detail::TreePtr load(const Source& source, const std::string& name) {
 }  // namespace
 
 detail::Tree::Tree() {
-    SpareArrays& spare = spareArrays();
-    const std::lock_guard lock(spare.mutex);
-    nodes.swap(spare.nodes);
-    attributes.swap(spare.attributes);
-    pool.swap(spare.pool);
+    SpareArrays* const spare = spareArrays();
+    if (spare == nullptr) return;
+    const std::lock_guard lock(spare->mutex);
+    nodes.swap(spare->nodes);
+    attributes.swap(spare->attributes);
+    pool.swap(spare->pool);
 }
 
 detail::Tree::~Tree() {
-    SpareArrays& spare = spareArrays();
+    SpareArrays* const spare = spareArrays();
+    if (spare == nullptr) return;
     nodes.clear();
     attributes.clear();
     pool.clear();
-    const std::lock_guard lock(spare.mutex);
+    const std::lock_guard lock(spare->mutex);
     // The larger set stays: it serves the next document of that size without growing.
-    if (nodes.capacity() > spare.nodes.capacity()) {
-        nodes.swap(spare.nodes);
-        attributes.swap(spare.attributes);
-        pool.swap(spare.pool);
+    if (nodes.capacity() > spare->nodes.capacity()) {
+        nodes.swap(spare->nodes);
+        attributes.swap(spare->attributes);
+        pool.swap(spare->pool);
     }
 }
 

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
+#include "platform/automation/module.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {
@@ -42,11 +44,31 @@ public:
 namespace {
 
 std::mutex gSlotsMutex;
-// Slots no root holds now. Every slot ever made is on it or held by a root; none is freed,
-// since objects of a released root still read theirs.
-std::vector<EngineSlot*>& freeSlots() {
-    static auto* slots = new std::vector<EngineSlot*>();
-    return *slots;
+// Slots no root holds now. Every slot ever made is on it or held by a root; none is freed while
+// the library is loaded, since objects of a released root still read theirs. Once it is
+// unloaded (or the process ends) with no object alive, none can read one again: they go then.
+// A root released after that lets its slot go unlisted.
+std::atomic<bool> gSlotsGone{false};
+// Where the list's slots go when objects are still alive as it ends: still reachable.
+std::vector<EngineSlot*>* gSlotsLeft = nullptr;
+struct FreeSlots {
+    std::vector<EngineSlot*> slots;
+    FreeSlots() = default;
+    FreeSlots(const FreeSlots&) = delete;
+    FreeSlots& operator=(const FreeSlots&) = delete;
+    ~FreeSlots() {
+        gSlotsGone.store(true);
+        if (!ole::moduleCanUnload()) {  // objects alive: their slots stay
+            gSlotsLeft = new (std::nothrow) std::vector<EngineSlot*>(std::move(slots));
+            return;
+        }
+        for (EngineSlot* slot : slots) delete slot;
+    }
+};
+std::vector<EngineSlot*>* freeSlots() {
+    if (gSlotsGone.load()) return nullptr;
+    static FreeSlots list;
+    return &list.slots;
 }
 
 }  // namespace
@@ -55,10 +77,10 @@ EngineBinding::EngineBinding(const std::shared_ptr<TBaseConjugator>& conjugator)
     EngineSlot* slot = nullptr;
     {
         const std::lock_guard lock(gSlotsMutex);
-        auto& slots = freeSlots();
-        if (!slots.empty()) {
-            slot = slots.back();
-            slots.pop_back();
+        auto* const slots = freeSlots();
+        if (slots != nullptr && !slots->empty()) {
+            slot = slots->back();
+            slots->pop_back();
         }
     }
     if (!slot) slot = new EngineSlot();
@@ -73,10 +95,11 @@ EngineBinding::~EngineBinding() {
     slot->conjugator.store(nullptr, std::memory_order_release);
     slot->owner.reset();
     const std::lock_guard lock(gSlotsMutex);
-    auto& slots = freeSlots();
+    auto* const slots = freeSlots();
+    if (slots == nullptr) return;
     // Without room to keep it the slot stays unused, still never freed.
     try {
-        slots.push_back(slot);
+        slots->push_back(slot);
     } catch (const std::bad_alloc&) {
     }
 }
