@@ -153,15 +153,13 @@ HRESULT invoke(const InterfaceInfo& info, void* self, DISPID id, LCID lcid, WORD
     // Nearly every call a client makes is a read with no argument or with one index of the
     // declared type, made once per object it walks; such a read needs none of the general path's
     // slots for converted arguments, so it goes straight to the member. Anything else, and any
-    // argument the general path would convert, takes the general path. The commonest of these
-    // reads an object's own Invoke answers before it comes here, by the same rule.
+    // argument the general path would convert, takes the general path. (The commonest of these
+    // reads, with an integer index or none into an empty result, an object's own Invoke answers
+    // before it comes here: see detail::tryPlainRead.)
     const UINT given = params ? params->cArgs : 0;
     const bool plainRead = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 &&
                            (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0 && given <= 1 &&
                            (!params || params->cNamedArgs == 0) && (given == 0 || params->rgvarg);
-    HRESULT answer;
-    if (detail::tryPlainRead(info, self, id, flags, params, result, excepInfo, answer))
-        return answer;
     if (plainRead) {
         const MemberInfo* m = findMember(info, id, MemberKind::Get);
         VARIANT arg;

@@ -104,20 +104,28 @@ EngineBinding::~EngineBinding() {
     }
 }
 
-TBaseConjugator* EngineLink::engine() const {
+namespace {
+
+[[noreturn]] void RootReleased() {
+    throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
+}
+
+}  // namespace
+
+const EngineSlot& EngineLink::liveSlot() const {
     const EngineSlot* slot = link_.slot;
     if (!slot || slot->generation.load(std::memory_order_acquire) != link_.generation)
-        throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
-    return slot->conjugator.load(std::memory_order_relaxed);
+        RootReleased();
+    return *slot;
+}
+
+TBaseConjugator* EngineLink::engine() const {
+    return liveSlot().conjugator.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<TBaseConjugator> EngineLink::engineKept() const {
-    const EngineSlot* slot = link_.slot;
-    std::shared_ptr<TBaseConjugator> kept;
-    if (slot && slot->generation.load(std::memory_order_acquire) == link_.generation)
-        kept = slot->owner.lock();
-    if (!kept)
-        throw ole::OleError(E_UNEXPECTED, "The Languages object of this object was released");
+    std::shared_ptr<TBaseConjugator> kept = liveSlot().owner.lock();
+    if (!kept) RootReleased();
     return kept;
 }
 

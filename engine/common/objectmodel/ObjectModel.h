@@ -65,6 +65,9 @@ protected:
     EngineRef link() const { return link_; }
 
 private:
+    /// The root's slot while the root lives; throws once it was released.
+    const EngineSlot& liveSlot() const;
+
     EngineRef link_;
 };
 

@@ -660,18 +660,7 @@ bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
     const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
     if (!program.tabulable || program.lastNumber > verb.MaxStep()) return false;
     const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
-    if (!program.table || program.table->forms != static_cast<std::int32_t>(count)) {
-        // Verb types often share a tense's steps (regular endings): their table is laid out once.
-        const TStepProgram* const same = verb.Code().SameSteps(program);
-        if (same != nullptr && same->table &&
-            same->table->forms == static_cast<std::int32_t>(count)) {
-            program.table = same->table;
-        } else {
-            program.table = MakeStepTable(program, count);
-            verb.Code().KeepSteps(program);
-        }
-    }
-    const TStepTable& table = *program.table;
+    const TStepTable& table = LaidOutTable(verb.Code(), program, count);
     if (!table.usable) return false;
 
     // What the steps need of the root to build the forms from their pieces, and what the table

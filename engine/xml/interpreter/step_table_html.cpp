@@ -239,4 +239,20 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
     return table;
 }
 
+const TStepTable& LaidOutTable(const TCompiledSteps& code, const TStepProgram& program,
+                               std::size_t count) {
+    const auto forms = static_cast<std::int32_t>(count);
+    if (!program.table || program.table->forms != forms) {
+        // Verb types often share a tense's steps (regular endings): their table is laid out once.
+        const TStepProgram* const same = code.SameSteps(program);
+        if (same != nullptr && same->table && same->table->forms == forms) {
+            program.table = same->table;
+        } else {
+            program.table = MakeStepTable(program, count);
+            code.KeepSteps(program);
+        }
+    }
+    return *program.table;
+}
+
 }  // namespace parlan::xml

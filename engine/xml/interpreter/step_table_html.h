@@ -88,6 +88,11 @@ struct TStepTable {
 /// Lays out the table of `program` for `count` forms.
 std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std::size_t count);
 
+/// The table of `program`, one of `code`'s, for `count` forms: the one it keeps, else that of a
+/// program of the same steps (`TCompiledSteps::SameSteps`), else one laid out now and kept.
+const TStepTable& LaidOutTable(const TCompiledSteps& code, const TStepProgram& program,
+                               std::size_t count);
+
 }  // namespace parlan::xml
 
 #endif

@@ -815,9 +815,10 @@ std::string outcomeOf(HRESULT hr, const VARIANT& result, UINT argErr, const EXCE
     }
 }
 
-// Invoke's way for plain reads answers every call as the general path does: random calls of
+// Invoke's ways for plain reads answer every call as the general path does: random calls of
 // every shape (flags, member, argument count and types, named arguments, with and without a
-// result or exception slot) go to two equal objects, one through each, and must leave the same.
+// result or exception slot) go to two equal objects, one through its own Invoke as a client
+// calls it, the other through the general path, and must leave the same.
 TEST(Invoke, PlainReadsAnswerAsTheGeneralPath) {
     std::mt19937 random(11);
     auto viaInvoke = makeObject<Thing>(u"root", 3);
@@ -895,11 +896,14 @@ TEST(Invoke, PlainReadsAnswerAsTheGeneralPath) {
             if (staleResult) result = Variant(std::u16string_view(u"stale"));
             EXCEPINFO info{};
             UINT argErr = 99;
-            IThing* self = way == 0 ? viaInvoke.get() : viaGeneral.get();
-            const auto call = way == 0 ? &invoke : &invokeGeneral;
+            DISPPARAMS* const given = noParams ? nullptr : &params;
+            VARIANT* const into = wantResult ? result.get() : nullptr;
+            EXCEPINFO* const excep = wantInfo ? &info : nullptr;
+            // The object's own Invoke, as a client calls it, with every shortcut it takes.
             const HRESULT hr =
-                call(IThing::typeInfo(), self, id, 0, flags, noParams ? nullptr : &params,
-                     wantResult ? result.get() : nullptr, wantInfo ? &info : nullptr, &argErr);
+                way == 0 ? viaInvoke->Invoke(id, IID_NULL, 0, flags, given, into, excep, &argErr)
+                         : invokeGeneral(IThing::typeInfo(), viaGeneral.get(), id, 0, flags, given,
+                                         into, excep, &argErr);
             outcomes[way] = outcomeOf(hr, *result.get(), argErr, info);
             SysFreeString(info.bstrSource);
             SysFreeString(info.bstrDescription);
