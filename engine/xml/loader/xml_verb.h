@@ -111,6 +111,14 @@ struct TFileInfo {
     std::u16string web;
 };
 
+/// One entry of a language's extra information.
+struct TExtraInfoEntry {
+    std::u16string name;  ///< the heading: the name attribute, empty when absent
+    std::u16string text;  ///< the element's text without the blank lines around it
+
+    bool operator==(const TExtraInfoEntry&) const = default;
+};
+
 /// The information of the selected language.
 struct TLanguageInfo {
     std::u16string name;
@@ -125,7 +133,7 @@ struct TLanguageInfo {
     std::u16string PublishedPartsOfSpeech;  ///< part-of-speech lines with flag "1", each + CR LF
     std::u16string AllPartsOfSpeech;        ///< every part-of-speech line, each + CR LF
     std::u16string status;
-    std::u16string extrainfo;  ///< "name" TAB text, each line + CR LF
+    std::vector<TExtraInfoEntry> extrainfo;  ///< one entry per child of info/extrainfo
     std::vector<std::u16string> books;
     bool HasWherespoken = false;
     bool HasSpeakers = false;
