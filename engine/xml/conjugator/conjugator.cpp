@@ -356,23 +356,22 @@ std::u16string TConjugator::GetLanguageHtml() {
     }
     if (info.HasPicture && info.pictureCount >= 1) {
         html += u"<h2>Images</h2>";
-        for (int32_t i = 0; i < info.pictureCount; ++i) {
-            document_->LoadPicture(IntToStr(i));
+        document_->LoadNumberedPictures([&](int32_t i) {
             const auto& image = document_->Image();
-            if (image.data.empty()) continue;
+            if (image.data.empty()) return;
             const std::u16string name = u"xmlverb" + IntToStr(i) + u"." + image.format;
             // The format comes from the file and ends up in a file name: it must name a plain
             // file in the html folder, never a path elsewhere.
             if (image.format.find_first_of(u"/\\") != std::u16string::npos ||
                 image.format.find(u"..") != std::u16string::npos ||
                 image.format.find(u'\0') != std::u16string::npos) {
-                continue;
+                return;
             }
             const std::vector<uint8_t> bytes = xml::TXMLVerb::HexToBytes(image.data);
             const std::string path = text::toUtf8(GetHtmlDir() + name);
             html += u"<p><img src=\"" + name + u"\"><br>" + image.description + u"</p>";
             // Each page asks for the pictures again; one already there as it is stays untouched.
-            if (files::holdsExactly(path, bytes)) continue;
+            if (files::holdsExactly(path, bytes)) return;
             // Replaced whole, so a page being shown never meets half a picture.
             std::optional<files::AtomicFile> file;
             try {
@@ -386,7 +385,7 @@ std::u16string TConjugator::GetLanguageHtml() {
             } catch (const files::FileError&) {
                 throw std::runtime_error("Cannot write file \"" + path + "\"");
             }
-        }
+        });
         html += u"<hr>";
     }
     return html;

@@ -209,7 +209,7 @@ std::vector<std::uint8_t> TXMLVerb::HexToBytes(std::u16string_view hex) {
 
 void TXMLVerb::LoadPicture(std::u16string_view key) {
     if (!FLanguageNode) return;
-    FImage.data.clear();
+    dom::Node found;
     if (FInfo.HasPicture) {
         const dom::Node pictures = FLanguageNode.child(names::kInfo).child(names::kPicture);
         std::int32_t children = 0;
@@ -226,16 +226,65 @@ void TXMLVerb::LoadPicture(std::u16string_view key) {
                 ++number;
             }
             // Every child is visited: of several matches the last one stays.
-            if (matches) {
-                FImage.kind = type;
-                FImage.description = GetStrAttribute(child, names::kDescription);
-                FImage.data = child.text();
-                FImage.format = GetStrAttribute(child, names::kFormat);
-            }
+            if (matches) found = child;
         }
         FInfo.pictureCount = hasFlag ? children - 1 : children;
     }
+    TakePicture(found);
+}
 
+void TXMLVerb::LoadNumberedPictures(const std::function<void(std::int32_t)>& loaded) {
+    if (!FLanguageNode || !FInfo.HasPicture) {
+        // LoadPicture finds nothing here, whatever the number.
+        for (std::int32_t n = 0; n < FInfo.pictureCount; ++n) {
+            LoadPicture(IntToStr(n));
+            loaded(n);
+        }
+        return;
+    }
+    // What LoadPicture would take for each number: the last child numbered so or typed with the
+    // number's decimal text. Found in one pass, as a language may carry thousands of pictures.
+    const dom::Node pictures = FLanguageNode.child(names::kInfo).child(names::kPicture);
+    std::vector<dom::Node> children;
+    std::vector<std::size_t> numbered;                       // the child of each number
+    std::vector<std::pair<std::size_t, std::size_t>> typed;  // a number, the child typed so
+    bool hasFlag = false;
+    for (const dom::Node child : pictures.elements()) {
+        const std::u16string type = GetStrAttribute(child, names::kType);
+        const bool isFlag = type == names::kFlag;
+        hasFlag = hasFlag || isFlag;
+        if (!isFlag) numbered.push_back(children.size());
+        // A type matches the number whose decimal text, as IntToStr writes it, it is.
+        if (const std::optional<std::int32_t> n = TryStrToInt(type);
+            n && *n >= 0 && IntToStr(*n) == type) {
+            typed.emplace_back(static_cast<std::size_t>(*n), children.size());
+        }
+        children.push_back(child);
+    }
+    FInfo.pictureCount = static_cast<std::int32_t>(children.size()) - (hasFlag ? 1 : 0);
+    const std::int32_t count = FInfo.pictureCount;
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::size_t> taken(static_cast<std::size_t>(std::max(count, 0)), kNone);
+    for (std::size_t n = 0; n < taken.size() && n < numbered.size(); ++n) taken[n] = numbered[n];
+    // Of several matches the one last in the document stays.
+    for (const auto& [n, child] : typed) {
+        if (n < taken.size() && (taken[n] == kNone || child > taken[n])) taken[n] = child;
+    }
+    for (std::int32_t n = 0; n < count; ++n) {
+        const auto at = static_cast<std::size_t>(n);
+        TakePicture(taken[at] != kNone ? children[taken[at]] : dom::Node());
+        loaded(n);
+    }
+}
+
+void TXMLVerb::TakePicture(const dom::Node& found) {
+    FImage.data.clear();
+    if (found) {
+        FImage.kind = GetStrAttribute(found, names::kType);
+        FImage.description = GetStrAttribute(found, names::kDescription);
+        FImage.data = found.text();
+        FImage.format = GetStrAttribute(found, names::kFormat);
+    }
     if (FImage.data.empty()) {
         FImage.picture = imaging::Bitmap{};
         return;

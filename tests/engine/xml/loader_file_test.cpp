@@ -629,6 +629,65 @@ TEST(LoaderPicture, NumberingCountAndSelection) {
     }
 }
 
+// The pictures loaded together, for the language's page, are those loaded one number at a time.
+TEST(LoaderPicture, NumberedPicturesAreThoseLoadedOneByOne) {
+    const auto picture = [](int width, const std::string& attributes) {
+        return "<p description='w" + std::to_string(width) + "'" + attributes + ">" +
+               Hex(BmpOf(width, 1, 0xFF000000u + static_cast<std::uint32_t>(width))) + "</p>";
+    };
+    const std::string flag = "<p type='flag'>" + Hex(BmpOf(20, 14, 0xFFFF0000)) + "</p>";
+    struct Case {
+        const char* name;
+        std::string pictures;
+    };
+    const Case cases[] = {
+        {"plain pictures", picture(1, "") + picture(2, "") + picture(3, "")},
+        {"a flag in the middle", picture(1, "") + flag + picture(2, "")},
+        {"two flags: one number has no picture", flag + picture(1, "") + flag + picture(2, "")},
+        {"a later child typed with a number replaces it",
+         picture(1, "") + picture(2, "") + picture(3, " type='0'")},
+        {"an earlier child typed with a number is replaced by the numbered one",
+         picture(1, " type='1'") + picture(2, "") + picture(3, "")},
+        {"types that are no number's decimal text",
+         picture(1, " type='01'") + picture(2, " type='+0'") + picture(3, " type='-0'") +
+             picture(4, " type='1 '")},
+        {"a type past the pictures", picture(1, " type='7'") + picture(2, " type='2000000000'")},
+        {"a picture without data",
+         picture(1, "") + "<p type='x' description='empty'/>" + picture(3, "")},
+        {"no pictures", ""},
+    };
+    for (const Case& c : cases) {
+        auto verb = Selected("<picture>" + c.pictures + "</picture>");
+        struct Loaded {
+            std::int32_t count;
+            std::u16string kind, description, data, format;
+            int width;
+            bool operator==(const Loaded&) const = default;
+        };
+        const auto loaded = [&] {
+            const TImageType& image = verb->Image();
+            return Loaded{
+                verb->Info().pictureCount, image.kind, image.description, image.data, image.format,
+                image.picture.width};
+        };
+        std::vector<Loaded> expected;
+        for (std::int32_t n = 0; n < verb->Info().pictureCount; ++n) {
+            verb->LoadPicture(IntToStr(n));
+            expected.push_back(loaded());
+        }
+        verb->LoadPicture(u"flag");
+        std::vector<Loaded> together;
+        std::vector<std::int32_t> numbers;
+        verb->LoadNumberedPictures([&](std::int32_t n) {
+            numbers.push_back(n);
+            together.push_back(loaded());
+        });
+        EXPECT_TRUE(together == expected) << c.name;
+        for (std::size_t n = 0; n < numbers.size(); ++n)
+            EXPECT_EQ(numbers[n], static_cast<std::int32_t>(n)) << c.name;
+    }
+}
+
 TEST(LoaderPicture, FormatsAndDecoding) {
     const std::string bmp = Hex(BmpOf(3, 2, 0xFF102030));
     struct Case {
