@@ -102,7 +102,7 @@ void BM_ConjugateAllWords(benchmark::State& state) {
 
 // A definition whose language carries `count` small GIF pictures (as a 1.4 MB file holds 10,000).
 fs::path definitionWithPictures(int count) {
-    const fs::path file = scratch() / ("pictures-" + std::to_string(count) + ".xml");
+    fs::path file = scratch() / ("pictures-" + std::to_string(count) + ".xml");
     if (fs::exists(file)) return file;
     const std::string gif =
         "47494638396101000100800000000000ffffff2c00000000010001000002024c01003b";
