@@ -254,6 +254,7 @@ std::int32_t LookupItem(
     std::int64_t k = 0;
     if (n > 1 && homographNumber == 0) {
         std::vector<std::u16string> entries;
+        entries.reserve(n);
         for (const std::size_t i : lines)
             entries.push_back(std::u16string(wordOf(i)) + u'\t' +
                               WideField(kItemContext, u'\t', items[i]));
