@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -86,7 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (end == std::u16string::npos) end = all.size();
             const std::u16string line = all.substr(start, end - start);
             start = end + 2;
-            verb.SelectPartOfSpeech(parlan::WideField(0, u'\t', line));
+            try {
+                verb.SelectPartOfSpeech(parlan::WideField(0, u'\t', line));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // A part of speech that does not load is refused with a message and left empty.
+            }
             Exercise(verb);
         }
     }

@@ -313,7 +313,7 @@ TEST_F(DesktopMainFormTest, ContentLevelSaysWhatALanguageHasToShow) {
         {"words",
          "<language><info><name>C</name></info><words><verbs published=\"yes\">"
          "<tenses><item id=\"1\" forms=\"1\">Present</item></tenses>"
-         "<items><item type=\"1\">amar</item></items>"
+         "<items><item type=\"1\">amar</item></items><code/>"
          "<rules><check><item>*</item></check></rules></verbs></words></language>",
          2},
     };

@@ -437,11 +437,11 @@ TEST_F(XmlObjectModel, PicturesAreWrittenIntoTheHtmlFolder) {
          u"<h2>Images</h2><p><img src=\"xmlverb1.gif\"><br>Dot</p><hr>",
          {{"html/xmlverb1.gif", kGifHex}},
          {"html/xmlverb0.", "html/xmlverb2.a", "html/xmlverb3..."}},
-        {"htmldir without a trailing slash glues the name to the folder",
+        {"htmldir without a trailing slash gets one",
          dot,
          false,
          u"<h2>Images</h2><p><img src=\"xmlverb0.gif\"><br>Dot</p><hr>",
-         {{"htmlxmlverb0.gif", kGifHex}},
+         {{"html/xmlverb0.gif", kGifHex}},
          {}},
         {"a flag alone is no picture", flag, true, u"", {}, {}},
     };
@@ -754,6 +754,166 @@ TEST_F(XmlObjectModel, PartOfSpeechSelection) {
     EXPECT_EQ(verbs.getObject(u"Item", {Arg(int32_t{3})}).get(u"Name").toString(), u"zanjar");
     active.put(u"Name", Arg(u"zanjar"));
     EXPECT_EQ(active.getObject(u"TenseNames").get(u"Count").toInt(), 3);
+}
+
+// A part of speech whose load fails lists no words and selects none: nothing that another
+// part of speech or language loaded before it answers for it. The word count, which loads it,
+// fails each time with the file, the line and the element named; the good part of speech loads
+// again afterwards as before.
+TEST_F(XmlObjectModel, APartOfSpeechThatFailsToLoadIsEmpty) {
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    std::string withoutTenses = replaced(kWords, "<verbs", "\n<verbs");
+    const std::size_t tenses = withoutTenses.find("<tenses>");
+    withoutTenses.erase(tenses, withoutTenses.find("</tenses>") + 9 - tenses);
+    struct Case {
+        const char* name;
+        std::string alpha;  ///< the words of language 0
+        std::string beta;   ///< the words of language 1; none when empty
+        int32_t language;   ///< the part of speech that fails
+        int32_t partOfSpeech;
+        const char16_t* word;  ///< a word the failing part of speech would list or accept
+        std::string message;   ///< after the file and the line
+    };
+    const Case cases[] = {
+        {"a tense's forms that is no number", kWords,
+         replaced(kWords, "<item id=\"4\" forms=\"2\"", "\n<item id=\"4\" forms=\"x\""), 1, 0,
+         u"amar", "part of speech \"verbs\", element \"item\": 'x' is not a valid integer value"},
+        {"no tenses", kWords, withoutTenses, 1, 0, u"amar",
+         "part of speech \"verbs\", element \"verbs\": Node \"tenses\" not found"},
+        {"an item's type that is no number", kWords,
+         replaced(kWords, "<item type=\"1\">zanjar", "\n<item type=\"q\">zanjar"), 1, 0, u"amar",
+         "part of speech \"verbs\", element \"item\": 'q' is not a valid integer value"},
+        {"a step without a type", kWords,
+         replaced(kWords, "<item type=\"1\" tense=\"4\" command=\"clear\" mask=\"10\">",
+                  "\n<item tense=\"4\" command=\"clear\" mask=\"10\">"),
+         1, 0, u"amar",
+         "part of speech \"verbs\", element \"item\": '' is not a valid integer value"},
+        {"a noun's type that is no number, in the same language",
+         replaced(kWords, "<item type=\"1\">mesa", "\n<item type=\"q\">mesa"), "", 0, 1, u"casa",
+         "part of speech \"nouns\", element \"item\": 'q' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        std::string languages = language("Alpha", "", c.alpha);
+        if (!c.beta.empty()) languages += language("Beta", "", c.beta);
+        const Object root = open(document(languages));
+        Object active = activate(prepare(root, 0), u"amar");
+        ASSERT_EQ(active.get(u"typeid").toInt(), 1) << c.name;
+
+        const Object lang = root.getObject(u"Item", {Arg(c.language)});
+        lang.getObject(u"ActiveWord").put(u"partofspeechid", Arg(c.partOfSpeech));
+        const Object words = lang.getObject(u"PartsOfSpeech")
+                                 .getObject(u"Item", {Arg(c.partOfSpeech)})
+                                 .getObject(u"Words");
+        const std::string expected = (scratch_ / "language.xml").string() + ":3: " + c.message;
+        EXPECT_EQ(failureOf([&] { words.get(u"Count"); }), expected) << c.name;
+        EXPECT_EQ(failureOf([&] { words.get(u"Count"); }), expected) << c.name << ", again";
+        const Object first = words.getObject(u"Item", {Arg(int32_t{0})});
+        EXPECT_EQ(first.get(u"Name").toString(), u"") << c.name;
+        EXPECT_EQ(first.get(u"ty").toInt(), 0) << c.name;
+        active = activate(lang, c.word);
+        EXPECT_EQ(active.get(u"typeid").toInt(), -1) << c.name;
+        EXPECT_EQ(active.get(u"TensesRaw").toString(), u"") << c.name;
+        EXPECT_EQ(active.getObject(u"TenseNames").get(u"Count").toInt(), 0) << c.name;
+
+        active = activate(prepare(root, 0), u"amar");
+        EXPECT_EQ(active.get(u"typeid").toInt(), 1) << c.name << ": the good one again";
+        EXPECT_EQ(active.getObject(u"TenseNames").get(u"Count").toInt(), 3) << c.name;
+    }
+}
+
+// An index whose position past the first word lies beyond 32 bits is past the end like any
+// other: its name is empty and its type is that of the first position past the words.
+TEST_F(XmlObjectModel, AWordIndexAtTheTopOfTheRangeIsPastTheEnd) {
+    const Object root = open(document(language("Alpha", "", kWords)));
+    const Object words = prepare(root, 0)
+                             .getObject(u"PartsOfSpeech")
+                             .getObject(u"Item", {Arg(int32_t{0})})
+                             .getObject(u"Words");
+    ASSERT_EQ(words.get(u"Count").toInt(), 4);
+    const Object past = words.getObject(u"Item", {Arg(int32_t{4})});
+    const Object top = words.getObject(u"Item", {Arg(int32_t{2147483647})});
+    EXPECT_EQ(top.get(u"Name").toString(), u"");
+    EXPECT_EQ(top.get(u"NameW").toString(), u"");
+    EXPECT_EQ(top.get(u"ty").toInt(), past.get(u"ty").toInt());
+    EXPECT_EQ(top.get(u"IsCommon").toBool(), past.get(u"IsCommon").toBool());
+}
+
+// Reading the type or commonness of another word while a word is active leaves the active
+// word's dictionary entry alone: its tenses read afterwards are still its own.
+TEST_F(XmlObjectModel, AnotherWordsTypeLeavesTheActiveWordAlone) {
+    const std::string words =
+        "<words><verbs published=\"yes\">"
+        "<tenses><item id=\"3\" forms=\"1\">Present</item><item id=\"4\" forms=\"1\">Past</item>"
+        "</tenses>"
+        "<items><item type=\"1\">hablar</item><item type=\"2\">comer</item></items>"
+        "<code>"
+        "<item type=\"1\" tense=\"3\" command=\"clear\">%root%o</item>"
+        "<item type=\"1\" tense=\"4\" command=\"clear\">%root%e</item>"
+        "<item type=\"2\" tense=\"3\" command=\"clear\">%root%i</item>"
+        "<item type=\"2\" tense=\"4\" command=\"clear\">%root%u</item>"
+        "</code><rules><check><item>*</item></check></rules></verbs></words>";
+    const auto html = [](const Object& active, int32_t entry) {
+        const Object line = Object(active.get(u"TenseNames", {Arg(entry)}).toDispatch());
+        return Object(line.get(u"Tenses", {Arg(int32_t{0})}).toDispatch()).get(u"HTML").toString();
+    };
+    struct Case {
+        const char* name;
+        std::function<int32_t(const Object& word)> read;
+        int32_t answer;  ///< what comer answers
+    };
+    const Case cases[] = {
+        {"ty", [](const Object& word) { return word.get(u"ty").toInt(); }, 2},
+        {"IsCommon", [](const Object& word) { return word.get(u"IsCommon").toBool() ? 1 : 0; }, 1},
+    };
+    for (const Case& c : cases) {
+        const Object root = open(document(language("Alpha", "", words)));
+        const Object lang = prepare(root, 0);
+        const std::u16string past = html(activate(lang, u"hablar"), 1);
+        ASSERT_NE(past.find(u"hablare"), std::u16string::npos) << c.name << ": " << toUtf8(past);
+
+        activate(lang, u"comer");
+        const Object active = activate(lang, u"hablar");
+        EXPECT_NE(html(active, 0).find(u"hablaro"), std::u16string::npos) << c.name;
+        const Object comer = lang.getObject(u"PartsOfSpeech")
+                                 .getObject(u"Item", {Arg(int32_t{0})})
+                                 .getObject(u"Words")
+                                 .getObject(u"Item", {Arg(int32_t{0})});
+        ASSERT_EQ(comer.get(u"Name").toString(), u"comer") << c.name;
+        EXPECT_EQ(c.read(comer), c.answer) << c.name;
+        EXPECT_EQ(toUtf8(html(active, 1)), toUtf8(past)) << c.name;
+        EXPECT_EQ(active.get(u"typeid").toInt(), 1) << c.name;
+    }
+}
+
+// Words equal but for case: the case-blind order puts "mar" between the two entries of "Mar",
+// and the lookup still takes each entry of a word by its number, exactly as written.
+TEST_F(XmlObjectModel, CaseVariantsBetweenTheEntriesOfAWord) {
+    const std::string words =
+        "<words><verbs published=\"yes\"><tenses/>"
+        "<items><item type=\"2\">Mar</item><item type=\"6\">Mar</item><item type=\"5\">mar</item>"
+        "</items><code/><rules><check><item>*</item></check></rules></verbs></words>";
+    const Object root = open(document(language("Alpha", "", words)));
+    const Object lang = prepare(root, 0);
+    struct Case {
+        const char* name;
+        const char16_t* word;
+        int32_t typeId;
+    };
+    const Case cases[] = {
+        {"the first entry, as no one is asked", u"Mar", 2},
+        {"entry 1", u"1@Mar", 2},
+        {"entry 2, after the variant", u"2@Mar", 6},
+        {"no entry 3", u"3@Mar", 0},
+        {"a negative number takes the last entry", u"-1@Mar", 6},
+        {"the variant", u"mar", 5},
+        {"the variant has one entry", u"2@mar", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(activate(lang, c.word).get(u"typeid").toInt(), c.typeId) << c.name;
+    }
 }
 
 TEST_F(XmlObjectModel, BooksOfALanguage) {
@@ -1114,22 +1274,50 @@ TEST_F(XmlObjectModel, TenseListFollowsTheMaskOfEachWord) {
     }
 }
 
-TEST_F(XmlObjectModel, SameWordAfterALanguageChange) {
+// Two dialects that share a word, each with a tense list of its own, and nouns in the first.
+// Setting the same word text again after the language or the part of speech changed looks it
+// up in the data now selected; only a repeat on an unchanged selection may be skipped.
+TEST_F(XmlObjectModel, SameWordAfterTheSelectionChanged) {
+    std::string dialect = kWords;
+    dialect.replace(dialect.find(">Present<"), 9, ">Presente<");
     const Object root =
-        open(document(language("Alpha", "", kWords) + language("Beta", "", kWords)));
+        open(document(language("Alpha", "", kWords) + language("Beta", "", dialect)));
+    const std::u16string verbs = u"0\tIndicative\t0\r\n1\tPresent\t1\t3|\r\n1\tPast\t1\t4|\r\n";
+    const std::u16string dialectVerbs =
+        u"0\tIndicative\t0\r\n1\tPresente\t1\t3|\r\n1\tPast\t1\t4|\r\n";
+    const std::u16string nouns = u"0\tSingular\t1\t7|\r\n";
+    struct Step {
+        const char* name;
+        int32_t language;
+        int32_t partOfSpeech;
+        const char16_t* word;
+        int32_t typeId;
+        std::u16string tensesRaw;
+        int32_t tenseNames;
+    };
+    const Step steps[] = {
+        {"first selection", 0, 0, u"amar", 1, verbs, 3},
+        {"the other dialect", 1, 0, u"amar", 1, dialectVerbs, 3},
+        {"back to the first dialect", 0, 0, u"amar", 1, verbs, 3},
+        {"another part of speech, which lacks the word", 0, 1, u"amar", 0, u"", 0},
+        {"the same selection again", 0, 1, u"amar", 0, u"", 0},
+        {"a word of that part of speech", 0, 1, u"casa", 1, nouns, 1},
+        {"back to the verbs, which lack it", 0, 0, u"casa", 0, u"", 0},
+        {"a verb again", 0, 0, u"amar", 1, verbs, 3},
+    };
+    for (const Step& step : steps) {
+        const Object active = activate(prepare(root, step.language, step.partOfSpeech), step.word);
+        EXPECT_EQ(active.get(u"typeid").toInt(), step.typeId) << step.name;
+        EXPECT_EQ(toUtf8(active.get(u"TensesRaw").toString()), toUtf8(step.tensesRaw)) << step.name;
+        EXPECT_EQ(active.getObject(u"TenseNames").get(u"Count").toInt(), step.tenseNames)
+            << step.name;
+    }
+
+    // A language change forgets the lookup until a word is set again.
     const Object active = activate(prepare(root, 0), u"amar");
-    ASSERT_EQ(active.getObject(u"TenseNames").get(u"Count").toInt(), 3);
-
-    const Object beta = prepare(root, 1);
-    EXPECT_EQ(active.get(u"typeid").toInt(), -1) << "a language change forgets the lookup";
-    active.put(u"Name", Arg(u"amar"));
-    EXPECT_EQ(active.get(u"typeid").toInt(), -1) << "the same word text selects nothing";
+    prepare(root, 1);
+    EXPECT_EQ(active.get(u"typeid").toInt(), -1);
     EXPECT_EQ(active.getObject(u"TenseNames").get(u"Count").toInt(), 0);
-    EXPECT_EQ(beta.get(u"Name").toString(), u"Beta");
-
-    active.put(u"Name", Arg(u"zanjar"));
-    EXPECT_EQ(active.get(u"typeid").toInt(), 1);
-    EXPECT_EQ(active.getObject(u"TenseNames").get(u"Count").toInt(), 3);
 }
 
 TEST_F(XmlObjectModel, TwoRootsKeepTheirOwnState) {

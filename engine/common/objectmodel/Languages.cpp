@@ -52,7 +52,12 @@ HRESULT TLanguages::get_ListColor(int32_t* Value) {
 }
 
 HRESULT TLanguages::put_htmldir(BSTR Value) {
-    return guard([&] { conjugator_->SetHtmlDir(std::u16string(ole::bstrView(Value))); });
+    return guard([&] {
+        std::u16string folder(ole::bstrView(Value));
+        // The engines write and name their files as the folder followed by the file name.
+        if (!folder.empty() && folder.back() != u'/') folder += u'/';
+        conjugator_->SetHtmlDir(std::move(folder));
+    });
 }
 
 HRESULT TLanguages::get_filter(BSTR* Value) {

@@ -3,7 +3,9 @@
 
 #include "engine/common/objectmodel/ObjectModel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -231,16 +233,28 @@ IWord* Twords::createItem(int32_t index) {
     return new Tword(link(), partOfSpeech_, index);
 }
 
+namespace {
+
+// The engine's position of word `index` of a collection whose first word is at `first`. A
+// position beyond the 32-bit range is past every word, as the last position is: it is asked
+// as that one.
+int32_t WordPosition(int32_t index, int32_t first) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{index} + first, INT32_MAX));
+}
+
+}  // namespace
+
 HRESULT Tword::get_Name(BSTR* Value) {
     return guard([&] {
         auto c = engine();
-        *Value = allocBstr(c->GetWord(partOfSpeech_, index_ + c->FirstWordIndex()));
+        *Value = allocBstr(c->GetWord(partOfSpeech_, WordPosition(index_, c->FirstWordIndex())));
     });
 }
 HRESULT Tword::get_NameW(BSTR* Value) {
     return guard([&] {
         auto c = engine();
-        *Value = allocBstr(c->GetWordW(c->GetWord(partOfSpeech_, index_ + c->FirstWordIndex())));
+        *Value = allocBstr(
+            c->GetWordW(c->GetWord(partOfSpeech_, WordPosition(index_, c->FirstWordIndex()))));
     });
 }
 HRESULT Tword::get_ty(int32_t* Value) {
@@ -248,13 +262,14 @@ HRESULT Tword::get_ty(int32_t* Value) {
         // The first word is looked up as a client would name it, and may have homographs to
         // choose from.
         const auto c = engineKept();
-        *Value = std::abs(c->GetWordType(partOfSpeech_, index_ + c->FirstWordIndex()));
+        *Value = std::abs(c->GetWordType(partOfSpeech_, WordPosition(index_, c->FirstWordIndex())));
     });
 }
 HRESULT Tword::get_IsCommon(VARIANT_BOOL* Value) {
     return guard([&] {
         auto c = engine();
-        *Value = toBool(c->GetWordType(partOfSpeech_, index_ + c->FirstWordIndex()) > 0);
+        *Value =
+            toBool(c->GetWordType(partOfSpeech_, WordPosition(index_, c->FirstWordIndex())) > 0);
     });
 }
 

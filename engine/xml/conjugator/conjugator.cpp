@@ -73,14 +73,25 @@ TenseListEntry ParseTenseListLine(std::u16string_view line) {
 }
 
 void TMyVerb::SelectWord(int32_t languageId, int32_t partOfSpeech, const std::u16string& word) {
-    if (word == word_) return;
+    // Only a repeat on the selection the word was looked up in has nothing new to find; after a
+    // change of language (which forgets the lookup) or of part of speech the word is looked up
+    // in the data now selected.
+    if (word == word_ && verbIndex_ != -1 && languageId == language_ &&
+        partOfSpeech == partOfSpeech_)
+        return;
     conjugator_->SelectLanguage(languageId);
     language_ = languageId;
     conjugator_->SetPartOfSpeech(partOfSpeech);
     partOfSpeech_ = partOfSpeech;
-    bool found = false;
-    verbIndex_ = xml::FindVerb(*document_, word, -1, found);
-    found_ = found;
+    if (document_->PartOfSpeechFailed()) {
+        // Nothing of the part of speech loaded: no word of it is selected.
+        verbIndex_ = -1;
+        found_ = false;
+    } else {
+        bool found = false;
+        verbIndex_ = xml::FindVerb(*document_, word, -1, found);
+        found_ = found;
+    }
     cacheId_ = -1;
     // The list depends only on the tense lines and the word's tense mask, which most words of a
     // part of speech share.
@@ -416,7 +427,16 @@ std::u16string TConjugator::GetPartOfSpeechName(int32_t index) {
 void TConjugator::SetPartOfSpeech(int32_t partOfSpeech) {
     if (partOfSpeech == partOfSpeech_) return;
     SetPartOfSpeechId(partOfSpeech);
-    document_->SelectPartOfSpeech(GetPartOfSpeechName(partOfSpeech));
+    try {
+        document_->SelectPartOfSpeech(GetPartOfSpeechName(partOfSpeech));
+    } catch (...) {
+        // The part of speech is left empty: it lists no words, and the active word's lookup
+        // went with the data it was made in. A reload (a word count) tries it again.
+        words_ = memory::LargeVector<std::u16string>(1);
+        wordsGeneration_ = document_->ItemsGeneration();
+        verb_->SetVerbIndex(-1);
+        throw;
+    }
     // Unchanged items give the same list, which a large dictionary would take long to remake.
     if (words_.empty() || wordsGeneration_ != document_->ItemsGeneration()) {
         // The list's first entry stands for no word; the words follow it.
@@ -441,8 +461,9 @@ std::u16string TConjugator::GetWord(int32_t partOfSpeech, int32_t index) {
 
 int32_t TConjugator::GetWordType(int32_t partOfSpeech, int32_t index) {
     SetPartOfSpeech(partOfSpeech);
-    bool found = false;
-    return xml::FindVerb(*document_, GetWord(partOfSpeech, index), index - 1, found);
+    // Asked of any word while another is active: the active word's entry, which its tenses are
+    // conjugated from, stays.
+    return xml::WordType(*document_, GetWord(partOfSpeech, index), index - 1);
 }
 
 std::u16string TConjugator::GetWordW(const std::u16string& word) {

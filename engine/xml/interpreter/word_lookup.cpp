@@ -44,8 +44,8 @@ std::size_t InsertionPoint(const TXMLVerb& verb, std::u16string_view word) {
         text::sharedCollation().appendSortKey(word, key);
         return keys.LowerBound(key);
     }
-    // Without keys (a load that failed half way) or for a word holding a TAB, which the words'
-    // keys cannot stand for, the lines are collated one by one.
+    // Without keys or for a word holding a TAB, which the words' keys cannot stand for, the
+    // lines are collated one by one.
     return static_cast<std::size_t>(
         std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
 }
@@ -56,9 +56,11 @@ std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t ind
     return FindVerb(verb, word, index, found, {});
 }
 
-std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t index, bool& found,
-                      const THomographChooser& choose) {
-    found = false;
+namespace {
+
+// The record of `word` before the dictionary is asked: its homograph number, and its text
+// after the preprocess pairs as word and root.
+TVerb NewRecord(const TXMLVerb& verb, std::u16string_view word) {
     TVerb record;
     std::u16string_view text = word;
     if (const std::size_t at = word.find(u'@'); at != std::u16string_view::npos) {
@@ -71,6 +73,18 @@ std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t ind
     }
     record.word = Preprocess(verb, text);
     record.root = record.word;
+    return record;
+}
+
+}  // namespace
+
+std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t index, bool& found,
+                      const THomographChooser& choose) {
+    found = false;
+    // A part of speech that did not load has no words; the rules it names must not give one
+    // a type either.
+    if (verb.PartOfSpeechFailed()) return 0;
+    TVerb record = NewRecord(verb, word);
     found = LookupItems(verb, record, index, choose);
 
     // The checks set the variables of this lookup from scratch. A lookup whose checks cannot
@@ -88,6 +102,22 @@ std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t ind
     if (!assignments.empty()) SetVariables(verb, assignments);
     if (maskChanged && verb.OnWordChanged()) verb.OnWordChanged()(verb);
     return verb.Verb().verbType;
+}
+
+std::int32_t WordType(TXMLVerb& verb, std::u16string_view word, std::int32_t index) {
+    if (verb.PartOfSpeechFailed()) return 0;
+    TVerb record = NewRecord(verb, word);
+    LookupItems(verb, record, index);
+    // The checks work on the loader's variables, which belong to the current word: they are
+    // run on an empty list and the current word's put back, whatever happens.
+    struct PutBack {
+        TXMLVerb& verb;
+        std::vector<std::u16string> variables;
+        ~PutBack() { verb.Variables() = std::move(variables); }
+    } putBack{verb, std::move(verb.Variables())};
+    verb.Variables().clear();
+    if (!ApplyChecks(verb, record)) return 0;
+    return record.verbType;
 }
 
 std::u16string Preprocess(const TXMLVerb& verb, std::u16string_view text) {
@@ -122,7 +152,8 @@ std::u16string Preprocess(const TXMLVerb& verb, std::u16string_view text) {
 
 bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
                  const THomographChooser& choose) {
-    if (verb.Items().empty()) verb.LoadItems();
+    // A part of speech that failed to load keeps no items, and none are read half way.
+    if (verb.Items().empty() && !verb.PartOfSpeechFailed()) verb.LoadItems();
     const TItemLines& items = verb.Items();
     const std::size_t count = items.size();
 
@@ -137,26 +168,31 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
     const std::u16string& word = record.word;
     const std::size_t p = InsertionPoint(verb, word);
     if (p >= count) return false;
-    if (p == count - 1) {
-        if (items.Word(p) != word) return false;
-        FillCurrentWord(verb, record, static_cast<std::int32_t>(p));
-        return true;
-    }
 
-    // The collation ignores case, so the exact matches form a run around the position.
-    std::size_t start = p + 1;
-    if (items.Word(p) == word) {
-        start = p;
-        while (start > 0 && items.Word(start - 1) == word) --start;
-    }
+    // The collation ignores case, so the lines of the word and of its case variants form one
+    // run around the position, ordered among themselves by their other fields: a variant may
+    // stand between two lines of the word. The word's entries are its own lines of that run,
+    // in list order.
+    const TItemKeys& keys = verb.ItemKeys();
+    const auto sameKeyAsPrevious = [&](std::size_t i) {
+        if (const std::optional<bool> same = keys.SameKeyAsPrevious(items, i)) return *same;
+        return text::sharedCollation().compare(items.Word(i - 1), items.Word(i)) == 0;
+    };
+    std::size_t start = p;
+    while (start > 0 && sameKeyAsPrevious(start)) --start;
+    std::size_t end = p + 1;
+    while (end < count && sameKeyAsPrevious(end)) ++end;
     std::size_t n = 0;
-    while (start + n < count && items.Word(start + n) == word) ++n;
+    for (std::size_t i = start; i < end; ++i) {
+        if (items.Word(i) == word) ++n;
+    }
 
     std::int64_t k = 0;
     if (n > 1 && record.homographNumber == 0) {
         std::vector<std::u16string> entries;
         entries.reserve(n);
-        for (std::size_t i = start; i < start + n; ++i) {
+        for (std::size_t i = start; i < end; ++i) {
+            if (items.Word(i) != word) continue;
             std::u16string entry(items.Word(i));
             entry += kTab;
             entry += WideField(kItemContext, kTab, items[i]);
@@ -169,9 +205,12 @@ bool LookupItems(TXMLVerb& verb, TVerb& record, std::int32_t index,
         k = static_cast<std::int64_t>(n);
     }
 
-    const std::int64_t at = static_cast<std::int64_t>(start) + k - 1;
-    if (at < 0 || at >= static_cast<std::int64_t>(count)) return false;
-    if (items.Word(static_cast<std::size_t>(at)) != word) return false;
+    // A number beyond the entries, or none, finds nothing.
+    if (k < 1 || k > static_cast<std::int64_t>(n)) return false;
+    std::size_t at = start;
+    for (std::int64_t seen = 0;; ++at) {
+        if (items.Word(at) == word && ++seen == k) break;
+    }
     FillCurrentWord(verb, record, static_cast<std::int32_t>(at));
     return true;
 }

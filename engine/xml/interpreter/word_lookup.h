@@ -41,6 +41,11 @@ std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t ind
 std::int32_t FindVerb(TXMLVerb& verb, std::u16string_view word, std::int32_t index, bool& found,
                       const THomographChooser& choose);
 
+/// The verb type that `FindVerb` would answer for `word` and `index`, found without making it
+/// the current word: the current word, its variables and what is kept under it stay as they
+/// are, so the tenses of the active word are never conjugated from another word's entry.
+std::int32_t WordType(TXMLVerb& verb, std::u16string_view word, std::int32_t index);
+
 /// `text` after the language's preprocess pairs, each position taking the first key found there.
 std::u16string Preprocess(const TXMLVerb& verb, std::u16string_view text);
 

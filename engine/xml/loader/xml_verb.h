@@ -316,6 +316,12 @@ public:
     /// Indexes the exact words of `items`, the sorted lines these keys are for;
     /// `sameKeyAsPrevious[i]` tells whether line i's word has the key of line i - 1's.
     void IndexWords(const TItemLines& items, std::vector<bool> sameKeyAsPrevious);
+    /// Whether line `i` of `items`, the lines `IndexWords` indexed, has a word whose key is line
+    /// i - 1's (false for line 0); nothing when they were not indexed.
+    std::optional<bool> SameKeyAsPrevious(const TItemLines& items, std::size_t i) const {
+        if (items.size() != FSameKeyAsPrevious.size()) return std::nullopt;
+        return static_cast<bool>(FSameKeyAsPrevious[i]);
+    }
     /// `LowerBound` of the key of `word` found without making that key, when some line's word
     /// is exactly `word`; nothing otherwise (also before `IndexWords`).
     std::optional<std::size_t> ExactWordPosition(const TItemLines& items,
@@ -388,8 +394,13 @@ public:
     /// Makes `name` the current part of speech and loads it when not empty.
     void SelectPartOfSpeech(std::u16string_view name);
     /// Loads tenses, items, steps, groups, transliteration tables and preprocess pairs of the
-    /// current part of speech; a failure ends the load silently.
+    /// current part of speech. A load that fails leaves all of them empty (see
+    /// `PartOfSpeechFailed`) and fails with a message naming the file, the line and the element.
     void LoadPartOfSpeech();
+    /// Whether the last load of the current part of speech failed. Its tenses, items, steps,
+    /// groups, tables and preprocess pairs are then empty, and no word of it is looked up: what
+    /// another part of speech or language left must never answer for this one.
+    bool PartOfSpeechFailed() const { return FPartOfSpeechFailed; }
     /// Reads and sorts the dictionary items of the current part of speech.
     void LoadItems();
     /// Makes the tense with that id current.
@@ -506,6 +517,8 @@ private:
     std::u16string TransliterationTable(const dom::Node& table) const;
     void SortItems();
     dom::Node PartOfSpeechNode(std::u16string_view name) const;
+    // Empties everything a part of speech loads, after a load that failed.
+    void ClearPartOfSpeech();
 
     TTransducer FTransducer;
     TVerb FVerb;
@@ -539,6 +552,10 @@ private:
     TLanguageInfo FInfo;
     dom::Document FDocument;
     bool FHeuristic = false;
+    bool FPartOfSpeechFailed = false;
+    // The element a failing load was reading, for its message; the loops that read one element
+    // after another set it when a read fails, the load clears it.
+    dom::Node FFailedElement;
     std::size_t FCompiledSizeLimit = kMaxCompiledSize;
 
     // ItemText's index: per part-of-speech name, (id, type) -> text of the last such item.

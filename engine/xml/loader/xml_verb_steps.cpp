@@ -81,34 +81,39 @@ void TXMLVerb::CompileCode(const dom::Node& code) {
         code, {names::kType, names::kCommand, names::kInherits, names::kTense, names::kMask});
     std::array<dom::AttributeValue, kCount> found;
     for (const dom::Node child : code.elements()) {
-        child.findAttributes(fields, found);
-        const std::int32_t type = RequiredInt(found[kType]);
-        if (type < 0) throw ConvertError("negative verb type");
-        FCode.Extend(type);
-        command.clear();
-        found[kCommand].appendTo(command);
-        const char16_t letter = CommandLetter(command);
-        const std::int32_t inherits = GetIntAttribute(found[kInherits]);
-        if (inherits != 0) {
-            inheritance[type] = {letter, inherits};
-            continue;
-        }
-        text.clear();
-        child.appendText(text);
-        const std::int32_t tense = RequiredInt(found[kTense]);
-        counter = tense != previousTense ? 1 : counter + 1;
-        previousTense = tense;
-        if (counter > FMaxStep) FMaxStep = counter;
+        try {
+            child.findAttributes(fields, found);
+            const std::int32_t type = RequiredInt(found[kType]);
+            if (type < 0) throw ConvertError("negative verb type");
+            FCode.Extend(type);
+            command.clear();
+            found[kCommand].appendTo(command);
+            const char16_t letter = CommandLetter(command);
+            const std::int32_t inherits = GetIntAttribute(found[kInherits]);
+            if (inherits != 0) {
+                inheritance[type] = {letter, inherits};
+                continue;
+            }
+            text.clear();
+            child.appendText(text);
+            const std::int32_t tense = RequiredInt(found[kTense]);
+            counter = tense != previousTense ? 1 : counter + 1;
+            previousTense = tense;
+            if (counter > FMaxStep) FMaxStep = counter;
 
-        // The key, then "[mask]{text}/".
-        step.clear();
-        AppendStepKey(step, tense, letter, counter);
-        step += u'[';
-        found[kMask].appendTo(step);
-        step += u"]{";
-        AppendStepText(step, command, letter, text);
-        step += u"}/";
-        FCode.Append(type, step);
+            // The key, then "[mask]{text}/".
+            step.clear();
+            AppendStepKey(step, tense, letter, counter);
+            step += u'[';
+            found[kMask].appendTo(step);
+            step += u"]{";
+            AppendStepText(step, command, letter, text);
+            step += u"}/";
+            FCode.Append(type, step);
+        } catch (...) {
+            FFailedElement = child;
+            throw;
+        }
     }
 
     std::vector<std::int32_t> tenseIds;

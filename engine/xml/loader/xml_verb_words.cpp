@@ -249,22 +249,32 @@ void TXMLVerb::SelectPartOfSpeech(std::u16string_view name) {
 void TXMLVerb::LoadPartOfSpeech() {
     if (!FLanguageNode) return;
     FHeuristic = true;
-    // One guard over all seven steps: the first failure ends the load without a word to the
-    // caller, and whatever the steps before it loaded stays.
+    FPartOfSpeechFailed = false;
+    FFailedElement = dom::Node();
+    // The element whose children the load is reading, named when a child it needs is missing.
+    dom::Node reading = FLanguageNode;
     try {
         // 1. Tenses.
         FTenses.clear();
         FTenseFormsValid = false;
         ++FTensesGeneration;
-        const dom::Node partOfSpeech = PartOfSpeechNode(FPartOfSpeech);
+        const dom::Node words = reading.child(names::kWords);
+        reading = words;
+        const dom::Node partOfSpeech = words.child(std::u16string_view(FPartOfSpeech));
+        reading = partOfSpeech;
         for (const dom::Node tense : partOfSpeech.child(names::kTenses).elements()) {
-            RecordLine line;
-            line.add(kTenseLineName, tense.text())
-                .add(kTenseLineId, IntToStr(GetIntAttribute(tense, names::kId)))
-                .add(kTenseLineForms, IntToStr(GetIntAttribute(tense, names::kForms)))
-                .add(kTenseLineIndent, IntToStr(GetIntAttribute(tense, names::kIndent)))
-                .add(kTenseLineType, IntToStr(GetIntAttribute(tense, names::kType)));
-            FTenses.push_back(line.take());
+            try {
+                RecordLine line;
+                line.add(kTenseLineName, tense.text())
+                    .add(kTenseLineId, IntToStr(GetIntAttribute(tense, names::kId)))
+                    .add(kTenseLineForms, IntToStr(GetIntAttribute(tense, names::kForms)))
+                    .add(kTenseLineIndent, IntToStr(GetIntAttribute(tense, names::kIndent)))
+                    .add(kTenseLineType, IntToStr(GetIntAttribute(tense, names::kType)));
+                FTenses.push_back(line.take());
+            } catch (...) {
+                FFailedElement = tense;
+                throw;
+            }
         }
         if (AsciiUpperCase(GetStrAttribute(partOfSpeech, names::kHeuristic)) == u"NO")
             FHeuristic = false;
@@ -275,13 +285,15 @@ void TXMLVerb::LoadPartOfSpeech() {
         // 3. Rule steps.
         FCode.Clear();
         FMaxStep = 0;
-        CompileCode(partOfSpeech.child(names::kCode));
+        const dom::Node code = partOfSpeech.child(names::kCode);
+        reading = code;
+        CompileCode(code);
 
         // 4. Character groups, shared by every part of speech of the language.
+        reading = words;
         std::vector<std::u16string> groups;
         if (FInfo.HasGroups) {
-            for (const dom::Node group :
-                 FLanguageNode.child(names::kWords).child(names::kGroups).elements()) {
+            for (const dom::Node group : words.child(names::kGroups).elements()) {
                 std::u16string line = GetStrAttribute(group, names::kId);
                 line += kTab;
                 line += group.text();
@@ -291,6 +303,7 @@ void TXMLVerb::LoadPartOfSpeech() {
         FTransducer.SetGroups(groups);
 
         // 5. and 6. Input and native-script transliteration tables.
+        reading = FLanguageNode;
         const auto loadTable = [this](bool present, std::string_view element,
                                       TTransliterator& target) {
             if (present) {
@@ -317,11 +330,36 @@ void TXMLVerb::LoadPartOfSpeech() {
                 FPreprocess.push_back(std::move(line));
             }
         }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        // Silent by design: a part of speech loads as far as its data allows.
+    } catch (const std::exception& failure) {
+        // Half a part of speech, or what the one before left, would answer for words of this
+        // one: it is left empty, and the client is told why.
+        const dom::Node element = FFailedElement ? FFailedElement : reading;
+        FFailedElement = dom::Node();
+        ClearPartOfSpeech();
+        if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) throw;
+        std::string message = text::toUtf8(FFileName);
+        if (const long line = element.line(); line > 0) message += ":" + std::to_string(line);
+        message += ": part of speech \"" + text::toUtf8(FPartOfSpeech) + "\", element \"" +
+                   element.name() + "\": " + failure.what();
+        throw std::runtime_error(message);
     }
+}
+
+void TXMLVerb::ClearPartOfSpeech() {
+    FPartOfSpeechFailed = true;
+    FTenses.clear();
+    FTenseFormsValid = false;
+    ++FTensesGeneration;
+    FItems.clear();
+    FItemKeys.Clear();
+    FItemsSource = dom::Node();
+    FItemsGeneration = NextVerbStamp();
+    FCode.Clear();
+    FMaxStep = 0;
+    FTransducer.SetGroups({});
+    FIme.SetTable(u"", u"");
+    FImeNative.SetTable(u"", u"");
+    FPreprocess.clear();
 }
 
 std::u16string TXMLVerb::TransliterationTable(const dom::Node& table) const {
@@ -371,35 +409,49 @@ void TXMLVerb::LoadItems() {
         items, {names::kType, names::kId, names::kChecks, names::kImetransducer,
                 names::kSetvariable, names::kContext, names::kTensemask});
     std::array<dom::AttributeValue, kCount> found;
-    for (const dom::Node item : items.elements()) {
-        item.findAttributes(fields, found);
-        // The numbers are read first: a bad one ends the load before its line is begun.
-        const std::int32_t type = GetIntAttribute(found[kType]);
-        const std::int32_t id = GetIntAttribute(found[kId]);
-        // Values are appended where they go: an absent attribute is an empty field.
-        line.clear();
-        item.appendText(line);
-        line += kTab;
-        AppendDecimal(line, type);
-        line += kTab;
-        found[kChecks].appendTo(line);
-        // The line's checks field always ends with a slash.
-        if (line.back() != u'/') line += u'/';
-        line += kTab;
-        const std::size_t transducer = line.size();
-        found[kImetransducer].appendTo(line);
-        BracesToParenthesesIn(std::span(line).subspan(transducer));
-        line += kTab;
-        found[kSetvariable].appendTo(line);
-        line += kTab;
-        AppendDecimal(line, id);
-        line += kTab;
-        found[kContext].appendTo(line);
-        line += kTab;
-        found[kTensemask].appendTo(line);
-        FItems.push_back(line);
+    try {
+        for (const dom::Node item : items.elements()) {
+            item.findAttributes(fields, found);
+            // The numbers are read first: a bad one ends the load before its line is begun.
+            std::int32_t type = 0;
+            std::int32_t id = 0;
+            try {
+                type = GetIntAttribute(found[kType]);
+                id = GetIntAttribute(found[kId]);
+            } catch (...) {
+                FFailedElement = item;
+                throw;
+            }
+            // Values are appended where they go: an absent attribute is an empty field.
+            line.clear();
+            item.appendText(line);
+            line += kTab;
+            AppendDecimal(line, type);
+            line += kTab;
+            found[kChecks].appendTo(line);
+            // The line's checks field always ends with a slash.
+            if (line.back() != u'/') line += u'/';
+            line += kTab;
+            const std::size_t transducer = line.size();
+            found[kImetransducer].appendTo(line);
+            BracesToParenthesesIn(std::span(line).subspan(transducer));
+            line += kTab;
+            found[kSetvariable].appendTo(line);
+            line += kTab;
+            AppendDecimal(line, id);
+            line += kTab;
+            found[kContext].appendTo(line);
+            line += kTab;
+            found[kTensemask].appendTo(line);
+            FItems.push_back(line);
+        }
+        SortItems();
+    } catch (...) {
+        // A dictionary cut short, and unsorted, would still be searched: none stays.
+        FItems.clear();
+        FItemKeys.Clear();
+        throw;
     }
-    SortItems();
     FItemsSource = items;
 }
 

@@ -161,11 +161,12 @@ TEST(InterpreterFindVerb, LookupAndChecks) {
 }
 
 // The search finds a word that is exactly some line's word through an index of the words and
-// any other by comparing sort keys, where the plain lookup collates the word with each line. On
+// any other by comparing sort keys, where the plain lookup compares the word with each line. On
 // a dictionary of words that collate alike without being the same (case, canonically equivalent
-// spellings, ignorable characters, ligatures) both must take the same entry, offer the chooser
-// the same entries and fail alike, for words in it and near it, with and without a homograph
-// number; also after a load that failed half way and left the items without keys.
+// spellings, ignorable characters, ligatures), whose case variants the sort puts between the
+// lines of one word, both must take the same entry, offer the chooser the same entries and fail
+// alike, for words in it and near it, with and without a homograph number; also after a load
+// that failed half way, which leaves no lines to search.
 TEST(InterpreterFindVerb, KeyedSearchTakesTheEntryThePlainSearchTakes) {
     const std::vector<std::string> words = {
         "oe",  "\xc5\x93", "OE",        "\xc5\x92", "ae",        "\xc3\xa6",
@@ -227,13 +228,17 @@ TEST(InterpreterFindVerb, KeyedSearchTakesTheEntryThePlainSearchTakes) {
     ASSERT_EQ(verb->ItemKeys().Size(), 120u);
     crossCheck(*verb, "keyed");
 
-    // A bad number ends the load after some lines were read: no keys, the lines are collated.
-    auto broken = Load(Document(
-        Words("<tenses/><items>" + items + "<i type='x'>mar</i>" + items + "</items><code/>")));
-    EXPECT_THROW(broken->LoadItems(), std::exception);
-    ASSERT_EQ(broken->Items().size(), 120u);
-    EXPECT_EQ(broken->ItemKeys().Size(), 0u);
-    crossCheck(*broken, "after a failed load");
+    // A bad number ends the load after some lines were read: they go with it.
+    TXMLVerb broken;
+    broken.LoadXml(Document(Words("<tenses/><items>" + items + "<i type='x'>mar</i>" + items +
+                                  "</items><code/>")),
+                   "test.xml");
+    broken.LoadLanguage(u"L", u"");
+    EXPECT_THROW(broken.SelectPartOfSpeech(u"verbs"), std::exception);
+    EXPECT_THROW(broken.LoadItems(), std::exception);
+    ASSERT_EQ(broken.Items().size(), 0u);
+    EXPECT_EQ(broken.ItemKeys().Size(), 0u);
+    crossCheck(broken, "after a failed load");
 }
 
 TEST(InterpreterFindVerb, WithoutAWidgetApplicationTheFirstEntryIsTaken) {
@@ -630,7 +635,9 @@ TEST(InterpreterRules, RulesFollowTheLanguageAndThePartOfSpeech) {
                verbRule +
                "</r></check></rules></verbs><nouns published='yes'><tenses/><items/><code/>"
                "<rules><check><r id='7'>" +
-               nounRule + "</r><r>b\tc</r></check></rules></nouns><adj/></words></language>";
+               nounRule +
+               "</r><r>b\tc</r></check></rules></nouns><adj><tenses/><items/><code/></adj>"
+               "</words></language>";
     };
     const std::string first =
         "<languages>" + language("L", "*ar", "*o") + language("M", "*er", "*a") + "</languages>";

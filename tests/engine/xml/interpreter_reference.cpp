@@ -244,22 +244,18 @@ std::int32_t LookupItem(
     const std::function<std::int32_t(const std::vector<std::u16string>&)>& choose) {
     const TItemLines& items = verb.Items();
     const auto wordOf = [&](std::size_t i) { return items[i].substr(0, items[i].find(u'\t')); };
-    const std::size_t count = items.size();
-    const std::size_t p = static_cast<std::size_t>(
-        std::lower_bound(items.begin(), items.end(), word, text::TextLess{}) - items.begin());
-    if (p >= count) return -1;
-    if (p == count - 1) return wordOf(p) == word ? static_cast<std::int32_t>(p) : -1;
-    std::size_t start = p + 1;
-    if (wordOf(p) == word) {
-        start = p;
-        while (start > 0 && wordOf(start - 1) == word) --start;
+    // The word's entries are the lines of exactly that word, in list order, wherever their case
+    // variants stand.
+    std::vector<std::size_t> lines;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (wordOf(i) == word) lines.push_back(i);
     }
-    std::size_t n = 0;
-    while (start + n < count && wordOf(start + n) == word) ++n;
+    const std::size_t n = lines.size();
     std::int64_t k = 0;
     if (n > 1 && homographNumber == 0) {
         std::vector<std::u16string> entries;
-        for (std::size_t i = start; i < start + n; ++i)
+        entries.reserve(n);
+        for (const std::size_t i : lines)
             entries.push_back(std::u16string(wordOf(i)) + u'\t' +
                               WideField(kItemContext, u'\t', items[i]));
         k = choose(entries);
@@ -268,10 +264,8 @@ std::int32_t LookupItem(
     } else {
         k = static_cast<std::int64_t>(n);
     }
-    const std::int64_t at = static_cast<std::int64_t>(start) + k - 1;
-    if (at < 0 || at >= static_cast<std::int64_t>(count)) return -1;
-    if (wordOf(static_cast<std::size_t>(at)) != word) return -1;
-    return static_cast<std::int32_t>(at);
+    if (k < 1 || k > static_cast<std::int64_t>(n)) return -1;
+    return static_cast<std::int32_t>(lines[static_cast<std::size_t>(k - 1)]);
 }
 
 std::u16string ReplaceRoot(std::u16string_view text, std::u16string_view root) {

@@ -42,8 +42,8 @@ std::u16string TenseHtml(const TXMLVerb& verb, std::u16string_view text);
 /// lookup's shared budget; past that budget what the rules did is undone.
 bool ApplyChecks(TXMLVerb& verb, TVerb& record);
 
-/// The dictionary item LookupItems takes for `word` (0 or more; -1 for none) found by collating
-/// the word with the item lines one by one; `choose` is asked as LookupItems asks it.
+/// The dictionary item LookupItems takes for `word` (0 or more; -1 for none) found among every
+/// line of exactly that word, without a search; `choose` is asked as LookupItems asks it.
 std::int32_t LookupItem(
     const TXMLVerb& verb, std::u16string_view word, std::int32_t homographNumber,
     const std::function<std::int32_t(const std::vector<std::u16string>&)>& choose);

@@ -176,52 +176,56 @@ TEST(LoaderSteps, Compilation) {
     }
 }
 
-TEST(LoaderSteps, FailuresEndTheLoadSilently) {
+// A step the compiler cannot read fails the load of the part of speech, naming the step (or
+// the code element, for an inheritance), and leaves no steps and nothing the later steps of the
+// load would have read.
+TEST(LoaderSteps, FailuresFailTheLoadAndLeaveNoSteps) {
     struct Case {
         const char* name;
         std::string code;
-        std::vector<std::u16string> entries;  // what the compiled steps hold afterwards
-        bool completes = false;               // the load went on past the steps
+        std::string message;  // empty: the load completes
     };
+    const std::string at = "test.xml:2: part of speech \"v\", element ";
     const Case cases[] = {
         {"step without type",
          "<s type='1' tense='1' command='add'>a</s><s tense='1'>b</s><s type='2' inherits='1'/>",
-         {u"", u"1A!001[]{>a}/"}},
-        {"type not an integer",
-         "<s type='1' tense='1' command='add'>a</s><s type='x' tense='1'/>",
-         {u"", u"1A!001[]{>a}/"}},
-        {"negative type",
-         "<s type='0' tense='1' command='add'>a</s><s type='-1' tense='1'/>",
-         {u"1A!001[]{>a}/"}},
-        {"step without tense",
-         "<s type='0' tense='1' command='add'>a</s><s type='2'>b</s>",
-         {u"1A!001[]{>a}/", u"", u""}},
+         at + "\"s\": '' is not a valid integer value"},
+        {"type not an integer", "<s type='1' tense='1' command='add'>a</s><s type='x' tense='1'/>",
+         at + "\"s\": 'x' is not a valid integer value"},
+        {"negative type", "<s type='0' tense='1' command='add'>a</s><s type='-1' tense='1'/>",
+         at + "\"s\": negative verb type"},
+        {"step without tense", "<s type='0' tense='1' command='add'>a</s><s type='2'>b</s>",
+         at + "\"s\": '' is not a valid integer value"},
         {"inherits not an integer",
          "<s type='0' tense='1' command='add'>a</s><s type='1' inherits='one'/>",
-         {u"1A!001[]{>a}/", u""}},
-        {"inherited type out of range, earlier merges kept",
+         at + "\"s\": 'one' is not a valid integer value"},
+        {"inherited type out of range",
          "<s type='1' tense='1' command='add'>a</s><s type='2' command='add' inherits='1'/>"
          "<s type='3' command='add' inherits='9'/><s type='4' command='add' inherits='1'/>",
-         {u"", u"1A!001[]{>a}/", u"1A!001[]{>a}/", u"", u""}},
-        {"a declaration needs no tense",
-         "<s type='2' command='add' inherits='1'/>",
-         {u"", u"", u""},
-         true},
+         at + "\"code\": inherited verb type out of range"},
+        {"a declaration needs no tense", "<s type='2' command='add' inherits='1'/>", ""},
     };
     for (const auto& c : cases) {
-        auto verb = Compiled(kTwoTenses, c.code, "<preprocess><p>a</p></preprocess>");
-        ASSERT_EQ(verb->Code().Count(), static_cast<std::int32_t>(c.entries.size())) << c.name;
-        for (std::size_t t = 0; t < c.entries.size(); ++t) {
-            EXPECT_EQ(verb->Code()[static_cast<std::int32_t>(t)], c.entries[t])
-                << c.name << ", type " << t;
+        auto verb = Selected("", "<words><v published='yes'><tenses>" + std::string(kTwoTenses) +
+                                     "</tenses><items/><code>" + c.code +
+                                     "</code></v></words><preprocess><p>a</p></preprocess>");
+        const std::string loaded = MessageOf([&] { verb->SelectPartOfSpeech(u"v"); });
+        if (!c.message.empty()) {
+            EXPECT_EQ(loaded, c.message) << c.name;
+            EXPECT_EQ(verb->Code().Count(), 0) << c.name;
+            EXPECT_EQ(verb->MaxStep(), 0) << c.name;
+            EXPECT_TRUE(verb->Tenses().empty()) << c.name;
+            EXPECT_TRUE(verb->Preprocess().empty()) << c.name;
+        } else {
+            EXPECT_EQ(loaded, "(no exception)") << c.name;
+            EXPECT_EQ(verb->Code().Count(), 3) << c.name;
+            EXPECT_EQ(verb->Preprocess().size(), 1u) << c.name;
         }
-        // A failure ends the load before the preprocess pairs, its last step.
-        EXPECT_EQ(verb->Preprocess().size(), c.completes ? 1u : 0u) << c.name;
     }
 }
 
 // Every type of a chain inherits all steps of the one before; past the size limit the load
-// of the part of speech ends like any other failure.
+// of the part of speech fails like any other.
 TEST(LoaderSteps, ACopyingInheritanceChainStopsAtTheSizeLimit) {
     std::string code;
     for (int i = 0; i < 50; ++i) code += "<s type='1' tense='1' command='add'>x</s>";
@@ -238,16 +242,21 @@ TEST(LoaderSteps, ACopyingInheritanceChainStopsAtTheSizeLimit) {
                                  "</code></v></words>"
                                  "<preprocess><p>a</p></preprocess>");
         verb->SetCompiledSizeLimit(limit);
-        verb->SelectPartOfSpeech(u"v");
+        const std::string loaded = MessageOf([&] { verb->SelectPartOfSpeech(u"v"); });
         const std::size_t typeSize = 50 * step.size();
-        // Types 1 to 16 reach 16 * 650 code units, the first total above 10000.
-        const std::int32_t lastMerged = limit == 10000 ? 16 : 30;
-        EXPECT_EQ(verb->Code()[lastMerged].size(), typeSize) << limit;
-        if (lastMerged < 30) {
-            EXPECT_EQ(verb->Code()[lastMerged + 1], u"") << limit;
+        if (limit == 10000) {
+            // Types 1 to 16 reach 16 * 650 code units, the first total above 10000.
+            EXPECT_EQ(loaded,
+                      "test.xml:2: part of speech \"v\", element \"code\": compiled "
+                      "steps too large");
+            EXPECT_EQ(verb->Code().Count(), 0);
+            EXPECT_TRUE(verb->Preprocess().empty());
+        } else {
+            EXPECT_EQ(loaded, "(no exception)");
+            EXPECT_EQ(verb->Code()[30].size(), typeSize);
+            EXPECT_EQ(verb->Code().TotalSize(), 30 * typeSize);
+            EXPECT_EQ(verb->Preprocess().size(), 1u);
         }
-        EXPECT_EQ(verb->Code().TotalSize(), lastMerged * typeSize) << limit;
-        EXPECT_EQ(verb->Preprocess().size(), limit == 10000 ? 0u : 1u) << limit;
     }
 }
 
@@ -702,11 +711,16 @@ TEST(LoaderCrossCheck, CompilationAgreesWithThePlainAlgorithm) {
         }
         const bool allowFailures = round % 4 == 3;
         const std::string code = RandomCode(rng, tenseIds, allowFailures);
-        auto verb = Compiled(tenses, code);
+        auto verb = Selected("", "<words><v published='yes'><tenses>" + tenses +
+                                     "</tenses><items/><code>" + code + "</code></v></words>");
+        const std::string loaded = MessageOf([&] { verb->SelectPartOfSpeech(u"v"); });
 
         const dom::Document doc = dom::Document::parse("<code>" + code + "</code>");
-        const reference::Compiled expected = reference::Compile(doc.root(), tenseIds);
+        reference::Compiled expected = reference::Compile(doc.root(), tenseIds);
         const std::string where = "round " + std::to_string(round) + ": " + code;
+        // A compilation that fails fails the load, which keeps no steps.
+        ASSERT_EQ(loaded == "(no exception)", !expected.failed) << where << ": " << loaded;
+        if (expected.failed) expected = reference::Compiled{};
         ASSERT_EQ(verb->Code().Count(), static_cast<std::int32_t>(expected.code.size())) << where;
         // A repeated tense id leaves unreachable copies in the plain algorithm's texts, which
         // the loader does not write; the texts are equal when the ids are distinct, and every

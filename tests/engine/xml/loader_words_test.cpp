@@ -52,8 +52,8 @@ TEST(LoaderPartsOfSpeech, Lists) {
          "<words><groups/><adj published='yes'/><g2 published='yes'/></words>", u"",
          u"groups\t0\t\r\nadj\t1\t\r\ng2\t1\t\r\n", u"adj\t1\t\r\ng2\t1\t\r\n", u"", true},
         {"the default name when published",
-         "<words><a published='yes'/><b published='yes'/></words>", u"b", u"a\t1\t\r\nb\t1\t\r\n",
-         u"a\t1\t\r\nb\t1\t\r\n", u"b", true},
+         "<words><a published='yes'/><b published='yes'><tenses/><items/><code/></b></words>", u"b",
+         u"a\t1\t\r\nb\t1\t\r\n", u"a\t1\t\r\nb\t1\t\r\n", u"b", true},
         {"the default name unpublished is not taken", "<words><a/><b published='yes'/></words>",
          u"a", u"a\t0\t\r\nb\t1\t\r\n", u"b\t1\t\r\n", u"", false},
         {"comments are no parts of speech", "<words><!-- x --><a published='yes'/><?p?></words>",
@@ -61,7 +61,12 @@ TEST(LoaderPartsOfSpeech, Lists) {
     };
     for (const auto& c : cases) {
         try {
-            auto verb = Selected("", c.rest, c.defaultName);
+            auto verb = Loaded(Document(Language("L", "", c.rest)));
+            // A default name that is not taken leaves no part of speech to load: the lists are
+            // made, the load fails.
+            const std::string loaded = MessageOf([&] { verb->LoadLanguage(u"L", c.defaultName); });
+            const bool taken = c.defaultName.empty() || c.current == c.defaultName;
+            EXPECT_EQ(loaded == "(no exception)", taken) << c.name << ": " << loaded;
             EXPECT_EQ(verb->Info().AllPartsOfSpeech, c.all) << c.name;
             EXPECT_EQ(verb->Info().PublishedPartsOfSpeech, c.published) << c.name;
             // The name starts empty; only a language without words sets "verbs".
@@ -74,9 +79,9 @@ TEST(LoaderPartsOfSpeech, Lists) {
 }
 
 TEST(LoaderPartsOfSpeech, NameSurvivesALanguageChangeUntilSet) {
-    auto verb =
-        Loaded(Document(Language("A", "", "<words><v published='yes'/></words>") +
-                        Language("B", "", "<words><n published='yes'/></words>") + Language("C")));
+    auto verb = Loaded(Document(
+        Language("A", "", "<words><v published='yes'><tenses/><items/><code/></v></words>") +
+        Language("B", "", "<words><n published='yes'/></words>") + Language("C")));
     verb->LoadLanguage(u"A", u"v");
     EXPECT_EQ(verb->PartOfSpeech(), u"v");
     verb->LoadLanguage(u"B", u"");
@@ -475,17 +480,20 @@ TEST(LoaderItems, ReloadKeepsItemsOnlyWhileTheirElementIsTheSame) {
             default:
                 break;
         }
-        verb.SelectPartOfSpeech(partOfSpeech);
+        const std::string loaded = MessageOf([&] { verb.SelectPartOfSpeech(partOfSpeech); });
         const dom::Node itemsNode =
             verb.LanguageNode().child(names::kWords).child(partOfSpeech).child(names::kItems);
         std::vector<std::u16string> expected;
         try {
             expected = reference::SortedItemLines(itemsNode);
         } catch (const std::exception&) {
-            // A bad item ends the load with the lines before it, unsorted and without keys.
+            // A bad item fails the load and leaves no lines.
+            EXPECT_NE(loaded, "(no exception)") << at;
+            EXPECT_TRUE(verb.Items().empty()) << at;
             EXPECT_EQ(verb.ItemKeys().Size(), 0U) << at;
             continue;
         }
+        EXPECT_EQ(loaded, "(no exception)") << at;
         const std::vector<std::u16string> lines(verb.Items().begin(), verb.Items().end());
         ASSERT_EQ(lines, expected) << at;
         ASSERT_EQ(verb.ItemKeys().Size(), lines.size()) << at;
@@ -529,7 +537,7 @@ TEST(LoaderItems, NumbersReadAsTheIntegerAttributeReaderReadsThem) {
                                 "</languages>";
         auto verb = Loaded(xml);
         verb->LoadLanguage(u"L", u"");
-        verb->SelectPartOfSpeech(u"verbs");
+        MessageOf([&] { verb->SelectPartOfSpeech(u"verbs"); });
         const dom::Node item = verb->LanguageNode()
                                    .child(names::kWords)
                                    .child(u"verbs")
@@ -548,13 +556,19 @@ TEST(LoaderItems, NumbersReadAsTheIntegerAttributeReaderReadsThem) {
     }
 }
 
-TEST(LoaderItems, LoadItemsFailsOutsideTheGuard) {
+// Called on its own, LoadItems fails with the plain message; the load of the part of speech
+// names the file and the element.
+TEST(LoaderItems, LoadItemsFailsWithThePlainMessage) {
     auto verb = Selected("", Verbs("<tenses/><code/>"));
-    verb->SelectPartOfSpeech(u"verbs");  // silent: no items element
+    EXPECT_EQ(MessageOf([&] { verb->SelectPartOfSpeech(u"verbs"); }),
+              "test.xml:2: part of speech \"verbs\", element \"verbs\": Node \"items\" not found");
     EXPECT_EQ(MessageOf([&] { verb->LoadItems(); }), "Node \"items\" not found");
     auto bad = Selected("", Verbs("<tenses/><items><i>a</i><i type='x'>b</i></items><code/>"));
-    bad->SelectPartOfSpeech(u"verbs");
+    EXPECT_EQ(MessageOf([&] { bad->SelectPartOfSpeech(u"verbs"); }),
+              "test.xml:2: part of speech \"verbs\", element \"i\": 'x' is not a valid integer "
+              "value");
     EXPECT_EQ(MessageOf([&] { bad->LoadItems(); }), "'x' is not a valid integer value");
+    EXPECT_TRUE(bad->Items().empty()) << "no lines of a dictionary cut short";
 }
 
 TEST(LoaderTables, GroupsTransliterationAndPreprocess) {
@@ -608,57 +622,76 @@ TEST(LoaderTables, GroupsTransliterationAndPreprocess) {
     EXPECT_TRUE(plain->Heuristic());
 }
 
-// A load that fails part-way keeps what earlier steps and the previous load left.
-TEST(LoaderPartOfSpeech, SilentFailureKeepsEarlierResults) {
+// A load that fails part-way leaves nothing of the part of speech: not what its earlier steps
+// read, nor what the previous load (of another language) left; the message names the file, the
+// line and the element it was reading. The next load that succeeds fills everything again.
+TEST(LoaderPartOfSpeech, FailureLeavesThePartOfSpeechEmpty) {
     const std::string good =
         "<good published='yes'><tenses><t id='1' forms='2'>T</t></tenses>"
         "<items><i type='1'>w</i></items><code><s type='1' tense='1' command='add'>x</s></code>"
         "</good>";
     struct Case {
         const char* name;
-        std::string bad;  // the part of speech "bad"
-        std::size_t tenses;
-        std::size_t items;
-        std::int32_t codeCount;
-        std::size_t preprocess;  // 1 when step 7 ran, 2 when the old pairs stayed
+        std::string bad;  // the part of speech "bad", on line 3 of the document
+        std::string message;
     };
     const Case cases[] = {
-        {"no tenses", "<bad><items/><code/></bad>", 0, 1, 2, 2},
+        {"no tenses", "<bad><items/><code/></bad>",
+         "test.xml:3: part of speech \"bad\", element \"bad\": Node \"tenses\" not found"},
         {"tense with a bad id",
-         "<bad><tenses><t id='1'>a</t><t id='z'>b</t></tenses><items/><code/></bad>", 1, 1, 2, 2},
-        {"no items", "<bad><tenses/><code/></bad>", 0, 0, 2, 2},
+         "<bad><tenses><t id='1'>a</t>\n<t id='z'>b</t></tenses><items/><code/></bad>",
+         "test.xml:4: part of speech \"bad\", element \"t\": 'z' is not a valid integer value"},
+        {"no items", "<bad><tenses/><code/></bad>",
+         "test.xml:3: part of speech \"bad\", element \"bad\": Node \"items\" not found"},
         {"item with a bad type",
-         "<bad><tenses/><items><i type='1'>a</i><i type='one'>b</i><i>c</i></items><code/></bad>",
-         0, 1, 2, 2},
-        {"no code", "<bad><tenses/><items/></bad>", 0, 0, 0, 2},
-        {"step without a type", "<bad><tenses/><items/><code><s tense='1'>x</s></code></bad>", 0, 0,
-         0, 2},
-        {"everything present", "<bad><tenses/><items/><code/></bad>", 0, 0, 0, 1},
+         "<bad><tenses/><items><i type='1'>a</i>\n<i type='one'>b</i><i>c</i></items><code/></bad>",
+         "test.xml:4: part of speech \"bad\", element \"i\": 'one' is not a valid integer value"},
+        {"no code", "<bad><tenses/><items/></bad>",
+         "test.xml:3: part of speech \"bad\", element \"bad\": Node \"code\" not found"},
+        {"step without a type", "<bad><tenses/><items/><code>\n<s tense='1'>x</s></code></bad>",
+         "test.xml:4: part of speech \"bad\", element \"s\": '' is not a valid integer value"},
+        {"inherited type out of range",
+         "<bad><tenses/><items/>\n<code><s type='1' command='add' inherits='5'/></code></bad>",
+         "test.xml:4: part of speech \"bad\", element \"code\": inherited verb type out of "
+         "range"},
     };
     for (const auto& c : cases) {
+        const std::string words = "<words>" + good + "\n" + c.bad + "</words>";
         auto verb = Loaded(Document(
-            Language(
-                "A", "",
-                "<words>" + good + c.bad + "</words><preprocess><p>a</p><p>b</p></preprocess>") +
-            Language("B", "",
-                     "<words>" + good + c.bad + "</words><preprocess><p>z</p></preprocess>")));
+            Language("B", "", words) +
+            Language("A", "",
+                     words + "<preprocess><p>a</p></preprocess><ime><e value='41'>a</e></ime>")));
         verb->LoadLanguage(u"A", u"");
         verb->SelectPartOfSpeech(u"good");
         ASSERT_EQ(verb->Code().Count(), 2) << c.name;
+        ASSERT_EQ(verb->Ime().Count(), 1u) << c.name;
         verb->LoadLanguage(u"B", u"");
-        verb->SelectPartOfSpeech(u"bad");
+        EXPECT_EQ(MessageOf([&] { verb->SelectPartOfSpeech(u"bad"); }), c.message) << c.name;
+        EXPECT_TRUE(verb->PartOfSpeechFailed()) << c.name;
         EXPECT_EQ(verb->PartOfSpeech(), u"bad") << c.name;
-        EXPECT_EQ(verb->Tenses().size(), c.tenses) << c.name;
-        EXPECT_EQ(verb->Items().size(), c.items) << c.name;
-        EXPECT_EQ(verb->Code().Count(), c.codeCount) << c.name;
-        EXPECT_EQ(verb->Preprocess().size(), c.preprocess) << c.name;
+        EXPECT_TRUE(verb->Tenses().empty()) << c.name;
+        EXPECT_TRUE(verb->Items().empty()) << c.name;
+        EXPECT_EQ(verb->ItemKeys().Size(), 0u) << c.name;
+        EXPECT_EQ(verb->GetWordList(0), u"") << c.name;
+        EXPECT_EQ(verb->Code().Count(), 0) << c.name;
+        EXPECT_EQ(verb->MaxStep(), 0) << c.name;
+        EXPECT_EQ(verb->Ime().Count(), 0u) << c.name;
+        EXPECT_TRUE(verb->Preprocess().empty()) << c.name;
+
+        verb->SelectPartOfSpeech(u"good");
+        EXPECT_FALSE(verb->PartOfSpeechFailed()) << c.name;
+        EXPECT_EQ(verb->Tenses().size(), 1u) << c.name;
+        EXPECT_EQ(verb->Items().size(), 1u) << c.name;
+        EXPECT_EQ(verb->Code().Count(), 2) << c.name;
     }
-    // A missing part of speech ends the load before anything but the tense lines.
+    // A part of speech the words lack names the words element.
     auto verb = Selected("", "<words>" + good + "</words>");
     verb->SelectPartOfSpeech(u"good");
-    verb->SelectPartOfSpeech(u"absent");
+    EXPECT_EQ(MessageOf([&] { verb->SelectPartOfSpeech(u"absent"); }),
+              "test.xml:2: part of speech \"absent\", element \"words\": Node \"absent\" not "
+              "found");
     EXPECT_TRUE(verb->Tenses().empty());
-    EXPECT_EQ(verb->Items().size(), 1u);
+    EXPECT_TRUE(verb->Items().empty());
 }
 
 TEST(LoaderPartOfSpeech, NothingHappensWithoutALanguage) {
