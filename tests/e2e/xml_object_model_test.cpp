@@ -532,10 +532,8 @@ TEST_F(XmlObjectModel, PicturesAlreadyInTheFolderAreLeftAsTheyAre) {
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     };
-    std::vector<uint8_t> sameSize = dot;
-    sameSize.back() ^= 0xFF;
-    std::vector<uint8_t> longer = dot;
-    longer.push_back(0);
+    const std::vector<uint8_t> sameSize = fromHex(kGifHex.substr(0, kGifHex.size() - 2) + "3c");
+    const std::vector<uint8_t> longer = fromHex(kGifHex + "00");
     const struct {
         const char* name;
         std::function<void()> before;
@@ -577,8 +575,9 @@ TEST_F(XmlObjectModel, PicturesAlreadyInTheFolderAreLeftAsTheyAre) {
         EXPECT_EQ(readBytes(picture), dot) << c.name;
         const auto first = stamp();
         EXPECT_EQ(first == before, c.kept) << c.name;
-        if (fs::exists(elsewhere))
+        if (fs::exists(elsewhere)) {
             EXPECT_EQ(readBytes(elsewhere), dot) << c.name << ": link target";
+        }
 
         // Later reads, by this root and by the next one made for the same file, write nothing.
         fs::last_write_time(picture, past);
