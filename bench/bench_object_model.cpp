@@ -100,7 +100,59 @@ void BM_ConjugateAllWords(benchmark::State& state) {
         words ? static_cast<double>(characters) / static_cast<double>(words) : 0;
 }
 
+// A definition whose language carries `count` small GIF pictures (as a 1.4 MB file holds 10,000).
+fs::path definitionWithPictures(int count) {
+    fs::path file = scratch() / ("pictures-" + std::to_string(count) + ".xml");
+    if (fs::exists(file)) return file;
+    const std::string gif =
+        "47494638396101000100800000000000ffffff2c00000000010001000002024c01003b";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages><language><info>"
+        "<name>Pictures</name><picture>\n";
+    for (int i = 0; i < count; ++i) {
+        // Two pictures of one size that differ in a colour, alternating.
+        const std::string hex = gif.substr(0, 30) + (i % 2 ? "00" : "ff") + gif.substr(32);
+        xml += "<item format=\"gif\" description=\"Picture " + std::to_string(i) + "\">" + hex +
+               "</item>\n";
+    }
+    xml += "</picture></info></language></languages>\n";
+    std::ofstream(file, std::ios::binary) << xml;
+    return file;
+}
+
+void clearHtmlFolder() {
+    for (const auto& entry : fs::directory_iterator(scratch() / "html")) fs::remove(entry.path());
+}
+
+// The language's HTML with its pictures, into an empty html folder: every picture is written.
+void BM_LanguageHtmlFirst(benchmark::State& state) {
+    const fs::path file = definitionWithPictures(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearHtmlFolder();
+        Object root = openRoot(file);
+        Object language = root.getObject(u"Item", {0});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(language.get(u"HTML").toString());
+    }
+    clearHtmlFolder();
+}
+
+// The same HTML again, the pictures already in the folder: what each later open of the file pays.
+void BM_LanguageHtmlAgain(benchmark::State& state) {
+    const fs::path file = definitionWithPictures(static_cast<int>(state.range(0)));
+    clearHtmlFolder();
+    Object root = openRoot(file);
+    Object language = root.getObject(u"Item", {0});
+    language.get(u"HTML");
+    for (auto _ : state) benchmark::DoNotOptimize(language.get(u"HTML").toString());
+    clearHtmlFolder();
+}
+
 }  // namespace
+
+BENCHMARK(BM_LanguageHtmlFirst)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LanguageHtmlAgain)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Argument 0 is the Spanish sample; any other is the number of generated verbs.
 BENCHMARK(BM_OpenDefinition)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -191,6 +191,28 @@ void BM_FirstSelectPartOfSpeech(benchmark::State& state) {
     }
 }
 
+// A file of one element with as many attributes as the argument (200,000 make 2 MB): opening
+// it ends with the refusal, in time that follows the file's size.
+void BM_OpenElementWithManyAttributes(benchmark::State& state) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<languages";
+    for (std::int64_t i = 0; i < state.range(0); ++i) xml += " a" + std::to_string(i) + "=\"1\"";
+    xml += "/>\n";
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("parlan-bench-attributes-" + std::to_string(getpid()) + ".xml"))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << xml;
+    for (auto _ : state) {
+        TXMLVerb verb;
+        try {
+            verb.LoadFile(parlan::text::toUtf16(path));
+            state.SkipWithError("the file was read");
+        } catch (const std::exception&) {
+        }
+    }
+    std::filesystem::remove(path);
+    state.counters["file_MiB"] = static_cast<double>(xml.size()) / (1024.0 * 1024.0);
+}
+
 #define PARLAN_SIZES ->Args({5000, 200})->Args({50000, 2000})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OpenAndSelect) PARLAN_SIZES->Iterations(3);
 BENCHMARK(BM_SelectPartOfSpeech) PARLAN_SIZES;
@@ -201,6 +223,10 @@ BENCHMARK(BM_FirstSelectPartOfSpeech)
     ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepLookups)->Args({50000, 2000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenElementWithManyAttributes)
+    ->Arg(200'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 #undef PARLAN_SIZES
 
 }  // namespace

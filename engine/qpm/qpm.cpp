@@ -7,8 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -192,31 +190,6 @@ bool isPictureName(std::u16string_view name) {
     if (name[i] != u'.' || name.size() - i - 1 > kLongestExtension) return false;
     return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(i) + 1, name.end(),
                        letterOrDigit);
-}
-
-// Whether the file at path holds exactly bytes (and is a plain file, not a link to one).
-bool holdsAlready(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (error || !std::filesystem::is_regular_file(status)) return false;
-    if (std::filesystem::file_size(path, error) != bytes.size() || error) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::array<std::uint8_t, 64 * 1024> chunk{};
-    std::size_t at = 0;
-    bool same = true;
-    while (same && at < bytes.size()) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-        if (got == 0 || got > bytes.size() - at) {
-            same = false;
-            break;
-        }
-        same = std::equal(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(at));
-        at += got;
-    }
-    std::fclose(file);
-    return same && at == bytes.size();
 }
 
 }  // namespace
@@ -496,7 +469,7 @@ void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) c
     // that name is replaced, not followed.
     const std::string path = folder + text::toUtf8(name);
     // Every page read names its pictures again; one already there as it is stays untouched.
-    if (holdsAlready(path, bytes)) return;
+    if (files::holdsExactly(path, bytes)) return;
     try {
         files::writeFileAtomically(path, bytes,
                                    files::AtomicFileOptions{.keepExistingMode = false});

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <random>
 #include <system_error>
@@ -172,6 +174,39 @@ void writeFileAtomically(const fs::path& path, std::string_view text,
     AtomicFile file(path, options);
     file.write(text);
     file.commit();
+}
+
+bool holdsExactly(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<std::uint64_t>(st.st_size) == bytes.size();
+    std::array<std::uint8_t, 64 * 1024> chunk{};
+    std::size_t at = 0;
+    while (same && at < bytes.size()) {
+        const ssize_t got = ::read(fd, chunk.data(), std::min(chunk.size(), bytes.size() - at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            same = false;
+            break;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        same = std::equal(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        at += count;
+    }
+    // A file that grew since its size was read is not the same either.
+    if (same) {
+        std::uint8_t extra = 0;
+        ssize_t got = 0;
+        do {
+            got = ::read(fd, &extra, 1);
+        } while (got < 0 && errno == EINTR);
+        same = got == 0;
+    }
+    ::close(fd);
+    return same;
 }
 
 }  // namespace parlan::files

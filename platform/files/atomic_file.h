@@ -89,6 +89,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                          const AtomicFileOptions& options = {});
 
+/// Whether the file at path is a regular file (not a link to one) that holds exactly bytes. A
+/// writer that would put the same bytes there again leaves it as it is: no write, no sync.
+bool holdsExactly(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 }  // namespace parlan::files
 
 #endif

@@ -914,6 +914,206 @@ std::string tooLarge(const std::string& name, std::uint64_t bytes) {
            budgetText(kMaxDocumentBytes) + " for an XML document";
 }
 
+// libxml2 compares every attribute of an element with every other one once it has read them all,
+// so one element with a great many attributes costs time by the square of their number. The
+// bytes are looked over before the parser gets them, and an element past
+// kMaxAttributesPerElement is refused before the parser has read its last attribute. The count
+// follows the markup only as far as that needs: quoted values, comments, CDATA sections,
+// processing instructions and a DOCTYPE with its internal subset are passed over, and an
+// attribute is its "=" outside quotes within a start tag.
+class AttributeCounter {
+public:
+    // How many of the bytes may go on to the parser: all of them, or those before the unit that
+    // put an element past the limit (refused() then holds the line of that element).
+    std::size_t scan(const char* data, std::size_t size) {
+        if (refused()) return 0;
+        if (!unitKnown_) settleUnit(data, size);
+        for (std::size_t i = 0; i < size; ++i) {
+            partial_ |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[i]))
+                        << (bigEndian_ ? 8 * (unitBytes_ - 1 - filled_) : 8 * filled_);
+            if (++filled_ < unitBytes_) continue;
+            const std::uint32_t unit = partial_;
+            partial_ = 0;
+            filled_ = 0;
+            if (!step(unit)) return i + 1 >= unitBytes_ ? i + 1 - unitBytes_ : 0;
+        }
+        return size;
+    }
+
+    bool refused() const { return refusedLine_ != 0; }
+
+    std::string refusal(const std::string& name) const {
+        return name + ":" + std::to_string(refusedLine_) +
+               ": An element has more attributes than the limit of " +
+               std::to_string(kMaxAttributesPerElement);
+    }
+
+private:
+    enum class State : std::uint8_t {
+        Text,
+        Open,            // after "<"
+        Bang,            // after "<!"
+        BangDash,        // after "<!-"
+        StartTag,        // within a start tag, outside quotes
+        Doctype,         // within a DOCTYPE, outside its internal subset
+        Subset,          // within the internal subset, between declarations
+        SubsetOpen,      // after "<" in the internal subset
+        SubsetBang,      // after "<!" there
+        SubsetBangDash,  // after "<!-" there
+        Declaration,     // within a markup declaration
+        Skip,            // until the terminator, then back to `after_`
+    };
+
+    // The width and byte order of the document's code units, from its first bytes; encodings
+    // whose delimiters are single ASCII bytes are read a byte at a time.
+    void settleUnit(const char* data, std::size_t size) {
+        unitKnown_ = true;
+        if (size < 4) return;
+        const auto b = [data](std::size_t k) { return static_cast<unsigned char>(data[k]); };
+        const std::uint32_t first =
+            static_cast<std::uint32_t>(b(0)) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+        if (first == 0x0000FEFF || first == 0x0000003C) {
+            unitBytes_ = 4;
+            bigEndian_ = true;
+        } else if (first == 0xFFFE0000 || first == 0x3C000000) {
+            unitBytes_ = 4;
+            bigEndian_ = false;
+        } else if ((first >> 16) == 0xFEFF || first == 0x003C003F) {
+            unitBytes_ = 2;
+            bigEndian_ = true;
+        } else if ((first >> 16) == 0xFFFE || first == 0x3C003F00) {
+            unitBytes_ = 2;
+            bigEndian_ = false;
+        }
+    }
+
+    void skipUntil(std::u32string_view terminator, State after) {
+        state_ = State::Skip;
+        terminator_ = terminator;
+        after_ = after;
+        recent_[0] = recent_[1] = 0;
+    }
+
+    // Takes one code unit; false when it puts an element past the limit.
+    bool step(std::uint32_t c) {
+        if (c == '\n') {
+            if (!afterReturn_) ++line_;
+            afterReturn_ = false;
+        } else {
+            afterReturn_ = c == '\r';
+            if (afterReturn_) ++line_;
+        }
+        switch (state_) {
+            case State::Text:
+                if (c == '<') {
+                    state_ = State::Open;
+                    tagLine_ = line_;
+                }
+                break;
+            case State::Open:
+                if (c == '!') {
+                    state_ = State::Bang;
+                } else if (c == '?') {
+                    skipUntil(U"?>", State::Text);
+                } else if (c == '/') {
+                    skipUntil(U">", State::Text);
+                } else {
+                    state_ = c == '>' ? State::Text : State::StartTag;
+                    attributes_ = 0;
+                }
+                break;
+            case State::Bang:
+                if (c == '-') {
+                    state_ = State::BangDash;
+                } else if (c == '[') {
+                    skipUntil(U"]]>", State::Text);
+                } else {
+                    state_ = State::Doctype;
+                }
+                break;
+            case State::BangDash:
+                if (c == '-')
+                    skipUntil(U"-->", State::Text);
+                else
+                    state_ = State::Doctype;
+                break;
+            case State::StartTag:
+                if (c == '"' || c == '\'') {
+                    skipUntil(c == '"' ? U"\"" : U"'", State::StartTag);
+                } else if (c == '>') {
+                    state_ = State::Text;
+                } else if (c == '=' && ++attributes_ > kMaxAttributesPerElement) {
+                    refusedLine_ = tagLine_;
+                    return false;
+                }
+                break;
+            case State::Doctype:
+                if (c == '"' || c == '\'')
+                    skipUntil(c == '"' ? U"\"" : U"'", State::Doctype);
+                else if (c == '[')
+                    state_ = State::Subset;
+                else if (c == '>')
+                    state_ = State::Text;
+                break;
+            case State::Subset:
+                if (c == '<')
+                    state_ = State::SubsetOpen;
+                else if (c == ']')
+                    state_ = State::Doctype;
+                break;
+            case State::SubsetOpen:
+                if (c == '!')
+                    state_ = State::SubsetBang;
+                else if (c == '?')
+                    skipUntil(U"?>", State::Subset);
+                else
+                    state_ = State::Declaration;
+                break;
+            case State::SubsetBang:
+                state_ = c == '-' ? State::SubsetBangDash : State::Declaration;
+                break;
+            case State::SubsetBangDash:
+                if (c == '-')
+                    skipUntil(U"-->", State::Subset);
+                else
+                    state_ = State::Declaration;
+                break;
+            case State::Declaration:
+                if (c == '"' || c == '\'')
+                    skipUntil(c == '"' ? U"\"" : U"'", State::Declaration);
+                else if (c == '>')
+                    state_ = State::Subset;
+                break;
+            case State::Skip: {
+                const std::size_t n = terminator_.size();
+                const bool done = c == terminator_[n - 1] &&
+                                  (n < 2 || recent_[1] == terminator_[n - 2]) &&
+                                  (n < 3 || recent_[0] == terminator_[n - 3]);
+                recent_[0] = recent_[1];
+                recent_[1] = c;
+                if (done) state_ = after_;
+                break;
+            }
+        }
+        return true;
+    }
+
+    State state_ = State::Text;
+    State after_ = State::Text;
+    std::u32string_view terminator_;
+    std::array<std::uint32_t, 2> recent_{};
+    std::size_t attributes_ = 0;
+    long line_ = 1;
+    long tagLine_ = 1;
+    long refusedLine_ = 0;
+    bool afterReturn_ = false;
+    bool unitKnown_ = false;
+    bool bigEndian_ = false;
+    std::size_t unitBytes_ = 1;
+    std::size_t filled_ = 0;
+    std::uint32_t partial_ = 0;
+};
+
 struct FdCloser {
     explicit FdCloser(int descriptor) : fd(descriptor) {}
     ~FdCloser() { ::close(fd); }
@@ -933,6 +1133,7 @@ struct FileInput {
     std::uint64_t size = 0;
     std::uint64_t left = 0;  // not yet read from the file
     int error = 0;           // errno of a failed read
+    AttributeCounter attributes;
     std::unique_ptr<char[]> stretch;
     std::size_t held = 0;  // bytes in the stretch
     std::size_t at = 0;    // of which handed out
@@ -942,6 +1143,7 @@ struct FileInput {
         left = size;
         held = 0;
         at = 0;
+        attributes = AttributeCounter();
         error = ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
     }
 
@@ -960,6 +1162,8 @@ struct FileInput {
 
 private:
     int fill() {
+        // Nothing past an element that has too many attributes reaches the parser.
+        if (attributes.refused()) return -1;
         const std::uint64_t want = std::min<std::uint64_t>(left, kStretch);
         if (want == 0) return 0;
         if (!stretch)
@@ -973,9 +1177,10 @@ private:
                 return -1;
             }
             left -= static_cast<std::uint64_t>(got);
-            held = static_cast<std::size_t>(got);
+            held = attributes.scan(stretch.get(), static_cast<std::size_t>(got));
             at = 0;
-            return static_cast<int>(got);
+            if (held == 0 && attributes.refused()) return -1;
+            return static_cast<int>(held);
         }
     }
 };
@@ -1002,6 +1207,8 @@ struct Source {
     }
 
     void failOnReadError(const std::string& name) const {
+        if (file != nullptr && file->attributes.refused())
+            throw Error(file->attributes.refusal(name));
         if (file != nullptr && file->error != 0)
             throw Error("Cannot read file \"" + name + "\": " + std::strerror(file->error));
     }
@@ -1070,6 +1277,12 @@ std::shared_ptr<Tree> loadThroughLibxmlTree(const Source& source, const std::str
 
 detail::TreePtr load(const Source& source, const std::string& name) {
     initOnce();
+    // A file is looked over as the parser reads it; a document in memory, before.
+    if (source.file == nullptr) {
+        AttributeCounter attributes;
+        attributes.scan(source.bytes.data(), source.bytes.size());
+        if (attributes.refused()) throw Error(attributes.refusal(name));
+    }
     if (auto tree = loadCompact(source, name)) return tree;
     return loadThroughLibxmlTree(source, name);
 }

@@ -224,6 +224,10 @@ inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
 /// reference: real definitions use entities for short repeated pieces, and a document past this
 /// is refused at load, before any reader copies the expansion.
 inline constexpr std::size_t kMaxExpandedTextBytes = std::size_t{64} << 20;
+/// Maximum number of attributes that one element of a document may carry: real definitions use
+/// a handful, and the parser's duplicate check costs the square of the number, so an element
+/// past this is refused, naming its line, before the parser reads the rest of it.
+inline constexpr std::size_t kMaxAttributesPerElement = 256;
 
 }  // namespace parlan::dom
 

@@ -3,6 +3,8 @@
 // late-bound calls by member name. Each fixture holds just what one behaviour needs, so a
 // failure points at that behaviour and not at a sample language.
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -299,6 +301,78 @@ TEST_F(XmlObjectModel, SummaryAndInformationPage) {
     }
 }
 
+// Editors re-indent a definition: an entry's text is the whole text of its element, the blank
+// lines around it are layout, and the line breaks within it stay in that one entry.
+TEST_F(XmlObjectModel, ExtraInformationWrittenOverSeveralLines) {
+    const SummaryCase cases[] = {
+        {"a text over two lines", "<item name=\"History\">Old\nand new</item>",
+         u"File \"lines.xml\": Tiny grammar",
+         u"<h2>Additional information</h2>\r\n<h3>History</h3><p>Old\nand new</p><hr>"},
+        {"a Summary on lines of its own", "\n  <item name=\"Summary\">\nShort text\n</item>\n",
+         u"Short text", u"<h2>Additional information</h2><hr>"},
+        {"indented, with blank lines around",
+         "<item name=\"Comments\">\n\n      First line\n      second line\n  \n    </item>",
+         u"      First line\n      second line",
+         u"<h2>Additional information</h2>\r\n<h3>Comments</h3><p>      First line\n      second "
+         u"line</p><hr>"},
+        {"blanks within one line stay", "<item name=\"Summary\"> S\tT </item>", u" S\tT ",
+         u"<h2>Additional information</h2><hr>"},
+        {"only blank lines: an empty text",
+         "<item name=\"Summary\">\n   \n</item><item name=\"Comments\">C</item>", u"C",
+         u"<h2>Additional information</h2>\r\n<h3>Comments</h3><p>C</p><hr>"},
+    };
+    for (const SummaryCase& c : cases) {
+        const Object root =
+            open(document("<file><description>Tiny grammar</description></file>" +
+                          language("Alpha", "<extrainfo>" + c.extrainfo + "</extrainfo>")),
+                 "lines.xml");
+        const Object lang = root.getObject(u"Item", {Arg(int32_t{0})});
+        EXPECT_EQ(toUtf8(lang.get(u"summary").toString()), toUtf8(c.summary)) << c.name;
+        EXPECT_EQ(toUtf8(lang.get(u"HTML").toString()), toUtf8(c.html)) << c.name;
+    }
+}
+
+// Name, status and its percentage, the speaker numbers and the parser version are reported by no
+// member: one of them that does not parse costs the language nothing.
+TEST_F(XmlObjectModel, UnreportedInformationThatDoesNotParseIsPassedOver) {
+    const struct {
+        const char* name;
+        std::string info;
+    } cases[] = {
+        {"status without a percentage", "<status>complete</status>"},
+        {"status percentage that is no number", "<status percentage=\"most\">x</status>"},
+        {"speakers that are no number", "<speakers><s>many</s><s type=\"l2\">1 000</s></speakers>"},
+        {"parser without a version", "<parser/>"},
+        {"parser version part that is no number",
+         "<parser><version><major>1</major><minor>x</minor></version></parser>"},
+    };
+    for (const auto& c : cases) {
+        const Object root = open(document(
+            language("Alpha", "<code>alp</code>" + c.info + "<books><b author=\"A\">T</b></books>",
+                     kWords)));
+        try {
+            const Object lang = root.getObject(u"Item", {Arg(int32_t{0})});
+            EXPECT_EQ(lang.get(u"Name").toString(), u"Alpha") << c.name;
+            EXPECT_EQ(lang.get(u"silcode").toString(), u"alp") << c.name;
+            // Books come after those fields, parts of speech after everything.
+            EXPECT_EQ(lang.getObject(u"References").get(u"Count").toInt(), 1) << c.name;
+            EXPECT_EQ(lang.getObject(u"PartsOfSpeech").get(u"Count").toInt(), 2) << c.name;
+        } catch (const AutomationError& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(XmlObjectModel, ElementWithTooManyAttributesIsRefusedNamingItsLine) {
+    std::string attributes;
+    for (int i = 0; i < 257; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    const std::string xml = "<?xml version=\"1.0\"?>\n<languages>\n<language" + attributes +
+                            "><info><name>Alpha</name></info></language>\n</languages>\n";
+    const std::string path = (scratch_ / "wide.xml").string();
+    EXPECT_EQ(failureOf([&] { open(xml, "wide.xml"); }),
+              path + ":3: An element has more attributes than the limit of 256");
+}
+
 TEST_F(XmlObjectModel, CopyrightNamesTheAuthor) {
     struct Case {
         const char* name;
@@ -404,6 +478,113 @@ TEST_F(XmlObjectModel, PicturesAreWrittenIntoTheHtmlFolder) {
         EXPECT_EQ(written, expected) << c.name << ": files written";
         for (const std::string& name : written) fs::remove(scratch_ / name);
         for (const std::string& made : c.folders) fs::remove_all(scratch_ / made);
+    }
+}
+
+/// hex cut into lines of `width` digits, each line after the first led by `separator`.
+std::string wrapped(const std::string& hex, std::size_t width, const std::string& separator) {
+    std::string text;
+    for (std::size_t at = 0; at < hex.size(); at += width) {
+        if (at > 0) text += separator;
+        text += hex.substr(at, width);
+    }
+    return text;
+}
+
+// Editors re-indent a definition and wrap the long hex of its pictures over lines.
+TEST_F(XmlObjectModel, PictureHexWrappedOverLines) {
+    const struct {
+        const char* name;
+        std::string separator;
+    } cases[] = {
+        {"lines indented by blanks", "\n        "},
+        {"lines indented by tabs, CR LF", "\r\n\t\t"},
+        {"blanks within a line", " "},
+    };
+    for (const auto& c : cases) {
+        const Object root = open(document(language(
+            "Alpha", "<picture>\n  <item type=\"flag\">\n    " + wrapped(kBmpHex, 40, c.separator) +
+                         "\n  </item>\n  <item format=\"gif\" description=\"Dot\">" +
+                         wrapped(kGifHex, 16, c.separator) + "</item>\n</picture>")));
+        try {
+            const Object lang = root.getObject(u"Item", {Arg(int32_t{0})});
+            const std::vector<uint8_t> flag = readBytes(toUtf8(lang.get(u"flagimage").toString()));
+            ASSERT_GE(flag.size(), 26u) << c.name;
+            EXPECT_EQ(littleEndian(flag, 18), 4u) << c.name << ": flag width";
+            EXPECT_EQ(toUtf8(lang.get(u"HTML").toString()),
+                      "<h2>Images</h2><p><img src=\"xmlverb0.gif\"><br>Dot</p><hr>")
+                << c.name;
+            EXPECT_EQ(readBytes(html_ / "xmlverb0.gif"), fromHex(kGifHex)) << c.name;
+        } catch (const AutomationError& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+// The page asks for its pictures on every read, and the desktop program reads it on every open
+// of a file: a picture already in the folder as it is gets no write (and so no sync to disk).
+TEST_F(XmlObjectModel, PicturesAlreadyInTheFolderAreLeftAsTheyAre) {
+    const fs::path picture = html_ / "xmlverb0.gif";
+    const fs::path elsewhere = scratch_ / "elsewhere.gif";
+    const std::vector<uint8_t> dot = fromHex(kGifHex);
+    const auto put = [](const fs::path& file, const std::vector<uint8_t>& bytes) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    const std::vector<uint8_t> sameSize = fromHex(kGifHex.substr(0, kGifHex.size() - 2) + "3c");
+    const std::vector<uint8_t> longer = fromHex(kGifHex + "00");
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        bool kept;  ///< the file before is the file after
+    } cases[] = {
+        {"no file yet", [] {}, false},
+        {"the same bytes", [&] { put(picture, dot); }, true},
+        {"other bytes of the same size", [&] { put(picture, sameSize); }, false},
+        {"the same bytes and more", [&] { put(picture, longer); }, false},
+        {"a link to the same bytes",
+         [&] {
+             put(elsewhere, dot);
+             fs::create_symlink(elsewhere, picture);
+         },
+         false},
+    };
+    const std::string xml =
+        document(language("Alpha", "<picture><item format=\"gif\" description=\"Dot\">" + kGifHex +
+                                       "</item></picture>"));
+    const auto stamp = [&] {
+        struct stat st {};
+        EXPECT_EQ(::lstat(picture.c_str(), &st), 0);
+        return std::pair(st.st_ino, st.st_mtim.tv_sec);
+    };
+    const fs::file_time_type past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const auto& c : cases) {
+        fs::remove(picture);
+        fs::remove(elsewhere);
+        c.before();
+        if (fs::exists(picture)) fs::last_write_time(picture, past);
+        const auto before =
+            fs::exists(fs::symlink_status(picture)) ? stamp() : std::pair(ino_t{}, time_t{});
+        const Object root = open(xml);
+        const Object lang = root.getObject(u"Item", {Arg(int32_t{0})});
+        EXPECT_EQ(toUtf8(lang.get(u"HTML").toString()),
+                  "<h2>Images</h2><p><img src=\"xmlverb0.gif\"><br>Dot</p><hr>")
+            << c.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(picture))) << c.name;
+        EXPECT_EQ(readBytes(picture), dot) << c.name;
+        const auto first = stamp();
+        EXPECT_EQ(first == before, c.kept) << c.name;
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(readBytes(elsewhere), dot) << c.name << ": link target";
+        }
+
+        // Later reads, by this root and by the next one made for the same file, write nothing.
+        fs::last_write_time(picture, past);
+        const auto written = stamp();
+        lang.get(u"HTML");
+        open(xml).getObject(u"Item", {Arg(int32_t{0})}).get(u"HTML");
+        EXPECT_EQ(stamp(), written) << c.name << ": a later read wrote the picture again";
     }
 }
 

@@ -272,10 +272,10 @@ std::u16string TConjugator::GetFamily() {
 
 std::u16string TConjugator::GetSummary() {
     std::u16string result;
-    for (const auto& line : TextLines(document_->Info().extrainfo)) {
-        const std::u16string name = tab(0, line);
-        // A Summary line sets the summary; a Comments line fills it only while it is empty.
-        if (name == u"Summary" || (name == u"Comments" && result.empty())) result = tab(1, line);
+    for (const auto& entry : document_->Info().extrainfo) {
+        // A Summary entry sets the summary; a Comments entry fills it only while it is empty.
+        if (entry.name == u"Summary" || (entry.name == u"Comments" && result.empty()))
+            result = entry.text;
     }
     if (result.empty()) {
         const std::string file =
@@ -357,31 +357,32 @@ std::u16string TConjugator::WriteFlagImage() {
 std::u16string TConjugator::GetLanguageHtml() {
     const auto& info = document_->Info();
     std::u16string html;
-    const auto extra = TextLines(info.extrainfo);
-    if (!extra.empty()) {
+    if (!info.extrainfo.empty()) {
         html += u"<h2>Additional information</h2>";
-        for (const auto& line : extra) {
-            if (tab(0, line) == u"Summary") continue;
-            html += u"\r\n<h3>" + tab(0, line) + u"</h3><p>" + tab(1, line) + u"</p>";
+        for (const auto& entry : info.extrainfo) {
+            if (entry.name == u"Summary") continue;
+            html += u"\r\n<h3>" + entry.name + u"</h3><p>" + entry.text + u"</p>";
         }
         html += u"<hr>";
     }
     if (info.HasPicture && info.pictureCount >= 1) {
         html += u"<h2>Images</h2>";
-        for (int32_t i = 0; i < info.pictureCount; ++i) {
-            document_->LoadPicture(IntToStr(i));
+        document_->LoadNumberedPictures([&](int32_t i) {
             const auto& image = document_->Image();
-            if (image.data.empty()) continue;
+            if (image.data.empty()) return;
             const std::u16string name = u"xmlverb" + IntToStr(i) + u"." + image.format;
             // The format comes from the file and ends up in a file name: it must name a plain
             // file in the html folder, never a path elsewhere.
             if (image.format.find_first_of(u"/\\") != std::u16string::npos ||
                 image.format.find(u"..") != std::u16string::npos ||
                 image.format.find(u'\0') != std::u16string::npos) {
-                continue;
+                return;
             }
             const std::vector<uint8_t> bytes = xml::TXMLVerb::HexToBytes(image.data);
             const std::string path = text::toUtf8(GetHtmlDir() + name);
+            html += u"<p><img src=\"" + name + u"\"><br>" + image.description + u"</p>";
+            // Each page asks for the pictures again; one already there as it is stays untouched.
+            if (files::holdsExactly(path, bytes)) return;
             // Replaced whole, so a page being shown never meets half a picture.
             std::optional<files::AtomicFile> file;
             try {
@@ -395,8 +396,7 @@ std::u16string TConjugator::GetLanguageHtml() {
             } catch (const files::FileError&) {
                 throw std::runtime_error("Cannot write file \"" + path + "\"");
             }
-            html += u"<p><img src=\"" + name + u"\"><br>" + image.description + u"</p>";
-        }
+        });
         html += u"<hr>";
     }
     return html;

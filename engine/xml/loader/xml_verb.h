@@ -111,6 +111,14 @@ struct TFileInfo {
     std::u16string web;
 };
 
+/// One entry of a language's extra information.
+struct TExtraInfoEntry {
+    std::u16string name;  ///< the heading: the name attribute, empty when absent
+    std::u16string text;  ///< the element's text without the blank lines around it
+
+    bool operator==(const TExtraInfoEntry&) const = default;
+};
+
 /// The information of the selected language.
 struct TLanguageInfo {
     std::u16string name;
@@ -125,7 +133,7 @@ struct TLanguageInfo {
     std::u16string PublishedPartsOfSpeech;  ///< part-of-speech lines with flag "1", each + CR LF
     std::u16string AllPartsOfSpeech;        ///< every part-of-speech line, each + CR LF
     std::u16string status;
-    std::u16string extrainfo;  ///< "name" TAB text, each line + CR LF
+    std::vector<TExtraInfoEntry> extrainfo;  ///< one entry per child of info/extrainfo
     std::vector<std::u16string> books;
     bool HasWherespoken = false;
     bool HasSpeakers = false;
@@ -371,7 +379,12 @@ public:
     void ParseInfo(std::u16string_view partOfSpeech);
     /// Selects and decodes the picture of `key` ("flag" or a picture number).
     void LoadPicture(std::u16string_view key);
-    /// The bytes of a picture's hexadecimal text: pairs of digits, an odd last one ignored.
+    /// Loads the pictures numbered 0 to the picture count less one in turn, as `LoadPicture`
+    /// with each number's decimal text would, calling `loaded` with the number after each; the
+    /// language's pictures are looked through once for all of them.
+    void LoadNumberedPictures(const std::function<void(std::int32_t)>& loaded);
+    /// The bytes of a picture's hexadecimal text: pairs of digits, an odd last one ignored;
+    /// blanks and line breaks are skipped.
     static std::vector<std::uint8_t> HexToBytes(std::u16string_view hex);
 
     // ---- parts of speech, tenses and dictionary ----
@@ -497,6 +510,8 @@ public:
     void SetCompiledSizeLimit(std::size_t limit) { FCompiledSizeLimit = limit; }
 
 private:
+    // Takes the picture of `found` into FImage (none: no picture) and decodes it.
+    void TakePicture(const dom::Node& found);
     void TakeDocument(dom::Document document);
     void CompileCode(const dom::Node& code);
     std::u16string TransliterationTable(const dom::Node& table) const;

@@ -435,7 +435,9 @@ TEST(LoaderInfo, Fields) {
          "<extrainfo><e name='Summary'>Short</e><e>no heading</e><e "
          "name='Two'>a\nb</e></extrainfo>",
          [](const TLanguageInfo& i, const char* n) {
-             EXPECT_EQ(i.extrainfo, u"Summary\tShort\r\n\tno heading\r\nTwo\ta\nb\r\n") << n;
+             const std::vector<TExtraInfoEntry> entries = {
+                 {u"Summary", u"Short"}, {u"", u"no heading"}, {u"Two", u"a\nb"}};
+             EXPECT_EQ(i.extrainfo, entries) << n;
          }},
         {"speakers replace, typed apart", "",
          "<speakers><s>1000</s><s type='native'>500</s><s>2000</s><s type=''></s></speakers>",
@@ -471,6 +473,59 @@ TEST(LoaderInfo, Fields) {
     }
 }
 
+// No member reports these fields: one that does not parse is passed over, keeping what the
+// field held, and the rest of the language is read.
+TEST(LoaderInfo, UnreportedFieldsThatDoNotParseArePassedOver) {
+    struct Case {
+        const char* name;
+        std::string info;
+        std::function<void(const TLanguageInfo&, const char*)> check;
+    };
+    const std::vector<Case> cases = {
+        {"status without percentage", "<status>x</status>",
+         [](const TLanguageInfo& i, const char* n) {
+             EXPECT_EQ(i.status, u"x") << n;
+             EXPECT_EQ(i.statusPercentage, 0) << n;
+         }},
+        {"status percentage not a number", "<status percentage='most'>x</status>",
+         [](const TLanguageInfo& i, const char* n) { EXPECT_EQ(i.statusPercentage, 0) << n; }},
+        {"speakers not a number", "<speakers><s>many</s><s>12</s><s type='t'>1 000</s></speakers>",
+         [](const TLanguageInfo& i, const char* n) {
+             EXPECT_EQ(i.speakers, 12) << n;
+             EXPECT_EQ(i.typedSpeakers, 7) << n;
+         }},
+        {"parser without version", "<parser/>",
+         [](const TLanguageInfo& i, const char* n) { EXPECT_EQ(i.parserVersion.major, 3) << n; }},
+        {"parser part not a number",
+         "<parser><version><major>1</major><minor>x</minor><sub>2</sub></version></parser>",
+         [](const TLanguageInfo& i, const char* n) {
+             EXPECT_EQ(i.parserVersion.major, 1) << n;
+             EXPECT_EQ(i.parserVersion.minor, 4) << n;
+             EXPECT_EQ(i.parserVersion.sub, 2) << n;
+         }},
+    };
+    for (const auto& c : cases) {
+        auto verb = Loaded(Document(
+            Language("Good",
+                     "<speakers><s type='t'>7</s></speakers><parser><version><major>3</major>"
+                     "<minor>4</minor><sub>5</sub></version></parser>",
+                     "<words><verbs published='yes'/></words>") +
+            Language("L", c.info + "<books><b>new</b></books>",
+                     "<words><nouns published='yes'/></words>")));
+        verb->LoadLanguage(u"Good", u"");
+        try {
+            verb->LoadLanguage(u"L", u"");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+            continue;
+        }
+        c.check(verb->Info(), c.name);
+        ASSERT_EQ(verb->Info().books.size(), 1u) << c.name;
+        EXPECT_EQ(verb->Info().books[0], u"\tnew\t\t\t\t\t\t") << c.name;
+        EXPECT_EQ(verb->Info().PublishedPartsOfSpeech, u"nouns\t1\t\r\n") << c.name;
+    }
+}
+
 TEST(LoaderInfo, MalformedDataFailsTheSelection) {
     struct Case {
         const char* name;
@@ -479,16 +534,6 @@ TEST(LoaderInfo, MalformedDataFailsTheSelection) {
         bool booksRead;       // books come before the parser version
     };
     const Case cases[] = {
-        {"status without percentage", "<status>x</status>",
-         "'' is not a valid floating point value", false},
-        {"status percentage not a number", "<status percentage='most'>x</status>",
-         "'most' is not a valid floating point value", false},
-        {"speakers not a number", "<speakers><s>many</s></speakers>",
-         "'many' is not a valid integer value", false},
-        {"parser without version", "<parser/>", "Node \"version\" not found", true},
-        {"parser part not a number",
-         "<parser><version><major>1</major><minor>x</minor></version></parser>",
-         "'x' is not a valid integer value", true},
         {"flag that is no image", "<picture><p type='flag' format='gif'>00112233</p></picture>",
          "Invalid GIF image: ", false},
     };
@@ -584,6 +629,65 @@ TEST(LoaderPicture, NumberingCountAndSelection) {
     }
 }
 
+// The pictures loaded together, for the language's page, are those loaded one number at a time.
+TEST(LoaderPicture, NumberedPicturesAreThoseLoadedOneByOne) {
+    const auto picture = [](int width, const std::string& attributes) {
+        return "<p description='w" + std::to_string(width) + "'" + attributes + ">" +
+               Hex(BmpOf(width, 1, 0xFF000000u + static_cast<std::uint32_t>(width))) + "</p>";
+    };
+    const std::string flag = "<p type='flag'>" + Hex(BmpOf(20, 14, 0xFFFF0000)) + "</p>";
+    struct Case {
+        const char* name;
+        std::string pictures;
+    };
+    const Case cases[] = {
+        {"plain pictures", picture(1, "") + picture(2, "") + picture(3, "")},
+        {"a flag in the middle", picture(1, "") + flag + picture(2, "")},
+        {"two flags: one number has no picture", flag + picture(1, "") + flag + picture(2, "")},
+        {"a later child typed with a number replaces it",
+         picture(1, "") + picture(2, "") + picture(3, " type='0'")},
+        {"an earlier child typed with a number is replaced by the numbered one",
+         picture(1, " type='1'") + picture(2, "") + picture(3, "")},
+        {"types that are no number's decimal text",
+         picture(1, " type='01'") + picture(2, " type='+0'") + picture(3, " type='-0'") +
+             picture(4, " type='1 '")},
+        {"a type past the pictures", picture(1, " type='7'") + picture(2, " type='2000000000'")},
+        {"a picture without data",
+         picture(1, "") + "<p type='x' description='empty'/>" + picture(3, "")},
+        {"no pictures", ""},
+    };
+    for (const Case& c : cases) {
+        auto verb = Selected("<picture>" + c.pictures + "</picture>");
+        struct Loaded {
+            std::int32_t count;
+            std::u16string kind, description, data, format;
+            int width;
+            bool operator==(const Loaded&) const = default;
+        };
+        const auto loaded = [&] {
+            const TImageType& image = verb->Image();
+            return Loaded{
+                verb->Info().pictureCount, image.kind, image.description, image.data, image.format,
+                image.picture.width};
+        };
+        std::vector<Loaded> expected;
+        for (std::int32_t n = 0; n < verb->Info().pictureCount; ++n) {
+            verb->LoadPicture(IntToStr(n));
+            expected.push_back(loaded());
+        }
+        verb->LoadPicture(u"flag");
+        std::vector<Loaded> together;
+        std::vector<std::int32_t> numbers;
+        verb->LoadNumberedPictures([&](std::int32_t n) {
+            numbers.push_back(n);
+            together.push_back(loaded());
+        });
+        EXPECT_TRUE(together == expected) << c.name;
+        for (std::size_t n = 0; n < numbers.size(); ++n)
+            EXPECT_EQ(numbers[n], static_cast<std::int32_t>(n)) << c.name;
+    }
+}
+
 TEST(LoaderPicture, FormatsAndDecoding) {
     const std::string bmp = Hex(BmpOf(3, 2, 0xFF102030));
     struct Case {
@@ -614,12 +718,13 @@ TEST(LoaderPicture, FormatsAndDecoding) {
          "Invalid JPEG image"},
         {"gif data that is a bitmap", "<p format='gif'>" + bmp + "</p>", u"gif", 0, 0,
          "Invalid GIF image"},
-        {"a blank shifts every later byte",
-         "<p>" + bmp.substr(0, 10) + " " + bmp.substr(10) + "</p>", u"", 0, 0, "Invalid bitmap"},
+        {"a blank is layout", "<p>" + bmp.substr(0, 10) + " " + bmp.substr(10) + "</p>", u"", 3,
+         0xFF102030, ""},
         {"non-hex characters count as zero", "<p>zz" + bmp.substr(2) + "</p>", u"", 0, 0,
          "does not start with \"BM\""},
-        {"a line break inside the data", "<p>" + bmp.substr(0, 30) + "\n" + bmp.substr(30) + "</p>",
-         u"", 0, 0, "Invalid bitmap"},
+        {"line breaks and indentation inside the data",
+         "<p>\n    " + bmp.substr(0, 30) + "\n\t" + bmp.substr(30) + "\n  </p>", u"", 3, 0xFF102030,
+         ""},
     };
     for (const auto& c : cases) {
         auto verb = Selected("<picture>" + c.element + "</picture>");
@@ -682,7 +787,7 @@ TEST(LoaderPicture, HexToBytes) {
         {"odd last digit dropped", u"01F", {0x01}},
         {"single digit", u"F", {}},
         {"non-hex counts zero in place", u"G1zz1g", {0x01, 0x00, 0x10}},
-        {"blank takes a place", u"4 a0", {0x40, 0xA0}},
+        {"blanks and line breaks are layout", u" 4 a\r\n\tb0\n", {0x4A, 0xB0}},
     };
     for (const auto& c : cases) EXPECT_EQ(TXMLVerb::HexToBytes(c.hex), c.bytes) << c.name;
 }

@@ -248,5 +248,48 @@ TEST(AtomicFile, ConcurrentWritersLeaveOneWholeFile) {
     EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"target"});
 }
 
+TEST(AtomicFile, HoldsExactlyOnlyAPlainFileOfTheSameBytes) {
+    ScratchFolder folder;
+    const fs::path file = folder / "picture";
+    const fs::path other = folder / "other";
+    std::vector<std::uint8_t> big(200'000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<std::uint8_t> bigOff = big;
+    bigOff[150'000] ^= 1;
+    const std::vector<std::uint8_t> small = {'G', 'I', 'F'};
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::uint8_t> bytes;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"no file", [] {}, small, false},
+        {"the same bytes", [&] { writeFileAtomically(file, small); }, small, true},
+        {"an empty file and no bytes",
+         [&] { writeFileAtomically(file, std::string_view()); },
+         {},
+         true},
+        {"shorter", [&] { writeFileAtomically(file, std::string_view("GI")); }, small, false},
+        {"longer", [&] { writeFileAtomically(file, std::string_view("GIFF")); }, small, false},
+        {"one byte differs past the first read", [&] { writeFileAtomically(file, bigOff); }, big,
+         false},
+        {"the same large bytes", [&] { writeFileAtomically(file, big); }, big, true},
+        {"a link to the same bytes",
+         [&] {
+             writeFileAtomically(other, small);
+             fs::create_symlink(other, file);
+         },
+         small, false},
+        {"a folder", [&] { fs::create_directory(file); }, {}, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(file);
+        fs::remove_all(other);
+        c.make();
+        EXPECT_EQ(holdsExactly(file, c.bytes), c.holds) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace parlan::files

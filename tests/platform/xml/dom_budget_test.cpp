@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/utf.h"
 #include "platform/xml/dom.h"
 #include "tests/platform/xml/xml_bombs.h"
 #include "tests/support/scratch_folder.h"
@@ -110,6 +111,95 @@ TEST(DomBudgets, FileAtTheLimitIsRead) {
         ::close(fd);
     }
     EXPECT_EQ(Document::open(path).root().text(), u"x");
+}
+
+// " a0="1" a1="1" ...: count attributes of distinct names.
+std::string Attributes(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"1\"";
+    return text;
+}
+
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text::toUtf16(utf8)) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+TEST(DomBudgets, ElementWithTooManyAttributesIsRefusedNamingItsLine) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        long refusedLine;  // 0: the document is read
+    };
+    const std::string wide = "\xE3\xB4\xA2\xE2\x88\xBD";  // U+3D22 U+223D: '=' and '"' bytes
+    const std::vector<Case> cases = {
+        {"at the limit", "<r" + Attributes(kMaxAttributesPerElement) + "/>", 0},
+        {"one past the limit, third line",
+         "<?xml version=\"1.0\"?>\n<languages>\n  <language" +
+             Attributes(kMaxAttributesPerElement + 1) + "/>\n</languages>",
+         3},
+        {"lines ended by CR LF and by CR",
+         "<a>\r\n<b/>\r<c" + Attributes(kMaxAttributesPerElement + 1) + "/></a>", 3},
+        {"one element of 200,000 attributes (2 MB)", "<r" + Attributes(200'000) + "/>", 1},
+        {"= within quoted values",
+         "<r a=\"" + std::string(1000, '=') + "\" b='x=\"y\"" + std::string(1000, '=') + "'" +
+             Attributes(kMaxAttributesPerElement - 2) + "/>",
+         0},
+        {"= in text, comments, CDATA and processing instructions",
+         "<r>" + std::string(600, '=') + "<!-- a=' " + std::string(600, '=') + " -->" +
+             "<![CDATA[ <x a=" + std::string(600, '=') + "]]><?pi a=\"" + std::string(600, '=') +
+             "?><e" + Attributes(kMaxAttributesPerElement) + "></e  ></r>",
+         0},
+        {"a DOCTYPE with quotes, comments and declarations",
+         "<!DOCTYPE r [<!ENTITY e \"a>b='c'\"><!-- it's ] > --><?p '?>"
+         "<!ATTLIST r x CDATA \"]>\">]>\n<r" +
+             Attributes(kMaxAttributesPerElement) + ">&e;</r>",
+         0},
+        {"past the limit after a DOCTYPE",
+         "<!DOCTYPE r [<!ENTITY e \"a>b='c'\">]>\n<r>&e;\n<s" +
+             Attributes(kMaxAttributesPerElement + 1) + "/></r>",
+         3},
+        {"UTF-16 little-endian past the limit",
+         Utf16("<r>\n<s" + Attributes(kMaxAttributesPerElement + 1) + "/></r>", false), 2},
+        {"UTF-16 big-endian past the limit",
+         Utf16("<r" + Attributes(kMaxAttributesPerElement + 1) + "/>", true), 1},
+        {"UTF-16 units that hold the bytes of = and quotes",
+         Utf16("<r t=\"" + wide + "\"" + Attributes(kMaxAttributesPerElement - 1) + ">" +
+                   std::string(300, ' ') + wide + wide + "</r>",
+               false),
+         0},
+    };
+    parlan::test::ScratchFolder folder;
+    const std::string path = (folder / "many.xml").string();
+    const std::string limit = std::to_string(kMaxAttributesPerElement);
+    for (const Case& c : cases) {
+        {
+            const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+            ASSERT_GE(fd, 0) << c.name;
+            ASSERT_EQ(::write(fd, c.bytes.data(), c.bytes.size()),
+                      static_cast<ssize_t>(c.bytes.size()));
+            ::close(fd);
+        }
+        for (const bool fromFile : {false, true}) {
+            const std::string name = fromFile ? path : "many.xml";
+            const std::string how = std::string(c.name) + (fromFile ? " (file)" : " (memory)");
+            try {
+                const Document doc =
+                    fromFile ? Document::open(path) : Document::parse(c.bytes, "many.xml");
+                EXPECT_EQ(c.refusedLine, 0) << how << ": read";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), name + ":" + std::to_string(c.refusedLine) +
+                                        ": An element has more attributes than the limit of " +
+                                        limit)
+                    << how;
+            }
+        }
+    }
 }
 
 }  // namespace
