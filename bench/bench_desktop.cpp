@@ -113,15 +113,19 @@ void BM_ColdStartToShownWindow(benchmark::State& state) {
             _exit(127);
         }
         close(fds[1]);
-        if (read(fds[0], &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss)) {
-            state.SkipWithError("the child reported no shown window");
-        }
+        const bool reported = read(fds[0], &rss, sizeof rss) == static_cast<ssize_t>(sizeof rss);
         state.PauseTiming();
         close(fds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == kWindowMadeAgain)
+        if (!reported) {
+            state.SkipWithError("the child reported no shown window");
+            break;
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kWindowMadeAgain) {
             state.SkipWithError("the window was made again after its first paint");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
