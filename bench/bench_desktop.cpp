@@ -5,7 +5,10 @@
 //
 // The cold start runs in a child process of this program per iteration (the same binary with
 // --child-start), so every iteration loads the libraries and the web engine afresh. The child
-// reports through a pipe once its window has painted; the parent stops the clock there.
+// reports through a pipe once its window has painted; the parent stops the clock there. The
+// child then waits for its web views and fails the run if they made the window anew, so the
+// figure is the first paint of the window the user keeps. Run it on a display (xvfb-run -a
+// with QT_QPA_PLATFORM=xcb) for the composed window a user gets; offscreen is the default.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +64,9 @@ protected:
     }
 };
 
+/// The child's exit status when its window was destroyed and made again after the first paint.
+constexpr int kWindowMadeAgain = 5;
+
 int childStart(int reportFd) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     parlan::desktop::RegisterPageSchemes();
@@ -81,6 +88,13 @@ int childStart(int reportFd) {
     if (!painted.done) return 2;
     const long rss = parlan::bench::ResidentKiB();
     if (write(reportFd, &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss)) return 3;
+    // The figure counts only if the painted window is the one the user keeps: the web views,
+    // which come after the first paint, must find it as it is.
+    const WId paintedId = window->winId();
+    QSignalSpy instructions(window->Instructions, &parlan::desktop::Tbrowserframe::PageShown);
+    if (instructions.count() == 0 && !instructions.wait(20000)) return 4;
+    QTest::qWait(200);
+    if (window->winId() != paintedId) return kWindowMadeAgain;
     window.reset();
     return 0;
 }
@@ -99,13 +113,19 @@ void BM_ColdStartToShownWindow(benchmark::State& state) {
             _exit(127);
         }
         close(fds[1]);
-        if (read(fds[0], &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss)) {
-            state.SkipWithError("the child reported no shown window");
-        }
+        const bool reported = read(fds[0], &rss, sizeof rss) == static_cast<ssize_t>(sizeof rss);
         state.PauseTiming();
         close(fds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
+        if (!reported) {
+            state.SkipWithError("the child reported no shown window");
+            break;
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kWindowMadeAgain) {
+            state.SkipWithError("the window was made again after its first paint");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;

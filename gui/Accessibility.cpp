@@ -1,15 +1,20 @@
-// What the programs add to Qt's accessibility: window roles for top-level windows and dialogs,
-// and menus of menu-only tool buttons opened on request.
+// What the programs add to Qt's accessibility: window and dialog roles for top-level windows,
+// menus of menu-only tool buttons opened on request and read while open, and the list of the
+// application's windows.
 
 #include "gui/Accessibility.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace parlan::gui {
 
@@ -57,8 +62,55 @@ public:
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // The open menu is a window of its own, which Qt lists nowhere in the tree: it hangs under
+    // its button while it is open, so that a screen reader can read and choose its items.
+    int childCount() const override { return openMenu() != nullptr ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        QMenu* menu = openMenu();
+        return index == 0 && menu != nullptr ? QAccessible::queryAccessibleInterface(menu)
+                                             : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        QMenu* menu = openMenu();
+        return menu != nullptr && child != nullptr && child->object() == menu ? 0 : -1;
+    }
+
 private:
     QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+    QMenu* openMenu() const {
+        QMenu* menu = button()->menu();
+        return menu != nullptr && menu->isVisible() ? menu : nullptr;
+    }
+};
+
+// The application's windows as assistive tools see them. The web view draws each page in a
+// window of its own that is never shown; it is none of the program's windows, so it is left
+// out of the list.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return static_cast<int>(windows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList list = windows();
+        if (index < 0 || index >= list.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(list.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child == nullptr) return -1;
+        return static_cast<int>(windows().indexOf(child->object()));
+    }
+
+private:
+    static QObjectList windows() {
+        QObjectList list;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Popup || window->type() == Qt::Desktop) continue;
+            QAccessibleInterface* root = window->accessibleRoot();
+            if (root == nullptr || root->object() == nullptr) continue;
+            if (!root->object()->isWidgetType() && !window->isVisible()) continue;
+            list.append(root->object());
+        }
+        return list;
+    }
 };
 
 // Opens its button's menu for the keys that open a menu button.
@@ -91,6 +143,8 @@ protected:
 #endif
 
 PARLAN_ANY_QOBJECT QAccessibleInterface* describe(const QString& className, QObject* object) {
+    if (object != nullptr && object == QCoreApplication::instance())
+        return new ApplicationAccessible;
     // Only the kinds of widget described here are looked at; everything else is left to Qt.
     const bool menuButton = className == QLatin1String("QToolButton");
     const bool window =
@@ -103,12 +157,13 @@ PARLAN_ANY_QOBJECT QAccessibleInterface* describe(const QString& className, QObj
             return new MenuButtonAccessible(button);
         return nullptr;
     }
-    // Windows of no more special kind: without this, a dialog or a plain top-level widget is
-    // a client area ("filler") that assistive tools do not offer as a window.
+    // Windows of no more special kind: without this, a plain top-level widget is a client area
+    // ("filler") that assistive tools do not offer as a window. A dialog is a dialog (a message
+    // box, described by Qt before it comes here, an alert).
     const Qt::WindowType type = widget->windowType();
-    if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog))
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    return nullptr;
+    if (!widget->isWindow() || (type != Qt::Window && type != Qt::Dialog)) return nullptr;
+    const bool dialog = type == Qt::Dialog || className == QLatin1String("QDialog");
+    return new QAccessibleWidget(widget, dialog ? QAccessible::Dialog : QAccessible::Window);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 #define PARLAN_GUI_ACCESSIBILITY_H
 
 // What screen readers and UI automation are told about the programs' widgets beyond Qt's own
-// description: top-level windows and dialogs are windows, and a tool button that only opens a
-// menu can have that menu opened through the accessibility interface.
+// description: top-level windows are windows and dialogs dialogs, a tool button that only opens
+// a menu can have that menu opened through the accessibility interface, and the application
+// lists only windows that are its own.
 
 class QToolButton;
 

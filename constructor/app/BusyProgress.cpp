@@ -33,6 +33,8 @@ void RunWithProgress(QWidget* parent, const QString& label,
 
     if (!thread->isFinished()) {
         QProgressDialog dialog(label, QObject::tr("Cancel"), 0, 1000, parent);
+        // Screen readers announce the window by its title.
+        dialog.setWindowTitle(label);
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setAutoClose(false);
         dialog.setAutoReset(false);

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <stdexcept>
-
 #include "desktop/app/SysEnv.h"
 #include "desktop/core/settings/Settings.h"
 #include "desktop/core/settings/StyleSheet.h"
@@ -174,9 +172,13 @@ int ParlanState::ContentLevel(const ole::Object& language) {
     int words = 0;
     try {
         const ole::Object parts = language.getObject(u"partsofspeech");
-        const ole::Object first(parts.getProperty(u"item", {0}).toDispatch());
-        words = gui::getInt(first.getObject(u"words"), u"count");
-        wordCounts_[0] = words;
+        // A language without parts of speech has no first one to ask; what an engine answers
+        // for it then may be another language's.
+        if (gui::getInt(parts, u"Count") > 0) {
+            const ole::Object first(parts.getProperty(u"item", {0}).toDispatch());
+            words = gui::getInt(first.getObject(u"words"), u"count");
+            wordCounts_[0] = words;
+        }
     } catch (const std::exception&) {
         words = 0;
     }

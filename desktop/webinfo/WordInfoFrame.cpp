@@ -2,6 +2,8 @@
 
 #include "desktop/webinfo/WordInfoFrame.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,9 +33,62 @@ constexpr qint64 kReadBufferBytes = 64 * 1024;
 /// that a lookup needs.
 constexpr int kMaxRedirects = 5;
 
+// The link as assistive tools meet it: a link named by its caption, whose action opens it.
+class UrlLabelAccessible : public QAccessibleWidget {
+public:
+    explicit UrlLabelAccessible(TUrlLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override {
+        switch (kind) {
+            case QAccessible::Name:
+                return label()->text();
+            case QAccessible::Value:
+                return label()->URL().toString();
+            default:
+                return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.linked = true;
+        state.traversed = false;
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        if (!label()->isEnabled()) return {};
+        return {pressAction(), setFocusAction()};
+    }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            label()->Open();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    TUrlLabel* label() const { return static_cast<TUrlLabel*>(widget()); }
+};
+
+QAccessibleInterface* describeUrlLabel(const QString& className, QObject* object) {
+    if (className != QLatin1String(TUrlLabel::staticMetaObject.className())) return nullptr;
+    auto* label = qobject_cast<TUrlLabel*>(object);
+    return label != nullptr ? new UrlLabelAccessible(label) : nullptr;
+}
+
 }  // namespace
 
 TUrlLabel::TUrlLabel(const QString& caption, QWidget* parent) : QLabel(parent) {
+    static const bool described = [] {
+        QAccessible::installFactory(&describeUrlLabel);
+        return true;
+    }();
+    (void)described;
     // The caption carries the user's word: shown as it is, never read as markup.
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);

@@ -30,14 +30,14 @@ public:
 
     void SetURL(const QUrl& url);
     QUrl URL() const { return url_; }
+    /// Opens the address in the user's browser, while enabled.
+    void Open();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Open();
-
     QUrl url_;
 };
 

@@ -200,6 +200,14 @@ std::shared_ptr<const WordSearchIndex> TWordListModel::SearchIndex() {
     return index_;
 }
 
+int TWordListModel::FindDisplayName(const QString& text) {
+    if (text.isEmpty() || rows_.empty()) return -1;
+    const SearchResult found = FindFirstNotLess(*SearchIndex(), text);
+    // The comparison ignores case; the word must be the one the list shows.
+    if (!found.exact || found.row < 0) return -1;
+    return Record(found.row).displayName == text ? found.row : -1;
+}
+
 void TWordListModel::Sort() {
     EndSearch();
     // A sorted row no longer tells its word's index, so every word is read before it moves.

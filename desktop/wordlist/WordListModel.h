@@ -74,6 +74,9 @@ public:
     const TWordRecord& Kind(int row) const;
     /// Whether a row has been read.
     bool IsRead(int row) const;
+    /// A row whose display name is exactly text, or -1; reads the display names it has not
+    /// read yet, as a search does.
+    int FindDisplayName(const QString& text);
     /// Compares two rows' display names with the list's comparison: -1, 0 or 1.
     int WordListCompareNodes(int first, int second) const;
 

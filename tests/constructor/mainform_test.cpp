@@ -761,15 +761,21 @@ TEST_F(ConstructorMainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGro
     EXPECT_NE(w->TntComboBox1->font().pointSize(), font.pointSize());
 }
 
-// Long file work runs beside the window: past the delay a progress dialog shows, and its Cancel
-// reaches the work. Short work never shows one.
+// Long file work runs beside the window: past the delay a progress dialog shows, named by the
+// work for screen readers, and its Cancel reaches the work. Short work never shows one.
 TEST(BusyProgress, LongWorkShowsADialogWhoseCancelReachesTheWork) {
     bool dialogSeen = false;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
     QTimer::singleShot(kProgressDelayMs + 300, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QProgressDialog*>(widget);
             if (!dialog || !dialog->isVisible()) continue;
             dialogSeen = true;
+            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(dialog)) {
+                role = face->role();
+                name = face->text(QAccessible::Name);
+            }
             if (auto* cancel = dialog->findChild<QPushButton*>())
                 QTest::mouseClick(cancel, Qt::LeftButton);
         }
@@ -787,6 +793,8 @@ TEST(BusyProgress, LongWorkShowsADialogWhoseCancelReachesTheWork) {
                  FileOperationCancelled);
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(cancelSeen);
+    EXPECT_EQ(role, QAccessible::Dialog);
+    EXPECT_EQ(name, "Working");
 
     bool shortWorkDialog = false;
     RunWithProgress(nullptr, QStringLiteral("Quick"), [](FileProgress&) {});

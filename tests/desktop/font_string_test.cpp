@@ -146,19 +146,52 @@ TEST(FontString, CssDeclarations) {
     };
     const Case cases[] = {
         {"underlined and struck out", "\"Arial\", 10, [Underline|Strikeout], [clBlack]",
-         "\tfont-family: Arial;\r\n\tfont-size: 10pt;\r\ncolor:#000000;\r\n"
+         "\tfont-family: Arial, Helvetica, sans-serif;\r\n\tfont-size: 10pt;\r\ncolor:#000000;\r\n"
          "  font-weight: normal;\r\n  text-decoration: underline line-through;"},
         {"bold italic navy", "\"Times New Roman\", 12, [Bold|Italic], [clNavy]",
-         "\tfont-family: Times New Roman;\r\n\tfont-size: 12pt;\r\ncolor:#000080;\r\n"
+         "\tfont-family: Times New Roman, Times, serif;\r\n\tfont-size: 12pt;\r\ncolor:#000080;\r\n"
          "  font-weight: bold;\r\n  font-style: italic;\r\n  text-decoration:none;"},
         {"struck out only, upper-case digits", "\"Sans\", 9, [Strikeout], [$00ABCDEF]",
-         "\tfont-family: Sans;\r\n\tfont-size: 9pt;\r\ncolor:#EFCDAB;\r\n"
+         "\tfont-family: Sans, sans-serif;\r\n\tfont-size: 9pt;\r\ncolor:#EFCDAB;\r\n"
          "  font-weight: normal;\r\n  text-decoration: line-through;"},
         {"system colour bytes as they are", "\"Sans\", 9, [], [clWindowText]",
-         "\tfont-family: Sans;\r\n\tfont-size: 9pt;\r\ncolor:#080000;\r\n"
+         "\tfont-family: Sans, sans-serif;\r\n\tfont-size: 9pt;\r\ncolor:#080000;\r\n"
          "  font-weight: normal;\r\n  text-decoration:none;"},
     };
     for (const Case& c : cases) EXPECT_EQ(FontStringToCSS(c.text), c.css) << c.name;
+}
+
+// A page never falls back to the browser's serif face where the named face is missing; a name
+// that is more than plain words stays one name.
+TEST(FontString, EveryFamilyEndsWithAGenericFamilyOfItsKind) {
+    struct Case {
+        const char* family;
+        const char* css;
+    };
+    const Case cases[] = {
+        {"Arial", "Arial, Helvetica, sans-serif"},
+        {"arial", "arial, Helvetica, sans-serif"},
+        {"Times New Roman", "Times New Roman, Times, serif"},
+        {"Courier New", "Courier New, Courier, monospace"},
+        {"DejaVu Sans", "DejaVu Sans, sans-serif"},
+        {"\xeb\xa7\x91\xec\x9d\x80 \xea\xb3\xa0\xeb\x94\x95",
+         "\xeb\xa7\x91\xec\x9d\x80 \xea\xb3\xa0\xeb\x94\x95, sans-serif"},
+        {"sans-serif", "sans-serif"},
+        {"Monospace", "Monospace"},
+        {"Font 2000", "\"Font 2000\", sans-serif"},
+        {"2000 Font", "\"2000 Font\", sans-serif"},
+        {"inherit", "\"inherit\", sans-serif"},
+        {"A;}body{color:red", "\"A;}body{color:red\", sans-serif"},
+        {"Say \"Hi\" \\ me", "\"Say \\\"Hi\\\" \\\\ me\", sans-serif"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CssFontFamilies(QString::fromUtf8(c.family)), QString::fromUtf8(c.css))
+            << c.family;
+    }
+    // The font string itself keeps the face alone.
+    ParlanFont font;
+    StringToFont(QStringLiteral("\"Arial\", 10, [], [clBlack]"), font);
+    EXPECT_EQ(FontToString(font), "\"Arial\", 10, [], [clBlack]");
 }
 
 }  // namespace

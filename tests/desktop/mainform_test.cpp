@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -324,6 +327,34 @@ TEST_F(DesktopMainFormTest, ContentLevelSaysWhatALanguageHasToShow) {
     }
 }
 
+// A language without parts of speech selected after one with them: nothing of the first stays.
+TEST_F(DesktopMainFormTest, ALanguageWithoutPartsOfSpeechAfterOneWithThemHasNoInflections) {
+    QFile spanish(sample("spanish.xml"));
+    ASSERT_TRUE(spanish.open(QIODevice::ReadOnly));
+    QByteArray both = spanish.readAll();
+    const qsizetype end = both.lastIndexOf("</languages>");
+    ASSERT_GT(end, 0);
+    both.insert(end,
+                "<language><info><name>Vac\xc3\xad"
+                "a</name><code>vac</code></info>"
+                "<words></words></language>\n");
+    Tmainform& w = start();
+    w.FileOpen1Accept(write("two.xml", both.toStdString()));
+    ASSERT_EQ(languageEntries(), (QStringList{"Spanish", QString::fromUtf8("Vac\xc3\xad"
+                                                                           "a")}));
+    EXPECT_EQ(w.State().Language().contentLevel, 2);
+    ASSERT_TRUE(w.WordFrame1->Panel2->isVisibleTo(w.WordFrame1));
+
+    w.LanguageCombo->setCurrentIndex(1);
+    EXPECT_EQ(w.State().Language().contentLevel, 0);
+    EXPECT_FALSE(w.WordFrame1->Panel2->isVisibleTo(w.WordFrame1)) << "the word panels hide";
+    EXPECT_FALSE(w.WordFrame1->Panel4->isVisibleTo(w.WordFrame1));
+    EXPECT_EQ(w.WordFrame1->WordListModel()->rowCount(), 0);
+    QFile page(w.WordFrame1->HTMLFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("This language doesn't support inflections."));
+}
+
 TEST_F(DesktopMainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
@@ -474,6 +505,69 @@ TEST_F(DesktopMainFormTest, TheWindowPaintsBeforeTheWebEngineStarts) {
     ASSERT_TRUE(verb.count() > 0 || verb.wait(20000));
     EXPECT_EQ(w.WordFrame1->browserframe1->WebView()->url(),
               QUrl::fromLocalFile(w.WordFrame1->HTMLFile()));
+}
+
+// Under X the web view composes through an OpenGL surface of its window. The window is made
+// with that surface from the start: it is mapped once, and the views that come after its first
+// paint find it as it is. (The offscreen platform has no OpenGL, so nothing is made again there
+// either way; CTest runs this case under a display as well.)
+TEST_F(DesktopMainFormTest, TheMainWindowIsMadeOnceAndKeepsItsNativeWindowWhenTheViewsCome) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb under xvfb-run)";
+    struct Watch final : QObject {
+        int recreations = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::WinIdChange) ++recreations;
+            return false;
+        }
+    } watch;
+    Tbrowserframe::DeferWebViews(true);
+    Tmainform& w = start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 10000));
+    const WId shownId = w.winId();
+    const QWindow* shownWindow = w.windowHandle();
+    w.installEventFilter(&watch);
+    QSignalSpy instructions(w.Instructions, &Tbrowserframe::PageShown);
+    Tbrowserframe::CreateWebViewsAfterFirstPaint(&w);
+    ASSERT_TRUE(instructions.count() > 0 || instructions.wait(20000));
+    // A word's page brings the conjugation view's page in too.
+    w.FileOpen1Accept(sample("spanish.xml"));
+    QSignalSpy verb(w.WordFrame1->browserframe1, &Tbrowserframe::PageShown);
+    w.WordFrame1->WordEdit->setText(QStringLiteral("hablar"));
+    QTest::keyClick(w.WordFrame1->WordEdit, Qt::Key_Return);
+    ASSERT_TRUE(verb.count() > 0 || verb.wait(20000));
+    QTest::qWait(300);  // the views' own widgets settle into the window
+    ASSERT_NE(w.Instructions->WebView(), nullptr);
+    ASSERT_NE(w.WordFrame1->browserframe1->WebView(), nullptr);
+    EXPECT_EQ(watch.recreations, 0);
+    EXPECT_EQ(w.winId(), shownId);
+    EXPECT_EQ(w.windowHandle(), shownWindow);
+}
+
+// The web view draws each page in a window that is never shown; a screen reader that lists the
+// program's windows finds the main window and no such one.
+TEST_F(DesktopMainFormTest, AssistiveToolsListOnlyTheProgramsOwnWindows) {
+    Tmainform& w = start();
+    QSignalSpy shown(w.Instructions, &Tbrowserframe::PageShown);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 10000));
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(20000));
+    ASSERT_NE(w.Instructions->WebView(), nullptr);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    bool mainWindowListed = false;
+    for (int i = 0; i < application->childCount(); ++i) {
+        QAccessibleInterface* window = application->child(i);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->object(), nullptr);
+        const QString name = window->text(QAccessible::Name);
+        EXPECT_TRUE(window->object()->isWidgetType())
+            << window->object()->metaObject()->className() << " \"" << name.toStdString() << "\"";
+        EXPECT_EQ(application->indexOfChild(window), i);
+        if (window->object() == &w) mainWindowListed = true;
+    }
+    EXPECT_TRUE(mainWindowListed);
 }
 
 TEST(PageViewer, ChromiumAsRootWithItsSandboxFallsBackToTheTextBrowser) {

@@ -412,7 +412,8 @@ TEST_F(OptionsFormTest, OkAfterTheRealFontDialogKeepsTheRowInTheRegistryAndTheSt
     const qsizetype rule = css.indexOf(QLatin1String(".irregular"));
     ASSERT_GE(rule, 0) << css.toStdString();
     const QString block = css.mid(rule, css.indexOf(u'}', rule) - rule);
-    for (const char* line : {"font-family: Arial;", "font-weight: bold;", "color:#FF0000;"})
+    for (const char* line :
+         {"font-family: Arial, Helvetica, sans-serif;", "font-weight: bold;", "color:#FF0000;"})
         EXPECT_TRUE(block.contains(QLatin1String(line))) << line << " in " << block.toStdString();
 }
 

@@ -66,7 +66,7 @@ TEST_F(StyleSheetTest, FontsReplaceThePlaceholders) {
             QString(selectors[i]) + " {\r\n" + FontStringToCSS(settings_.fonts[i]) + "\r\n}\r\n";
         EXPECT_TRUE(css.contains(block)) << selectors[i];
     }
-    EXPECT_TRUE(css.contains("\tfont-family: Times New Roman;\r\n"));
+    EXPECT_TRUE(css.contains("\tfont-family: Times New Roman, Times, serif;\r\n"));
     EXPECT_TRUE(css.endsWith(".mini { font-size: 8pt; font-weight: normal; color: #808080 }\r\n"));
     EXPECT_FALSE(css.contains(QRegularExpression("[^\\r]\\n|\\r[^\\n]")));
 }

@@ -314,6 +314,31 @@ TEST_F(WebInfoTest, TheEnabledLinkOpensThePageInTheBrowser) {
     EXPECT_EQ(opener_.urls.size(), 2u) << "a disabled link opens nothing";
 }
 
+// A screen reader meets the box's link as a link whose action opens the page, while enabled.
+TEST_F(WebInfoTest, AssistiveToolsMeetTheLinkAsALinkThatOpens) {
+    frame_->show();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(frame_->OvcURL1);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Link);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    EXPECT_FALSE(
+        face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        << "a disabled link offers nothing to open";
+
+    ASSERT_TRUE(lookup(QStringLiteral("es"), QStringLiteral("hablar")));
+    ASSERT_TRUE(frame_->OvcURL1->isEnabled());
+    EXPECT_EQ(face->role(), QAccessible::Link);
+    EXPECT_TRUE(face->state().linked);
+    EXPECT_EQ(face->text(QAccessible::Name), clickCaption(QStringLiteral("hablar")));
+    QAccessibleActionInterface* actions = face->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        << actions->actionNames().join(u',').toStdString();
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opener_.urls.size(), 1u);
+    EXPECT_EQ(opener_.urls[0], frame_->URL());
+}
+
 TEST_F(WebInfoTest, ABoxGoneWhileItsLookupRunsReportsNothing) {
     server_.answer = [](const QByteArray&) { return HttpAnswer{200, "", 0, true}; };
     bool reported = false;

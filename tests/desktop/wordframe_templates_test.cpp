@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/app/MainForm.h"
 #include "desktop/app/views/BrowserFrame.h"
@@ -287,10 +288,26 @@ TEST_F(WordFrameTemplatesTest, GetTenseListCopiesTheWordsTagsAndSaysSo) {
         EXPECT_TRUE(html.contains(form)) << form;
 }
 
+// The captions of the menu entries a screen reader finds walking down from `root`.
+QStringList menuItemsUnder(QAccessibleInterface* root) {
+    QStringList items;
+    std::vector<QAccessibleInterface*> pending{root};
+    // A bound against a tree that leads back into itself.
+    for (int visited = 0; !pending.empty() && visited < 100000; ++visited) {
+        QAccessibleInterface* face = pending.back();
+        pending.pop_back();
+        if (face == nullptr || !face->isValid()) continue;
+        if (face->role() == QAccessible::MenuItem) items << face->text(QAccessible::Name);
+        for (int i = face->childCount() - 1; i >= 0; --i) pending.push_back(face->child(i));
+    }
+    return items;
+}
+
 // Runs `act` and answers whether the template menu opened; `items` gets the captions of its
-// entries as the accessibility interface of the open menu names them. The menu is closed again.
+// entries as the accessibility interface of the open menu names them, `fromApplication` those
+// a screen reader finds from the application down. The menu is closed again.
 bool menuOpenedBy(const TWordFrame& frame, const std::function<void()>& act,
-                  QStringList* items = nullptr) {
+                  QStringList* items = nullptr, QStringList* fromApplication = nullptr) {
     bool opened = false;
     QEventLoop loop;
     QTimer poll;
@@ -307,6 +324,8 @@ bool menuOpenedBy(const TWordFrame& frame, const std::function<void()>& act,
                 if (item->role() == QAccessible::MenuItem) *items << item->text(QAccessible::Name);
             }
         }
+        if (fromApplication != nullptr)
+            *fromApplication = menuItemsUnder(QAccessible::queryAccessibleInterface(qApp));
         menu->close();
         loop.quit();
     });
@@ -358,11 +377,19 @@ TEST_F(WordFrameTemplatesTest, TheTemplateMenuOpensFromTheKeyboardAndForAssistiv
     ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()))
         << actions->actionNames().join(u',').toStdString();
     QStringList items;
+    QStringList fromApplication;
     EXPECT_TRUE(menuOpenedBy(
-        frame, [&] { actions->doAction(QAccessibleActionInterface::showMenuAction()); }, &items))
+        frame, [&] { actions->doAction(QAccessibleActionInterface::showMenuAction()); }, &items,
+        &fromApplication))
         << "actions: " << actions->actionNames().join(u", "_s).toStdString();
-    EXPECT_EQ(items,
-              (QStringList{u"Add template..."_s, u"Delete template"_s, u"Get tense list"_s}));
+    const QStringList entries{u"Add template..."_s, u"Delete template"_s, u"Get tense list"_s};
+    EXPECT_EQ(items, entries);
+    // While open, the entries are in the tree a screen reader walks; closed, they are not.
+    const QStringList closed = menuItemsUnder(QAccessible::queryAccessibleInterface(qApp));
+    for (const QString& entry : entries) {
+        EXPECT_EQ(fromApplication.count(entry), 1) << entry.toStdString();
+        EXPECT_FALSE(closed.contains(entry)) << entry.toStdString();
+    }
 }
 
 TEST_F(WordFrameTemplatesTest, TheTensePopupShowsEveryCaptionClearOfItsEdge) {

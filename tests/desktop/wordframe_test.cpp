@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -11,9 +12,12 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -128,6 +132,64 @@ TEST_F(WordFrameTest, KoreanVerbsConjugateThroughTheirOwnScript) {
     for (const char* form :
          {"\xed\x95\xa9\xeb\x8b\x88\xeb\x8b\xa4", "\xed\x96\x88\xec\x96\xb4\xec\x9a\x94"})
         EXPECT_TRUE(html.contains(WideToHtml(QString::fromUtf8(form)))) << form;  // 합니다, 했어요
+}
+
+// The Korean list shows each word in Hangul while the engine knows it by its romanised name:
+// the page of a word is the same however the user chose it.
+TEST_F(WordFrameTest, AWordShowsTheSamePageHoweverItWasChosen) {
+    TWordFrame& frame = open("korean.xml");
+    TWordListModel* model = frame.WordListModel();
+    const QString hangul = QString::fromUtf8("\xeb\xa7\x8c\xeb\x82\x98\xeb\x8b\xa4");  // 만나다
+    enter(frame, QStringLiteral("mannada"));
+    const QByteArray byName = page();
+    ASSERT_TRUE(byName.contains("<h1>")) << byName.toStdString();
+    ASSERT_FALSE(byName.contains("<h1></h1>")) << "the word's heading";
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+    } cases[] = {
+        {"picked in the list",
+         [&] {
+             frame.WordList->setCurrentIndex({});
+             int row = -1;
+             for (int r = 0; r < model->rowCount() && row < 0; ++r)
+                 if (model->Record(r).displayName == hangul) row = r;
+             ASSERT_GE(row, 0);
+             frame.WordList->setCurrentIndex(model->index(row));
+         }},
+        {"typed as the list shows it", [&] { enter(frame, hangul); }},
+    };
+    for (const Case& c : cases) {
+        enter(frame, QStringLiteral("meogda"));  // another page first
+        c.choose();
+        waitForSearch(frame);
+        EXPECT_EQ(frame.WordEdit->text(), hangul) << c.name;
+        EXPECT_EQ(page(), byName) << c.name;
+    }
+}
+
+// From the keyboard the web box's link comes right after the page it speaks of.
+TEST_F(WordFrameTest, TheWebBoxLinkFollowsThePageInTheTabOrder) {
+    TWordFrame& frame = open("spanish.xml");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QApplication::setActiveWindow(window_.get());
+    QSignalSpy shown(frame.browserframe1, &Tbrowserframe::PageShown);
+    enter(frame, QStringLiteral("hablar"));
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(20000));
+    QWidget* page = frame.browserframe1->WebView() != nullptr
+                        ? frame.browserframe1->WebView()->focusProxy()
+                        : static_cast<QWidget*>(frame.browserframe1->Viewer());
+    ASSERT_NE(page, nullptr);
+    // The box shows when online; its link takes the focus once it has a page to open.
+    frame.TntPanel1->show();
+    frame.WordInfoFrame1->OvcURL1->setEnabled(true);
+    frame.WordInfoFrame1->OvcURL1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), frame.WordInfoFrame1->OvcURL1);
+    QTest::keyClick(frame.WordInfoFrame1->OvcURL1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "no focus");
 }
 
 // Neither engine ever writes a word differently from how it was typed, so a language of a

@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPalette>
 #include <QPointer>
 #include <QPrintDialog>
@@ -245,7 +247,22 @@ Tbrowserframe::Tbrowserframe(QWidget* parent) : QWidget(parent) {
     stack_ = new QStackedLayout;
     layout->addLayout(stack_, 1);
     producer_ = WebEngineUsable() ? kWebViewProducer : kTextBrowserProducer;
+    if (producer_ == kWebViewProducer) ClaimComposedSurface();
     SelectProducer();
+}
+
+void Tbrowserframe::ClaimComposedSurface() {
+    // The web view draws through an OpenGL surface of its window, and it adds the widget that
+    // does so only once its first page loads. A window already shown with a plain surface is
+    // then destroyed and made again (it flashes, loses its place and focus, and keys typed
+    // meanwhile are lost). A GL widget among the frame's children, never shown, makes the
+    // window choose that surface when it is first created. Where the platform has no OpenGL
+    // the view draws without it, and the window must keep its plain surface.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared == nullptr || !shared->isValid()) return;
+    auto* claim = new QOpenGLWidget(this);
+    claim->setObjectName(QStringLiteral("composedSurfaceClaim"));
+    claim->hide();
 }
 
 Tbrowserframe::~Tbrowserframe() = default;

@@ -95,6 +95,7 @@ private slots:
 
 private:
     bool SelectProducer();
+    void ClaimComposedSurface();
     void CreateToolBar();
     void CreateWebView();
     void FallBackToTextBrowser();

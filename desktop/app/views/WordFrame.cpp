@@ -18,9 +18,11 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/MorphologyFrame.h"
@@ -143,6 +145,14 @@ void TWordFrame::CreateLayout() {
     browserframe1 = new Tbrowserframe(panel3);
     right->addWidget(browserframe1, 1);
     connect(browserframe1, &Tbrowserframe::LinkClicked, this, &TWordFrame::LinkClicked);
+    // The page's view comes after the window's first paint, and the widget it draws with joins
+    // the window's tab order at its end: each shown page puts the web box's link after it.
+    connect(browserframe1, &Tbrowserframe::PageShown, this, [this] {
+        QWidget* page = browserframe1->WebView();
+        if (page != nullptr && page->focusProxy() != nullptr) page = page->focusProxy();
+        if (page == nullptr) page = browserframe1->Viewer();
+        if (page != nullptr) QWidget::setTabOrder(page, WordInfoFrame1->OvcURL1);
+    });
     TntPanel1 = new QWidget(panel3);
     auto* webBox = new QVBoxLayout(TntPanel1);
     webBox->setContentsMargins(0, 0, 0, 0);
@@ -285,6 +295,8 @@ void TWordFrame::SetLanguage(const QString& word) {
     TenseCombo->clear();
     ToolButton2->setEnabled(false);
     pickedRow_ = -1;
+    pickedDisplay_.clear();
+    pickedName_.clear();
     if (record.contentLevel < 2) {
         pageWriter_->WriteNoInflectionsPage(htmlFile_);
         ShowPage();
@@ -365,6 +377,8 @@ void TWordFrame::SetPartOfSpeechIndex(int index) {
 
 void TWordFrame::FillWordList() {
     const TParlanLanguage& record = state_.Language();
+    pickedDisplay_.clear();
+    pickedName_.clear();
     std::int32_t count = 0;
     try {
         count = state_.WordCount(partOfSpeechIndex_);
@@ -416,14 +430,24 @@ void TWordFrame::SearchDone(int row, bool exact) {
 }
 
 void TWordFrame::WordListFocusChanged(int row) {
-    // The box shows the word as the list shows it; the engine takes either form of a word (a
-    // language written in its own script lists it in that script).
+    // The box shows the word as the list shows it (a language written in its own script lists
+    // it in that script); the engine is given the word's name when it conjugates.
     const TWordRecord& record = words_->Record(row);
     picking_ = true;
     WordEdit->setText(record.displayName.isEmpty() ? record.name : record.displayName);
     picking_ = false;
+    pickedDisplay_ = WordEdit->text();
+    pickedName_ = record.name;
     Button1Click();
     pickedRow_ = row;
+}
+
+QString TWordFrame::EngineWord(const QString& text) {
+    if (!pickedName_.isEmpty() && text == pickedDisplay_) return pickedName_;
+    const int row = words_->FindDisplayName(text);
+    if (row < 0) return text;
+    const QString name = words_->Record(row).name;
+    return name.isEmpty() ? text : name;
 }
 
 void TWordFrame::WordListClicked(int row) {
@@ -445,9 +469,10 @@ void TWordFrame::Button1Click() {
             // The web box is an extra; the conjugation goes on without it.
         }
     }
-    ActiveWord().put(u"name", gui::arg(word));
+    QString given = EngineWord(word);
+    ActiveWord().put(u"name", gui::arg(given));
     const QString engineForm = gui::getString(ActiveWord(), u"name");
-    if (engineForm != word) {
+    if (engineForm != given) {
         const QString question =
             tr("You did not enter a verb correctly.\rDid you try to conjugate: %1?\rThe accents "
                "are an essecial part of the letters\rand should not be forgotten!\rPress 'yes' "
@@ -456,7 +481,8 @@ void TWordFrame::Button1Click() {
         if (QMessageBox::information(this, QApplication::applicationName(), question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
             WordEdit->setText(engineForm);
-            ActiveWord().put(u"name", gui::arg(WordEdit->text()));
+            given = engineForm;
+            ActiveWord().put(u"name", gui::arg(given));
         }
     }
     if (gui::getInt(ActiveWord(), u"typeid") <= 0) {
@@ -473,7 +499,9 @@ void TWordFrame::Button1Click() {
     }
     {
         const BusyCursor busy;
-        pageWriter_->SetWord(WordEdit->text(), Language());
+        // The page is the same however the word was chosen: by its name or as the list
+        // shows it.
+        pageWriter_->SetWord(given, Language());
         pageWriter_->SetListsBuilt(false);
     }
     FillTenseCombo();

@@ -135,6 +135,8 @@ private:
     void AddTenseEntry(const QString& caption, int icon, int indent);
     void SelectTemplateContext();
     void ReportFatalError(const QString& message);
+    /// The word the engine is given for the text of the word box.
+    QString EngineWord(const QString& text);
     /// SetLanguage's steps from the language object on.
     void ShowLanguage(const TParlanLanguage& record, const QString& word);
     void Timer1Timer();
@@ -158,6 +160,10 @@ private:
     int pickedRow_ = -1;
     /// Whether the press of the click under way made its row current.
     bool pressPicked_ = false;
+    /// The display name and the name of the word last picked in the list: the box shows the
+    /// one, the engine is given the other (words listed alike may have names of their own).
+    QString pickedDisplay_;
+    QString pickedName_;
 };
 
 }  // namespace parlan::desktop

@@ -2,6 +2,8 @@
 
 #include "desktop/core/settings/FontString.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -200,9 +202,74 @@ QString FontToString(const ParlanFont& font) {
              ColorToString(font.color));
 }
 
+QString CssFontFamilies(const QString& family) {
+    // A page must not fall back to the browser's serif face where the named one is missing: a
+    // few well-known faces bring their look-alikes, and every face ends with a generic family
+    // of its kind (sans-serif for every face not known to be another kind).
+    struct Known {
+        const char* family;
+        const char* fallback;
+    };
+    static constexpr Known kKnown[] = {
+        {"Arial", "Helvetica, sans-serif"},
+        {"Helvetica", "Arial, sans-serif"},
+        {"Arial Unicode MS", "Arial, Helvetica, sans-serif"},
+        {"Times New Roman", "Times, serif"},
+        {"Times", "Times New Roman, serif"},
+        {"Georgia", "serif"},
+        {"Garamond", "serif"},
+        {"Book Antiqua", "Palatino, serif"},
+        {"Palatino Linotype", "Palatino, serif"},
+        {"Palatino", "serif"},
+        {"Cambria", "serif"},
+        {"Century Schoolbook", "serif"},
+        {"Courier New", "Courier, monospace"},
+        {"Courier", "Courier New, monospace"},
+        {"Lucida Console", "monospace"},
+        {"Consolas", "monospace"},
+        {"Comic Sans MS", "cursive"},
+    };
+    static constexpr const char* kGeneric[] = {"serif",   "sans-serif", "monospace",
+                                               "cursive", "fantasy",    "system-ui"};
+    for (const char* generic : kGeneric) {
+        if (family.compare(QLatin1String(generic), Qt::CaseInsensitive) == 0) return family;
+    }
+    // A name of plain words stays as it is written; any other is quoted, so that nothing in it
+    // is read as more of the style sheet.
+    static const QRegularExpression kPlainWords(
+        QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_-]*( [\\p{L}_][\\p{L}\\p{N}_-]*)*$"));
+    static const QRegularExpression kKeyword(
+        QStringLiteral("^(inherit|initial|unset|revert|default)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    if (kPlainWords.match(family).hasMatch() && !kKeyword.match(family).hasMatch()) {
+        out = family;
+    } else {
+        out = QStringLiteral("\"");
+        for (const QChar c : family) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                out += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+                continue;
+            }
+            if (c == u'"' || c == u'\\') out += u'\\';
+            out += c;
+        }
+        out += u'"';
+    }
+    const char* fallback = "sans-serif";
+    for (const Known& known : kKnown) {
+        if (family.compare(QLatin1String(known.family), Qt::CaseInsensitive) == 0) {
+            fallback = known.fallback;
+            break;
+        }
+    }
+    return out + QLatin1String(", ") + QLatin1String(fallback);
+}
+
 QString FontToCSS(const ParlanFont& font) {
     const auto bits = static_cast<std::uint32_t>(font.color);
-    QString css = QLatin1String("\tfont-family: ") + font.font.family() + QLatin1String(";\r\n");
+    QString css = QLatin1String("\tfont-family: ") + CssFontFamilies(font.font.family()) +
+                  QLatin1String(";\r\n");
     css += QString::asprintf("\tfont-size: %dpt;\r\n", font.font.pointSize());
     css += QString::asprintf("color:#%.2X%.2X%.2X;\r\n", bits & 0xFFu, (bits >> 8) & 0xFFu,
                              (bits >> 16) & 0xFFu);

@@ -56,6 +56,9 @@ void StringToFont(const QString& text, ParlanFont& font);
 /// The font string of a font.
 QString FontToString(const ParlanFont& font);
 
+/// The CSS family list of a face: the face, then what stands in where it is missing.
+QString CssFontFamilies(const QString& family);
+
 /// The CSS declarations of a font, one a line, the decoration last without a line break.
 QString FontToCSS(const ParlanFont& font);
 
