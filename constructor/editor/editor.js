@@ -211,8 +211,21 @@
                     body.appendChild(row);
                 }
                 table.appendChild(body);
-                // Through the editing command, so that undo takes the table away again.
+                // Through the editing command, so that undo takes the table away again. The
+                // author goes on in the first cell, where the table is read from.
+                const marker = 'data-parlan-inserted';
+                table.setAttribute(marker, '');
                 document.execCommand('insertHTML', false, table.outerHTML);
+                const inserted = document.querySelector('table[' + marker + ']');
+                if (!inserted) return;
+                inserted.removeAttribute(marker);
+                const first = inserted.querySelector('td, th');
+                if (!first) return;
+                const caret = document.createRange();
+                caret.setStart(first, 0);
+                const selection = window.getSelection();
+                selection.removeAllRanges();
+                selection.addRange(caret);
             },
         },
         insertRow: {
@@ -339,7 +352,9 @@
             fontSize: value('fontSize'),
             foreColor: value('foreColor'),
             blockFormatEnabled: flag('queryCommandEnabled', 'formatBlock'),
-            blockFormat: value('formatBlock'),
+            // Text right in a cell is a plain paragraph to the author, though no element says
+            // so.
+            blockFormat: value('formatBlock') || (currentCell() ? 'p' : ''),
         };
         for (const name in custom) s[name] = custom[name].enabled();
         return s;
@@ -358,6 +373,60 @@
         }
     }
 
+    // Pictures are named by file paths, which the page reads as addresses: a "#" would start a
+    // fragment, a "?" a query and a "%" an escape, and the picture would not be found. The
+    // editor's own style sheet, which is no part of the markup, shows such a picture from its
+    // path spelled as an address; the markup keeps the path as the author gave it.
+    const pictureSheet = new CSSStyleSheet();
+    let pictureRules = '';
+
+    function pictureAddress(src) {
+        if (!/[#?%]/.test(src) || /^[A-Za-z][A-Za-z0-9+.-]+:/.test(src)) return null;
+        const escaped = src.replace(/%/g, '%25').replace(/#/g, '%23').replace(/\?/g, '%3F');
+        try {
+            return new URL(escaped, document.baseURI).href;
+        } catch (e) {
+            return null;
+        }
+    }
+
+    function cssString(text) {
+        return '"' + text.replace(/[\\"\n\r\f]/g,
+                                  (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '"';
+    }
+
+    function showPictures() {
+        const rules = [];
+        const seen = new Set();
+        for (const image of Array.from(document.images)) {
+            const src = image.getAttribute('src');
+            if (!src || seen.has(src)) continue;
+            seen.add(src);
+            const address = pictureAddress(src);
+            if (address)
+                rules.push('img[src=' + cssString(src) + '] { content: url(' +
+                           cssString(address) + '); }');
+        }
+        const text = rules.join('\n');
+        if (text === pictureRules) return;
+        pictureRules = text;
+        pictureSheet.replaceSync(text);
+    }
+
+    function touchesPictures(record) {
+        if (record.type === 'attributes') return record.target.localName === 'img';
+        if (record.type !== 'childList') return false;
+        for (const node of Array.from(record.addedNodes))
+            if (node.nodeType === Node.ELEMENT_NODE &&
+                (node.localName === 'img' || node.querySelector('img')))
+                return true;
+        return false;
+    }
+
+    function noteRecords(records) {
+        if (records.some(touchesPictures)) showPictures();
+    }
+
     // Which change of the document this is; the editor compares it with the one its copy of
     // the markup was made at.
     let version = 0;
@@ -368,7 +437,11 @@
     let waiting = null;
 
     function noteMutations() {
-        if (observer && observer.takeRecords().length > 0) ++version;
+        if (!observer) return;
+        const records = observer.takeRecords();
+        if (records.length === 0) return;
+        ++version;
+        noteRecords(records);
     }
 
     function answerFlush(request) {
@@ -428,6 +501,14 @@
             };
             waiting.keys = keys;
         },
+        // How far the page has come with the keys it was given, and whether input still
+        // waits to be handled.
+        progress() {
+            const scheduling = navigator.scheduling;
+            const pending = !!(scheduling && scheduling.isInputPending &&
+                               scheduling.isInputPending());
+            return {keys: keysSeen, inputPending: pending};
+        },
         blockTags,
         serialize,
     };
@@ -448,7 +529,12 @@
         });
         // The observer only counts: the markup is made when it is read.
         // One short note per batch of changes, however many nodes they touched.
-        observer = new MutationObserver(() => bridge.edited(parlanGeneration, ++version));
+        document.adoptedStyleSheets = [...document.adoptedStyleSheets, pictureSheet];
+        showPictures();
+        observer = new MutationObserver((records) => {
+            noteRecords(records);
+            bridge.edited(parlanGeneration, ++version);
+        });
         observer.observe(document, {subtree: true, childList: true, attributes: true,
                                     characterData: true});
         window.addEventListener('keydown', (event) => {
