@@ -425,6 +425,58 @@
 
     function noteRecords(records) {
         if (records.some(touchesPictures)) showPictures();
+        if (records.some(touchesTables)) keepTableLayout();
+    }
+
+    // A keystroke in a large table makes the browser lay the whole table out again when its
+    // columns follow their content (automatic table layout): about a second a key at a
+    // megabyte. While the page is edited, a large table keeps the column widths it was shown
+    // with, through the editor's own style sheet (no part of the markup), so that a keystroke
+    // only lays out its row and what follows. Text typed wider than its column wraps in the
+    // cell (or runs over into the next one where the cell does not wrap) instead of widening
+    // the column; the columns follow their content again when the table's rows or cells are
+    // added or removed, and always in the saved page.
+    const kLargeTableRows = 100;
+    const layoutSheet = new CSSStyleSheet();
+
+    function positionSelector(element) {
+        const steps = [];
+        for (let e = element; e && e !== document.documentElement; e = e.parentElement) {
+            let index = 1;
+            for (let s = e.previousElementSibling; s; s = s.previousElementSibling)
+                if (s.localName === e.localName) ++index;
+            steps.unshift(e.localName + ':nth-of-type(' + index + ')');
+        }
+        return ':root > ' + steps.join(' > ');
+    }
+
+    function keepTableLayout() {
+        const large = Array.from(document.querySelectorAll('table')).filter(
+            (table) => table.rows.length >= kLargeTableRows);
+        layoutSheet.replaceSync('');
+        if (large.length === 0) return;
+        // Measured as the page shows them, with the columns following their content.
+        const rules = [];
+        for (const table of large) {
+            const first = table.rows[0];
+            if (!first || getComputedStyle(table).tableLayout === 'fixed') continue;
+            const place = positionSelector(table);
+            rules.push(place + ' { table-layout: fixed; width: ' +
+                       getComputedStyle(table).width + '; }');
+            for (const cell of Array.from(first.cells))
+                rules.push(positionSelector(cell) + ' { width: ' + getComputedStyle(cell).width +
+                           '; }');
+        }
+        layoutSheet.replaceSync(rules.join('\n'));
+    }
+
+    function touchesTables(record) {
+        if (record.type !== 'childList') return false;
+        const structural = (node) => node.nodeType === Node.ELEMENT_NODE &&
+                                     /^(table|tbody|thead|tfoot|tr|td|th|caption)$/.test(
+                                         node.localName);
+        return Array.from(record.addedNodes).some(structural) ||
+               Array.from(record.removedNodes).some(structural);
     }
 
     // Which change of the document this is; the editor compares it with the one its copy of
@@ -529,8 +581,9 @@
         });
         // The observer only counts: the markup is made when it is read.
         // One short note per batch of changes, however many nodes they touched.
-        document.adoptedStyleSheets = [...document.adoptedStyleSheets, pictureSheet];
+        document.adoptedStyleSheets = [...document.adoptedStyleSheets, pictureSheet, layoutSheet];
         showPictures();
+        keepTableLayout();
         observer = new MutationObserver((records) => {
             noteRecords(records);
             bridge.edited(parlanGeneration, ++version);

@@ -1023,6 +1023,11 @@ struct LargePageWindow {
         w->PageControl1->setCurrentWidget(w->TabEditor);
         editor = qobject_cast<THTMLEdit*>(w->HTMLEdit1);
         EXPECT_NE(editor, nullptr);
+        if (!editor->DocumentReady()) {
+            // A megabyte takes its time on a busy machine.
+            QSignalSpy complete(editor, &THTMLEdit::DocumentComplete);
+            EXPECT_TRUE(complete.wait(120000));
+        }
         QWidget* target = TypingTarget(editor);
         const QVariantList cell =
             RunPageScript(editor,

@@ -661,6 +661,55 @@ TEST(PageEditor, AfterATableIsInsertedTheCaretIsInItsFirstCell) {
               QStringLiteral("q|||||"));
 }
 
+// While a large table is edited it keeps the column widths it was shown with, so a keystroke
+// does not lay the whole table out again; small tables follow their content as the page does.
+// None of it reaches the markup.
+TEST(PageEditor, ALargeTableKeepsItsColumnsWhileEditedAndTheMarkupKnowsNothingOfIt) {
+    QString rows;
+    for (int row = 0; row < 150; ++row)
+        rows += QStringLiteral("<tr><td>yo %1</td><td>hablo %1</td></tr>").arg(row);
+    const QString page = QStringLiteral(
+                             "<html><head></head><body><table id=small border=\"1\"><tr><td "
+                             "id=s>a</td></tr></table><table id=large border=\"1\">%1</table>"
+                             "</body></html>")
+                             .arg(rows);
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, page);
+    const auto layout = [&](const char* id) {
+        return RunScript(editor, QStringLiteral("getComputedStyle(document.getElementById('%1'))"
+                                                ".tableLayout")
+                                     .arg(QLatin1String(id)))
+            .toString();
+    };
+    const auto firstColumn = [&] {
+        return RunScript(editor, QStringLiteral("Math.round(document.getElementById('large')"
+                                                ".rows[0].cells[0].getBoundingClientRect()"
+                                                ".width)"))
+            .toInt();
+    };
+    EXPECT_EQ(layout("large"), QStringLiteral("fixed"));
+    EXPECT_EQ(layout("small"), QStringLiteral("auto"));
+    const int width = firstColumn();
+    // Typed wider than its column, the text wraps in its cell.
+    PlaceCaret(editor, QStringLiteral("#large td"), 0);
+    QTest::keyClicks(KeyTarget(editor), QStringLiteral("wwwwwwwwwwwwwwwwwwww "));
+    ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("wwwwwwwwwwwwwwwwwwww")));
+    EXPECT_EQ(firstColumn(), width);
+    const QString markup = Flush(editor);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<table id=\"large\" border=\"1\"><tbody><tr><td>")))
+        << markup.left(400).toStdString();
+    EXPECT_FALSE(markup.contains(QStringLiteral("fixed")));
+    EXPECT_FALSE(markup.contains(QStringLiteral("width")));
+
+    // A row inserted through the editor lays the table out from its content again, then keeps
+    // it.
+    editor->Execute(QStringLiteral("insertRow"));
+    ASSERT_TRUE(WaitForMarkup(editor, [](const QString& m) { return m.count("<tr>") == 152; }));
+    EXPECT_EQ(layout("large"), QStringLiteral("fixed"));
+    EXPECT_GT(firstColumn(), width) << "the wider text widened its column";
+}
+
 // Every command joins the editor's history in turn with typing: Ctrl+Z takes the command back
 // and then the typing, Ctrl+Y brings both back in order.
 TEST(PageEditor, UndoAndRedoCoverEveryCommandInTurnWithTyping) {
