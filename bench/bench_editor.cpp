@@ -156,8 +156,30 @@ BENCHMARK(BM_PlainViewLaysOutPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A ready editor showing a page of bytes bytes, the caret in its heading.
-bool ShowPage(parlan::constructor::THTMLEdit& editor, int bytes) {
+// Where the author types: the heading above the table, or a cell of the table's second row.
+enum class Where { Heading, Cell };
+
+struct Place {
+    const char* script;  // puts the caret there
+    const char* typed;   // what the markup holds once an "x" is typed there
+};
+
+Place PlaceOf(Where where) {
+    if (where == Where::Heading)
+        return {
+            "(() => { const r = document.createRange();"
+            " r.setStart(document.querySelector('h2').firstChild, 6);"
+            " getSelection().removeAllRanges(); getSelection().addRange(r); })()",
+            "parlerx"};
+    return {
+        "(() => { const r = document.createRange();"
+        " r.setStart(document.querySelectorAll('td')[4].firstChild, 0);"
+        " getSelection().removeAllRanges(); getSelection().addRange(r); })()",
+        "xparl\u00e9 1<"};
+}
+
+// A ready editor showing a page of bytes bytes, the caret where the author types.
+bool ShowPage(parlan::constructor::THTMLEdit& editor, int bytes, Where where = Where::Heading) {
     editor.resize(900, 700);
     editor.show();
     editor.activateWindow();
@@ -167,20 +189,18 @@ bool ShowPage(parlan::constructor::THTMLEdit& editor, int bytes) {
         return false;
     editor.DHTML->setFocus(Qt::OtherFocusReason);
     QEventLoop placed;
-    editor.DHTML->page()->runJavaScript(
-        QStringLiteral("(() => { const r = document.createRange();"
-                       " r.setStart(document.querySelector('h2').firstChild, 6);"
-                       " getSelection().removeAllRanges(); getSelection().addRange(r); })()"),
-        parlan::constructor::THTMLEdit::kScriptWorld,
-        [&placed](const QVariant&) { placed.quit(); });
+    editor.DHTML->page()->runJavaScript(QString::fromUtf8(PlaceOf(where).script),
+                                        parlan::constructor::THTMLEdit::kScriptWorld,
+                                        [&placed](const QVariant&) { placed.quit(); });
     placed.exec();
     return true;
 }
 
 // The widget that takes the keystrokes of an editor showing the benchmark's page, or null when
 // the page never completed (the benchmark is then skipped).
-QWidget* TypingTarget(parlan::constructor::THTMLEdit& editor, benchmark::State& state) {
-    if (!ShowPage(editor, static_cast<int>(state.range(0)))) {
+QWidget* TypingTarget(parlan::constructor::THTMLEdit& editor, benchmark::State& state,
+                      Where where = Where::Heading) {
+    if (!ShowPage(editor, static_cast<int>(state.range(0)), where)) {
         state.SkipWithError("the document never completed");
         return nullptr;
     }
@@ -200,7 +220,7 @@ bool Flush(parlan::constructor::THTMLEdit& editor) {
 
 // Types one key per iteration until the page has taken it, then checks the markup holds it.
 void TypeUntilTaken(benchmark::State& state, parlan::constructor::THTMLEdit& editor,
-                    QWidget* target) {
+                    QWidget* target, Where where = Where::Heading) {
     for (auto _ : state) {
         QTest::keyClick(target, Qt::Key_X);
         if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::Edited)) {
@@ -208,7 +228,7 @@ void TypeUntilTaken(benchmark::State& state, parlan::constructor::THTMLEdit& edi
             break;
         }
     }
-    if (!Flush(editor) || !editor.DocumentHTML().contains(QStringLiteral("parlerx")))
+    if (!Flush(editor) || !editor.DocumentHTML().contains(QString::fromUtf8(PlaceOf(where).typed)))
         state.SkipWithError("the typed text is not in the markup");
 }
 
@@ -220,6 +240,22 @@ void BM_KeystrokeToPage(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeToPage)
     ->Arg(50 * 1024)
+    ->Arg(400 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same keystroke in a cell of the page's table, where authors type most: the browser lays
+// the table out again after it.
+void BM_KeystrokeInTableCell(benchmark::State& state) {
+    parlan::constructor::THTMLEdit editor;
+    QWidget* target = TypingTarget(editor, state, Where::Cell);
+    if (target == nullptr) return;
+    TypeUntilTaken(state, editor, target, Where::Cell);
+}
+BENCHMARK(BM_KeystrokeInTableCell)
+    ->Arg(50 * 1024)
+    ->Arg(200 * 1024)
     ->Arg(400 * 1024)
     ->Arg(1024 * 1024)
     ->Unit(benchmark::kMillisecond)

@@ -2,6 +2,7 @@
 // and the file, compile and snippet commands, every change handed to the project model.
 #include "constructor/app/MainForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -276,6 +277,9 @@ QGroupBox* TMainForm::CreateDescriptionGroup(QWidget* page) {
     HTMLProject = makeEditor_(description);
     HTMLProject->setObjectName(QStringLiteral("HTMLProject"));
     HTMLProject->setAccessibleName(tr("Language information"));
+    connect(HTMLProject, &TPageEditor::Edited, this, [this] {
+        if (HasProject()) SetModified(true);
+    });
     auto* descriptionLayout = new QVBoxLayout(description);
     descriptionLayout->addWidget(HTMLProject);
     return description;
@@ -343,6 +347,10 @@ QWidget* TMainForm::CreateWordsPage() {
         if (!showing_) TntComboBox1Click();
     });
     connect(HTMLEdit1, &TPageEditor::Exit, this, &TMainForm::HTMLEdit1Exit);
+    // The page is the project's as soon as it is typed into, not only once it is stored.
+    connect(HTMLEdit1, &TPageEditor::Edited, this, [this] {
+        if (HasProject() && PageChosen()) SetModified(true);
+    });
 
     auto* side = new QVBoxLayout;
     side->addWidget(ListWord, 1);
@@ -561,17 +569,62 @@ void TMainForm::FlushNext() {
         return;
     }
     flushing_ = true;
+    const int round = ++flushRound_;
     // Both editors answer, at once or later, each exactly once.
     auto waiting = std::make_shared<int>(2);
     const QPointer<TMainForm> self(this);
-    const auto answered = [self, waiting] {
-        if (self && --*waiting == 0) self->RunNext();
+    const auto answered = [self, waiting, round] {
+        if (self && self->flushRound_ == round && --*waiting == 0) self->RunNext();
     };
     HTMLEdit1->FlushDocument(answered);
     HTMLProject->FlushDocument(answered);
+    if (self && flushing_ && flushRound_ == round) StartPageWait(round);
+}
+
+void TMainForm::StartPageWait(int round) {
+    if (!waitCursor_) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        waitCursor_ = true;
+    }
+    QTimer::singleShot(kPageWaitProgressMs, this, [this, round] {
+        if (!flushing_ || flushRound_ != round || pageWait_) return;
+        pageWait_ =
+            new QProgressDialog(tr("Waiting for the page editor to take in what was typed..."),
+                                tr("Cancel"), 0, 0, this);
+        pageWait_->setObjectName(QStringLiteral("PageWaitDialog"));
+        pageWait_->setWindowTitle(windowTitle());
+        pageWait_->setWindowModality(Qt::WindowModal);
+        pageWait_->setAutoClose(false);
+        pageWait_->setAutoReset(false);
+        pageWait_->setMinimumDuration(0);
+        connect(pageWait_, &QProgressDialog::canceled, this, &TMainForm::CancelPageWait);
+        pageWait_->show();
+    });
+}
+
+void TMainForm::EndPageWait() {
+    if (waitCursor_) {
+        QApplication::restoreOverrideCursor();
+        waitCursor_ = false;
+    }
+    if (pageWait_) {
+        pageWait_->disconnect(this);
+        pageWait_->deleteLater();
+        pageWait_ = nullptr;
+    }
+}
+
+void TMainForm::CancelPageWait() {
+    if (!flushing_) return;
+    ++flushRound_;
+    flushing_ = false;
+    pending_.clear();
+    EndPageWait();
+    emit Settled();
 }
 
 void TMainForm::RunNext() {
+    EndPageWait();
     flushing_ = false;
     running_ = true;
     std::function<void()> work = std::move(pending_.front());
@@ -975,7 +1028,7 @@ void TMainForm::LoadEditorFromFile(TPageEditor* editor) {
         if (!slot) return;
         const QString path = QFileDialog::getOpenFileName(this, tr("Load from file"), StartFolder(),
                                                           tr("Web pages (*.htm *.html)"));
-        if (path.isEmpty()) return;
+        if (path.isEmpty() || !web->MayReplaceDocument(THTMLEdit::ReplaceByFileQuestion())) return;
         web->LoadFromFile(path);
         *slot = QFileInfo(path).absoluteFilePath();
     });

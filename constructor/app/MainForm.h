@@ -22,6 +22,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QString>
@@ -85,6 +87,11 @@ public:
     void WithPages(std::function<void()> work);
     /// Whether work waits for the editors' answer or runs.
     bool Busy() const { return flushing_ || running_ || !pending_.empty(); }
+    /// How long the window waits for the editors with only the busy cursor before it shows a
+    /// progress window whose Cancel gives up the actions that wait.
+    static constexpr int kPageWaitProgressMs = 1500;
+    /// The progress window shown while the editors have not answered, null at other times.
+    QProgressDialog* PageWaitDialog() const { return pageWait_; }
     /// Asks whether to save a modified project ("Save changes to ...?"); answers whether the
     /// caller may go on: saved, changes discarded, or nothing to save.
     bool MaySaveChanges();
@@ -211,6 +218,13 @@ private:
     void TakePages();
     void FlushNext();
     void RunNext();
+    /// The busy cursor, and past kPageWaitProgressMs the progress window, while the editors
+    /// have not answered round.
+    void StartPageWait(int round);
+    void EndPageWait();
+    /// Cancel in the progress window: the actions that wait are given up; the editors keep
+    /// their text, and their late answer changes nothing.
+    void CancelPageWait();
     bool HasProject() const { return !project_.FileName().empty(); }
     bool PageChosen() const {
         return project_.SelectedWord() >= 0 && project_.SelectedTense() >= 0;
@@ -247,6 +261,10 @@ private:
     std::deque<std::function<void()>> pending_;
     bool flushing_ = false;
     bool running_ = false;
+    // Which asking of the editors is the current one; a cancelled one's answers are ignored.
+    int flushRound_ = 0;
+    bool waitCursor_ = false;
+    QPointer<QProgressDialog> pageWait_;
     bool closeApproved_ = false;
     // What the editors held when the window filled them: a document that still equals it was
     // not edited.

@@ -206,124 +206,6 @@ std::vector<std::uint8_t> readPictureFile(const std::string& path) {
     return bytes;
 }
 
-// An attribute value as the markup writes it, read back: character references become the
-// characters they stand for (the editor writes an "&" in a path as "&amp;").
-std::u16string decodeCharacterReferences(std::u16string_view value) {
-    std::u16string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::size_t semicolon = value[i] == u'&' ? value.find(u';', i) : value.npos;
-        if (semicolon == value.npos || semicolon - i > 10) {
-            out.push_back(value[i]);
-            continue;
-        }
-        const std::u16string_view name = value.substr(i + 1, semicolon - i - 1);
-        std::optional<char32_t> c;
-        if (name == u"amp") c = U'&';
-        if (name == u"lt") c = U'<';
-        if (name == u"gt") c = U'>';
-        if (name == u"quot") c = U'"';
-        if (name == u"apos") c = U'\'';
-        if (name == u"nbsp") c = U'\u00A0';
-        if (name.size() > 1 && name[0] == u'#') {
-            const bool hex = name[1] == u'x' || name[1] == u'X';
-            std::uint32_t code = 0;
-            const std::u16string_view digits = name.substr(hex ? 2 : 1);
-            bool ok = !digits.empty();
-            for (const char16_t d : digits) {
-                const int v = d >= u'0' && d <= u'9'          ? d - u'0'
-                              : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
-                              : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                                              : -1;
-                if (v < 0 || code > 0x10FFFF) ok = false;
-                if (!ok) break;
-                code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-            }
-            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-                c = static_cast<char32_t>(code);
-        }
-        if (!c) {
-            out.push_back(value[i]);
-            continue;
-        }
-        if (*c >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(*c));
-        }
-        i = semicolon;
-    }
-    return out;
-}
-
-// A path as an attribute value holds it: the characters the markup reserves as references.
-std::u16string encodeAttribute(std::u16string_view path) {
-    std::u16string out;
-    out.reserve(path.size());
-    for (const char16_t c : path) {
-        if (c == u'&')
-            out += u"&amp;";
-        else if (c == u'"')
-            out += u"&quot;";
-        else if (c == u'<')
-            out += u"&lt;";
-        else if (c == u'>')
-            out += u"&gt;";
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
-bool isFileUrl(std::u16string_view value) {
-    return startsWithNoCase(value, u"file:");
-}
-
-// The path a file URL names: what follows "file:", its "//" and a "localhost" host, with its
-// %XX escapes read as UTF-8 bytes. Another host stays in front of the path, where only the
-// file name still counts (the picture may lie beside the project).
-std::u16string fileUrlPath(std::u16string_view url) {
-    std::u16string_view rest = url.substr(5);
-    if (rest.starts_with(u"//")) rest.remove_prefix(2);
-    if (startsWithNoCase(rest, u"localhost/")) rest.remove_prefix(9);
-    const auto hexValue = [](char16_t d) {
-        return d >= u'0' && d <= u'9'   ? d - u'0'
-               : d >= u'a' && d <= u'f' ? d - u'a' + 10
-               : d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                        : -1;
-    };
-    std::string bytes;
-    bytes.reserve(rest.size());
-    std::u16string out;
-    const auto flush = [&] {
-        text::appendUtf16(out, bytes);
-        bytes.clear();
-    };
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == u'%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
-            hexValue(rest[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
-            i += 2;
-            continue;
-        }
-        flush();
-        out.push_back(rest[i]);
-    }
-    flush();
-    // "file:///" written before a full path leaves two slashes; one is the root.
-    const std::size_t slashes = out.find_first_not_of(u'/');
-    if (slashes != std::u16string::npos && slashes > 1) out.erase(0, slashes - 1);
-    return out;
-}
-
-// The path a SRC value refers to: the value read back from the markup, and a file URL as the
-// path it names.
-std::u16string referencedPath(std::u16string_view value) {
-    std::u16string decoded = decodeCharacterReferences(value);
-    return isFileUrl(decoded) ? fileUrlPath(decoded) : decoded;
-}
-
 // Where the SRC value begins in a picture tag, as qpm::SrcValue finds it.
 std::size_t srcValueStart(std::u16string_view piece) {
     constexpr std::u16string_view kSrc = u"SRC=\"";
@@ -542,7 +424,7 @@ std::pair<std::u16string, std::u16string> TQpmCompiler::CheckImageTag(std::u16st
     if (!containsNoCase(piece, u"SRC=\"")) return {std::u16string(piece), {}};
     const std::u16string value = qpm::SrcValue(piece);
     // The markup writes characters such as "&" as references: the path is what they stand for.
-    const std::u16string path = decodeCharacterReferences(value);
+    const std::u16string path = qpm::DecodeCharacterReferences(value);
     const PictureFile direct = classifyPicture(path);
     if (direct == PictureFile::Picture) {
         Log(u"\t" + path);
@@ -555,11 +437,11 @@ std::pair<std::u16string, std::u16string> TQpmCompiler::CheckImageTag(std::u16st
         Log(u"\tShould be: " + candidate);
         NoteOutsideProject(candidate);
         if (autoCorrect_) Log(u"\tCorrected");
-        return std::pair{replaceAll(piece, value, encodeAttribute(candidate)), candidate};
+        return std::pair{replaceAll(piece, value, qpm::EncodeAttribute(candidate)), candidate};
     };
     std::u16string candidate = path;
-    if (isFileUrl(path)) {
-        candidate = fileUrlPath(path);
+    if (qpm::IsFileUrl(path)) {
+        candidate = qpm::FileUrlPath(path);
         if (UsablePicture(candidate)) return found(candidate);
     }
     const std::u16string beside = projectFolder_ + std::u16string(fileNameOf(candidate));
@@ -605,7 +487,7 @@ std::u16string TQpmCompiler::MapImagesToStreams(std::u16string_view html,
         const std::size_t start = isPictureTag(piece) ? srcValueStart(piece) : piece.npos;
         const std::u16string value = start == piece.npos ? std::u16string() : qpm::SrcValue(piece);
         const std::optional<std::size_t> j =
-            value.empty() ? std::nullopt : pictures.IndexOf(referencedPath(value));
+            value.empty() ? std::nullopt : pictures.IndexOf(qpm::ReferencedPath(value));
         if (!j) {
             out.append(piece);
             continue;

@@ -18,7 +18,9 @@
 #include <QJsonValue>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -304,6 +306,23 @@ QString ShownFontFamily(const QString& families, const QWebEngineSettings* setti
     return first;
 }
 
+// Whether a page shows the author nothing: no text in its body and no picture, table, rule or
+// other object; replacing it loses nothing.
+bool PageShowsNothing(const QString& markup) {
+    static const QRegularExpression objects(
+        QStringLiteral("<(img|table|hr|embed|object|iframe|input|select|textarea|video|audio|"
+                       "svg|canvas)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    const qsizetype open = markup.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype start = open < 0 ? -1 : markup.indexOf(QLatin1Char('>'), open);
+    QString body = start < 0 ? markup : markup.mid(start + 1);
+    if (body.contains(objects)) return false;
+    body.remove(tags);
+    body.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    return body.trimmed().isEmpty();
+}
+
 }  // namespace
 
 TableParameters MakeTableParameters(const TfrmTable& form) {
@@ -328,15 +347,9 @@ THTMLEdit::THTMLEdit(QWidget* parent) : TPageEditor(parent) {
     CreateToolBarSwitch(layout);
     CreatePageArea(layout);
     setFocusProxy(DHTML);
+    // With its renderer the page is gone: nothing newer than the last copy exists anywhere.
     connect(DHTML->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this] { AnswerFlushes(INT_MAX); });
-
-    flushTimer_.setSingleShot(true);
-    connect(&flushTimer_, &QTimer::timeout, this, [this] {
-        qWarning("The page editor's page gave no markup within %d ms; the last copy is used",
-                 kFlushTimeoutMs);
-        AnswerFlushes(INT_MAX);
-    });
 
     CreateToolBars();
     FillFontNames();
@@ -575,10 +588,38 @@ void THTMLEdit::Find(const QString& text) {
     RunScript(QStringLiteral("parlanEditor.find(%1)").arg(Json(text)));
 }
 
+QString THTMLEdit::ReplaceByFileQuestion() {
+    return tr("Replace the page by the file? What it holds now cannot be brought back with Undo.");
+}
+
+bool THTMLEdit::MayReplaceDocument(const QString& question) {
+    if (PageShowsNothing(markup_)) return true;
+    QMessageBox box(QMessageBox::Question, tr("Page editor"), question,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ReplacePageBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void THTMLEdit::ClearClick() {
+    QPointer<THTMLEdit> self(this);
+    FlushDocument([self] {
+        if (self &&
+            self->MayReplaceDocument(tr("Clear the page? What it holds cannot be brought back "
+                                        "with Undo.")))
+            self->Clear();
+    });
+}
+
 void THTMLEdit::LoadClick() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Load from file"), QString(),
                                                       tr("Web pages (*.htm *.html)"));
-    if (!path.isEmpty()) LoadFromFile(path);
+    if (path.isEmpty()) return;
+    QPointer<THTMLEdit> self(this);
+    FlushDocument([self, path] {
+        if (self && self->MayReplaceDocument(ReplaceByFileQuestion())) self->LoadFromFile(path);
+    });
 }
 
 void THTMLEdit::SaveClick() {
@@ -632,21 +673,39 @@ void THTMLEdit::FlushDocument(std::function<void()> done) {
         AnswerFlushes(request);
         return;
     }
-    if (!flushTimer_.isActive()) flushTimer_.start(kFlushTimeoutMs);
-    const auto ask = [this](int keys) {
-        DHTML->page()->runJavaScript(QStringLiteral("parlanEditor.flush(%1, %2, %3)")
-                                         .arg(lastRequest_)
-                                         .arg(markupVersion_)
-                                         .arg(keys),
-                                     kScriptWorld);
+    AskForMarkup(keysReleased_);
+    WaitForKeys(request, -1);
+}
+
+void THTMLEdit::AskForMarkup(int keys) {
+    DHTML->page()->runJavaScript(QStringLiteral("parlanEditor.flush(%1, %2, %3)")
+                                     .arg(lastRequest_)
+                                     .arg(markupVersion_)
+                                     .arg(keys),
+                                 kScriptWorld);
+}
+
+void THTMLEdit::WaitForKeys(int request, int keysBefore) {
+    const auto waiting = [this, request, generation = generation_] {
+        return generation == generation_ && ready_ && !flushes_.empty() &&
+               flushes_.back().request == request;
     };
-    ask(keysReleased_);
-    // A key that never reaches the page (one the engine keeps for itself) must not hold the
-    // answer back: after a moment the page answers with what it has.
-    QTimer::singleShot(kKeyWaitMs, this, [this, ask, request, generation = generation_] {
-        if (generation == generation_ && ready_ && !flushes_.empty() &&
-            flushes_.back().request == request)
-            ask(0);
+    QTimer::singleShot(kKeyWaitMs, this, [this, waiting, request, keysBefore] {
+        if (!waiting()) return;
+        // The probe runs between the page's tasks: a page busy with the keys answers late,
+        // and then tells that it has moved on.
+        QPointer<THTMLEdit> self(this);
+        DHTML->page()->runJavaScript(
+            QStringLiteral("parlanEditor.progress()"), kScriptWorld,
+            [self, waiting, request, keysBefore](const QVariant& answer) {
+                if (!self || !waiting()) return;
+                const QVariantMap progress = answer.toMap();
+                const int keys = progress.value(QStringLiteral("keys")).toInt();
+                if (progress.value(QStringLiteral("inputPending")).toBool() || keys != keysBefore)
+                    self->WaitForKeys(request, keys);
+                else
+                    self->AskForMarkup(0);
+            });
     });
 }
 
@@ -658,10 +717,6 @@ bool THTMLEdit::AnswerFlushes(int request) {
         if (done) done();
         if (!self) return false;
     }
-    if (flushes_.empty())
-        flushTimer_.stop();
-    else
-        flushTimer_.start(kFlushTimeoutMs);
     return true;
 }
 

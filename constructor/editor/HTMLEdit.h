@@ -76,11 +76,8 @@ class THTMLEdit final : public TPageEditor {
 public:
     /// The script world the editor's own scripts run in, apart from the page's.
     static constexpr unsigned kScriptWorld = 1;  // QWebEngineScript::ApplicationWorld
-    /// How long a read waits for a page that does not answer (a hung renderer) before it goes
-    /// on with the last markup the page gave; a busy one with a page of megabytes answers in
-    /// seconds, and what was typed must not be lost to it.
-    static constexpr int kFlushTimeoutMs = 15000;
-    /// How long a read waits for keys given to the view to reach the page.
+    /// How often a read that waits for keys given to the view asks the page whether it still
+    /// has input to handle.
     static constexpr int kKeyWaitMs = 1000;
     /// The URL scheme pages are served through.
     static constexpr const char* kPageScheme = "parlan-page";
@@ -94,11 +91,12 @@ public:
     void SetDocumentHTML(const QString& html) override;
     void Clear() override;
     /// Asks the page for its markup and calls done in its answer, after the keys given to the
-    /// view so far have reached the page. Calls are answered in the order they were made; a
-    /// document that is not ready yet answers at once. Setting another document answers the
-    /// waiting calls at once with the markup known before, and so does a page that gives no
-    /// answer within kFlushTimeoutMs (a warning is logged). done is never called after the
-    /// editor is destroyed, and may itself destroy the editor.
+    /// view so far have reached the page, however long that takes: a caller that cannot wait
+    /// gives up its action, never reads an older copy. Calls are answered in the order they
+    /// were made; a document that is not ready yet answers at once. Setting another document
+    /// answers the waiting calls at once with the markup known before, and so does a page
+    /// whose renderer is gone. done is never called after the editor is destroyed, and may
+    /// itself destroy the editor.
     void FlushDocument(std::function<void()> done) override;
 
     /// Whether the document has completed loading; before that no command reaches it.
@@ -135,7 +133,15 @@ public:
     /// Sends one of the commands that take no value (see the toolbar's buttons).
     void Execute(const QString& command);
 
+    /// Whether the document, as last read, may be replaced by another: at once when it shows
+    /// nothing, else when the author says so to question. A replaced document is out of reach
+    /// of Undo, so nothing on it goes without a word.
+    bool MayReplaceDocument(const QString& question);
+    /// The question before a file replaces the document.
+    static QString ReplaceByFileQuestion();
+
     /// The button handlers that ask the user first.
+    void ClearClick();
     void LoadClick();
     void SaveClick();
     void ColorClick();
@@ -198,8 +204,6 @@ signals:
     void DocumentComplete();
     /// DocumentHTML() took a new copy of the page's markup.
     void MarkupChanged();
-    /// The page changed since its markup was last read.
-    void Edited();
     /// The toolbar shows the state the page reported last.
     void ToolbarUpdated();
 
@@ -234,6 +238,11 @@ private:
     void OnStateChanged(int generation, const QJsonObject& state);
     /// Calls the waiting reads up to request, in order; false when that destroyed the editor.
     bool AnswerFlushes(int request);
+    void AskForMarkup(int keys);
+    /// Keeps a read for request waiting while the page still handles input; once the page has
+    /// neither handled a key since keysBefore nor any input pending, lets it answer with what
+    /// it has (a key the engine keeps for itself never reaches the page).
+    void WaitForKeys(int request, int keysBefore);
     void WatchInput();
     // Shows the page that was hidden while it loaded, unless the editor itself is hidden.
     void RevealPage();
@@ -251,7 +260,6 @@ private:
     QString pageHost_;
     QStringList blockFormats_;
     std::deque<PendingFlush> flushes_;
-    QTimer flushTimer_;
     QObject* watchedInput_ = nullptr;
     int generation_ = 0;
     int markupVersion_ = 0;

@@ -145,7 +145,7 @@ void THTMLEdit::CreateStandardBar() {
     ToolButton10 = AddButton(ToolBarEdit, tr("Undo"), "edit-undo");
     ToolButton11 = AddButton(ToolBarEdit, tr("Redo"), "edit-redo");
     ToolButton13 = AddButton(ToolBarEdit, tr("Find"), "edit-find");
-    connect(ToolButton1, &QAction::triggered, this, &THTMLEdit::Clear);
+    connect(ToolButton1, &QAction::triggered, this, &THTMLEdit::ClearClick);
     connect(ToolButton2, &QAction::triggered, this, &THTMLEdit::LoadClick);
     connect(btnSave, &QAction::triggered, this, &THTMLEdit::SaveClick);
     Command(btnCut, QStringLiteral("cut"));

@@ -34,6 +34,8 @@ public:
 signals:
     /// The editor lost the keyboard focus to another widget.
     void Exit();
+    /// The author changed the document (not the program, by setting or clearing it).
+    void Edited();
 };
 
 /// The page editor the constructor's windows use.

@@ -18,6 +18,9 @@ TPlainPageEditor::TPlainPageEditor(QWidget* parent)
     text_->setAccessibleName(tr("Page markup"));
     setFocusProxy(text_);
     text_->installEventFilter(this);
+    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!setting_) emit Edited();
+    });
 }
 
 QString TPlainPageEditor::DocumentHTML() const {
@@ -25,11 +28,13 @@ QString TPlainPageEditor::DocumentHTML() const {
 }
 
 void TPlainPageEditor::SetDocumentHTML(const QString& html) {
+    setting_ = true;
     text_->setPlainText(html);
+    setting_ = false;
 }
 
 void TPlainPageEditor::Clear() {
-    text_->setPlainText(QString::fromStdU16String(std::u16string(kNewPageTemplate)));
+    SetDocumentHTML(QString::fromStdU16String(std::u16string(kNewPageTemplate)));
 }
 
 bool TPlainPageEditor::eventFilter(QObject* watched, QEvent* event) {

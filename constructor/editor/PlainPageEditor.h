@@ -27,6 +27,7 @@ protected:
 
 private:
     QPlainTextEdit* text_;
+    bool setting_ = false;
 };
 
 }  // namespace parlan::constructor

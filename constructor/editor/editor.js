@@ -211,8 +211,21 @@
                     body.appendChild(row);
                 }
                 table.appendChild(body);
-                // Through the editing command, so that undo takes the table away again.
+                // Through the editing command, so that undo takes the table away again. The
+                // author goes on in the first cell, where the table is read from.
+                const marker = 'data-parlan-inserted';
+                table.setAttribute(marker, '');
                 document.execCommand('insertHTML', false, table.outerHTML);
+                const inserted = document.querySelector('table[' + marker + ']');
+                if (!inserted) return;
+                inserted.removeAttribute(marker);
+                const first = inserted.querySelector('td, th');
+                if (!first) return;
+                const caret = document.createRange();
+                caret.setStart(first, 0);
+                const selection = window.getSelection();
+                selection.removeAllRanges();
+                selection.addRange(caret);
             },
         },
         insertRow: {
@@ -339,7 +352,9 @@
             fontSize: value('fontSize'),
             foreColor: value('foreColor'),
             blockFormatEnabled: flag('queryCommandEnabled', 'formatBlock'),
-            blockFormat: value('formatBlock'),
+            // Text right in a cell is a plain paragraph to the author, though no element says
+            // so.
+            blockFormat: value('formatBlock') || (currentCell() ? 'p' : ''),
         };
         for (const name in custom) s[name] = custom[name].enabled();
         return s;
@@ -358,6 +373,112 @@
         }
     }
 
+    // Pictures are named by file paths, which the page reads as addresses: a "#" would start a
+    // fragment, a "?" a query and a "%" an escape, and the picture would not be found. The
+    // editor's own style sheet, which is no part of the markup, shows such a picture from its
+    // path spelled as an address; the markup keeps the path as the author gave it.
+    const pictureSheet = new CSSStyleSheet();
+    let pictureRules = '';
+
+    function pictureAddress(src) {
+        if (!/[#?%]/.test(src) || /^[A-Za-z][A-Za-z0-9+.-]+:/.test(src)) return null;
+        const escaped = src.replace(/%/g, '%25').replace(/#/g, '%23').replace(/\?/g, '%3F');
+        try {
+            return new URL(escaped, document.baseURI).href;
+        } catch (e) {
+            return null;
+        }
+    }
+
+    function cssString(text) {
+        return '"' + text.replace(/[\\"\n\r\f]/g,
+                                  (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '"';
+    }
+
+    function showPictures() {
+        const rules = [];
+        const seen = new Set();
+        for (const image of Array.from(document.images)) {
+            const src = image.getAttribute('src');
+            if (!src || seen.has(src)) continue;
+            seen.add(src);
+            const address = pictureAddress(src);
+            if (address)
+                rules.push('img[src=' + cssString(src) + '] { content: url(' +
+                           cssString(address) + '); }');
+        }
+        const text = rules.join('\n');
+        if (text === pictureRules) return;
+        pictureRules = text;
+        pictureSheet.replaceSync(text);
+    }
+
+    function touchesPictures(record) {
+        if (record.type === 'attributes') return record.target.localName === 'img';
+        if (record.type !== 'childList') return false;
+        for (const node of Array.from(record.addedNodes))
+            if (node.nodeType === Node.ELEMENT_NODE &&
+                (node.localName === 'img' || node.querySelector('img')))
+                return true;
+        return false;
+    }
+
+    function noteRecords(records) {
+        if (records.some(touchesPictures)) showPictures();
+        if (records.some(touchesTables)) keepTableLayout();
+    }
+
+    // A keystroke in a large table makes the browser lay the whole table out again when its
+    // columns follow their content (automatic table layout): about a second a key at a
+    // megabyte. While the page is edited, a large table keeps the column widths it was shown
+    // with, through the editor's own style sheet (no part of the markup), so that a keystroke
+    // only lays out its row and what follows. Text typed wider than its column wraps in the
+    // cell (or runs over into the next one where the cell does not wrap) instead of widening
+    // the column; the columns follow their content again when the table's rows or cells are
+    // added or removed, and always in the saved page.
+    const kLargeTableRows = 100;
+    const layoutSheet = new CSSStyleSheet();
+
+    function positionSelector(element) {
+        const steps = [];
+        for (let e = element; e && e !== document.documentElement; e = e.parentElement) {
+            let index = 1;
+            for (let s = e.previousElementSibling; s; s = s.previousElementSibling)
+                if (s.localName === e.localName) ++index;
+            steps.unshift(e.localName + ':nth-of-type(' + index + ')');
+        }
+        return ':root > ' + steps.join(' > ');
+    }
+
+    function keepTableLayout() {
+        const large = Array.from(document.querySelectorAll('table')).filter(
+            (table) => table.rows.length >= kLargeTableRows);
+        layoutSheet.replaceSync('');
+        if (large.length === 0) return;
+        // Measured as the page shows them, with the columns following their content.
+        const rules = [];
+        for (const table of large) {
+            const first = table.rows[0];
+            if (!first || getComputedStyle(table).tableLayout === 'fixed') continue;
+            const place = positionSelector(table);
+            rules.push(place + ' { table-layout: fixed; width: ' +
+                       getComputedStyle(table).width + '; }');
+            for (const cell of Array.from(first.cells))
+                rules.push(positionSelector(cell) + ' { width: ' + getComputedStyle(cell).width +
+                           '; }');
+        }
+        layoutSheet.replaceSync(rules.join('\n'));
+    }
+
+    function touchesTables(record) {
+        if (record.type !== 'childList') return false;
+        const structural = (node) => node.nodeType === Node.ELEMENT_NODE &&
+                                     /^(table|tbody|thead|tfoot|tr|td|th|caption)$/.test(
+                                         node.localName);
+        return Array.from(record.addedNodes).some(structural) ||
+               Array.from(record.removedNodes).some(structural);
+    }
+
     // Which change of the document this is; the editor compares it with the one its copy of
     // the markup was made at.
     let version = 0;
@@ -368,7 +489,11 @@
     let waiting = null;
 
     function noteMutations() {
-        if (observer && observer.takeRecords().length > 0) ++version;
+        if (!observer) return;
+        const records = observer.takeRecords();
+        if (records.length === 0) return;
+        ++version;
+        noteRecords(records);
     }
 
     function answerFlush(request) {
@@ -428,6 +553,14 @@
             };
             waiting.keys = keys;
         },
+        // How far the page has come with the keys it was given, and whether input still
+        // waits to be handled.
+        progress() {
+            const scheduling = navigator.scheduling;
+            const pending = !!(scheduling && scheduling.isInputPending &&
+                               scheduling.isInputPending());
+            return {keys: keysSeen, inputPending: pending};
+        },
         blockTags,
         serialize,
     };
@@ -448,7 +581,13 @@
         });
         // The observer only counts: the markup is made when it is read.
         // One short note per batch of changes, however many nodes they touched.
-        observer = new MutationObserver(() => bridge.edited(parlanGeneration, ++version));
+        document.adoptedStyleSheets = [...document.adoptedStyleSheets, pictureSheet, layoutSheet];
+        showPictures();
+        keepTableLayout();
+        observer = new MutationObserver((records) => {
+            noteRecords(records);
+            bridge.edited(parlanGeneration, ++version);
+        });
         observer.observe(document, {subtree: true, childList: true, attributes: true,
                                     characterData: true});
         window.addEventListener('keydown', (event) => {

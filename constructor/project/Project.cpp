@@ -56,25 +56,28 @@ std::u16string RemoveLineBreaks(std::u16string_view text) {
 std::u16string FixImageTag(std::u16string_view piece, const std::string& projectFolder) {
     if (text::asciiUpper(piece).find(u"SRC=\"") == std::u16string::npos)
         return std::u16string(piece);
-    std::u16string value = qpm::SrcValue(piece);
-    replaceAll(value, u"file://", u"");
+    // The value as the markup writes it, and the file it names as the compiler reads it: a
+    // folder "o&x" is written "o&amp;x", and only the decoded name can be found.
+    const std::u16string value = qpm::SrcValue(piece);
+    const std::u16string path = qpm::ReferencedPath(value);
     std::u16string result(piece);
-    // A file URL of an absolute path that exists only loses its scheme. Here the path itself
-    // starts with the "/" that follows "file://", so only "file://" goes.
-    if (!value.empty() && value.front() == u'/' && fileExists(text::toUtf8(value))) {
-        replaceAll(result, u"file://", u"");
+    // A picture that is there stays the one the page shows; a file URL of it only loses its
+    // scheme.
+    if (!path.empty() && path.front() == u'/' && fileExists(text::toUtf8(path))) {
+        if (qpm::IsFileUrl(qpm::DecodeCharacterReferences(value)))
+            replaceAll(result, value, qpm::EncodeAttribute(path));
         return result;
     }
     // Pages written elsewhere point into folders this machine lacks (drive paths among them);
     // the picture may still lie beside the project file. Without a project file there is no
     // such folder, and the working folder is no substitute for it.
-    if (value.empty() || projectFolder.empty()) return result;
-    const std::size_t cut = value.find_last_of(u"/\\:");
-    const std::u16string baseName = cut == std::u16string::npos ? value : value.substr(cut + 1);
+    if (path.empty() || projectFolder.empty()) return result;
+    const std::size_t cut = path.find_last_of(u"/\\:");
+    const std::u16string baseName = cut == std::u16string::npos ? path : path.substr(cut + 1);
     if (baseName.empty()) return result;
     const std::u16string candidate = text::toUtf16(projectFolder) + baseName;
-    if (!fileExists(text::toUtf8(candidate))) return result;
-    replaceAll(result, value, candidate);
+    if (candidate == path || !fileExists(text::toUtf8(candidate))) return result;
+    replaceAll(result, value, qpm::EncodeAttribute(candidate));
     return result;
 }
 

@@ -42,9 +42,11 @@ std::optional<std::int32_t> NumberOfLine(std::u16string_view line);
 /// lines with LF where the file's pages are single lines, so all of them go, not CR LF alone.
 std::u16string RemoveLineBreaks(std::u16string_view text);
 
-/// One picture tag with its SRC value pointed at a file that exists: an absolute file URL becomes
-/// the plain path, a picture missing where it points but present beside the project file is taken
-/// from there; anything else comes back unchanged. projectFolder is the folder of the project
+/// One picture tag with its SRC value pointed at a file that exists, the value read as the
+/// compiler reads it (character references decoded, a file URL as the path it names): a picture
+/// that exists stays where it is (a file URL of it becomes the plain path), a picture missing
+/// where it points but present beside the project file is taken from there; anything else
+/// comes back unchanged. projectFolder is the folder of the project
 /// file (UTF-8), empty when the project has no file yet.
 std::u16string FixImageTag(std::u16string_view piece, const std::string& projectFolder);
 

@@ -57,6 +57,19 @@ std::u16string DecodeTextStreamJoined(const std::vector<std::uint8_t>& bytes);
 /// The value of the first SRC="..." attribute of a piece of HTML; empty when there is none.
 std::u16string SrcValue(std::u16string_view tag);
 
+/// An attribute value as the markup writes it, read back: the character references ("&amp;",
+/// "&#38;" ...) become the characters they stand for.
+std::u16string DecodeCharacterReferences(std::u16string_view value);
+/// A path as an attribute value holds it: "&", "\"", "<" and ">" as references.
+std::u16string EncodeAttribute(std::u16string_view path);
+/// Whether a (decoded) SRC value is a file URL.
+bool IsFileUrl(std::u16string_view value);
+/// The path a file URL names, its %XX escapes read as UTF-8 bytes.
+std::u16string FileUrlPath(std::u16string_view url);
+/// The path a SRC value refers to, as the compiler reads it: the value decoded, and a file URL
+/// as the path it names.
+std::u16string ReferencedPath(std::u16string_view value);
+
 /// Reader of one QPM file. It reads the five root streams once, at creation, and keeps the file
 /// open, read-only and shared, for the pages and pictures it reads later: one descriptor per
 /// reader, closed with it. Before every read it looks the path up again; when the name now leads

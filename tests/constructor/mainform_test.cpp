@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLayout>
@@ -182,11 +183,18 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* dialog = QApplication::activeModalWidget();
             if (!dialog || dialog->property("answered").toBool()) return;
+            // The progress of file work that runs long on a busy machine asks nothing.
+            if (qobject_cast<QProgressDialog*>(dialog) &&
+                dialog->objectName() != QLatin1String("PageWaitDialog"))
+                return;
             dialog->setProperty("answered", true);
             ++seen_;
             if (handlers_.empty()) {
+                const auto* box = qobject_cast<QMessageBox*>(dialog);
                 ADD_FAILURE() << "an unexpected dialog: " << dialog->metaObject()->className()
-                              << " " << dialog->windowTitle().toStdString();
+                              << " " << dialog->windowTitle().toStdString() << ": "
+                              << (box ? box->text().toStdString()
+                                      : dialog->objectName().toStdString());
                 QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
                 return;
             }
@@ -977,6 +985,251 @@ TEST_F(ConstructorMainFormTest, ActionsAskedForWhileThePageIsPendingRunInOrder) 
     EXPECT_EQ(PagesOf(w->Project(), u"c"), u"");
     EXPECT_EQ(w->Project().SelectedWord(), 0);
     EXPECT_TRUE(w->HTMLEdit1->DocumentHTML().contains("first"));
+}
+
+// --- A large page keeps every letter, however long it takes ----------------------------------
+
+/// A page of about bytes bytes as authors make them: a heading, a table of four-column rows and
+/// a closing paragraph.
+QString LargeTablePage(int bytes) {
+    QString html =
+        QStringLiteral("<html><head><title></title></head><body><h2>hablar</h2><table border=1>");
+    for (int row = 0; html.size() < bytes; ++row)
+        html += QStringLiteral(
+                    "<tr><td>yo %1</td><td>habl\u00e9 %1</td><td>t\u00fa %1</td>"
+                    "<td>hablaste %1</td></tr>")
+                    .arg(row);
+    return html + QStringLiteral("</table><p>Fin.</p></body></html>");
+}
+
+QVariant RunPageScript(THTMLEdit* editor, const QString& script) {
+    QVariant result;
+    QEventLoop loop;
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    editor->DHTML->page()->runJavaScript(script, THTMLEdit::kScriptWorld,
+                                         [&](const QVariant& value) {
+                                             result = value;
+                                             loop.quit();
+                                         });
+    loop.exec();
+    return result;
+}
+
+/// A window on a project whose one word's page is a large table, the author's letters typed
+/// into one of its cells (clicked into), and the page then kept busy for busyMs, as a page of
+/// megabytes is after a burst of keys.
+struct LargePageWindow {
+    LargePageWindow(const std::filesystem::path& program, const std::filesystem::path& file,
+                    const QString& letters, int busyMs)
+        : w(program) {
+        TProject project;
+        project.NewProject(true, file.string());
+        project.AddWord(u"hablar");
+        project.AppendPage(0, u"0:" + LargeTablePage(1024 * 1024).toStdU16String());
+        SaveProject(project);
+        w->OpenProject(QString::fromStdString(file.string()));
+        w->PageControl1->setCurrentWidget(w->TabEditor);
+        editor = qobject_cast<THTMLEdit*>(w->HTMLEdit1);
+        EXPECT_NE(editor, nullptr);
+        if (!editor->DocumentReady()) {
+            // A megabyte takes its time on a busy machine.
+            QSignalSpy complete(editor, &THTMLEdit::DocumentComplete);
+            EXPECT_TRUE(complete.wait(120000));
+        }
+        QWidget* target = TypingTarget(editor);
+        const QVariantList cell =
+            RunPageScript(editor,
+                          QStringLiteral("(() => { const r = document.querySelectorAll('td')[5]"
+                                         ".getBoundingClientRect();"
+                                         " return [r.left + 4, r.top + r.height / 2]; })()"))
+                .toList();
+        EXPECT_EQ(cell.size(), 2);
+        if (cell.size() != 2) return;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(cell[0].toInt(), cell[1].toInt()));
+        QTest::keyClicks(target, letters);
+        // The editor marks the project modified once the page has taken a key, before any
+        // read and without the focus leaving it.
+        QElapsedTimer waited;
+        waited.start();
+        while (w->StatusPanel0->text() != QLatin1String("Modified") && waited.elapsed() < 60000)
+            QTest::qWait(20);
+        EXPECT_EQ(w->StatusPanel0->text(), "Modified") << "typing alone marks the project";
+        editor->DHTML->page()->runJavaScript(
+            QStringLiteral("{ const end = Date.now() + %1; while (Date.now() < end) {} }")
+                .arg(busyMs),
+            THTMLEdit::kScriptWorld);
+    }
+
+    /// Waits (longer than any read might have given up after) for the window's work to end.
+    void Settle() const {
+        if (!w->Busy()) return;
+        QSignalSpy settled(w.window.get(), &TMainForm::Settled);
+        EXPECT_TRUE(settled.wait(120000)) << "the window's work never ran";
+    }
+
+    MainWindow w;
+    THTMLEdit* editor = nullptr;
+};
+
+/// The progress window that shows while the page editor has not answered: left waiting, or
+/// cancelled.
+void ExpectPageWait(DialogAnswers& answers, bool cancel) {
+    answers.Then([cancel](QWidget* dialog) {
+        auto* wait = qobject_cast<QProgressDialog*>(dialog);
+        ASSERT_NE(wait, nullptr) << dialog->metaObject()->className();
+        EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                 : Qt::ArrowCursor,
+                  Qt::BusyCursor);
+        if (!cancel) return;
+        auto* button = wait->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr) << "the progress window has a Cancel button";
+        QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+    });
+}
+
+TEST_F(ConstructorMainFormTest,
+       LettersTypedIntoALargeTableReachSaveAndExitHoweverLongThePageTakes) {
+    const std::filesystem::path file = scratch_ / "large.txt";
+    const QString letters = QStringLiteral("zqxjkv");
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&, DialogAnswers&)> act;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"save", [](MainWindow& w, DialogAnswers&) { w->FileSave->trigger(); }, false},
+        {"exit",
+         [](MainWindow& w, DialogAnswers& answers) {
+             answers.Answer(QMessageBox::Save);
+             w->FileExit1->trigger();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        // Longer than a read was ever given before it went on with an older copy.
+        LargePageWindow large(program_, file, letters, 17000);
+        {
+            DialogAnswers answers;
+            ExpectPageWait(answers, false);
+            c.act(large.w, answers);
+            large.Settle();
+        }
+        EXPECT_EQ(large.w->isVisible(), !c.closes) << c.name;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.name << ": the cursor is back";
+        const std::u16string saved = SavedPages(file, u"hablar");
+        EXPECT_NE(saved.find(letters.toStdU16String()), std::u16string::npos)
+            << c.name << ": every letter reaches the file";
+    }
+}
+
+TEST_F(ConstructorMainFormTest, CancelWhileALargePageIsBusyKeepsTheWindowAndTheText) {
+    const std::filesystem::path file = scratch_ / "large.txt";
+    const QString letters = QStringLiteral("zqxjkv");
+    LargePageWindow large(program_, file, letters, 6000);
+    const std::string before = test::readFile(file);
+    {
+        DialogAnswers answers;
+        ExpectPageWait(answers, true);
+        large.w->FileExit1->trigger();
+        large.Settle();
+    }
+    EXPECT_TRUE(large.w->isVisible()) << "cancelled, the window stays";
+    EXPECT_EQ(large.w->PageWaitDialog(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(test::readFile(file), before) << "nothing was saved";
+    EXPECT_EQ(large.w->StatusPanel0->text(), "Modified");
+    // The text stays in the editor, and the next save takes it.
+    QElapsedTimer waited;
+    waited.start();
+    bool holds = false;
+    while (!holds && waited.elapsed() < 120000) {
+        bool answered = false;
+        large.editor->FlushDocument([&] { answered = true; });
+        while (!answered) QTest::qWait(20);
+        holds = large.editor->DocumentHTML().contains(letters);
+    }
+    EXPECT_TRUE(holds) << "the letters are still in the page";
+    {
+        DialogAnswers answers;
+        large.w->FileSave->trigger();
+        large.Settle();
+    }
+    EXPECT_NE(SavedPages(file, u"hablar").find(letters.toStdU16String()), std::u16string::npos);
+}
+
+// --- Replacing a page is never done behind the author's back ---------------------------------
+
+/// The markup of a web editor once the page has answered a read.
+QString ReadPage(THTMLEdit* editor) {
+    bool answered = false;
+    editor->FlushDocument([&] { answered = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answered && waited.elapsed() < 60000) QTest::qWait(10);
+    EXPECT_TRUE(answered);
+    return editor->DocumentHTML();
+}
+
+TEST_F(ConstructorMainFormTest, ClearAndLoadAskBeforeTheyReplaceAPageThatHoldsAnything) {
+    const std::filesystem::path loaded =
+        scratch_.write("loaded.html", "<html><body><p>from the file</p></body></html>");
+    struct Case {
+        const char* name;
+        bool load;
+        QMessageBox::StandardButton answer;
+    };
+    const Case cases[] = {
+        {"clear, kept", false, QMessageBox::No},
+        {"clear, replaced", false, QMessageBox::Yes},
+        {"load, kept", true, QMessageBox::No},
+        {"load, replaced", true, QMessageBox::Yes},
+    };
+    for (const Case& c : cases) {
+        MainWindow w(program_);
+        w->New1->trigger();
+        w.Settle();
+        w.AddWord("go");
+        w.ChooseWord(0);
+        auto* editor = qobject_cast<THTMLEdit*>(w->HTMLEdit1);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(TypingTarget(editor), QStringLiteral("keepme"));
+        ASSERT_TRUE(ReadPage(editor).contains("keepme")) << c.name;
+        QString question;
+        {
+            DialogAnswers answers;
+            if (c.load) answers.PickFile(QString::fromStdString(loaded.string()));
+            answers.Answer(c.answer, &question);
+            (c.load ? editor->ToolButton2 : editor->ToolButton1)->trigger();
+            QElapsedTimer waited;
+            waited.start();
+            while (answers.Seen() < (c.load ? 2 : 1) && waited.elapsed() < 60000) QTest::qWait(10);
+            w.Settle();
+            QTest::qWait(50);
+        }
+        EXPECT_TRUE(question.contains("Undo")) << c.name << ": " << question.toStdString();
+        const bool replaced = c.answer == QMessageBox::Yes;
+        if (replaced) {
+            QSignalSpy complete(editor, &THTMLEdit::DocumentComplete);
+            if (!editor->DocumentReady()) EXPECT_TRUE(complete.wait(20000)) << c.name;
+        }
+        const QString page = ReadPage(editor);
+        EXPECT_EQ(page.contains("keepme"), !replaced) << c.name;
+        EXPECT_EQ(page.contains("from the file"), c.load && replaced) << c.name;
+    }
+    // A page that shows nothing goes without a question.
+    MainWindow w(program_);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("go");
+    w.ChooseWord(0);
+    auto* editor = qobject_cast<THTMLEdit*>(w->HTMLEdit1);
+    ASSERT_NE(editor, nullptr);
+    TypingTarget(editor);
+    DialogAnswers none;
+    QSignalSpy complete(editor, &THTMLEdit::DocumentComplete);
+    editor->ToolButton1->trigger();
+    EXPECT_TRUE(complete.wait(20000)) << "the page was cleared";
+    EXPECT_EQ(none.Seen(), 0);
 }
 
 // --- Unsaved changes are never dropped without a question ------------------------------------

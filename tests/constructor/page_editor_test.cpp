@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QHostAddress>
@@ -640,6 +641,75 @@ QWidget* KeyTarget(THTMLEdit* editor) {
     return editor->DHTML->focusProxy();
 }
 
+// The author goes on typing in the first cell of a table just inserted.
+TEST(PageEditor, AfterATableIsInsertedTheCaretIsInItsFirstCell) {
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, QStringLiteral("<html><head></head><body><p id=t>before</p></body></html>"));
+    PlaceCaret(editor, QStringLiteral("#t"), 6);
+    TableParameters parameters;
+    parameters.Rows = 2;
+    parameters.Columns = 3;
+    parameters.CellAttrs = QStringLiteral(" noWrap");
+    editor->InsertTable(parameters);
+    ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("<table")));
+    QTest::keyClicks(KeyTarget(editor), QStringLiteral("q"));
+    ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("q")));
+    EXPECT_EQ(RunScript(editor, QStringLiteral("Array.from(document.querySelectorAll('td'))"
+                                               ".map((c) => c.textContent).join('|')"))
+                  .toString(),
+              QStringLiteral("q|||||"));
+}
+
+// While a large table is edited it keeps the column widths it was shown with, so a keystroke
+// does not lay the whole table out again; small tables follow their content as the page does.
+// None of it reaches the markup.
+TEST(PageEditor, ALargeTableKeepsItsColumnsWhileEditedAndTheMarkupKnowsNothingOfIt) {
+    QString rows;
+    for (int row = 0; row < 150; ++row)
+        rows += QStringLiteral("<tr><td>yo %1</td><td>hablo %1</td></tr>").arg(row);
+    const QString page = QStringLiteral(
+                             "<html><head></head><body><table id=small border=\"1\"><tr><td "
+                             "id=s>a</td></tr></table><table id=large border=\"1\">%1</table>"
+                             "</body></html>")
+                             .arg(rows);
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor, page);
+    const auto layout = [&](const char* id) {
+        return RunScript(editor, QStringLiteral("getComputedStyle(document.getElementById('%1'))"
+                                                ".tableLayout")
+                                     .arg(QLatin1String(id)))
+            .toString();
+    };
+    const auto firstColumn = [&] {
+        return RunScript(editor, QStringLiteral("Math.round(document.getElementById('large')"
+                                                ".rows[0].cells[0].getBoundingClientRect()"
+                                                ".width)"))
+            .toInt();
+    };
+    EXPECT_EQ(layout("large"), QStringLiteral("fixed"));
+    EXPECT_EQ(layout("small"), QStringLiteral("auto"));
+    const int width = firstColumn();
+    // Typed wider than its column, the text wraps in its cell.
+    PlaceCaret(editor, QStringLiteral("#large td"), 0);
+    QTest::keyClicks(KeyTarget(editor), QStringLiteral("wwwwwwwwwwwwwwwwwwww "));
+    ASSERT_TRUE(WaitForMarkup(editor, QStringLiteral("wwwwwwwwwwwwwwwwwwww")));
+    EXPECT_EQ(firstColumn(), width);
+    const QString markup = Flush(editor);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<table id=\"large\" border=\"1\"><tbody><tr><td>")))
+        << markup.left(400).toStdString();
+    EXPECT_FALSE(markup.contains(QStringLiteral("fixed")));
+    EXPECT_FALSE(markup.contains(QStringLiteral("width")));
+
+    // A row inserted through the editor lays the table out from its content again, then keeps
+    // it.
+    editor->Execute(QStringLiteral("insertRow"));
+    ASSERT_TRUE(WaitForMarkup(editor, [](const QString& m) { return m.count("<tr>") == 152; }));
+    EXPECT_EQ(layout("large"), QStringLiteral("fixed"));
+    EXPECT_GT(firstColumn(), width) << "the wider text widened its column";
+}
+
 // Every command joins the editor's history in turn with typing: Ctrl+Z takes the command back
 // and then the typing, Ctrl+Y brings both back in order.
 TEST(PageEditor, UndoAndRedoCoverEveryCommandInTurnWithTyping) {
@@ -815,7 +885,7 @@ TEST(PageEditor, ALoadedPageIsSeenAgainWhereverItLoaded) {
 }
 
 // Reads are answered in order and never after the editor is gone; a page that does not answer
-// holds a read back only so long.
+// holds a read back.
 TEST(PageEditor, FlushAnswersInOrderAndNeverAfterTheEditorIsGone) {
     auto w = std::make_unique<EditorWindow>();
     THTMLEdit* editor = w->html();
@@ -841,19 +911,13 @@ TEST(PageEditor, FlushAnswersInOrderAndNeverAfterTheEditorIsGone) {
     EXPECT_TRUE(answers[0].contains(QStringLiteral("<body>one</body>")));
     EXPECT_TRUE(answers[1].contains(QStringLiteral("<body>one</body>")));
 
-    // A page that never answers: the read goes on with the last markup known.
+    // A page that does not answer holds the read back: no older copy is handed on instead.
     RunScript(editor, QStringLiteral("parlanEditor.flush = () => {};"
                                      " document.body.textContent = 'two'"));
     bool late = false;
-    QEventLoop timeout;
-    editor->FlushDocument([&] {
-        late = true;
-        timeout.quit();
-    });
-    QTimer::singleShot(kWaitMs, &timeout, &QEventLoop::quit);
-    timeout.exec();
-    EXPECT_TRUE(late);
-    EXPECT_TRUE(editor->DocumentHTML().contains(QStringLiteral("<body>one</body>")));
+    editor->FlushDocument([&] { late = true; });
+    QTest::qWait(3 * THTMLEdit::kKeyWaitMs + 500);
+    EXPECT_FALSE(late);
 
     // The editor goes before the page answers: the read is never answered.
     int called = 0;
@@ -937,6 +1001,70 @@ TEST(PageEditor, ImagesKeepTheirAbsolutePathAndLinksTheirAddress) {
     EXPECT_EQ(RunScript(editor, QStringLiteral("document.querySelector('img').getAttribute('src')"))
                   .toString(),
               QString::fromStdString(picture.string()));
+}
+
+// Pictures are named by paths: a "#", "?" or "%" in a file name is part of it, never a
+// fragment, a query or an escape, whether the page came with the picture or it was inserted.
+TEST(PageEditor, PicturesWhoseNamesLookLikeAddressesShow) {
+    test::ScratchFolder folder("parlan-editor");
+    struct Case {
+        const char* name;
+        const char* file;
+        int width;
+    };
+    const Case cases[] = {
+        {"hash", "a#b.png", 5},
+        {"question mark", "what?.png", 6},
+        {"percent", "50%.png", 7},
+        {"percent and hex digits", "x%41.png", 9},
+        {"ampersand folder", "o&x/flag.png", 10},
+    };
+    // A picture that a wrongly decoded name would find instead of the right one.
+    QImage decoy(13, 2, QImage::Format_RGB32);
+    decoy.fill(Qt::red);
+    ASSERT_TRUE(decoy.save(QString::fromStdString((folder / "xA.png").string())));
+    std::filesystem::create_directories(folder / "o&x");
+    QString body;
+    for (const Case& c : cases) {
+        QImage image(c.width, 2, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString path = QString::fromStdString((folder / c.file).string());
+        ASSERT_TRUE(image.save(path, "PNG")) << c.name;
+        body += QStringLiteral("<img src=\"%1\">").arg(path.toHtmlEscaped());
+    }
+    EditorWindow w;
+    THTMLEdit* editor = w.html();
+    ShowPage(editor,
+             QStringLiteral("<html><head></head><body><p id=t>x</p>%1</body></html>").arg(body));
+    const auto widths = [&] {
+        return RunScript(editor,
+                         QStringLiteral("Array.from(document.images).map((i) => "
+                                        "Math.round(i.getBoundingClientRect().width)).join(',')"))
+            .toString();
+    };
+    QStringList expected;
+    for (const Case& c : cases) expected << QString::number(c.width);
+    // Each picture is shown at its own size once it has loaded.
+    QElapsedTimer waited;
+    waited.start();
+    while (widths() != expected.join(',') && waited.elapsed() < kWaitMs) QTest::qWait(50);
+    EXPECT_EQ(widths(), expected.join(','));
+
+    // The markup keeps the paths as they were written.
+    RunScript(editor, QStringLiteral("document.body.appendChild(document.createElement('hr'))"));
+    const QString markup = Flush(editor);
+    for (const Case& c : cases)
+        EXPECT_TRUE(
+            markup.contains(QString::fromStdString((folder / c.file).string()).toHtmlEscaped()))
+            << c.name << ": " << markup.toStdString();
+
+    // A picture inserted by the author shows the same way.
+    ShowPage(editor, QStringLiteral("<html><head></head><body><p id=t>x</p></body></html>"));
+    Select(editor, QStringLiteral("#t"));
+    editor->InsertImage(QString::fromStdString((folder / "a#b.png").string()));
+    waited.restart();
+    while (widths() != QLatin1String("5") && waited.elapsed() < kWaitMs) QTest::qWait(50);
+    EXPECT_EQ(widths(), QStringLiteral("5"));
 }
 
 TEST(PageEditor, LoadsAndSavesFilesAsTheyAre) {
@@ -1047,7 +1175,8 @@ TEST(PageEditor, TheBoxesFollowTheCaret) {
     EditorWindow w;
     THTMLEdit* editor = w.html();
     ShowPage(editor, QStringLiteral("<html><head></head><body><h2 id=h>head</h2><p id=p>text</p>"
-                                    "<pre id=m>code</pre></body></html>"));
+                                    "<pre id=m>code</pre><table><tr><td id=c>cell</td></tr>"
+                                    "</table></body></html>"));
     QWebEngineSettings* settings = editor->DHTML->page()->settings();
     const struct {
         const char* name;
@@ -1058,6 +1187,8 @@ TEST(PageEditor, TheBoxesFollowTheCaret) {
         {"heading", "#h", "Heading 2", settings->fontFamily(QWebEngineSettings::StandardFont)},
         {"paragraph", "#p", "Normal", settings->fontFamily(QWebEngineSettings::StandardFont)},
         {"formatted", "#m", "Formatted", settings->fontFamily(QWebEngineSettings::FixedFont)},
+        {"text right in a cell", "#c", "Normal",
+         settings->fontFamily(QWebEngineSettings::StandardFont)},
     };
     for (const auto& c : cases) {
         QSignalSpy updated(editor, &THTMLEdit::ToolbarUpdated);

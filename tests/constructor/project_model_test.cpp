@@ -229,6 +229,11 @@ protected:
     void SetUp() override {
         scratch_.write("project/beside.gif", "GIF89a");
         scratch_.write("pictures/there.gif", "GIF89a");
+        // A red flag beside the project, a blue one of the same name in a folder whose name
+        // the markup writes with a reference.
+        scratch_.write("project/flag.png", "red");
+        scratch_.write("pictures/o&x/flag.png", "blue");
+        scratch_.write("pictures/far away.gif", "GIF89a");
     }
 };
 
@@ -255,6 +260,19 @@ TEST_F(ImagePaths, FixImageTag) {
         {"no SRC", u"<img alt=\"x\">", u"<img alt=\"x\">"},
         {"no closing quote", u"<img src=\"beside.gif>", u"<img src=\"beside.gif>"},
         {"embed", u"<embed src=\"x/beside.gif\">", u"<embed src=\"" + project + u"beside.gif\">"},
+        {"a referenced ampersand names an existing picture",
+         u"<img src=\"" + pictures_ + u"/o&amp;x/flag.png\">",
+         u"<img src=\"" + pictures_ + u"/o&amp;x/flag.png\">"},
+        {"a numeric reference names it too", u"<img src=\"" + pictures_ + u"/o&#38;x/flag.png\">",
+         u"<img src=\"" + pictures_ + u"/o&#38;x/flag.png\">"},
+        {"an existing picture's file URL keeps the referenced name",
+         u"<img src=\"file://" + pictures_ + u"/o&amp;x/flag.png\">",
+         u"<img src=\"" + pictures_ + u"/o&amp;x/flag.png\">"},
+        {"an escaped file URL of an existing picture",
+         u"<img src=\"file://" + pictures_ + u"/far%20away.gif\">",
+         u"<img src=\"" + pictures_ + u"/far away.gif\">"},
+        {"missing behind a reference, found beside the project file",
+         u"<img src=\"/gone/a&amp;b/beside.gif\">", u"<img src=\"" + project + u"beside.gif\">"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text::toUtf8(FixImageTag(c.piece, folder_)), text::toUtf8(c.expected)) << c.name;
