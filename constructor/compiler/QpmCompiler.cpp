@@ -14,12 +14,14 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <numeric>
 #include <optional>
 #include <thread>
 #include <unordered_set>
 
+#include "constructor/project/ProjectFile.h"
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
@@ -970,6 +972,17 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
                            "\" cannot be compiled into itself.");
     // A pipe or a device as the source would stall the compilation for good.
     files::requireRegularFile(sourcePath);
+    // What does not begin as a project is refused from its first bytes, before the rest is read
+    // or anything written: compiled, it would give an empty QPM file for the last good one.
+    if (std::ifstream in(sourcePath, std::ios::binary); in) {
+        std::vector<std::uint8_t> start(kProjectProbeBytes);
+        in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+        start.resize(static_cast<std::size_t>(in.gcount()));
+        if (!IsProjectSourceStart(start, start.size() < kProjectProbeBytes))
+            throw CompileError("\"" + sourcePath +
+                               "\" is not a project source file: it holds no project information, "
+                               "tenses or words.");
+    }
     sourceBytes_ = fs::file_size(sourcePath, error);
     if (error) sourceBytes_ = 0;
     // The file of the last compilation stays until the new one is complete and read back; the

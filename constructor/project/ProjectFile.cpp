@@ -19,7 +19,9 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/regular_file.h"
 #include "platform/text/ascii.h"
+#include "platform/text/text_flaws.h"
 #include "platform/text/text_lines.h"
+#include "platform/text/utf.h"
 
 namespace parlan::constructor {
 
@@ -107,11 +109,34 @@ void setField(TProject& project, Key key, std::u16string value) {
     }
 }
 
+// Reads up to size bytes from the start of the file; fewer only at its end.
+std::size_t readUpTo(int fd, const std::string& fileName, std::uint8_t* into, std::size_t size) {
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t got = ::read(fd, into + have, size - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw files::FileError(fileName, "read", errno);
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    return have;
+}
+
+constexpr const char* kNotOpened = " It is not opened, so that nothing of it is lost.";
+
+std::string notProjectMessage(const std::string& fileName) {
+    return "\"" + fileName +
+           "\" is not a project source file: it holds no project information, tenses or words.";
+}
+
 // The lines of a project source file as text::decodeTextLines gives them (lines end at CR LF,
 // CR, LF or U+2028, a NUL ends the text, a last break adds no empty line). A UTF-16LE file,
 // which SaveProject writes, is split piece by piece as it is read: a large project runs to
 // hundreds of megabytes, and its bytes, its text and its lines side by side were three copies
 // of it. Files in other encodings are small ones written by hand and go the whole-file way.
+// Whether the file is a project at all is settled from its first bytes, before the rest is read:
+// a large file of anything else costs no more than a small one. Every byte read is checked on
+// the way, and a file that cannot be read whole is refused with the place it breaks.
 std::vector<std::u16string> readSourceLines(const std::string& fileName, FileProgress* progress) {
     const int fd = files::openRegularFile(fileName);
     struct Closer {
@@ -122,20 +147,39 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
     if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
     if (progress) progress->total = static_cast<std::uint64_t>(info.st_size);
 
+    std::size_t markBytes = 0;
+    text::TextEncoding encoding = text::TextEncoding::Utf8;
+    {
+        std::vector<std::uint8_t> probe(kProjectProbeBytes);
+        const std::size_t got = readUpTo(fd, fileName, probe.data(), probe.size());
+        probe.resize(got);
+        if (!IsProjectSourceStart(probe, got < kProjectProbeBytes))
+            throw NotProjectFileError(notProjectMessage(fileName));
+        encoding = text::encodingOfMark(probe, markBytes);
+        if (::lseek(fd, 0, SEEK_SET) != 0) throw files::FileError(fileName, "read", errno);
+    }
+    text::TextFlawFinder flaws(encoding, markBytes, ProjectLineStarts());
+    const auto checked = [&](const std::uint8_t* bytes, std::size_t size) {
+        if (const auto& flaw = flaws.Feed({bytes, size}))
+            throw UnreadableSourceError(UnreadableSourceMessage(fileName, *flaw) + kNotOpened);
+    };
+    const auto finished = [&] {
+        if (const auto& flaw = flaws.Finish())
+            throw UnreadableSourceError(UnreadableSourceMessage(fileName, *flaw) + kNotOpened);
+    };
+
     constexpr std::size_t kPieceUnits = std::size_t{1} << 21;
     std::vector<char16_t> piece(kPieceUnits);
-    std::size_t pendingByte = 0;  // an odd byte read, waiting for its other half
+    std::size_t pendingByte = 0;   // an odd byte read, waiting for its other half
+    std::size_t skip = markBytes;  // the mark is no text to check
     const auto readPiece = [&]() -> std::size_t {
-        auto* bytes = reinterpret_cast<char*>(piece.data());
+        auto* bytes = reinterpret_cast<std::uint8_t*>(piece.data());
         const std::size_t carried = pendingByte;
-        std::size_t have = carried;
-        while (have < kPieceUnits * 2) {
-            const ssize_t got = ::read(fd, bytes + have, kPieceUnits * 2 - have);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw files::FileError(fileName, "read", errno);
-            if (got == 0) break;
-            have += static_cast<std::size_t>(got);
-        }
+        const std::size_t have =
+            carried + readUpTo(fd, fileName, bytes + carried, kPieceUnits * 2 - carried);
+        const std::size_t from = std::max(carried, skip);
+        if (have > from) checked(bytes + from, have - from);
+        skip = 0;
         const std::size_t units = have / 2;
         pendingByte = have % 2;
         if (progress) {
@@ -147,31 +191,33 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
                 piece[k] = static_cast<char16_t>((piece[k] << 8) | (piece[k] >> 8));
         return units;
     };
-    std::size_t units = readPiece();
-    const bool utf16le = units >= 1 &&
-                         reinterpret_cast<const std::uint8_t*>(piece.data())[0] == 0xFF &&
-                         reinterpret_cast<const std::uint8_t*>(piece.data())[1] == 0xFE;
-    if (!utf16le) {
-        std::vector<std::uint8_t> bytes(
-            reinterpret_cast<const std::uint8_t*>(piece.data()),
-            reinterpret_cast<const std::uint8_t*>(piece.data()) + 2 * units + pendingByte);
-        piece = {};
-        std::uint8_t buffer[65536];
+    if (encoding != text::TextEncoding::Utf16LE) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t have = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw files::FileError(fileName, "read", errno);
+            if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+            const std::size_t got = readUpTo(fd, fileName, bytes.data() + have,
+                                             std::min<std::size_t>(bytes.size() - have, 1 << 20));
             if (got == 0) break;
-            bytes.insert(bytes.end(), buffer, buffer + got);
+            if (progress) {
+                if (progress->cancel) throw FileOperationCancelled();
+                progress->done += got;
+            }
+            have += got;
         }
+        bytes.resize(have);
+        if (have > markBytes) checked(bytes.data() + markBytes, have - markBytes);
+        finished();
         return text::decodeTextLines(bytes);
     }
 
+    std::size_t units = readPiece();
     std::vector<std::u16string> lines;
     std::u16string partial;  // the start of a line that goes on in the next piece
     bool afterCr = false;    // the last piece ended in CR: an LF that follows belongs to it
     std::size_t from = 1;    // past the byte-order mark
-    for (bool ended = false; !ended && units > 0; units = readPiece(), from = 0) {
+    bool ended = false;
+    for (; !ended && units > 0; units = readPiece(), from = 0) {
         if (afterCr && from < units && piece[from] == u'\n') ++from;
         afterCr = false;
         std::size_t start = from;
@@ -199,6 +245,11 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
         }
         partial.append(piece.data() + start, units - start);
     }
+    // The text ended at a NUL: what follows must be NULs only, or the file is more than its text.
+    if (ended)
+        while (readPiece() > 0) {
+        }
+    finished();
     if (!partial.empty()) lines.push_back(std::move(partial));
     return lines;
 }
@@ -338,6 +389,25 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
     finishReading(project);
 }
 
+std::vector<std::string> ProjectLineStarts() {
+    std::vector<std::string> starts{"#\r", "#\n", "#TENSES", "#WORDS"};
+    for (const KeyText& key : kKeys) starts.push_back(text::toUtf8(key.text));
+    return starts;
+}
+
+bool IsProjectSourceStart(std::span<const std::uint8_t> start, bool wholeFile) {
+    // A piece cut inside a character or a line still shows the starts of the lines before.
+    std::span<const std::uint8_t> bytes = start;
+    if (!wholeFile && bytes.size() >= 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE))
+        bytes = bytes.first(bytes.size() & ~std::size_t{1});
+    return IsProjectSource(text::decodeTextLines(bytes));
+}
+
+std::string UnreadableSourceMessage(const std::string& fileName, const text::TextFlaw& flaw) {
+    return "\"" + fileName + "\" cannot be read whole: line " + std::to_string(flaw.line) +
+           " (byte " + std::to_string(flaw.byte) + ") " + flaw.reason + ".";
+}
+
 bool IsProjectSource(const std::vector<std::u16string>& lines) {
     bool projectLine = false;
     for (const std::u16string& line : lines) {
@@ -356,10 +426,7 @@ void OpenProject(TProject& project, const std::string& fileName, FileProgress* p
     } release;
     // Read as a project, a picture or a program would become an empty project under its name,
     // which the next save would write over it.
-    if (!IsProjectSource(lines))
-        throw NotProjectFileError("\"" + fileName +
-                                  "\" is not a project source file: it holds no project "
-                                  "information, tenses or words.");
+    if (!IsProjectSource(lines)) throw NotProjectFileError(notProjectMessage(fileName));
     ReadProjectLines(project, std::move(lines), fileName);
 }
 

@@ -672,6 +672,23 @@ TEST(Compiler, FailuresBeforeTheWordsKeepTheLastFile) {
              ASSERT_EQ(::mkfifo(p.source().c_str(), 0600), 0);
          },
          "not a file stored on disk"},
+        {"a picture named as a source", [](const Project& p) { writeBytes(p.source(), kGif); },
+         "is not a project source file"},
+        {"UTF-16 then UTF-8",
+         [](const Project& p) {
+             std::vector<std::uint8_t> bytes =
+                 qpm::EncodeTextStream(concat({kHeader, {u"#TENSES", u"0:All", u"#WORDS"}}));
+             for (const char c : std::string_view("be\r\n0:<p>am</p>\r\n#\r\n")) bytes.push_back(c);
+             writeBytes(p.source(), bytes);
+         },
+         "line 12 (byte 499) holds 8-bit text inside UTF-16 text"},
+        {"UTF-8 then a NUL and more",
+         [](const Project& p) {
+             std::string text = "#NAME:x\r\n#TENSES\r\n0:All\r\n#WORDS\r\nbe\r\n#\r\n";
+             text += std::string("\0go\r\n0:<p>goes</p>\r\n#\r\n", 22);
+             writeBytes(p.source(), std::vector<std::uint8_t>(text.begin(), text.end()));
+         },
+         "line 7 (byte 40) holds a NUL character"},
     };
     for (const Case& c : cases) {
         const Project project({});
