@@ -41,6 +41,7 @@
 #include "gui/Application.h"
 #include "gui/Files.h"
 #include "platform/files/atomic_file.h"
+#include "platform/storage/element_name.h"
 
 namespace parlan::constructor {
 
@@ -241,6 +242,7 @@ void TMainForm::CreateFileGroup(QWidget* page) {
     EditSIL->setObjectName(QStringLiteral("EditSIL"));
     EditFamily->setObjectName(QStringLiteral("EditFamily"));
     EditCopyright->setObjectName(QStringLiteral("EditCopyright"));
+    EditCopyright->setPlaceholderText(WidestFieldText());
     editsummary->setObjectName(QStringLiteral("editsummary"));
     LinkSil = LinkLabel(tr("(SIL)"), QLatin1String(kLanguageCatalogue), GroupFile);
     LinkSilCode = LinkLabel(tr("(SIL-code)"), QLatin1String(kCatalogueCodes), GroupFile);
@@ -462,7 +464,11 @@ void TMainForm::ShowProject() {
     EditName->setText(QString::fromStdU16String(project_.name));
     EditSIL->setText(QString::fromStdU16String(project_.code));
     EditFamily->setText(QString::fromStdU16String(project_.family));
-    EditCopyright->setText(QString::fromStdU16String(project_.copyright));
+    // The placeholder is shown, never held: typing replaces it, and an empty field is the
+    // project's placeholder again.
+    EditCopyright->setText(project_.copyright == kCopyrightPlaceholder
+                               ? QString()
+                               : QString::fromStdU16String(project_.copyright));
     // Long texts show from their beginning.
     for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
         edit->setCursorPosition(0);
@@ -529,7 +535,8 @@ void TMainForm::TakeFields() {
     project_.name = EditName->text().toStdU16String();
     project_.code = EditSIL->text().toStdU16String();
     project_.family = EditFamily->text().toStdU16String();
-    project_.copyright = EditCopyright->text().toStdU16String();
+    project_.copyright = EditCopyright->text().isEmpty() ? std::u16string(kCopyrightPlaceholder)
+                                                         : EditCopyright->text().toStdU16String();
     project_.summary = FromWidget(editsummary->toPlainText());
 }
 
@@ -605,10 +612,12 @@ bool TMainForm::MaySaveChanges() {
     if (!HasProject()) return true;
     TakeFields();
     if (!project_.Modified()) return true;
-    QMessageBox box(
-        QMessageBox::Warning, windowTitle(),
-        tr("Save changes to %1?").arg(QDir::toNativeSeparators(FromLocalPath(project_.FileName()))),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    // An untitled project has no place on disk yet: it goes by its name alone.
+    const QString file = FromLocalPath(project_.FileName());
+    const QString named =
+        file == UntitledFileName() ? QFileInfo(file).fileName() : QDir::toNativeSeparators(file);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), tr("Save changes to %1?").arg(named),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("SaveChangesBox"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -730,12 +739,16 @@ void TMainForm::SaveProject(bool tell) {
     files::removeLeftoverTemporaries(project_.FileName());
     SetModified(false);
     UpdateEnabled();
-    if (!tell) return;
-    const QString message = tr("File saved.");
-    if (information_)
+    if (tell) Inform(tr("File saved."));
+}
+
+void TMainForm::Inform(const QString& message, QMessageBox::Icon icon) {
+    if (information_) {
         information_(message);
-    else
-        QMessageBox::information(this, windowTitle(), message);
+        return;
+    }
+    QMessageBox box(icon, windowTitle(), message, QMessageBox::Ok, this);
+    box.exec();
 }
 
 void TMainForm::CompileFiles(const QStringList& files) {
@@ -849,6 +862,8 @@ void TMainForm::ButtonNewTenseClick() {
     WithPages([this] {
         const std::int64_t before = ChosenTenseNumber();
         if (!project_.AddTense(EditTense->text().toStdU16String())) return;
+        // Cleared as the word field is, so a second Enter adds nothing twice.
+        EditTense->clear();
         ShowTenses();
         ShowProjectKind();
         SetModified(true);
@@ -893,10 +908,27 @@ void TMainForm::AddWordFromEdit() {
         throw std::runtime_error(tr("The word \"%1\" cannot be added: %2.")
                                      .arg(word, QString::fromStdString(problem))
                                      .toStdString());
-    if (project_.AddWord(word.toStdU16String()) < 0) return;
+    const std::u16string text = word.toStdU16String();
+    const std::vector<TWord>& words = project_.Words();
+    if (std::any_of(words.begin(), words.end(), [&](const TWord& w) { return w.word == text; }))
+        throw std::runtime_error(
+            tr("The word \"%1\" is already in the list.").arg(word).toStdString());
+    // Words that differ in letter case only are one word of the compiled file.
+    const auto other = std::find_if(words.begin(), words.end(), [&](const TWord& w) {
+        return storage::sameElementName(w.word, text);
+    });
+    const QString merged =
+        other == words.end() ? QString() : QString::fromStdU16String(other->word);
+    if (project_.AddWord(text) < 0) return;
     ShowWords();
     SetModified(true);
     EditWord->clear();
+    if (!merged.isEmpty())
+        Inform(tr("The word \"%1\" differs from \"%2\" only in letter case: the compiled file "
+                  "holds them as one word, the pages of the later one replacing those of the "
+                  "earlier one.")
+                   .arg(word, merged),
+               QMessageBox::Warning);
 }
 
 void TMainForm::ButtonDeletewordClick() {

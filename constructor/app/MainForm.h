@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -59,7 +60,8 @@ public:
     /// The compile and snippet windows, created after this one; both stay owned by the caller.
     void SetToolWindows(TCompileForm* compileForm, TXMLform* xmlForm);
 
-    /// How a message for the user's information ("File saved.") is shown; tests replace it.
+    /// How a message for the user's information ("File saved.", a warning on a word added) is
+    /// shown; tests replace it.
     using InformationHandler = std::function<void(const QString& message)>;
     void SetInformationHandler(InformationHandler handler);
 
@@ -233,6 +235,8 @@ private:
     QString* FileSlot(TPageEditor* editor);
     void ConnectFileButtons(TPageEditor* editor);
     void KeepFieldsReadable();
+    /// Shows a message through the information handler, else in a box with icon.
+    void Inform(const QString& message, QMessageBox::Icon icon = QMessageBox::Information);
 
     TProject project_;
     EditorFactory makeEditor_;

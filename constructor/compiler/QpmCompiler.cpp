@@ -489,7 +489,27 @@ TQpmCompiler::TQpmCompiler(LogFunction log, QpmOutputKind output)
 
 TQpmCompiler::~TQpmCompiler() = default;
 
+namespace {
+
+// Characters that show as nothing, or break a line, in the word lists that show a word.
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// Blanks of every width: a word typed with one before or after it looks like the word without,
+// and a user who types the word he sees is told it cannot be conjugated.
+bool isBlank(char16_t c) {
+    return c == u' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+}  // namespace
+
 std::string QpmWordProblem(std::u16string_view word) {
+    if (std::any_of(word.begin(), word.end(), isControl))
+        return "a word cannot contain control characters (such as a tab or a line break)";
+    if (!word.empty() && (isBlank(word.front()) || isBlank(word.back())))
+        return "a word cannot begin or end with a blank";
     if (std::string problem = storage::elementNameProblem(word); !problem.empty()) return problem;
     if (word.find(u'=') != std::u16string_view::npos) return "a word cannot contain =";
     return {};
@@ -551,7 +571,7 @@ std::pair<std::u16string, std::u16string> TQpmCompiler::CheckImageTag(std::u16st
         NoteOutsideProject(path);
         return {std::u16string(piece), path};
     }
-    Log(u"\tERROR: " + value);
+    Log(u"\tERROR: " + path);
     if (direct == PictureFile::NotPicture) Log(u"\tNot a picture file: " + path);
     const auto found = [&](const std::u16string& candidate) {
         Log(u"\tShould be: " + candidate);

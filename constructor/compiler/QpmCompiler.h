@@ -31,7 +31,8 @@ public:
 };
 
 /// Why a word cannot be a word of a QPM file, empty when it can: a word names its storage, and
-/// its pages are found through ".sizes" lines "word;tense=size", so it may hold no "=".
+/// its pages are found through ".sizes" lines "word;tense=size", so it may hold no "="; a word
+/// is found by what a user types, so it holds no control characters and no blank at either end.
 std::string QpmWordProblem(std::u16string_view word);
 
 /// The pictures the pages use: paths of existing picture files, one entry per file, sorted by

@@ -298,6 +298,21 @@ std::vector<PictureRow> pictureRows() {
          [](const fs::path&, bool on) {
              return std::u16string(on ? u"lexmon5qpm0.gif" : u"C:\\Pictures\\side.gif");
          }},
+        {"markup-escaped name beside the project",
+         [](const fs::path& f) {
+             writeBytes(f / "s&de.gif", kGif);
+             return std::u16string(u"C:\\Pictures\\s&amp;de.gif");
+         },
+         [corrected](const fs::path& f, bool on) {
+             // Both lines name the file the markup means, not its markup.
+             return concat(
+                 {{u"\tERROR: C:\\Pictures\\s&de.gif", u"\tShould be: " + u16(f / "s&de.gif")},
+                  corrected(on)});
+         },
+         true,
+         [](const fs::path&, bool on) {
+             return std::u16string(on ? u"lexmon5qpm0.gif" : u"C:\\Pictures\\s&amp;de.gif");
+         }},
         {"relative name beside the project",
          [](const fs::path&) { return std::u16string(u"side.gif"); },
          [corrected](const fs::path& f, bool on) {
@@ -630,6 +645,13 @@ TEST(Compiler, WordsTheFileCannotHoldStopWithTheWordNamedAndKeepTheLastFile) {
         {u"", "cannot be empty"},
         // The reader finds a page through "word;tense=size": the word ends at its first "=".
         {u"x=y", "cannot contain ="},
+        // A word is found by what a user types: the desktop shows "hablar" for "hablar ".
+        {u"hablar ", "cannot begin or end with a blank"},
+        {u" comer", "cannot begin or end with a blank"},
+        {u"  ", "cannot begin or end with a blank"},
+        {u"vivir\u3000", "cannot begin or end with a blank"},
+        {u"ha\tblar", "cannot contain control characters"},
+        {u"x\u0085", "cannot contain control characters"},
     };
     for (const auto& [word, reason] : rows) {
         const std::string label = "word \"" + text::toUtf8(word) + "\"";

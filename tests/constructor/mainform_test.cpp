@@ -316,7 +316,8 @@ TEST_F(ConstructorMainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     EXPECT_FALSE(w.TabShown(w->TabTenses));
     EXPECT_TRUE(w.TabShown(w->TabEditor));
     EXPECT_EQ(Texts(w->ListTense), QStringList{"#0# -- All tenses"});
-    EXPECT_EQ(w->EditCopyright->text(), "E.g. Copyright (c) YourCompany 2001-2004");
+    EXPECT_EQ(w->EditCopyright->text(), "");
+    EXPECT_EQ(w->EditCopyright->placeholderText(), "E.g. Copyright (c) YourCompany 2001-2004");
     EXPECT_EQ(w->windowTitle(), kCaption + "untitled.txt");
     EXPECT_EQ(w->HTMLEdit1->DocumentHTML().toStdU16String(), kNewPageTemplate);
 
@@ -1169,6 +1170,11 @@ TEST_F(ConstructorMainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
         {"exclamation", "wow!", "cannot contain"},
         {"equals", "x=y", "cannot contain ="},
         {"accented", QStringLiteral("\u00e9t\u00e9"), ""},
+        {"blank after", "hablar ", "cannot begin or end with a blank"},
+        {"blank before", " comer", "cannot begin or end with a blank"},
+        {"blanks only", "  ", "cannot begin or end with a blank"},
+        {"tab inside", "ha\tblar", "cannot contain control characters"},
+        {"blank inside", "hacer caso", ""},
     };
     for (const Case& c : cases) {
         MainWindow w(program_, MakePlainEditor);
@@ -1190,6 +1196,92 @@ TEST_F(ConstructorMainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
             EXPECT_EQ(w->EditWord->text(), c.word) << c.name << ": kept for correcting";
         }
     }
+}
+
+// A word already in the list is not added twice; one that differs from another in letter case
+// only is added, with a warning that the compiled file holds the two as one.
+TEST_F(ConstructorMainFormTest, NewWordSaysWhenTheWordIsThereAlreadyOrMergesWithAnother) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("hablar");
+    w.information.clear();
+    w->EditWord->setText("hablar");
+    QStringList shown =
+        RunFromEventLoop([&] { QTest::mouseClick(w->ButtonNewWord, Qt::LeftButton); });
+    w.Settle();
+    EXPECT_EQ(shown, QStringList{"The word \"hablar\" is already in the list."});
+    EXPECT_EQ(Texts(w->ListWord), QStringList{"hablar"});
+    EXPECT_EQ(w->EditWord->text(), "hablar");
+
+    w->EditWord->setText("Hablar");
+    shown = RunFromEventLoop([&] { QTest::mouseClick(w->ButtonNewWord, Qt::LeftButton); });
+    w.Settle();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(Texts(w->ListWord), (QStringList{"hablar", "Hablar"}));
+    ASSERT_EQ(w.information.size(), 1);
+    EXPECT_TRUE(w.information[0].contains("\"Hablar\" differs from \"hablar\" only in letter case"))
+        << w.information[0].toStdString();
+    EXPECT_TRUE(w.information[0].contains("the compiled file holds them as one word"))
+        << w.information[0].toStdString();
+}
+
+// The fields of the information page and the tense field, as an author types into them.
+TEST_F(ConstructorMainFormTest, CopyrightPlaceholderAndTenseFieldAsTheAuthorTypes) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New2->trigger();
+    w.Settle();
+    // The placeholder shows, and typing replaces it.
+    EXPECT_EQ(w->EditCopyright->text(), "");
+    EXPECT_EQ(w->EditCopyright->placeholderText(), "E.g. Copyright (c) YourCompany 2001-2004");
+    w->PageControl1->setCurrentWidget(w->TabInfo);
+    w->EditCopyright->setFocus();
+    QTest::keyClicks(w->EditCopyright, "(c) Ana");
+    EXPECT_EQ(w->EditCopyright->text(), "(c) Ana");
+    // Enter twice in the tense field adds the tense once.
+    w->PageControl1->setCurrentWidget(w->TabTenses);
+    w->EditTense->setFocus();
+    QTest::keyClicks(w->EditTense, "present");
+    QTest::keyClick(w->EditTense, Qt::Key_Return);
+    w.Settle();
+    EXPECT_EQ(w->EditTense->text(), "");
+    QTest::keyClick(w->EditTense, Qt::Key_Return);
+    w.Settle();
+    EXPECT_EQ(Texts(w->ListTense), QStringList{"#1# -- present"});
+
+    w->SaveProjectAs(path("c.txt"));
+    EXPECT_NE(test::readFile(scratch_ / "c.txt")
+                  .find(std::string("#\0C\0O\0P\0Y\0R\0I\0G\0H\0T\0:"
+                                    "\0(\0c\0)\0 \0A\0n\0a\0\r\0",
+                                    38)),
+              std::string::npos)
+        << "what was typed, nothing of the placeholder";
+    // An emptied field is the placeholder again: written as no copyright line at all.
+    w->EditCopyright->clear();
+    w->SaveProjectAs(path("d.txt"));
+    EXPECT_NE(test::readFile(scratch_ / "d.txt")
+                  .find(std::string("#\0C\0O\0P\0Y\0R\0I\0G\0H\0T\0:\0\r\0", 24)),
+              std::string::npos);
+    w->OpenProject(path("d.txt"));
+    EXPECT_EQ(w->EditCopyright->text(), "");
+    w->OpenProject(path("c.txt"));
+    EXPECT_EQ(w->EditCopyright->text(), "(c) Ana");
+}
+
+// An untitled project has no folder yet: the question names it by its file name alone.
+TEST_F(ConstructorMainFormTest, TheUntitledProjectIsAskedAboutByItsName) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("go");
+    QString question;
+    {
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Cancel, &question);
+        w->New1->trigger();
+        w.Settle();
+    }
+    EXPECT_EQ(question, "Save changes to untitled.txt?");
 }
 
 // --- Saving cleans up after a save that was killed --------------------------------------------
