@@ -2,6 +2,7 @@
 // and the file, compile and snippet commands, every change handed to the project model.
 #include "constructor/app/MainForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,6 +42,7 @@
 #include "gui/Application.h"
 #include "gui/Files.h"
 #include "platform/files/atomic_file.h"
+#include "platform/storage/compound_file.h"
 #include "platform/storage/element_name.h"
 
 namespace parlan::constructor {
@@ -422,6 +424,8 @@ void TMainForm::UpdateEnabled() {
 
 void TMainForm::NewProject(bool standard, bool clearEditors) {
     project_.NewProject(standard, LocalPath(UntitledFileName()));
+    diskFile_.clear();
+    diskStamp_.reset();
     pageFiles_.clear();
     descriptionFile_.clear();
     if (clearEditors) {
@@ -444,6 +448,8 @@ void TMainForm::NewProject(bool standard, bool clearEditors) {
 
 void TMainForm::CloseProject() {
     project_ = TProject();
+    diskFile_.clear();
+    diskStamp_.reset();
     pageFiles_.clear();
     descriptionFile_.clear();
     HTMLProject->Clear();
@@ -637,8 +643,7 @@ bool TMainForm::SaveAskingForName() {
         if (path.isEmpty()) return false;
         project_.SetFileName(LocalPath(path));
     }
-    SaveProject(false);
-    return true;
+    return SaveProject(false);
 }
 
 QString TMainForm::StartFolder() const {
@@ -661,6 +666,8 @@ void TMainForm::OpenProject(const QString& path) {
     // The file is read beside the window into a project of its own, taken over when read.
     TProject opened;
     const std::string file = LocalPath(path);
+    // Taken before the file is read: a change made meanwhile shows as a change later.
+    const std::optional<storage::FileStamp> stamp = storage::stampOf(file);
     std::exception_ptr shortFile;
     try {
         RunWithProgress(this, tr("Opening %1...").arg(path), [&](FileProgress& progress) {
@@ -676,6 +683,9 @@ void TMainForm::OpenProject(const QString& path) {
     project_ = std::move(opened);
     opened = TProject();
     ReleaseFreedMemory();  // the project replaced
+    diskFile_ = file;
+    diskStamp_ = stamp;
+    reloadAsked_.reset();
     ShowOpenedProject();
     if (shortFile) std::rethrow_exception(shortFile);
 }
@@ -709,7 +719,11 @@ void TMainForm::SaveProjectAs(const QString& path) {
     const std::string before = project_.FileName();
     project_.SetFileName(LocalPath(path));
     try {
-        SaveProject();
+        if (!SaveProject()) {
+            project_.SetFileName(before);
+            SetModified(project_.Modified());
+            return;
+        }
     } catch (...) {
         project_.SetFileName(before);
         SetModified(true);
@@ -718,16 +732,68 @@ void TMainForm::SaveProjectAs(const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
 }
 
-void TMainForm::SaveProject(bool tell) {
+bool TMainForm::MayOverwrite() {
+    if (diskFile_ != project_.FileName() || !diskStamp_) return true;
+    const std::optional<storage::FileStamp> now = storage::stampOf(diskFile_);
+    // A file gone from disk holds nothing to lose.
+    if (!now || *now == *diskStamp_) return true;
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("%1 changed on disk since this window opened or saved it. Overwrite it?")
+                        .arg(QDir::toNativeSeparators(FromLocalPath(diskFile_))),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("OverwriteBox"));
+    box.button(QMessageBox::Save)->setText(tr("Overwrite"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
+
+void TMainForm::RememberDiskState() {
+    diskFile_ = project_.FileName();
+    diskStamp_ = diskFile_.empty() ? std::nullopt : storage::stampOf(diskFile_);
+    reloadAsked_.reset();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Asked from the event loop: the question's own window changes the activation again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, &TMainForm::CheckDiskOnFocus);
+}
+
+void TMainForm::CheckDiskOnFocus() {
+    if (askingReload_ || Busy() || QApplication::activeModalWidget() || !HasProject() ||
+        !diskStamp_ || diskFile_ != project_.FileName())
+        return;
+    const std::optional<storage::FileStamp> now = storage::stampOf(diskFile_);
+    // Each change is asked about once: an author who keeps his own copy is not asked again at
+    // every return to the window (his next save asks before writing over it).
+    if (!now || *now == *diskStamp_ || (reloadAsked_ && *reloadAsked_ == *now)) return;
+    reloadAsked_ = now;
+    askingReload_ = true;
+    QMessageBox box(QMessageBox::Question, windowTitle(), tr("The file changed on disk. Reload?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ReloadBox"));
+    box.setDefaultButton(QMessageBox::Yes);
+    const bool reload = box.exec() == QMessageBox::Yes;
+    askingReload_ = false;
+    if (!reload) return;
+    const QString path = FromLocalPath(diskFile_);
+    WithPages([this, path] { OpenProject(path); });
+}
+
+bool TMainForm::SaveProject(bool tell) {
     TakePages();
     TakeFields();
+    // Another window or program may have written the file since: its work is not lost unasked.
+    if (!MayOverwrite()) return false;
     try {
         RunWithProgress(
             this, tr("Saving %1...").arg(QString::fromStdString(project_.FileName())),
             [this](FileProgress& progress) { constructor::SaveProject(project_, &progress); });
     } catch (const FileOperationCancelled&) {
         SetModified(project_.Modified());
-        return;
+        return false;
     } catch (...) {
         // The project stays marked modified: it is not on disk.
         SetModified(true);
@@ -737,9 +803,11 @@ void TMainForm::SaveProject(bool tell) {
     // this file can own one now that ours is done, and a live one of another program holds
     // the lock that keeps its temporary.
     files::removeLeftoverTemporaries(project_.FileName());
+    RememberDiskState();
     SetModified(false);
     UpdateEnabled();
     if (tell) Inform(tr("File saved."));
+    return true;
 }
 
 void TMainForm::Inform(const QString& message, QMessageBox::Icon icon) {

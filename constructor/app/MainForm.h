@@ -33,12 +33,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "constructor/app/FrameStart.h"
 #include "constructor/editor/PageEditor.h"
 #include "constructor/project/Project.h"
+#include "platform/storage/compound_file.h"
 
 namespace parlan::constructor {
 
@@ -80,7 +82,9 @@ public:
     /// Saves the project under path and makes path the project's file name.
     void SaveProjectAs(const QString& path);
     /// Saves the project under its file name, then tells the user it is saved when tell is set.
-    void SaveProject(bool tell = true);
+    /// A file changed on disk since this window opened or saved it is written over only when the
+    /// author says so; answers whether the project was saved.
+    bool SaveProject(bool tell = true);
     /// Runs work once both page editors hold what the author sees and the page and the
     /// description are taken into the project; work asked for meanwhile runs after it, in order.
     /// An error of work is shown by the application's default handler.
@@ -182,6 +186,8 @@ protected:
     /// Closing asks to save a modified project first, with the pages as the author sees them.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Coming back to the window offers to reload a file changed on disk meanwhile.
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateActions();
@@ -235,6 +241,12 @@ private:
     QString* FileSlot(TPageEditor* editor);
     void ConnectFileButtons(TPageEditor* editor);
     void KeepFieldsReadable();
+    /// Whether the save may write over the file: unchanged on disk since this window opened or
+    /// saved it, or the author says so.
+    bool MayOverwrite();
+    /// The file on disk is the project as this window last read or wrote it.
+    void RememberDiskState();
+    void CheckDiskOnFocus();
     /// Shows a message through the information handler, else in a box with icon.
     void Inform(const QString& message, QMessageBox::Icon icon = QMessageBox::Information);
 
@@ -260,6 +272,12 @@ private:
     std::map<std::pair<std::u16string, std::int32_t>, QString> pageFiles_;
     QString descriptionFile_;
     QString lastFolder_;
+    // The project's file as this window last read or wrote it, and the change on disk that the
+    // reload question was last asked about.
+    std::string diskFile_;
+    std::optional<storage::FileStamp> diskStamp_;
+    std::optional<storage::FileStamp> reloadAsked_;
+    bool askingReload_ = false;
 };
 
 }  // namespace parlan::constructor

@@ -1284,6 +1284,85 @@ TEST_F(ConstructorMainFormTest, TheUntitledProjectIsAskedAboutByItsName) {
     EXPECT_EQ(question, "Save changes to untitled.txt?");
 }
 
+// --- Two windows on one project --------------------------------------------------------------
+
+// What another window saved is never written over unasked, and coming back to a window whose
+// file changed offers to reload it.
+TEST_F(ConstructorMainFormTest, AFileChangedOnDiskIsNeitherOverwrittenNorLeftStaleUnasked) {
+    MainWindow a(program_, MakePlainEditor);
+    a->New1->trigger();
+    a.Settle();
+    a.AddWord("go");
+    a->SaveProjectAs(path("shared.txt"));
+    MainWindow b(program_, MakePlainEditor);
+    b->OpenProject(path("shared.txt"));
+    const auto saved = [this] { return test::readFile(scratch_ / "shared.txt"); };
+    const auto holds = [](const std::string& bytes, const std::string& ascii) {
+        std::string wide;
+        for (const char c : ascii) wide += {c, '\0'};
+        return bytes.find(wide) != std::string::npos;
+    };
+
+    // A changes the author and saves; B, opened before, changes the e-mail and saves.
+    a->EditAuthor->setText("Ann");
+    a->SaveProject(false);
+    b->EditEmail->setText("b@example.org");
+    {
+        QString question;
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Cancel, &question);
+        EXPECT_FALSE(b->SaveProject(false));
+        EXPECT_EQ(question, path("shared.txt") +
+                                " changed on disk since this window opened or saved it. "
+                                "Overwrite it?");
+    }
+    EXPECT_TRUE(holds(saved(), "Ann")) << "A's change stays";
+    EXPECT_FALSE(holds(saved(), "b@example.org"));
+    {
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Save);
+        EXPECT_TRUE(b->SaveProject(false));
+    }
+    EXPECT_TRUE(holds(saved(), "b@example.org")) << "written over when the author says so";
+    // B's own save is no change to ask about.
+    {
+        DialogAnswers none;
+        EXPECT_TRUE(b->SaveProject(false));
+        EXPECT_EQ(none.Seen(), 0);
+    }
+
+    // A saves again; B, coming back to the front, offers to reload, once per change.
+    a->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.window.get()));
+    a->EditAuthor->setText("Bob");
+    {
+        // B wrote the file since A saved it: A is asked as well.
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Save);
+        EXPECT_TRUE(a->SaveProject(false));
+    }
+    {
+        QString question;
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Yes, &question);
+        b->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(b.window.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Seen(), 1, 5000);
+        b.Settle();
+        QTRY_COMPARE_WITH_TIMEOUT(b->EditAuthor->text(), QStringLiteral("Bob"), 5000);
+        EXPECT_EQ(question, "The file changed on disk. Reload?");
+    }
+    {
+        DialogAnswers none;
+        a->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(a.window.get()));
+        b->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(b.window.get()));
+        QTest::qWait(50);
+        EXPECT_EQ(none.Seen(), 0) << "nothing changed since the reload";
+    }
+}
+
 // --- Saving cleans up after a save that was killed --------------------------------------------
 
 TEST_F(ConstructorMainFormTest, SaveRemovesTemporariesAKilledSaveLeft) {
