@@ -1041,9 +1041,9 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     }
     deflater_ = std::make_unique<Deflater>();
     deflaters_.clear();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned w = 0; w < std::min(cores, kMaxCompressThreads); ++w)
-        deflaters_.push_back(std::make_unique<Deflater>());
+    const unsigned threads =
+        compressThreads_ ? compressThreads_ : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned w = 0; w < threads; ++w) deflaters_.push_back(std::make_unique<Deflater>());
     WriteImages(pictures);
 
     std::vector<std::u16string> header;

@@ -873,6 +873,59 @@ TEST(Compiler, BothWritersGiveTheSameFile) {
     EXPECT_EQ(storage::test::listing(storage::CompoundFile::open(project.qpm())), streamedListing);
 }
 
+// Pages are compressed side by side: the file is byte for byte the same however many threads do
+// it, and every page stream is exactly one level-9 zlib stream of its text.
+TEST(Compiler, TheFileIsTheSameWhateverTheNumberOfThreads) {
+    Lines source = concat({kHeader, {u"#TENSES", u"0:A", u"1:B", u"#WORDS"}});
+    for (int w = 0; w < 300; ++w) {
+        source.push_back(u"w" + text::asciiToUtf16(std::to_string(w)));
+        // Pages of many sizes, over more than one batch of the compressors.
+        source.push_back(
+            u"0:" + page(std::u16string(static_cast<std::size_t>(w * 37 % 5000), u'a' + w % 26)));
+        source.push_back(u"1:" + page(u"p" + text::asciiToUtf16(std::to_string(w * w))));
+        source.push_back(u"#");
+    }
+    const Project project(source);
+    std::string first;
+    for (const unsigned threads : {1u, 2u, 3u, 7u}) {
+        Outcome run;
+        TQpmCompiler compiler([&run](std::u16string_view line) { run.log.emplace_back(line); });
+        compiler.SetCompressThreads(threads);
+        ASSERT_NO_THROW(compiler.CompileProject(project.source().string())) << threads;
+        const std::string bytes = test::readFile(project.qpm());
+        if (first.empty())
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first) << threads << " threads give another file";
+    }
+    const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+    for (const int w : {0, 1, 137, 299}) {
+        const std::u16string word = u"w" + text::asciiToUtf16(std::to_string(w));
+        for (const std::u16string_view tense : {u"0", u"1"}) {
+            const std::vector<std::uint8_t> raw = file.root().storage(word).readStream(tense);
+            ASSERT_GE(raw.size(), 2u);
+            EXPECT_EQ(raw[0], 0x78);
+            EXPECT_EQ(raw[1] >> 6, 3) << "level 9";
+            std::vector<std::uint8_t> text(1 << 20);
+            z_stream stream{};
+            ASSERT_EQ(inflateInit(&stream), Z_OK);
+            stream.next_in = const_cast<Bytef*>(raw.data());
+            stream.avail_in = static_cast<uInt>(raw.size());
+            stream.next_out = text.data();
+            stream.avail_out = static_cast<uInt>(text.size());
+            EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+            EXPECT_EQ(stream.avail_in, 0u) << "one stream, nothing after it";
+            text.resize(stream.total_out);
+            inflateEnd(&stream);
+            const std::u16string body =
+                tense == u"0"
+                    ? page(std::u16string(static_cast<std::size_t>(w * 37 % 5000), u'a' + w % 26))
+                    : page(u"p" + text::asciiToUtf16(std::to_string(w * w)));
+            EXPECT_EQ(qpm::DecodeTextStream(text), Lines{body});
+        }
+    }
+}
+
 TEST(Compiler, ASourceNamedLikeItsQpmFileIsRefused) {
     ScratchFolder folder;
     writeBytes(folder / "x.qpm", qpm::EncodeTextStream({u"#TENSES", u"#WORDS"}));
