@@ -127,6 +127,34 @@ BENCHMARK(BM_OpenProject)
     ->Args({20000, 20})
     ->Unit(benchmark::kMillisecond);
 
+// Saving a project whose one page is a single long line (the argument in megabytes of file):
+// peak_rss_mb over rss_before_mb is what saving costs beside the project in memory.
+void BM_SaveOneLongLine(benchmark::State& state) {
+    const std::string file = scratchFile();
+    TProject project;
+    project.NewProject(true, file);
+    project.SelectWord(project.AddWord(u"w"));
+    project.StoreCurrentPage(
+        std::u16string(static_cast<std::size_t>(state.range(0)) << 19, u'p'));  // 2 bytes a unit
+    long peakKb = 0;
+    long beforeKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        beforeKb = statusKb("VmRSS");
+        state.ResumeTiming();
+        parlan::constructor::SaveProject(project);
+        state.PauseTiming();
+        peakKb = std::max(peakKb, statusKb("VmHWM"));
+        state.ResumeTiming();
+    }
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+    state.counters["rss_before_mb"] = static_cast<double>(beforeKb) / 1024;
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_SaveOneLongLine)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // Refusing a large file that is no project: its first bytes (random, or zeros) decide, the rest
 // is never read. The file is sparse beyond its first megabyte, so making it costs no disk; the
 // argument is its size in megabytes. peak_rss_mb is the peak over rss_before_mb, as above.

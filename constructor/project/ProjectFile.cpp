@@ -314,31 +314,37 @@ void finishReading(TProject& project) {
     project.SetModified(false);
 }
 
-}  // namespace
-
-namespace {
-
-// Hands every line of the project's source file to emit, in the file's order.
+// Hands every line of the project's source file to emit, in the file's order, as the text before
+// and after its key (the key empty for lines without one). A page goes as it stands, uncopied,
+// unless its pictures need fixing: a single page may be hundreds of megabytes.
 template <typename Emit>
 void forEachSourceLine(const TProject& project, Emit&& emit) {
     const std::string folder = project.ProjectFolder();
-    emit(u"#AUTHOR:" + project.author);
-    emit(u"#EMAIL:" + project.email);
-    emit(u"#FAMILY:" + project.family);
-    emit(u"#SUMMARY:" + summaryLine(project.summary));
-    emit(u"#SIL:" + project.code);
-    emit(project.copyright == kCopyrightPlaceholder ? std::u16string(u"#COPYRIGHT:")
-                                                    : u"#COPYRIGHT:" + project.copyright);
-    emit(u"#NAME:" + project.name);
-    emit(u"#DESCRIPTION:" + FixImagePathsOneLine(project.description, folder));
-    emit(std::u16string(kTensesLine));
-    for (const TTense& tense : project.Tenses()) emit(IntToStr(tense.number) + u":" + tense.name);
-    emit(std::u16string(kWordsLine));
+    const auto asStored = [&](std::u16string_view html, auto&& use) {
+        if (!HasImageTag(html) &&
+            std::none_of(html.begin(), html.end(), [](char16_t c) { return text::isLineBreak(c); }))
+            use(html);
+        else
+            use(FixImagePathsOneLine(html, folder));
+    };
+    emit(u"#AUTHOR:", project.author);
+    emit(u"#EMAIL:", project.email);
+    emit(u"#FAMILY:", project.family);
+    emit(u"#SUMMARY:", summaryLine(project.summary));
+    emit(u"#SIL:", project.code);
+    emit(u"#COPYRIGHT:",
+         project.copyright == kCopyrightPlaceholder ? std::u16string_view() : project.copyright);
+    emit(u"#NAME:", project.name);
+    asStored(project.description, [&](std::u16string_view text) { emit(u"#DESCRIPTION:", text); });
+    emit(kTensesLine, {});
+    for (const TTense& tense : project.Tenses()) emit(IntToStr(tense.number) + u":", tense.name);
+    emit(kWordsLine, {});
     for (const TWord& word : project.Words()) {
-        emit(word.word);
+        emit({}, word.word);
         for (const std::u16string& page : word.pages)
-            if (NumberOfLine(page)) emit(FixImagePathsOneLine(page, folder));
-        emit(std::u16string(kWordEnd));
+            if (NumberOfLine(page))
+                asStored(page, [&](std::u16string_view text) { emit({}, text); });
+        emit(kWordEnd, {});
     }
 }
 
@@ -347,30 +353,39 @@ void forEachSourceLine(const TProject& project, Emit&& emit) {
 std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
     std::vector<std::u16string> lines;
     lines.reserve(10 + project.Tenses().size() + project.Words().size() * 4);
-    forEachSourceLine(project, [&lines](std::u16string line) { lines.push_back(std::move(line)); });
+    forEachSourceLine(project, [&lines](std::u16string_view key, std::u16string_view value) {
+        lines.emplace_back(key).append(value);
+    });
     return lines;
 }
 
 void SaveProject(TProject& project, FileProgress* progress) {
-    // A large project is hundreds of megabytes of text: it goes to the file line by line, as
-    // qpm::EncodeTextStream would encode it whole, without a second copy of it in memory.
+    // A large project is hundreds of megabytes of text: it goes to the file a megabyte at a
+    // time, as qpm::EncodeTextStream would encode it whole, without a second copy of it in
+    // memory, however long a single line is.
     files::AtomicFile file(project.FileName());
     std::vector<std::uint8_t> buffer{0xFF, 0xFE};
     constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+    buffer.reserve(kFlushBytes + 8);
     if (progress) progress->total = project.Words().size() + 1;
-    forEachSourceLine(project, [&](const std::u16string& line) {
-        if (progress && line == kWordEnd) ++progress->done;
-        for (const char16_t c : line) {
+    const auto flush = [&] {
+        // Given up here, the temporary goes and the file keeps what it held.
+        if (progress && progress->cancel) throw FileOperationCancelled();
+        file.write(buffer);
+        buffer.clear();
+    };
+    const auto put = [&](std::u16string_view text) {
+        for (const char16_t c : text) {
             buffer.push_back(static_cast<std::uint8_t>(c & 0xFF));
             buffer.push_back(static_cast<std::uint8_t>(c >> 8));
+            if (buffer.size() >= kFlushBytes) flush();
         }
-        buffer.insert(buffer.end(), {0x0D, 0x00, 0x0A, 0x00});
-        if (buffer.size() >= kFlushBytes) {
-            // Given up here, the temporary goes and the file keeps what it held.
-            if (progress && progress->cancel) throw FileOperationCancelled();
-            file.write(buffer);
-            buffer.clear();
-        }
+    };
+    forEachSourceLine(project, [&](std::u16string_view key, std::u16string_view value) {
+        if (progress && value.empty() && key == kWordEnd) ++progress->done;
+        put(key);
+        put(value);
+        put(u"\r\n");
     });
     if (progress && progress->cancel) throw FileOperationCancelled();
     file.write(buffer);
