@@ -1033,7 +1033,13 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     indexBytes_ = 0;
     TPictureList pictures;
     std::optional<TSourceLines> lines;
-    CheckPictures(sourcePath, lines, pictures);
+    try {
+        // The first reading looks at every byte: a source that cannot be read whole stops here,
+        // before anything is written.
+        CheckPictures(sourcePath, lines, pictures);
+    } catch (const UnreadableSourceError& unreadable) {
+        throw CompileError(unreadable.what());
+    }
     if (outputKind_ == QpmOutputKind::Streaming) {
         output_ = std::make_unique<StreamingOutput>(qpmFileName_);
     } else {

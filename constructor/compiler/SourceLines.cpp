@@ -112,7 +112,7 @@ std::runtime_error TSourceLines::LineTooLong(std::size_t index) const {
 void TSourceLines::Check(const std::uint8_t* bytes, std::size_t size) {
     if (!flaws_) return;
     if (const auto& flaw = flaws_->Feed({bytes, size}))
-        throw std::runtime_error(UnreadableSourceMessage(path_, *flaw));
+        throw UnreadableSourceError(UnreadableSourceMessage(path_, *flaw));
 }
 
 bool TSourceLines::ReadPiece() {
@@ -149,7 +149,7 @@ bool TSourceLines::ReadPiece() {
             ended_ = true;
             if (flaws_) {
                 if (const auto& flaw = flaws_->Finish())
-                    throw std::runtime_error(UnreadableSourceMessage(path_, *flaw));
+                    throw UnreadableSourceError(UnreadableSourceMessage(path_, *flaw));
                 flaws_.reset();
                 whole_ = true;
             }

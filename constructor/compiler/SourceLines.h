@@ -25,7 +25,8 @@ class TSourceLines {
 public:
     /// Opens the file; std::runtime_error naming it when it cannot be read. A line longer than
     /// any stream of a QPM file may be stops the reading with std::runtime_error naming it, and
-    /// so does a file that cannot be read whole (text::TextFlawFinder), where it breaks.
+    /// a file that cannot be read whole (text::TextFlawFinder) with UnreadableSourceError, where it
+    /// breaks.
     explicit TSourceLines(std::string path, std::size_t pieceBytes = kPieceBytes);
 
     /// Takes the next line into line; false when none is left.

@@ -718,6 +718,14 @@ TEST(Compiler, FailuresBeforeTheWordsKeepTheLastFile) {
         c.spoil(project);
         const Outcome run = project.Compile();
         EXPECT_NE(run.error.find(c.reason), std::string::npos) << c.name << ": " << run.error;
+        if (std::string_view(c.name) != "source gone" &&
+            std::string_view(c.name) != "source is a pipe") {
+            // What the author is to correct in the source is a compile error, as the batch and
+            // its callers tell those apart from failures of the machine.
+            TQpmCompiler compiler([](std::u16string_view) {});
+            EXPECT_THROW(compiler.CompileProject(project.source().string()), CompileError)
+                << c.name;
+        }
         EXPECT_EQ(test::readFile(project.qpm()), older) << c.name;
         const std::vector<std::string> names = test::entryNames(project.folder().path());
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
