@@ -127,6 +127,72 @@ BENCHMARK(BM_OpenProject)
     ->Args({20000, 20})
     ->Unit(benchmark::kMillisecond);
 
+// Saving a project whose one page is a single long line (the argument in megabytes of file):
+// peak_rss_mb over rss_before_mb is what saving costs beside the project in memory.
+void BM_SaveOneLongLine(benchmark::State& state) {
+    const std::string file = scratchFile();
+    TProject project;
+    project.NewProject(true, file);
+    project.SelectWord(project.AddWord(u"w"));
+    project.StoreCurrentPage(
+        std::u16string(static_cast<std::size_t>(state.range(0)) << 19, u'p'));  // 2 bytes a unit
+    long peakKb = 0;
+    long beforeKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        beforeKb = statusKb("VmRSS");
+        state.ResumeTiming();
+        parlan::constructor::SaveProject(project);
+        state.PauseTiming();
+        peakKb = std::max(peakKb, statusKb("VmHWM"));
+        state.ResumeTiming();
+    }
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+    state.counters["rss_before_mb"] = static_cast<double>(beforeKb) / 1024;
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_SaveOneLongLine)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Refusing a large file that is no project: its first bytes (random, or zeros) decide, the rest
+// is never read. The file is sparse beyond its first megabyte, so making it costs no disk; the
+// argument is its size in megabytes. peak_rss_mb is the peak over rss_before_mb, as above.
+void BM_RefuseNonProject(benchmark::State& state) {
+    const std::string file = scratchFile();
+    const bool zeros = state.range(1) != 0;
+    {
+        std::ofstream out(file, std::ios::binary);
+        std::mt19937 random(3);
+        std::string start(1 << 20, '\0');
+        if (!zeros)
+            for (char& c : start) c = static_cast<char>(random());
+        out.write(start.data(), static_cast<std::streamsize>(start.size()));
+    }
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(state.range(0)) << 20);
+    long peakKb = 0;
+    long beforeKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        beforeKb = statusKb("VmRSS");
+        state.ResumeTiming();
+        TProject project;
+        try {
+            parlan::constructor::OpenProject(project, file);
+            state.SkipWithError("a file that is no project was opened");
+        } catch (const parlan::constructor::NotProjectFileError&) {
+        }
+        state.PauseTiming();
+        peakKb = std::max(peakKb, statusKb("VmHWM"));
+        state.ResumeTiming();
+    }
+    state.counters["rss_before_mb"] = static_cast<double>(beforeKb) / 1024;
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_RefuseNonProject)->Args({600, 0})->Args({3072, 1})->Unit(benchmark::kMillisecond);
+
 // A file whose words come in reverse order (sorted another way, or by another tool): every word
 // read sorts before all those read so far. Each word has one short page; the argument is the
 // number of words.

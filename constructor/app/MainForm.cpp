@@ -42,6 +42,8 @@
 #include "gui/Application.h"
 #include "gui/Files.h"
 #include "platform/files/atomic_file.h"
+#include "platform/storage/compound_file.h"
+#include "platform/storage/element_name.h"
 
 namespace parlan::constructor {
 
@@ -242,6 +244,7 @@ void TMainForm::CreateFileGroup(QWidget* page) {
     EditSIL->setObjectName(QStringLiteral("EditSIL"));
     EditFamily->setObjectName(QStringLiteral("EditFamily"));
     EditCopyright->setObjectName(QStringLiteral("EditCopyright"));
+    EditCopyright->setPlaceholderText(WidestFieldText());
     editsummary->setObjectName(QStringLiteral("editsummary"));
     LinkSil = LinkLabel(tr("(SIL)"), QLatin1String(kLanguageCatalogue), GroupFile);
     LinkSilCode = LinkLabel(tr("(SIL-code)"), QLatin1String(kCatalogueCodes), GroupFile);
@@ -428,6 +431,8 @@ void TMainForm::UpdateEnabled() {
 
 void TMainForm::NewProject(bool standard, bool clearEditors) {
     project_.NewProject(standard, LocalPath(UntitledFileName()));
+    diskFile_.clear();
+    diskStamp_.reset();
     pageFiles_.clear();
     descriptionFile_.clear();
     if (clearEditors) {
@@ -450,6 +455,8 @@ void TMainForm::NewProject(bool standard, bool clearEditors) {
 
 void TMainForm::CloseProject() {
     project_ = TProject();
+    diskFile_.clear();
+    diskStamp_.reset();
     pageFiles_.clear();
     descriptionFile_.clear();
     HTMLProject->Clear();
@@ -470,7 +477,11 @@ void TMainForm::ShowProject() {
     EditName->setText(QString::fromStdU16String(project_.name));
     EditSIL->setText(QString::fromStdU16String(project_.code));
     EditFamily->setText(QString::fromStdU16String(project_.family));
-    EditCopyright->setText(QString::fromStdU16String(project_.copyright));
+    // The placeholder is shown, never held: typing replaces it, and an empty field is the
+    // project's placeholder again.
+    EditCopyright->setText(project_.copyright == kCopyrightPlaceholder
+                               ? QString()
+                               : QString::fromStdU16String(project_.copyright));
     // Long texts show from their beginning.
     for (QLineEdit* edit : {EditAuthor, EditEmail, EditName, EditSIL, EditFamily, EditCopyright})
         edit->setCursorPosition(0);
@@ -537,7 +548,8 @@ void TMainForm::TakeFields() {
     project_.name = EditName->text().toStdU16String();
     project_.code = EditSIL->text().toStdU16String();
     project_.family = EditFamily->text().toStdU16String();
-    project_.copyright = EditCopyright->text().toStdU16String();
+    project_.copyright = EditCopyright->text().isEmpty() ? std::u16string(kCopyrightPlaceholder)
+                                                         : EditCopyright->text().toStdU16String();
     project_.summary = FromWidget(editsummary->toPlainText());
 }
 
@@ -658,10 +670,12 @@ bool TMainForm::MaySaveChanges() {
     if (!HasProject()) return true;
     TakeFields();
     if (!project_.Modified()) return true;
-    QMessageBox box(
-        QMessageBox::Warning, windowTitle(),
-        tr("Save changes to %1?").arg(QDir::toNativeSeparators(FromLocalPath(project_.FileName()))),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    // An untitled project has no place on disk yet: it goes by its name alone.
+    const QString file = FromLocalPath(project_.FileName());
+    const QString named =
+        file == UntitledFileName() ? QFileInfo(file).fileName() : QDir::toNativeSeparators(file);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), tr("Save changes to %1?").arg(named),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("SaveChangesBox"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -681,8 +695,7 @@ bool TMainForm::SaveAskingForName() {
         if (path.isEmpty()) return false;
         project_.SetFileName(LocalPath(path));
     }
-    SaveProject(false);
-    return true;
+    return SaveProject(false);
 }
 
 QString TMainForm::StartFolder() const {
@@ -705,6 +718,8 @@ void TMainForm::OpenProject(const QString& path) {
     // The file is read beside the window into a project of its own, taken over when read.
     TProject opened;
     const std::string file = LocalPath(path);
+    // Taken before the file is read: a change made meanwhile shows as a change later.
+    const std::optional<storage::FileStamp> stamp = storage::stampOf(file);
     std::exception_ptr shortFile;
     try {
         RunWithProgress(this, tr("Opening %1...").arg(path), [&](FileProgress& progress) {
@@ -720,6 +735,9 @@ void TMainForm::OpenProject(const QString& path) {
     project_ = std::move(opened);
     opened = TProject();
     ReleaseFreedMemory();  // the project replaced
+    diskFile_ = file;
+    diskStamp_ = stamp;
+    reloadAsked_.reset();
     ShowOpenedProject();
     if (shortFile) std::rethrow_exception(shortFile);
 }
@@ -753,7 +771,11 @@ void TMainForm::SaveProjectAs(const QString& path) {
     const std::string before = project_.FileName();
     project_.SetFileName(LocalPath(path));
     try {
-        SaveProject();
+        if (!SaveProject()) {
+            project_.SetFileName(before);
+            SetModified(project_.Modified());
+            return;
+        }
     } catch (...) {
         project_.SetFileName(before);
         SetModified(true);
@@ -762,16 +784,68 @@ void TMainForm::SaveProjectAs(const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
 }
 
-void TMainForm::SaveProject(bool tell) {
+bool TMainForm::MayOverwrite() {
+    if (diskFile_ != project_.FileName() || !diskStamp_) return true;
+    const std::optional<storage::FileStamp> now = storage::stampOf(diskFile_);
+    // A file gone from disk holds nothing to lose.
+    if (!now || *now == *diskStamp_) return true;
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("%1 changed on disk since this window opened or saved it. Overwrite it?")
+                        .arg(QDir::toNativeSeparators(FromLocalPath(diskFile_))),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("OverwriteBox"));
+    box.button(QMessageBox::Save)->setText(tr("Overwrite"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
+
+void TMainForm::RememberDiskState() {
+    diskFile_ = project_.FileName();
+    diskStamp_ = diskFile_.empty() ? std::nullopt : storage::stampOf(diskFile_);
+    reloadAsked_.reset();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Asked from the event loop: the question's own window changes the activation again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, &TMainForm::CheckDiskOnFocus);
+}
+
+void TMainForm::CheckDiskOnFocus() {
+    if (askingReload_ || Busy() || QApplication::activeModalWidget() || !HasProject() ||
+        !diskStamp_ || diskFile_ != project_.FileName())
+        return;
+    const std::optional<storage::FileStamp> now = storage::stampOf(diskFile_);
+    // Each change is asked about once: an author who keeps his own copy is not asked again at
+    // every return to the window (his next save asks before writing over it).
+    if (!now || *now == *diskStamp_ || (reloadAsked_ && *reloadAsked_ == *now)) return;
+    reloadAsked_ = now;
+    askingReload_ = true;
+    QMessageBox box(QMessageBox::Question, windowTitle(), tr("The file changed on disk. Reload?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ReloadBox"));
+    box.setDefaultButton(QMessageBox::Yes);
+    const bool reload = box.exec() == QMessageBox::Yes;
+    askingReload_ = false;
+    if (!reload) return;
+    const QString path = FromLocalPath(diskFile_);
+    WithPages([this, path] { OpenProject(path); });
+}
+
+bool TMainForm::SaveProject(bool tell) {
     TakePages();
     TakeFields();
+    // Another window or program may have written the file since: its work is not lost unasked.
+    if (!MayOverwrite()) return false;
     try {
         RunWithProgress(
             this, tr("Saving %1...").arg(QString::fromStdString(project_.FileName())),
             [this](FileProgress& progress) { constructor::SaveProject(project_, &progress); });
     } catch (const FileOperationCancelled&) {
         SetModified(project_.Modified());
-        return;
+        return false;
     } catch (...) {
         // The project stays marked modified: it is not on disk.
         SetModified(true);
@@ -781,14 +855,20 @@ void TMainForm::SaveProject(bool tell) {
     // this file can own one now that ours is done, and a live one of another program holds
     // the lock that keeps its temporary.
     files::removeLeftoverTemporaries(project_.FileName());
+    RememberDiskState();
     SetModified(false);
     UpdateEnabled();
-    if (!tell) return;
-    const QString message = tr("File saved.");
-    if (information_)
+    if (tell) Inform(tr("File saved."));
+    return true;
+}
+
+void TMainForm::Inform(const QString& message, QMessageBox::Icon icon) {
+    if (information_) {
         information_(message);
-    else
-        QMessageBox::information(this, windowTitle(), message);
+        return;
+    }
+    QMessageBox box(icon, windowTitle(), message, QMessageBox::Ok, this);
+    box.exec();
 }
 
 void TMainForm::CompileFiles(const QStringList& files) {
@@ -902,6 +982,8 @@ void TMainForm::ButtonNewTenseClick() {
     WithPages([this] {
         const std::int64_t before = ChosenTenseNumber();
         if (!project_.AddTense(EditTense->text().toStdU16String())) return;
+        // Cleared as the word field is, so a second Enter adds nothing twice.
+        EditTense->clear();
         ShowTenses();
         ShowProjectKind();
         SetModified(true);
@@ -946,10 +1028,27 @@ void TMainForm::AddWordFromEdit() {
         throw std::runtime_error(tr("The word \"%1\" cannot be added: %2.")
                                      .arg(word, QString::fromStdString(problem))
                                      .toStdString());
-    if (project_.AddWord(word.toStdU16String()) < 0) return;
+    const std::u16string text = word.toStdU16String();
+    const std::vector<TWord>& words = project_.Words();
+    if (std::any_of(words.begin(), words.end(), [&](const TWord& w) { return w.word == text; }))
+        throw std::runtime_error(
+            tr("The word \"%1\" is already in the list.").arg(word).toStdString());
+    // Words that differ in letter case only are one word of the compiled file.
+    const auto other = std::find_if(words.begin(), words.end(), [&](const TWord& w) {
+        return storage::sameElementName(w.word, text);
+    });
+    const QString merged =
+        other == words.end() ? QString() : QString::fromStdU16String(other->word);
+    if (project_.AddWord(text) < 0) return;
     ShowWords();
     SetModified(true);
     EditWord->clear();
+    if (!merged.isEmpty())
+        Inform(tr("The word \"%1\" differs from \"%2\" only in letter case: the compiled file "
+                  "holds them as one word, the pages of the later one replacing those of the "
+                  "earlier one.")
+                   .arg(word, merged),
+               QMessageBox::Warning);
 }
 
 void TMainForm::ButtonDeletewordClick() {

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -34,12 +35,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "constructor/app/FrameStart.h"
 #include "constructor/editor/PageEditor.h"
 #include "constructor/project/Project.h"
+#include "platform/storage/compound_file.h"
 
 namespace parlan::constructor {
 
@@ -61,7 +64,8 @@ public:
     /// The compile and snippet windows, created after this one; both stay owned by the caller.
     void SetToolWindows(TCompileForm* compileForm, TXMLform* xmlForm);
 
-    /// How a message for the user's information ("File saved.") is shown; tests replace it.
+    /// How a message for the user's information ("File saved.", a warning on a word added) is
+    /// shown; tests replace it.
     using InformationHandler = std::function<void(const QString& message)>;
     void SetInformationHandler(InformationHandler handler);
 
@@ -80,7 +84,9 @@ public:
     /// Saves the project under path and makes path the project's file name.
     void SaveProjectAs(const QString& path);
     /// Saves the project under its file name, then tells the user it is saved when tell is set.
-    void SaveProject(bool tell = true);
+    /// A file changed on disk since this window opened or saved it is written over only when the
+    /// author says so; answers whether the project was saved.
+    bool SaveProject(bool tell = true);
     /// Runs work once both page editors hold what the author sees and the page and the
     /// description are taken into the project; work asked for meanwhile runs after it, in order.
     /// An error of work is shown by the application's default handler.
@@ -187,6 +193,8 @@ protected:
     /// Closing asks to save a modified project first, with the pages as the author sees them.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Coming back to the window offers to reload a file changed on disk meanwhile.
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateActions();
@@ -247,6 +255,14 @@ private:
     QString* FileSlot(TPageEditor* editor);
     void ConnectFileButtons(TPageEditor* editor);
     void KeepFieldsReadable();
+    /// Whether the save may write over the file: unchanged on disk since this window opened or
+    /// saved it, or the author says so.
+    bool MayOverwrite();
+    /// The file on disk is the project as this window last read or wrote it.
+    void RememberDiskState();
+    void CheckDiskOnFocus();
+    /// Shows a message through the information handler, else in a box with icon.
+    void Inform(const QString& message, QMessageBox::Icon icon = QMessageBox::Information);
 
     TProject project_;
     EditorFactory makeEditor_;
@@ -274,6 +290,12 @@ private:
     std::map<std::pair<std::u16string, std::int32_t>, QString> pageFiles_;
     QString descriptionFile_;
     QString lastFolder_;
+    // The project's file as this window last read or wrote it, and the change on disk that the
+    // reload question was last asked about.
+    std::string diskFile_;
+    std::optional<storage::FileStamp> diskStamp_;
+    std::optional<storage::FileStamp> reloadAsked_;
+    bool askingReload_ = false;
 };
 
 }  // namespace parlan::constructor

@@ -14,12 +14,14 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <numeric>
 #include <optional>
 #include <thread>
 #include <unordered_set>
 
+#include "constructor/project/ProjectFile.h"
 #include "engine/common/Convert.h"
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
@@ -369,7 +371,27 @@ TQpmCompiler::TQpmCompiler(LogFunction log, QpmOutputKind output)
 
 TQpmCompiler::~TQpmCompiler() = default;
 
+namespace {
+
+// Characters that show as nothing, or break a line, in the word lists that show a word.
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// Blanks of every width: a word typed with one before or after it looks like the word without,
+// and a user who types the word he sees is told it cannot be conjugated.
+bool isBlank(char16_t c) {
+    return c == u' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+}  // namespace
+
 std::string QpmWordProblem(std::u16string_view word) {
+    if (std::any_of(word.begin(), word.end(), isControl))
+        return "a word cannot contain control characters (such as a tab or a line break)";
+    if (!word.empty() && (isBlank(word.front()) || isBlank(word.back())))
+        return "a word cannot begin or end with a blank";
     if (std::string problem = storage::elementNameProblem(word); !problem.empty()) return problem;
     if (word.find(u'=') != std::u16string_view::npos) return "a word cannot contain =";
     return {};
@@ -431,7 +453,7 @@ std::pair<std::u16string, std::u16string> TQpmCompiler::CheckImageTag(std::u16st
         NoteOutsideProject(path);
         return {std::u16string(piece), path};
     }
-    Log(u"\tERROR: " + value);
+    Log(u"\tERROR: " + path);
     if (direct == PictureFile::NotPicture) Log(u"\tNot a picture file: " + path);
     const auto found = [&](const std::u16string& candidate) {
         Log(u"\tShould be: " + candidate);
@@ -852,6 +874,17 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
                            "\" cannot be compiled into itself.");
     // A pipe or a device as the source would stall the compilation for good.
     files::requireRegularFile(sourcePath);
+    // What does not begin as a project is refused from its first bytes, before the rest is read
+    // or anything written: compiled, it would give an empty QPM file for the last good one.
+    if (std::ifstream in(sourcePath, std::ios::binary); in) {
+        std::vector<std::uint8_t> start(kProjectProbeBytes);
+        in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+        start.resize(static_cast<std::size_t>(in.gcount()));
+        if (!IsProjectSourceStart(start, start.size() < kProjectProbeBytes))
+            throw CompileError("\"" + sourcePath +
+                               "\" is not a project source file: it holds no project information, "
+                               "tenses or words.");
+    }
     sourceBytes_ = fs::file_size(sourcePath, error);
     if (error) sourceBytes_ = 0;
     // The file of the last compilation stays until the new one is complete and read back; the
@@ -882,7 +915,13 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     indexBytes_ = 0;
     TPictureList pictures;
     std::optional<TSourceLines> lines;
-    CheckPictures(sourcePath, lines, pictures);
+    try {
+        // The first reading looks at every byte: a source that cannot be read whole stops here,
+        // before anything is written.
+        CheckPictures(sourcePath, lines, pictures);
+    } catch (const UnreadableSourceError& unreadable) {
+        throw CompileError(unreadable.what());
+    }
     if (outputKind_ == QpmOutputKind::Streaming) {
         output_ = std::make_unique<StreamingOutput>(qpmFileName_);
     } else {
@@ -890,9 +929,9 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     }
     deflater_ = std::make_unique<Deflater>();
     deflaters_.clear();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned w = 0; w < std::min(cores, kMaxCompressThreads); ++w)
-        deflaters_.push_back(std::make_unique<Deflater>());
+    const unsigned threads =
+        compressThreads_ ? compressThreads_ : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned w = 0; w < threads; ++w) deflaters_.push_back(std::make_unique<Deflater>());
     WriteImages(pictures);
 
     std::vector<std::u16string> header;

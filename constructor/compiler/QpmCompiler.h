@@ -31,7 +31,8 @@ public:
 };
 
 /// Why a word cannot be a word of a QPM file, empty when it can: a word names its storage, and
-/// its pages are found through ".sizes" lines "word;tense=size", so it may hold no "=".
+/// its pages are found through ".sizes" lines "word;tense=size", so it may hold no "="; a word
+/// is found by what a user types, so it holds no control characters and no blank at either end.
 std::string QpmWordProblem(std::u16string_view word);
 
 /// The pictures the pages use: paths of existing picture files, one entry per file, sorted by
@@ -96,6 +97,9 @@ public:
     /// Whether picture paths in the pages are corrected while compiling.
     void SetAutoCorrect(bool on) { autoCorrect_ = on; }
     bool AutoCorrect() const { return autoCorrect_; }
+    /// How many threads compress the pages; 0 (the default) is one per core. The file is the same
+    /// whatever the number: each page is one zlib stream of its own text, written in source order.
+    void SetCompressThreads(unsigned threads) { compressThreads_ = threads; }
     /// Where progress goes; a compilation that is told to stop throws CompileCancelled.
     void SetProgress(ProgressFunction progress) { progress_ = std::move(progress); }
 
@@ -194,7 +198,7 @@ private:
     };
     static constexpr std::size_t kPendingPages = 256;
     static constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
-    static constexpr unsigned kMaxCompressThreads = 4;
+    unsigned compressThreads_ = 0;
     std::vector<std::unique_ptr<Deflater>> deflaters_;
     std::vector<PendingPage> pending_;
     std::size_t pendingBytes_ = 0;

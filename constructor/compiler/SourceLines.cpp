@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "constructor/project/ProjectFile.h"
 #include "engine/qpm/qpm.h"
 #include "platform/text/text_lines.h"
 
@@ -39,6 +40,11 @@ void TSourceLines::Rewind() {
     }
     in_.clear();
     in_.seekg(static_cast<std::streamoff>(markBytes_));
+    if (!whole_)
+        flaws_.emplace(encoding_ == Encoding::Utf16LE   ? text::TextEncoding::Utf16LE
+                       : encoding_ == Encoding::Utf16BE ? text::TextEncoding::Utf16BE
+                                                        : text::TextEncoding::Utf8,
+                       markBytes_, ProjectLineStarts());
     ended_ = false;
     bytes_.clear();
     scanned_ = 0;
@@ -103,6 +109,12 @@ std::runtime_error TSourceLines::LineTooLong(std::size_t index) const {
                               std::to_string(qpm::kMaxRootStreamBytes >> 20) + " MB).");
 }
 
+void TSourceLines::Check(const std::uint8_t* bytes, std::size_t size) {
+    if (!flaws_) return;
+    if (const auto& flaw = flaws_->Feed({bytes, size}))
+        throw UnreadableSourceError(UnreadableSourceMessage(path_, *flaw));
+}
+
 bool TSourceLines::ReadPiece() {
     while (!ended_) {
         const std::size_t before = bytes_.size();
@@ -112,18 +124,36 @@ bool TSourceLines::ReadPiece() {
         bytes_.resize(before + static_cast<std::size_t>(in_.gcount()));
         if (in_.bad())
             throw std::runtime_error("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
+        Check(bytes_.data() + before, bytes_.size() - before);
         bool atEnd = in_.eof();
-        // The text ends at its first NUL: nothing after it is read.
+        // The text ends at its first NUL: nothing after it is read into lines, but it is looked
+        // at, as a file with more than NULs after its text cannot be read whole.
         const std::size_t unit = encoding_ == Encoding::Utf8 ? 1 : 2;
         for (std::size_t i = before - before % unit; i + unit <= bytes_.size(); i += unit) {
             if (bytes_[i] == 0 && (unit == 1 || bytes_[i + 1] == 0)) {
                 bytes_.resize(i);
                 atEnd = true;
+                if (flaws_) {
+                    std::vector<std::uint8_t> rest(pieceBytes_);
+                    while (in_) {
+                        in_.read(reinterpret_cast<char*>(rest.data()),
+                                 static_cast<std::streamsize>(rest.size()));
+                        Check(rest.data(), static_cast<std::size_t>(in_.gcount()));
+                    }
+                }
                 break;
             }
         }
         const std::size_t cut = atEnd ? bytes_.size() : CutAfterLastBreak();
-        if (atEnd) ended_ = true;
+        if (atEnd) {
+            ended_ = true;
+            if (flaws_) {
+                if (const auto& flaw = flaws_->Finish())
+                    throw UnreadableSourceError(UnreadableSourceMessage(path_, *flaw));
+                flaws_.reset();
+                whole_ = true;
+            }
+        }
         if (cut == 0) {
             scanned_ = bytes_.size();
             // A line that no stream of a QPM file could hold is not gathered any further: it

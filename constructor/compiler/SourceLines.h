@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/text/text_flaws.h"
 
 namespace parlan::constructor {
 
@@ -21,7 +24,9 @@ namespace parlan::constructor {
 class TSourceLines {
 public:
     /// Opens the file; std::runtime_error naming it when it cannot be read. A line longer than
-    /// any stream of a QPM file may be stops the reading with std::runtime_error naming it.
+    /// any stream of a QPM file may be stops the reading with std::runtime_error naming it, and
+    /// a file that cannot be read whole (text::TextFlawFinder) with UnreadableSourceError, where it
+    /// breaks.
     explicit TSourceLines(std::string path, std::size_t pieceBytes = kPieceBytes);
 
     /// Takes the next line into line; false when none is left.
@@ -59,6 +64,10 @@ private:
     std::uint64_t pieceEnd_ = 0;    // and up to its end
     std::size_t next_ = 0;          // position of the next line in the file
     std::map<std::size_t, std::u16string> replaced_;
+    // Checks every byte of the first reading; one that reached the end found the file whole.
+    std::optional<text::TextFlawFinder> flaws_;
+    bool whole_ = false;
+    void Check(const std::uint8_t* bytes, std::size_t size);
 };
 
 }  // namespace parlan::constructor

@@ -19,7 +19,9 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/regular_file.h"
 #include "platform/text/ascii.h"
+#include "platform/text/text_flaws.h"
 #include "platform/text/text_lines.h"
+#include "platform/text/utf.h"
 
 namespace parlan::constructor {
 
@@ -107,11 +109,34 @@ void setField(TProject& project, Key key, std::u16string value) {
     }
 }
 
+// Reads up to size bytes from the start of the file; fewer only at its end.
+std::size_t readUpTo(int fd, const std::string& fileName, std::uint8_t* into, std::size_t size) {
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t got = ::read(fd, into + have, size - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw files::FileError(fileName, "read", errno);
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    return have;
+}
+
+constexpr const char* kNotOpened = " It is not opened, so that nothing of it is lost.";
+
+std::string notProjectMessage(const std::string& fileName) {
+    return "\"" + fileName +
+           "\" is not a project source file: it holds no project information, tenses or words.";
+}
+
 // The lines of a project source file as text::decodeTextLines gives them (lines end at CR LF,
 // CR, LF or U+2028, a NUL ends the text, a last break adds no empty line). A UTF-16LE file,
 // which SaveProject writes, is split piece by piece as it is read: a large project runs to
 // hundreds of megabytes, and its bytes, its text and its lines side by side were three copies
 // of it. Files in other encodings are small ones written by hand and go the whole-file way.
+// Whether the file is a project at all is settled from its first bytes, before the rest is read:
+// a large file of anything else costs no more than a small one. Every byte read is checked on
+// the way, and a file that cannot be read whole is refused with the place it breaks.
 std::vector<std::u16string> readSourceLines(const std::string& fileName, FileProgress* progress) {
     const int fd = files::openRegularFile(fileName);
     struct Closer {
@@ -122,20 +147,39 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
     if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
     if (progress) progress->total = static_cast<std::uint64_t>(info.st_size);
 
+    std::size_t markBytes = 0;
+    text::TextEncoding encoding = text::TextEncoding::Utf8;
+    {
+        std::vector<std::uint8_t> probe(kProjectProbeBytes);
+        const std::size_t got = readUpTo(fd, fileName, probe.data(), probe.size());
+        probe.resize(got);
+        if (!IsProjectSourceStart(probe, got < kProjectProbeBytes))
+            throw NotProjectFileError(notProjectMessage(fileName));
+        encoding = text::encodingOfMark(probe, markBytes);
+        if (::lseek(fd, 0, SEEK_SET) != 0) throw files::FileError(fileName, "read", errno);
+    }
+    text::TextFlawFinder flaws(encoding, markBytes, ProjectLineStarts());
+    const auto checked = [&](const std::uint8_t* bytes, std::size_t size) {
+        if (const auto& flaw = flaws.Feed({bytes, size}))
+            throw UnreadableSourceError(UnreadableSourceMessage(fileName, *flaw) + kNotOpened);
+    };
+    const auto finished = [&] {
+        if (const auto& flaw = flaws.Finish())
+            throw UnreadableSourceError(UnreadableSourceMessage(fileName, *flaw) + kNotOpened);
+    };
+
     constexpr std::size_t kPieceUnits = std::size_t{1} << 21;
     std::vector<char16_t> piece(kPieceUnits);
-    std::size_t pendingByte = 0;  // an odd byte read, waiting for its other half
+    std::size_t pendingByte = 0;   // an odd byte read, waiting for its other half
+    std::size_t skip = markBytes;  // the mark is no text to check
     const auto readPiece = [&]() -> std::size_t {
-        auto* bytes = reinterpret_cast<char*>(piece.data());
+        auto* bytes = reinterpret_cast<std::uint8_t*>(piece.data());
         const std::size_t carried = pendingByte;
-        std::size_t have = carried;
-        while (have < kPieceUnits * 2) {
-            const ssize_t got = ::read(fd, bytes + have, kPieceUnits * 2 - have);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw files::FileError(fileName, "read", errno);
-            if (got == 0) break;
-            have += static_cast<std::size_t>(got);
-        }
+        const std::size_t have =
+            carried + readUpTo(fd, fileName, bytes + carried, kPieceUnits * 2 - carried);
+        const std::size_t from = std::max(carried, skip);
+        if (have > from) checked(bytes + from, have - from);
+        skip = 0;
         const std::size_t units = have / 2;
         pendingByte = have % 2;
         if (progress) {
@@ -147,31 +191,33 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
                 piece[k] = static_cast<char16_t>((piece[k] << 8) | (piece[k] >> 8));
         return units;
     };
-    std::size_t units = readPiece();
-    const bool utf16le = units >= 1 &&
-                         reinterpret_cast<const std::uint8_t*>(piece.data())[0] == 0xFF &&
-                         reinterpret_cast<const std::uint8_t*>(piece.data())[1] == 0xFE;
-    if (!utf16le) {
-        std::vector<std::uint8_t> bytes(
-            reinterpret_cast<const std::uint8_t*>(piece.data()),
-            reinterpret_cast<const std::uint8_t*>(piece.data()) + 2 * units + pendingByte);
-        piece = {};
-        std::uint8_t buffer[65536];
+    if (encoding != text::TextEncoding::Utf16LE) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t have = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw files::FileError(fileName, "read", errno);
+            if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+            const std::size_t got = readUpTo(fd, fileName, bytes.data() + have,
+                                             std::min<std::size_t>(bytes.size() - have, 1 << 20));
             if (got == 0) break;
-            bytes.insert(bytes.end(), buffer, buffer + got);
+            if (progress) {
+                if (progress->cancel) throw FileOperationCancelled();
+                progress->done += got;
+            }
+            have += got;
         }
+        bytes.resize(have);
+        if (have > markBytes) checked(bytes.data() + markBytes, have - markBytes);
+        finished();
         return text::decodeTextLines(bytes);
     }
 
+    std::size_t units = readPiece();
     std::vector<std::u16string> lines;
     std::u16string partial;  // the start of a line that goes on in the next piece
     bool afterCr = false;    // the last piece ended in CR: an LF that follows belongs to it
     std::size_t from = 1;    // past the byte-order mark
-    for (bool ended = false; !ended && units > 0; units = readPiece(), from = 0) {
+    bool ended = false;
+    for (; !ended && units > 0; units = readPiece(), from = 0) {
         if (afterCr && from < units && piece[from] == u'\n') ++from;
         afterCr = false;
         std::size_t start = from;
@@ -199,6 +245,11 @@ std::vector<std::u16string> readSourceLines(const std::string& fileName, FilePro
         }
         partial.append(piece.data() + start, units - start);
     }
+    // The text ended at a NUL: what follows must be NULs only, or the file is more than its text.
+    if (ended)
+        while (readPiece() > 0) {
+        }
+    finished();
     if (!partial.empty()) lines.push_back(std::move(partial));
     return lines;
 }
@@ -263,31 +314,37 @@ void finishReading(TProject& project) {
     project.SetModified(false);
 }
 
-}  // namespace
-
-namespace {
-
-// Hands every line of the project's source file to emit, in the file's order.
+// Hands every line of the project's source file to emit, in the file's order, as the text before
+// and after its key (the key empty for lines without one). A page goes as it stands, uncopied,
+// unless its pictures need fixing: a single page may be hundreds of megabytes.
 template <typename Emit>
 void forEachSourceLine(const TProject& project, Emit&& emit) {
     const std::string folder = project.ProjectFolder();
-    emit(u"#AUTHOR:" + project.author);
-    emit(u"#EMAIL:" + project.email);
-    emit(u"#FAMILY:" + project.family);
-    emit(u"#SUMMARY:" + summaryLine(project.summary));
-    emit(u"#SIL:" + project.code);
-    emit(project.copyright == kCopyrightPlaceholder ? std::u16string(u"#COPYRIGHT:")
-                                                    : u"#COPYRIGHT:" + project.copyright);
-    emit(u"#NAME:" + project.name);
-    emit(u"#DESCRIPTION:" + FixImagePathsOneLine(project.description, folder));
-    emit(std::u16string(kTensesLine));
-    for (const TTense& tense : project.Tenses()) emit(IntToStr(tense.number) + u":" + tense.name);
-    emit(std::u16string(kWordsLine));
+    const auto asStored = [&](std::u16string_view html, auto&& use) {
+        if (!HasImageTag(html) &&
+            std::none_of(html.begin(), html.end(), [](char16_t c) { return text::isLineBreak(c); }))
+            use(html);
+        else
+            use(FixImagePathsOneLine(html, folder));
+    };
+    emit(u"#AUTHOR:", project.author);
+    emit(u"#EMAIL:", project.email);
+    emit(u"#FAMILY:", project.family);
+    emit(u"#SUMMARY:", summaryLine(project.summary));
+    emit(u"#SIL:", project.code);
+    emit(u"#COPYRIGHT:",
+         project.copyright == kCopyrightPlaceholder ? std::u16string_view() : project.copyright);
+    emit(u"#NAME:", project.name);
+    asStored(project.description, [&](std::u16string_view text) { emit(u"#DESCRIPTION:", text); });
+    emit(kTensesLine, {});
+    for (const TTense& tense : project.Tenses()) emit(IntToStr(tense.number) + u":", tense.name);
+    emit(kWordsLine, {});
     for (const TWord& word : project.Words()) {
-        emit(word.word);
+        emit({}, word.word);
         for (const std::u16string& page : word.pages)
-            if (NumberOfLine(page)) emit(FixImagePathsOneLine(page, folder));
-        emit(std::u16string(kWordEnd));
+            if (NumberOfLine(page))
+                asStored(page, [&](std::u16string_view text) { emit({}, text); });
+        emit(kWordEnd, {});
     }
 }
 
@@ -296,30 +353,39 @@ void forEachSourceLine(const TProject& project, Emit&& emit) {
 std::vector<std::u16string> ProjectSourceLines(const TProject& project) {
     std::vector<std::u16string> lines;
     lines.reserve(10 + project.Tenses().size() + project.Words().size() * 4);
-    forEachSourceLine(project, [&lines](std::u16string line) { lines.push_back(std::move(line)); });
+    forEachSourceLine(project, [&lines](std::u16string_view key, std::u16string_view value) {
+        lines.emplace_back(key).append(value);
+    });
     return lines;
 }
 
 void SaveProject(TProject& project, FileProgress* progress) {
-    // A large project is hundreds of megabytes of text: it goes to the file line by line, as
-    // qpm::EncodeTextStream would encode it whole, without a second copy of it in memory.
+    // A large project is hundreds of megabytes of text: it goes to the file a megabyte at a
+    // time, as qpm::EncodeTextStream would encode it whole, without a second copy of it in
+    // memory, however long a single line is.
     files::AtomicFile file(project.FileName());
     std::vector<std::uint8_t> buffer{0xFF, 0xFE};
     constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+    buffer.reserve(kFlushBytes + 8);
     if (progress) progress->total = project.Words().size() + 1;
-    forEachSourceLine(project, [&](const std::u16string& line) {
-        if (progress && line == kWordEnd) ++progress->done;
-        for (const char16_t c : line) {
+    const auto flush = [&] {
+        // Given up here, the temporary goes and the file keeps what it held.
+        if (progress && progress->cancel) throw FileOperationCancelled();
+        file.write(buffer);
+        buffer.clear();
+    };
+    const auto put = [&](std::u16string_view text) {
+        for (const char16_t c : text) {
             buffer.push_back(static_cast<std::uint8_t>(c & 0xFF));
             buffer.push_back(static_cast<std::uint8_t>(c >> 8));
+            if (buffer.size() >= kFlushBytes) flush();
         }
-        buffer.insert(buffer.end(), {0x0D, 0x00, 0x0A, 0x00});
-        if (buffer.size() >= kFlushBytes) {
-            // Given up here, the temporary goes and the file keeps what it held.
-            if (progress && progress->cancel) throw FileOperationCancelled();
-            file.write(buffer);
-            buffer.clear();
-        }
+    };
+    forEachSourceLine(project, [&](std::u16string_view key, std::u16string_view value) {
+        if (progress && value.empty() && key == kWordEnd) ++progress->done;
+        put(key);
+        put(value);
+        put(u"\r\n");
     });
     if (progress && progress->cancel) throw FileOperationCancelled();
     file.write(buffer);
@@ -336,6 +402,25 @@ void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std:
         throw;
     }
     finishReading(project);
+}
+
+std::vector<std::string> ProjectLineStarts() {
+    std::vector<std::string> starts{"#\r", "#\n", "#TENSES", "#WORDS"};
+    for (const KeyText& key : kKeys) starts.push_back(text::toUtf8(key.text));
+    return starts;
+}
+
+bool IsProjectSourceStart(std::span<const std::uint8_t> start, bool wholeFile) {
+    // A piece cut inside a character or a line still shows the starts of the lines before.
+    std::span<const std::uint8_t> bytes = start;
+    if (!wholeFile && bytes.size() >= 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE))
+        bytes = bytes.first(bytes.size() & ~std::size_t{1});
+    return IsProjectSource(text::decodeTextLines(bytes));
+}
+
+std::string UnreadableSourceMessage(const std::string& fileName, const text::TextFlaw& flaw) {
+    return "\"" + fileName + "\" cannot be read whole: line " + std::to_string(flaw.line) +
+           " (byte " + std::to_string(flaw.byte) + ") " + flaw.reason + ".";
 }
 
 bool IsProjectSource(const std::vector<std::u16string>& lines) {
@@ -356,10 +441,7 @@ void OpenProject(TProject& project, const std::string& fileName, FileProgress* p
     } release;
     // Read as a project, a picture or a program would become an empty project under its name,
     // which the next save would write over it.
-    if (!IsProjectSource(lines))
-        throw NotProjectFileError("\"" + fileName +
-                                  "\" is not a project source file: it holds no project "
-                                  "information, tenses or words.");
+    if (!IsProjectSource(lines)) throw NotProjectFileError(notProjectMessage(fileName));
     ReadProjectLines(project, std::move(lines), fileName);
 }
 

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "constructor/project/Project.h"
+#include "platform/text/text_flaws.h"
 
 namespace parlan::constructor {
 
@@ -42,9 +44,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A project source file that is no text its byte-order mark can read whole (UTF-8 and UTF-16
+/// mixed, a NUL with more after it, half a character): nothing of it was read into the project.
+class UnreadableSourceError : public NotProjectFileError {
+public:
+    using NotProjectFileError::NotProjectFileError;
+};
+
 /// Whether decoded lines can be a project source file: text without NUL characters that has a
 /// header line or the "#TENSES" line.
 bool IsProjectSource(const std::vector<std::u16string>& lines);
+
+/// How much of a file's start tells whether it is a project source file: its header or "#TENSES"
+/// line must begin within these bytes.
+inline constexpr std::size_t kProjectProbeBytes = std::size_t{64} << 10;
+
+/// IsProjectSource of the lines that the first bytes of a file hold (all of it when wholeFile):
+/// what is decided before a large file is read on.
+bool IsProjectSourceStart(std::span<const std::uint8_t> start, bool wholeFile);
+
+/// The starts of project lines written in an 8-bit encoding, which a UTF-16 project source file
+/// never holds as bytes (text::TextFlawFinder).
+std::vector<std::string> ProjectLineStarts();
+
+/// The message refusing a project source file that breaks at flaw.
+std::string UnreadableSourceMessage(const std::string& fileName, const text::TextFlaw& flaw);
 
 /// The lines of the project source file, in the file's order.
 std::vector<std::u16string> ProjectSourceLines(const TProject& project);
@@ -61,8 +85,9 @@ void SaveProject(TProject& project, FileProgress* progress = nullptr);
 void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std::string fileName);
 
 /// Reads the project source file at fileName (UTF-8 path) into project. The file is read whole
-/// first: when it cannot be read, is no regular file (files::NotRegularFileError) or holds no
-/// project (NotProjectFileError), the error is thrown and project is left as it was.
+/// first: when it cannot be read, is no regular file (files::NotRegularFileError), does not begin
+/// as a project (NotProjectFileError, decided from its first kProjectProbeBytes) or cannot be
+/// read whole (UnreadableSourceError), the error is thrown and project is left as it was.
 /// With progress: reports the bytes read of the file's size and stops with
 /// FileOperationCancelled when asked to, before the project changes.
 void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress = nullptr);

@@ -60,7 +60,7 @@ const TextCase kTexts[] = {
     {"CR LF lines", u"a\r\nbb\r\n\r\nccc\r\n"},
     {"CR alone and LF alone", u"a\rb\nc\r\rd\n\ne"},
     {"line separator", u"a\u2028b\u2028"},
-    {"NUL ends the text", u"a\r\nb\0c\r\nd"s},
+    {"NUL ends the text", u"a\r\nb\0\0\0"s},
     {"mark inside the text", u"\ufeffa\r\n\ufeffb"},
     {"characters outside ASCII", u"\u00e9t\u00e9\r\n\u65e5\u672c\r\n\U0001F600x\r\n"},
 };

@@ -298,6 +298,21 @@ std::vector<PictureRow> pictureRows() {
          [](const fs::path&, bool on) {
              return std::u16string(on ? u"lexmon5qpm0.gif" : u"C:\\Pictures\\side.gif");
          }},
+        {"markup-escaped name beside the project",
+         [](const fs::path& f) {
+             writeBytes(f / "s&de.gif", kGif);
+             return std::u16string(u"C:\\Pictures\\s&amp;de.gif");
+         },
+         [corrected](const fs::path& f, bool on) {
+             // Both lines name the file the markup means, not its markup.
+             return concat(
+                 {{u"\tERROR: C:\\Pictures\\s&de.gif", u"\tShould be: " + u16(f / "s&de.gif")},
+                  corrected(on)});
+         },
+         true,
+         [](const fs::path&, bool on) {
+             return std::u16string(on ? u"lexmon5qpm0.gif" : u"C:\\Pictures\\s&amp;de.gif");
+         }},
         {"relative name beside the project",
          [](const fs::path&) { return std::u16string(u"side.gif"); },
          [corrected](const fs::path& f, bool on) {
@@ -630,6 +645,13 @@ TEST(Compiler, WordsTheFileCannotHoldStopWithTheWordNamedAndKeepTheLastFile) {
         {u"", "cannot be empty"},
         // The reader finds a page through "word;tense=size": the word ends at its first "=".
         {u"x=y", "cannot contain ="},
+        // A word is found by what a user types: the desktop shows "hablar" for "hablar ".
+        {u"hablar ", "cannot begin or end with a blank"},
+        {u" comer", "cannot begin or end with a blank"},
+        {u"  ", "cannot begin or end with a blank"},
+        {u"vivir\u3000", "cannot begin or end with a blank"},
+        {u"ha\tblar", "cannot contain control characters"},
+        {u"x\u0085", "cannot contain control characters"},
     };
     for (const auto& [word, reason] : rows) {
         const std::string label = "word \"" + text::toUtf8(word) + "\"";
@@ -672,6 +694,23 @@ TEST(Compiler, FailuresBeforeTheWordsKeepTheLastFile) {
              ASSERT_EQ(::mkfifo(p.source().c_str(), 0600), 0);
          },
          "not a file stored on disk"},
+        {"a picture named as a source", [](const Project& p) { writeBytes(p.source(), kGif); },
+         "is not a project source file"},
+        {"UTF-16 then UTF-8",
+         [](const Project& p) {
+             std::vector<std::uint8_t> bytes =
+                 qpm::EncodeTextStream(concat({kHeader, {u"#TENSES", u"0:All", u"#WORDS"}}));
+             for (const char c : std::string_view("be\r\n0:<p>am</p>\r\n#\r\n")) bytes.push_back(c);
+             writeBytes(p.source(), bytes);
+         },
+         "line 12 (byte 499) holds 8-bit text inside UTF-16 text"},
+        {"UTF-8 then a NUL and more",
+         [](const Project& p) {
+             std::string text = "#NAME:x\r\n#TENSES\r\n0:All\r\n#WORDS\r\nbe\r\n#\r\n";
+             text += std::string("\0go\r\n0:<p>goes</p>\r\n#\r\n", 22);
+             writeBytes(p.source(), std::vector<std::uint8_t>(text.begin(), text.end()));
+         },
+         "line 7 (byte 40) holds a NUL character"},
     };
     for (const Case& c : cases) {
         const Project project({});
@@ -679,6 +718,14 @@ TEST(Compiler, FailuresBeforeTheWordsKeepTheLastFile) {
         c.spoil(project);
         const Outcome run = project.Compile();
         EXPECT_NE(run.error.find(c.reason), std::string::npos) << c.name << ": " << run.error;
+        if (std::string_view(c.name) != "source gone" &&
+            std::string_view(c.name) != "source is a pipe") {
+            // What the author is to correct in the source is a compile error, as the batch and
+            // its callers tell those apart from failures of the machine.
+            TQpmCompiler compiler([](std::u16string_view) {});
+            EXPECT_THROW(compiler.CompileProject(project.source().string()), CompileError)
+                << c.name;
+        }
         EXPECT_EQ(test::readFile(project.qpm()), older) << c.name;
         const std::vector<std::string> names = test::entryNames(project.folder().path());
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
@@ -832,6 +879,59 @@ TEST(Compiler, BothWritersGiveTheSameFile) {
     const std::vector<std::string> streamedListing = storage::test::listing(streamed);
     ASSERT_EQ(project.Compile(true, QpmOutputKind::InMemory).error, "");
     EXPECT_EQ(storage::test::listing(storage::CompoundFile::open(project.qpm())), streamedListing);
+}
+
+// Pages are compressed side by side: the file is byte for byte the same however many threads do
+// it, and every page stream is exactly one level-9 zlib stream of its text.
+TEST(Compiler, TheFileIsTheSameWhateverTheNumberOfThreads) {
+    Lines source = concat({kHeader, {u"#TENSES", u"0:A", u"1:B", u"#WORDS"}});
+    for (int w = 0; w < 300; ++w) {
+        source.push_back(u"w" + text::asciiToUtf16(std::to_string(w)));
+        // Pages of many sizes, over more than one batch of the compressors.
+        source.push_back(
+            u"0:" + page(std::u16string(static_cast<std::size_t>(w * 37 % 5000), u'a' + w % 26)));
+        source.push_back(u"1:" + page(u"p" + text::asciiToUtf16(std::to_string(w * w))));
+        source.push_back(u"#");
+    }
+    const Project project(source);
+    std::string first;
+    for (const unsigned threads : {1u, 2u, 3u, 7u}) {
+        Outcome run;
+        TQpmCompiler compiler([&run](std::u16string_view line) { run.log.emplace_back(line); });
+        compiler.SetCompressThreads(threads);
+        ASSERT_NO_THROW(compiler.CompileProject(project.source().string())) << threads;
+        const std::string bytes = test::readFile(project.qpm());
+        if (first.empty())
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first) << threads << " threads give another file";
+    }
+    const storage::CompoundFile file = storage::CompoundFile::open(project.qpm());
+    for (const int w : {0, 1, 137, 299}) {
+        const std::u16string word = u"w" + text::asciiToUtf16(std::to_string(w));
+        for (const std::u16string_view tense : {u"0", u"1"}) {
+            const std::vector<std::uint8_t> raw = file.root().storage(word).readStream(tense);
+            ASSERT_GE(raw.size(), 2u);
+            EXPECT_EQ(raw[0], 0x78);
+            EXPECT_EQ(raw[1] >> 6, 3) << "level 9";
+            std::vector<std::uint8_t> text(1 << 20);
+            z_stream stream{};
+            ASSERT_EQ(inflateInit(&stream), Z_OK);
+            stream.next_in = const_cast<Bytef*>(raw.data());
+            stream.avail_in = static_cast<uInt>(raw.size());
+            stream.next_out = text.data();
+            stream.avail_out = static_cast<uInt>(text.size());
+            EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+            EXPECT_EQ(stream.avail_in, 0u) << "one stream, nothing after it";
+            text.resize(stream.total_out);
+            inflateEnd(&stream);
+            const std::u16string body =
+                tense == u"0"
+                    ? page(std::u16string(static_cast<std::size_t>(w * 37 % 5000), u'a' + w % 26))
+                    : page(u"p" + text::asciiToUtf16(std::to_string(w * w)));
+            EXPECT_EQ(qpm::DecodeTextStream(text), Lines{body});
+        }
+    }
 }
 
 TEST(Compiler, ASourceNamedLikeItsQpmFileIsRefused) {

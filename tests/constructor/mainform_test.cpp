@@ -324,7 +324,8 @@ TEST_F(ConstructorMainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     EXPECT_FALSE(w.TabShown(w->TabTenses));
     EXPECT_TRUE(w.TabShown(w->TabEditor));
     EXPECT_EQ(Texts(w->ListTense), QStringList{"#0# -- All tenses"});
-    EXPECT_EQ(w->EditCopyright->text(), "E.g. Copyright (c) YourCompany 2001-2004");
+    EXPECT_EQ(w->EditCopyright->text(), "");
+    EXPECT_EQ(w->EditCopyright->placeholderText(), "E.g. Copyright (c) YourCompany 2001-2004");
     EXPECT_EQ(w->windowTitle(), kCaption + "untitled.txt");
     EXPECT_EQ(w->HTMLEdit1->DocumentHTML().toStdU16String(), kNewPageTemplate);
 
@@ -1430,6 +1431,11 @@ TEST_F(ConstructorMainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
         {"exclamation", "wow!", "cannot contain"},
         {"equals", "x=y", "cannot contain ="},
         {"accented", QStringLiteral("\u00e9t\u00e9"), ""},
+        {"blank after", "hablar ", "cannot begin or end with a blank"},
+        {"blank before", " comer", "cannot begin or end with a blank"},
+        {"blanks only", "  ", "cannot begin or end with a blank"},
+        {"tab inside", "ha\tblar", "cannot contain control characters"},
+        {"blank inside", "hacer caso", ""},
     };
     for (const Case& c : cases) {
         MainWindow w(program_, MakePlainEditor);
@@ -1450,6 +1456,171 @@ TEST_F(ConstructorMainFormTest, NewWordRefusesWordsTheCompilerCannotStore) {
             EXPECT_TRUE(Texts(w->ListWord).isEmpty()) << c.name;
             EXPECT_EQ(w->EditWord->text(), c.word) << c.name << ": kept for correcting";
         }
+    }
+}
+
+// A word already in the list is not added twice; one that differs from another in letter case
+// only is added, with a warning that the compiled file holds the two as one.
+TEST_F(ConstructorMainFormTest, NewWordSaysWhenTheWordIsThereAlreadyOrMergesWithAnother) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("hablar");
+    w.information.clear();
+    w->EditWord->setText("hablar");
+    QStringList shown =
+        RunFromEventLoop([&] { QTest::mouseClick(w->ButtonNewWord, Qt::LeftButton); });
+    w.Settle();
+    EXPECT_EQ(shown, QStringList{"The word \"hablar\" is already in the list."});
+    EXPECT_EQ(Texts(w->ListWord), QStringList{"hablar"});
+    EXPECT_EQ(w->EditWord->text(), "hablar");
+
+    w->EditWord->setText("Hablar");
+    shown = RunFromEventLoop([&] { QTest::mouseClick(w->ButtonNewWord, Qt::LeftButton); });
+    w.Settle();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(Texts(w->ListWord), (QStringList{"hablar", "Hablar"}));
+    ASSERT_EQ(w.information.size(), 1);
+    EXPECT_TRUE(w.information[0].contains("\"Hablar\" differs from \"hablar\" only in letter case"))
+        << w.information[0].toStdString();
+    EXPECT_TRUE(w.information[0].contains("the compiled file holds them as one word"))
+        << w.information[0].toStdString();
+}
+
+// The fields of the information page and the tense field, as an author types into them.
+TEST_F(ConstructorMainFormTest, CopyrightPlaceholderAndTenseFieldAsTheAuthorTypes) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New2->trigger();
+    w.Settle();
+    // The placeholder shows, and typing replaces it.
+    EXPECT_EQ(w->EditCopyright->text(), "");
+    EXPECT_EQ(w->EditCopyright->placeholderText(), "E.g. Copyright (c) YourCompany 2001-2004");
+    w->PageControl1->setCurrentWidget(w->TabInfo);
+    w->EditCopyright->setFocus();
+    QTest::keyClicks(w->EditCopyright, "(c) Ana");
+    EXPECT_EQ(w->EditCopyright->text(), "(c) Ana");
+    // Enter twice in the tense field adds the tense once.
+    w->PageControl1->setCurrentWidget(w->TabTenses);
+    w->EditTense->setFocus();
+    QTest::keyClicks(w->EditTense, "present");
+    QTest::keyClick(w->EditTense, Qt::Key_Return);
+    w.Settle();
+    EXPECT_EQ(w->EditTense->text(), "");
+    QTest::keyClick(w->EditTense, Qt::Key_Return);
+    w.Settle();
+    EXPECT_EQ(Texts(w->ListTense), QStringList{"#1# -- present"});
+
+    w->SaveProjectAs(path("c.txt"));
+    EXPECT_NE(test::readFile(scratch_ / "c.txt")
+                  .find(std::string("#\0C\0O\0P\0Y\0R\0I\0G\0H\0T\0:"
+                                    "\0(\0c\0)\0 \0A\0n\0a\0\r\0",
+                                    38)),
+              std::string::npos)
+        << "what was typed, nothing of the placeholder";
+    // An emptied field is the placeholder again: written as no copyright line at all.
+    w->EditCopyright->clear();
+    w->SaveProjectAs(path("d.txt"));
+    EXPECT_NE(test::readFile(scratch_ / "d.txt")
+                  .find(std::string("#\0C\0O\0P\0Y\0R\0I\0G\0H\0T\0:\0\r\0", 24)),
+              std::string::npos);
+    w->OpenProject(path("d.txt"));
+    EXPECT_EQ(w->EditCopyright->text(), "");
+    w->OpenProject(path("c.txt"));
+    EXPECT_EQ(w->EditCopyright->text(), "(c) Ana");
+}
+
+// An untitled project has no folder yet: the question names it by its file name alone.
+TEST_F(ConstructorMainFormTest, TheUntitledProjectIsAskedAboutByItsName) {
+    MainWindow w(program_, MakePlainEditor);
+    w->New1->trigger();
+    w.Settle();
+    w.AddWord("go");
+    QString question;
+    {
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Cancel, &question);
+        w->New1->trigger();
+        w.Settle();
+    }
+    EXPECT_EQ(question, "Save changes to untitled.txt?");
+}
+
+// --- Two windows on one project --------------------------------------------------------------
+
+// What another window saved is never written over unasked, and coming back to a window whose
+// file changed offers to reload it.
+TEST_F(ConstructorMainFormTest, AFileChangedOnDiskIsNeitherOverwrittenNorLeftStaleUnasked) {
+    MainWindow a(program_, MakePlainEditor);
+    a->New1->trigger();
+    a.Settle();
+    a.AddWord("go");
+    a->SaveProjectAs(path("shared.txt"));
+    MainWindow b(program_, MakePlainEditor);
+    b->OpenProject(path("shared.txt"));
+    const auto saved = [this] { return test::readFile(scratch_ / "shared.txt"); };
+    const auto holds = [](const std::string& bytes, const std::string& ascii) {
+        std::string wide;
+        for (const char c : ascii) wide += {c, '\0'};
+        return bytes.find(wide) != std::string::npos;
+    };
+
+    // A changes the author and saves; B, opened before, changes the e-mail and saves.
+    a->EditAuthor->setText("Ann");
+    a->SaveProject(false);
+    b->EditEmail->setText("b@example.org");
+    {
+        QString question;
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Cancel, &question);
+        EXPECT_FALSE(b->SaveProject(false));
+        EXPECT_EQ(question, path("shared.txt") +
+                                " changed on disk since this window opened or saved it. "
+                                "Overwrite it?");
+    }
+    EXPECT_TRUE(holds(saved(), "Ann")) << "A's change stays";
+    EXPECT_FALSE(holds(saved(), "b@example.org"));
+    {
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Save);
+        EXPECT_TRUE(b->SaveProject(false));
+    }
+    EXPECT_TRUE(holds(saved(), "b@example.org")) << "written over when the author says so";
+    // B's own save is no change to ask about.
+    {
+        DialogAnswers none;
+        EXPECT_TRUE(b->SaveProject(false));
+        EXPECT_EQ(none.Seen(), 0);
+    }
+
+    // A saves again; B, coming back to the front, offers to reload, once per change.
+    a->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.window.get()));
+    a->EditAuthor->setText("Bob");
+    {
+        // B wrote the file since A saved it: A is asked as well.
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Save);
+        EXPECT_TRUE(a->SaveProject(false));
+    }
+    {
+        QString question;
+        DialogAnswers answers;
+        answers.Answer(QMessageBox::Yes, &question);
+        b->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(b.window.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Seen(), 1, 5000);
+        b.Settle();
+        QTRY_COMPARE_WITH_TIMEOUT(b->EditAuthor->text(), QStringLiteral("Bob"), 5000);
+        EXPECT_EQ(question, "The file changed on disk. Reload?");
+    }
+    {
+        DialogAnswers none;
+        a->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(a.window.get()));
+        b->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(b.window.get()));
+        QTest::qWait(50);
+        EXPECT_EQ(none.Seen(), 0) << "nothing changed since the reload";
     }
 }
 

@@ -290,8 +290,6 @@ TEST_F(ProjectFile, LinesAcrossTheEndsOfThePiecesAFileIsReadIn) {
         {"LF first in the next piece", kPiece, u"\n#\n", false},
         {"line separator first in the next piece", kPiece, u"\u2028#\u2028", false},
         {"page across the piece end", kPiece + 100, u"\r\n#\r\n", false},
-        {"NUL in the next piece ends the text", kPiece + 5,
-         std::u16string(u"\r\n#\r\n") + u'\0' + u"x\r\n1:y\r\n#\r\n", false},
         {"odd byte at the end", kPiece - 1, u"\r\n#\r\n", true},
     };
     for (const Row& row : rows) {
@@ -422,6 +420,90 @@ TEST_F(ProjectFile, ProgressIsReportedAndGivingUpChangesNothing) {
     EXPECT_THROW(OpenProject(p, path("kept.txt"), &givenUp), FileOperationCancelled);
     EXPECT_EQ(p.author, u"kept");
     EXPECT_EQ(p.FileName(), "/before/untitled.txt");
+}
+
+// A file that does not begin as a project is refused from its first bytes: the rest, however
+// large, is never read.
+TEST_F(ProjectFile, AFileThatIsNoProjectIsRefusedFromItsStart) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool project;
+    };
+    const std::string junk(kProjectProbeBytes, 'x');
+    const Case cases[] = {
+        {"zeros", std::string(12 << 20, '\0'), false},
+        {"text without project lines", std::string(12 << 20, 'a') + "\n#TENSES\n", false},
+        {"project lines after the first bytes", junk + "\n#TENSES\n#WORDS\n", false},
+        {"a picture", "GIF89a" + std::string(12 << 20, '\x01'), false},
+        {"project lines within them", "\n" + junk.substr(10) + "\n#TENSES\n#WORDS\n", true},
+        {"UTF-16 project", "\xFF\xFE" + utf16Bytes(u"#NAME:x\r\n", true), true},
+    };
+    for (const Case& c : cases) {
+        scratch_.write("f.txt", c.bytes);
+        TProject p;
+        FileProgress progress;
+        if (c.project) {
+            EXPECT_NO_THROW(OpenProject(p, path("f.txt"), &progress)) << c.name;
+            continue;
+        }
+        EXPECT_THROW(OpenProject(p, path("f.txt"), &progress), NotProjectFileError) << c.name;
+        EXPECT_EQ(progress.done, 0u) << c.name << ": refused before it is read";
+        EXPECT_TRUE(p.FileName().empty()) << c.name;
+    }
+}
+
+// A file that cannot be read whole is refused with where it breaks, never opened as less than
+// it holds (a save would write that over it).
+TEST_F(ProjectFile, AFileThatCannotBeReadWholeIsRefusedWhereItBreaks) {
+    const std::u16string head = u"#NAME:x\r\n#TENSES\r\n1:t\r\n#WORDS\r\n";
+    const std::string utf16Head = "\xFF\xFE" + utf16Bytes(head, true);
+    // A page that carries the text past the first pieces the file is read in.
+    const std::u16string longPage = u"w\r\n1:" + std::u16string(5 << 20, u'p') + u"\r\n#\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string where;  // empty: the file opens
+    };
+    const Case cases[] = {
+        {"UTF-8 then UTF-16",
+         "#NAME:x\r\n#TENSES\r\n1:t\r\n" + utf16Bytes(u"#WORDS\r\nw\r\n#", true),
+         "line 4 (byte 24) holds a NUL character"},
+        {"UTF-16 then UTF-8 with CR LF", utf16Head + "go\r\n1:<p>went</p>\r\n#\r\n",
+         "line 5 (byte 83) holds 8-bit text inside UTF-16 text"},
+        {"UTF-16 then UTF-8 with LF", utf16Head + "go\n#\n",
+         "line 5 (byte 67) holds 8-bit text inside UTF-16 text"},
+        {"UTF-16 with a NUL and more in a later piece",
+         utf16Head + utf16Bytes(longPage + u'\0' + u"x\r\n1:y\r\n#\r\n", true),
+         "line 8 (byte 10485844) holds a NUL character"},
+        {"UTF-16 with only NULs after its text in a later piece",
+         utf16Head + utf16Bytes(longPage + std::u16string(3, u'\0'), true), ""},
+        {"8-bit text that is no UTF-8", "#NAME:Espa\xF1ol\r\n#TENSES\r\n",
+         "line 1 (byte 10) holds bytes that are no UTF-8 text"},
+        {"half a UTF-16 character", utf16Head + utf16Bytes(u"w\xD800\r\n#\r\n", true),
+         "line 5 (byte 66) holds half a UTF-16 character"},
+    };
+    for (const Case& c : cases) {
+        scratch_.write("broken.txt", c.bytes);
+        TProject p;
+        p.NewProject(true, "/before/untitled.txt");
+        p.author = u"kept";
+        if (c.where.empty()) {
+            EXPECT_NO_THROW(OpenProject(p, path("broken.txt"))) << c.name;
+            EXPECT_EQ(p.Words().size(), 1u) << c.name;
+            continue;
+        }
+        try {
+            OpenProject(p, path("broken.txt"));
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const UnreadableSourceError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(path("broken.txt")), std::string::npos) << message;
+            EXPECT_NE(message.find(c.where), std::string::npos) << c.name << ": " << message;
+        }
+        EXPECT_EQ(p.author, u"kept") << c.name;
+        EXPECT_EQ(p.FileName(), "/before/untitled.txt") << c.name;
+    }
 }
 
 TEST_F(ProjectFile, AFileThatCannotBeReadLeavesTheProjectAsItWas) {
