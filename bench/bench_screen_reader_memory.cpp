@@ -13,7 +13,7 @@
 // (about a thousand for a verb page, some seconds a page).
 
 #include <benchmark/benchmark.h>
-#include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QDBusArgument>
@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
