@@ -11,6 +11,7 @@
 // with QT_QPA_PLATFORM=xcb) for the composed window a user gets; offscreen is the default.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string gSelf;
+
+constexpr int kSettleMilliseconds = 1500;
 
 /// Notes a window's first paint and ends the loop that waits for it.
 class FirstPaint final : public QObject {
@@ -173,6 +176,84 @@ BENCHMARK(BM_OpenLongDefinitionToPaintedList)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+
+// The processor time of the calling thread.
+double ThreadProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The first open of the 100,000-word definition in a fresh program, as a user meets it: the
+// program started as it starts (window first, web views after its first paint), left a moment
+// to settle, then the open dialog's accept up to the list painted. Each iteration is a new
+// process (this binary with --child-open), which reports the time it measured.
+int childOpen(const char* file, int reportFd) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    parlan::desktop::RegisterPageSchemes();
+    int argc = 1;
+    char name[] = "freeparlan";
+    char* argv[] = {name, nullptr};
+    parlan::gui::Application app(argc, argv);
+    parlan::desktop::Tbrowserframe::DeferWebViews(true);
+    auto window = std::make_unique<parlan::desktop::Tmainform>();
+    window->TntFormCreate();
+    window->show();
+    parlan::desktop::Tbrowserframe::CreateWebViewsAfterFirstPaint(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get(), 10000)) return 2;
+    // What a user takes to reach for the menu: the program's start has settled by then.
+    QTest::qWait(kSettleMilliseconds);
+    QListView* list = window->WordFrame1->WordList;
+    const double processorStart = ThreadProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    window->FileOpen1Accept(QString::fromLocal8Bit(file));
+    list->repaint();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double processor = ThreadProcessorSeconds() - processorStart;
+    if (window->WordFrame1->WordListModel()->rowCount() != 100000) return 4;
+    const double report[3] = {took.count(), processor,
+                              static_cast<double>(parlan::bench::ResidentKiB()) / 1024.0};
+    if (write(reportFd, report, sizeof report) != static_cast<ssize_t>(sizeof report)) return 3;
+    window.reset();
+    return 0;
+}
+
+void BM_FirstOpenOfLongDefinitionInFreshProcess(benchmark::State& state) {
+    const parlan::bench::DesktopScratch scratch;
+    const std::string file = longDefinition(scratch).toStdString();
+    double report[3] = {0, 0, 0};
+    double processor = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execl(gSelf.c_str(), gSelf.c_str(), "--child-open", file.c_str(), fd.c_str(), nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        if (read(fds[0], report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
+            state.SkipWithError("the child reported no painted list");
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        state.SetIterationTime(report[0]);
+        processor += report[1];
+    }
+    // The processor time of the open on the program's main thread, where it runs: on a busy
+    // machine the time to the painted list is much waiting for a processor.
+    state.counters["main_thread_cpu_ms"] =
+        1000.0 * processor / static_cast<double>(state.iterations());
+    state.counters["rss_MiB"] = report[2];
+}
+BENCHMARK(BM_FirstOpenOfLongDefinitionInFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 // The first keystroke in the word box after opening the 100,000-word definition, up to the
 // search's result on the main thread; then a later keystroke.
@@ -341,5 +422,7 @@ int main(int argc, char** argv) {
     parlan::bench::PrepareDesktopEnvironment();
     if (argc == 3 && std::strcmp(argv[1], "--child-start") == 0)
         return childStart(std::atoi(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--child-open") == 0)
+        return childOpen(argv[2], std::atoi(argv[3]));
     return parlan::bench::RunDesktopBenchmarks(argc, argv);
 }

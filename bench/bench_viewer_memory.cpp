@@ -6,7 +6,6 @@
 // levelled off.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -14,9 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <filesystem>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "bench/desktop_support.h"
@@ -26,35 +22,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-/// Resident memory in KiB of this process alone and of it with every process it started.
-struct Resident {
-    long own = 0;
-    long tree = 0;
-};
+using parlan::bench::Resident;
 
 Resident resident() {
-    std::map<long, std::vector<long>> children;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long parent = parlan::bench::StatusField(entry.path() / "status", "PPid:");
-        if (parent > 0) children[parent].push_back(std::stol(name));
-    }
-    Resident result;
-    result.own = parlan::bench::StatusField("/proc/self/status", "VmRSS:");
-    std::vector<long> pending{static_cast<long>(getpid())};
-    while (!pending.empty()) {
-        const long pid = pending.back();
-        pending.pop_back();
-        const long rss = parlan::bench::StatusField(
-            fs::path("/proc") / std::to_string(pid) / "status", "VmRSS:");
-        if (rss > 0) result.tree += rss;
-        for (const long child : children[pid]) pending.push_back(child);
-    }
-    return result;
+    return parlan::bench::ResidentWithChildren();
 }
 
 /// The samples, by benchmark argument, with words each of them conjugates.

@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/webinfo/WebLookup.h"
@@ -54,6 +56,36 @@ long StatusField(const fs::path& status, const char* field) {
 
 long ResidentKiB() {
     return StatusField("/proc/self/status", "VmRSS:");
+}
+
+std::vector<long> ProcessTree() {
+    std::map<long, std::vector<long>> children;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long parent = StatusField(entry.path() / "status", "PPid:");
+        if (parent > 0) children[parent].push_back(std::stol(name));
+    }
+    std::vector<long> tree;
+    std::vector<long> pending{static_cast<long>(getpid())};
+    while (!pending.empty()) {
+        const long pid = pending.back();
+        pending.pop_back();
+        tree.push_back(pid);
+        for (const long child : children[pid]) pending.push_back(child);
+    }
+    return tree;
+}
+
+Resident ResidentWithChildren() {
+    Resident result;
+    result.own = ResidentKiB();
+    for (const long pid : ProcessTree()) {
+        const long rss = StatusField(fs::path("/proc") / std::to_string(pid) / "status", "VmRSS:");
+        if (rss > 0) result.tree += rss;
+    }
+    return result;
 }
 
 void PrepareDesktopEnvironment() {

@@ -5,6 +5,7 @@
 // and the start of a benchmark program that shows real windows.
 
 #include <filesystem>
+#include <vector>
 
 namespace parlan::bench {
 
@@ -23,6 +24,17 @@ long StatusField(const std::filesystem::path& status, const char* field);
 
 /// Resident memory of this process, in KiB.
 long ResidentKiB();
+
+/// Resident memory in KiB of this process alone and of it with every process it started (the
+/// web engine renders in processes of its own).
+struct Resident {
+    long own = 0;
+    long tree = 0;
+};
+Resident ResidentWithChildren();
+
+/// This process and every process it started, by process id.
+std::vector<long> ProcessTree();
 
 /// Sets the environment a desktop benchmark runs in (offscreen windows, a web engine that runs
 /// as root); before the application object exists.

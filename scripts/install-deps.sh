@@ -9,7 +9,7 @@ packages=(
     libicu-dev libxml2-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev
     libgsf-1-dev libgsf-bin python3 python3-olefile
     qt6-base-dev qt6-webengine-dev
-    xvfb xauth
+    xvfb xauth dbus at-spi2-core
 )
 
 missing=()

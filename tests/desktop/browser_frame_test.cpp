@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -25,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -557,6 +562,79 @@ TEST_F(BrowserFrameTest, PrintPreviewShowsThePageOnBothProducers) {
         EXPECT_TRUE(answer.answered()) << name;
         EXPECT_GE(pages, 1) << name;
     }
+}
+
+// A request for a preview while one is being made is refused, with the busy cursor up meanwhile,
+// and the preview shows every page at no finer than the screen's resolution.
+TEST_F(BrowserFrameTest, PrintPreviewIsMadeOnceAtTheScreensResolution) {
+    QByteArray page = "<html><head><style>div{height:30px;margin:0}</style></head><body>";
+    for (int line = 0; line < 45; ++line) page += "<div>hablo hablas habla</div>";
+    page += "</body></html>";
+    auto frame = show(write("verb.html", page));
+    ASSERT_TRUE(frame->UsesWebEngine());
+    QWidget* previewButton = frame->ToolBar1->widgetForAction(frame->ToolButton1);
+    ASSERT_NE(previewButton, nullptr);
+
+    int mostDialogs = 0;
+    bool clicked = false;
+    bool busyCursor = false;
+    bool printEnabledWhileMade = true;
+    int pages = -1;
+    int resolution = -1;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QList<QPrintPreviewDialog*> dialogs;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(widget)) dialogs << dialog;
+        }
+        mostDialogs = std::max(mostDialogs, static_cast<int>(dialogs.size()));
+        if (dialogs.isEmpty()) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (dialogs.size() > 1) {
+            // A second preview got through: close it, whatever it shows.
+            if (modal != nullptr) modal->close();
+            return;
+        }
+        const auto* preview = dialogs.first()->findChild<QPrintPreviewWidget*>();
+        if (preview != nullptr && preview->pageCount() == 0) {
+            // Being made: a hasty user clicks again.
+            if (clicked) return;
+            clicked = true;
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busyCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+            printEnabledWhileMade = frame->ToolButton2->isEnabled();
+            QTimer::singleShot(0, previewButton, [previewButton] {
+                QTest::mouseClick(previewButton, Qt::LeftButton);
+            });
+            return;
+        }
+        if (modal == nullptr) return;
+        if (pages < 0 && preview != nullptr) {
+            pages = preview->pageCount();
+            resolution = dialogs.first()->printer()->resolution();
+        }
+        modal->close();
+    });
+    poll.start();
+    frame->ToolButton1->trigger();
+    poll.stop();
+
+    EXPECT_TRUE(clicked) << "the preview was never seen being made";
+    EXPECT_EQ(mostDialogs, 1);
+    EXPECT_TRUE(busyCursor);
+    EXPECT_FALSE(printEnabledWhileMade);
+    EXPECT_EQ(pages, 2);
+    const QScreen* screen = frame->screen();
+    ASSERT_NE(screen, nullptr);
+    const int screenResolution =
+        std::max(96, qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio()));
+    EXPECT_GT(resolution, 0);
+    EXPECT_LE(resolution, screenResolution);
+    // Once the preview is closed, both can be asked for again.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(frame->ToolButton1->isEnabled());
+    EXPECT_TRUE(frame->ToolButton2->isEnabled());
 }
 
 }  // namespace

@@ -12,14 +12,17 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QPaintEngine>
 #include <QPalette>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTextBrowser>
@@ -40,6 +43,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <utility>
@@ -53,6 +57,7 @@ namespace parlan::desktop {
 namespace {
 
 constexpr const char* kHelpScheme = "help";
+constexpr int kPlainScreenResolution = 96;
 
 // The web view's page. A page comes from a language file or a template that anyone can write,
 // so it only ever shows: a navigation that the user did not start by clicking a link (a
@@ -153,6 +158,14 @@ QString TypeStyleSheetLinks(QString page) {
         QStringLiteral("<link\\b(?![^>]*\\btype\\s*=)(?=[^>]*\\brel\\s*=\\s*[\"']?stylesheet)"),
         QRegularExpression::CaseInsensitiveOption);
     return page.replace(kUntypedSheet, QStringLiteral("<link type=\"text/css\""));
+}
+
+// Fine enough for the screen the frame is on, sharp pixels included.
+int PreviewResolution(const QWidget* widget) {
+    const QScreen* screen = widget->screen();
+    if (screen == nullptr) return kPlainScreenResolution;
+    return std::max(kPlainScreenResolution,
+                    qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio()));
 }
 
 QIcon ThemeIcon(const QWidget* widget, const char* name, QStyle::StandardPixmap fallback) {
@@ -369,7 +382,10 @@ void Tbrowserframe::CreateWebView() {
         if (web_) web_->history()->clear();
         emit PageShown(ok);
     });
-    connect(web_, &QWebEngineView::printFinished, this, [this](bool) { printer_.reset(); });
+    connect(web_, &QWebEngineView::printFinished, this, [this](bool) {
+        printer_.reset();
+        SetPrintActionsEnabled(!Printing());
+    });
     connect(page->action(QWebEnginePage::Back), &QAction::changed, this,
             [this, page] { BackBtn->setEnabled(page->action(QWebEnginePage::Back)->isEnabled()); });
     connect(page->action(QWebEnginePage::Forward), &QAction::changed, this, [this, page] {
@@ -422,10 +438,11 @@ void Tbrowserframe::RefreshPage() {
 }
 
 void Tbrowserframe::PrintPage() {
-    if (printer_) return;  // the web view is still printing the last page
+    if (Printing()) return;
     if (!web_ && !viewer_) return;
     if (web_ && web_->url().isEmpty()) return;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const BusyPrinting busy(this);
     QPrintDialog dialog(printer.get(), this);
     dialog.setWindowTitle(tr("Print"));
     if (dialog.exec() != QDialog::Accepted) return;
@@ -438,25 +455,57 @@ void Tbrowserframe::PrintPage() {
 }
 
 void Tbrowserframe::PrintPreview() {
-    if (printer_) return;
+    if (Printing()) return;
     if (!web_ && !viewer_) return;
     if (web_ && web_->url().isEmpty()) return;
     QPrinter printer(QPrinter::HighResolution);
+    const int paperResolution = printer.resolution();
+    // The web view hands each page over as a picture at the printer's resolution: at 1200 dots
+    // an inch a page is half a gigabyte, while the preview shows it no finer than the screen.
+    printer.setResolution(PreviewResolution(this));
+    const int previewResolution = printer.resolution();
+    const BusyPrinting busy(this);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(tr("Print preview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
+        // The preview's own print button paints on paper through the same printer.
+        const bool onPaper = target->paintEngine()->type() != QPaintEngine::Picture;
+        const int resolution = onPaper ? paperResolution : previewResolution;
+        if (target->resolution() != resolution) target->setResolution(resolution);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         if (!web_) {
             viewer_->document()->print(target);
-            return;
+        } else {
+            // The preview paints synchronously; the web view prints in its own time.
+            QEventLoop wait;
+            connect(web_, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
+            connect(web_, &QObject::destroyed, &wait, &QEventLoop::quit);
+            web_->print(target);
+            wait.exec();
         }
-        // The preview paints synchronously; the web view prints in its own time.
-        QEventLoop wait;
-        connect(web_, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
-        connect(web_, &QObject::destroyed, &wait, &QEventLoop::quit);
-        web_->print(target);
-        wait.exec();
+        QGuiApplication::restoreOverrideCursor();
     });
     preview.exec();
+}
+
+bool Tbrowserframe::Printing() const {
+    return printer_ != nullptr || printDialogs_ > 0;
+}
+
+void Tbrowserframe::SetPrintActionsEnabled(bool enabled) {
+    ToolButton1->setEnabled(enabled);
+    ToolButton2->setEnabled(enabled);
+}
+
+Tbrowserframe::BusyPrinting::BusyPrinting(Tbrowserframe* frame) : frame_(frame) {
+    ++frame_->printDialogs_;
+    frame_->SetPrintActionsEnabled(false);
+}
+
+Tbrowserframe::BusyPrinting::~BusyPrinting() {
+    if (!frame_) return;
+    --frame_->printDialogs_;
+    frame_->SetPrintActionsEnabled(!frame_->Printing());
 }
 
 bool Tbrowserframe::OpenExternalLink(const QString& link) {

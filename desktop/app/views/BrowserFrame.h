@@ -5,6 +5,7 @@
 // when the web view cannot render. Every link of a page goes through the link protocol
 // (LinkProtocol.h), whichever of the two shows it.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -67,6 +68,9 @@ public:
     void PrintPage();
     /// Shows the current page in the print preview (the tool bar's "Print preview").
     void PrintPreview();
+    /// Whether a print or a print preview of this frame is under way; another is refused
+    /// meanwhile (the web view prints one page at a time).
+    bool Printing() const;
 
     /// Hands a link of an outside scheme to the desktop's opener; false for any other link.
     bool OpenExternalLink(const QString& link);
@@ -101,6 +105,19 @@ private:
     void FallBackToTextBrowser();
     void ShowInViewer();
     void Carry(const LinkAction& action);
+    void SetPrintActionsEnabled(bool enabled);
+
+    // Holds the frame's print actions off while a print dialog or preview is open.
+    class BusyPrinting {
+    public:
+        explicit BusyPrinting(Tbrowserframe* frame);
+        ~BusyPrinting();
+        BusyPrinting(const BusyPrinting&) = delete;
+        BusyPrinting& operator=(const BusyPrinting&) = delete;
+
+    private:
+        QPointer<Tbrowserframe> frame_;
+    };
 
     Producer producer_ = kWebViewProducer;
     QStackedLayout* stack_ = nullptr;
@@ -113,6 +130,8 @@ private:
     QAction* navigationEnd_ = nullptr;
     // The web view prints asynchronously; the printer lives until it reports the end.
     std::unique_ptr<QPrinter> printer_;
+    // The print dialogs and previews open now.
+    int printDialogs_ = 0;
 };
 
 }  // namespace parlan::desktop
