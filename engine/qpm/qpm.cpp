@@ -340,6 +340,11 @@ const storage::CompoundFile* Tqpm::CurrentFile() const {
     return &*file_;
 }
 
+std::size_t Tqpm::OpenFileCacheBytes() const {
+    const std::lock_guard lock(fileLock_);
+    return file_ ? file_->cacheBytes() : 0;
+}
+
 std::optional<std::vector<std::uint8_t>> Tqpm::ReadStreamBytes(std::u16string_view storage,
                                                                std::u16string_view stream) const {
     const std::string what = "\"" + fileName_ + "\", stream \"" + text::toUtf8(storage) + ";" +

@@ -106,6 +106,9 @@ public:
 
     /// The path the reader was created over.
     const std::string& FileName() const { return fileName_; }
+    /// What the open file holds in its caches now (CompoundFile::cacheBytes); 0 when no file is
+    /// open. Lets a caller see that a long run of reads stays near kMaxOpenFileCacheBytes.
+    std::size_t OpenFileCacheBytes() const;
     /// True when ".compress" said "YES".
     bool Compressed() const { return compressed_; }
     const std::vector<std::u16string>& Sizes() const { return sizes_; }
