@@ -40,6 +40,7 @@
 #include "constructor/snippets/XmlForm.h"
 #include "gui/Application.h"
 #include "gui/Files.h"
+#include "gui/Links.h"
 #include "platform/files/atomic_file.h"
 
 namespace parlan::constructor {
@@ -242,7 +243,7 @@ void TMainForm::CreateFileGroup(QWidget* page) {
     EditFamily->setObjectName(QStringLiteral("EditFamily"));
     EditCopyright->setObjectName(QStringLiteral("EditCopyright"));
     editsummary->setObjectName(QStringLiteral("editsummary"));
-    LinkSil = LinkLabel(tr("(SIL)"), QLatin1String(kLanguageCatalogue), GroupFile);
+    LinkSil = LinkLabel(tr("(SIL)"), QLatin1String(gui::kLanguageCatalogue), GroupFile);
     LinkSilCode = LinkLabel(tr("(SIL-code)"), QLatin1String(kCatalogueCodes), GroupFile);
     LinkSilClassification =
         LinkLabel(tr("(SIL classification)"), QLatin1String(kCatalogueFamilies), GroupFile);
