@@ -323,7 +323,7 @@ std::u16string Tqpm::TenseName(std::int32_t i) const {
 }
 
 // The lists read at creation stay those of the file as it was then, whatever happens to it on
-// disk later: a changed file is read as a file opened for this one read always was, its pages
+// disk later: a changed file is read as a file opened anew for this one read would be, its pages
 // decoded with the sizes and the compression recorded at creation. A page whose size changed
 // then reads cut short or empty; the engine loads a changed file anew to get its new lists.
 const storage::CompoundFile* Tqpm::CurrentFile() const {

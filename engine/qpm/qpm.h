@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxOpenFileCacheBytes = std::size_t{16} << 20;
 std::vector<std::u16string> SplitTextLines(std::u16string_view text);
 
 /// Decodes the bytes of a text stream by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8; none:
-/// UTF-8, the system's 8-bit encoding here) and splits it into lines (text::decodeTextLines,
+/// UTF-8, the 8-bit encoding of this platform) and splits it into lines (text::decodeTextLines,
 /// which the constructor reads project source files with).
 std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes);
 

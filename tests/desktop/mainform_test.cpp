@@ -324,7 +324,7 @@ TEST_F(DesktopMainFormTest, ContentLevelSaysWhatALanguageHasToShow) {
     }
 }
 
-TEST_F(DesktopMainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
+TEST_F(DesktopMainFormTest, NoDataFolderStopsTheStartWithTheSpecialFolderLocationError) {
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
     window_ = std::make_unique<Tmainform>();
