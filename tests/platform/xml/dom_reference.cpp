@@ -165,7 +165,7 @@ bool Node::hasName(std::string_view utf8Name) const {
 }
 
 Node Node::findChild(std::string_view utf8Name) const {
-    for (const Node element : elements())
+    for (Node element : elements())
         if (element.hasName(utf8Name)) return element;
     return {};
 }
