@@ -63,7 +63,9 @@ public:
         });
     }
     HRESULT get_Number(int32_t a, double b, int32_t* Value) override {
-        return guard([&] { *Value = b > 0 ? a : -a; });
+        // Negated in unsigned arithmetic: INT32_MIN, which has no negative, wraps to itself.
+        return guard(
+            [&] { *Value = b > 0 ? a : static_cast<int32_t>(0u - static_cast<uint32_t>(a)); });
     }
     HRESULT get_Text(BSTR s, VARIANT_BOOL upper, BSTR* Value) override {
         return guard([&] {

@@ -1,7 +1,7 @@
 #ifndef PARLAN_GUI_FILES_H
 #define PARLAN_GUI_FILES_H
 
-// The programs write their files the way every other part of the system does: through the
+// The programs write their files the way every other part of the project does: through the
 // platform's atomic replacement, so a crash or a full disk never leaves half a page behind.
 
 #include <QByteArray>

@@ -13,8 +13,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 bash scripts/install-deps.sh
+mapfile -t cache < <(bash scripts/compiler-cache.sh)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLAN_BUILD_TESTS=OFF \
-    -DPARLAN_BUILD_BENCH=OFF
+    -DPARLAN_BUILD_BENCH=OFF "${cache[@]}"
 cmake --build build -j "$(nproc)"
 build/bin/parlanreg build/bin/lexmon5xml.so build/bin/lexmon5qpm.so
 # The file dialog opens where the command was given; start it beside the samples.

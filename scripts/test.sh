@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything from scratch, runs every test suite, the style
-# checks and the suite again under the sanitizers, then gives each fuzz target a short run.
+# Installs what is missing, builds everything, runs every test suite, the style checks and the
+# suite again under the sanitizers, then gives each fuzz target a short run.
 # PARLAN_FUZZ_SECONDS sets that run's length (0 skips it); PARLAN_SANITIZE_RUN=0 skips the
 # sanitized run.
+#
+# build/ is shared with scripts/run.sh, which switches the tests and benchmarks off, so they are
+# switched on here by name; and a run that finds no test fails rather than passing empty.
+# The sanitized build also holds the fuzz targets: both are clang builds with AddressSanitizer
+# and UBSan, so the libraries are compiled once for the two.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -10,21 +15,29 @@ cd "$here"
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+mapfile -t cache < <(bash scripts/compiler-cache.sh)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLAN_BUILD_TESTS=ON \
+    -DPARLAN_BUILD_BENCH=ON "${cache[@]}"
 cmake --build build -j "$jobs"
 # Tests never touch the user's registry: each one makes its own, and this is the fallback.
 export PARLAN_REGISTRY_DIR
 PARLAN_REGISTRY_DIR=$(mktemp -d)
 trap 'rm -rf "$PARLAN_REGISTRY_DIR"' EXIT
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 # Format and clang-tidy over the whole tree; any finding fails the run.
 bash scripts/check-style.sh --build build --jobs "$jobs"
 # The whole suite again, built with AddressSanitizer and UBSan; any report fails the run.
+fuzz_seconds=${PARLAN_FUZZ_SECONDS:-15}
 if [[ "${PARLAN_SANITIZE_RUN:-1}" != 0 ]]; then
-    bash scripts/sanitize.sh
+    export PARLAN_SANITIZE_BUILD=${PARLAN_SANITIZE_BUILD:-build-sanitize}
+    if [[ "$fuzz_seconds" != 0 ]]; then
+        PARLAN_SANITIZE_FUZZ=1 bash scripts/sanitize.sh
+        export PARLAN_FUZZ_BUILD=${PARLAN_FUZZ_BUILD:-$PARLAN_SANITIZE_BUILD}
+    else
+        bash scripts/sanitize.sh
+    fi
 fi
 
-fuzz_seconds=${PARLAN_FUZZ_SECONDS:-15}
 if [[ "$fuzz_seconds" != 0 ]]; then
     bash scripts/fuzz.sh "$fuzz_seconds"
 fi

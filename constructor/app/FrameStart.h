@@ -1,6 +1,8 @@
 #ifndef PARLAN_CONSTRUCTOR_APP_FRAMESTART_H
 #define PARLAN_CONSTRUCTOR_APP_FRAMESTART_H
 
+// The constructor's start page, shown while no project is open.
+
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>

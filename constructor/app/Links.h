@@ -5,10 +5,7 @@
 
 namespace parlan::constructor {
 
-/// The language catalogue whose codes a project's "Language code:" holds; the desktop program's
-/// information page links to the same catalogue.
-inline constexpr const char* kLanguageCatalogue = "https://www.ethnologue.com";
-/// The catalogue's list of language codes.
+/// The list of language codes of the language catalogue (gui::kLanguageCatalogue).
 inline constexpr const char* kCatalogueCodes = "https://www.ethnologue.com/codes/";
 /// The catalogue's language families.
 inline constexpr const char* kCatalogueFamilies = "https://www.ethnologue.com/browse/families/";

@@ -41,6 +41,7 @@
 #include "constructor/snippets/XmlForm.h"
 #include "gui/Application.h"
 #include "gui/Files.h"
+#include "gui/Links.h"
 #include "platform/files/atomic_file.h"
 #include "platform/storage/compound_file.h"
 #include "platform/storage/element_name.h"
@@ -246,7 +247,7 @@ void TMainForm::CreateFileGroup(QWidget* page) {
     EditCopyright->setObjectName(QStringLiteral("EditCopyright"));
     EditCopyright->setPlaceholderText(WidestFieldText());
     editsummary->setObjectName(QStringLiteral("editsummary"));
-    LinkSil = LinkLabel(tr("(SIL)"), QLatin1String(kLanguageCatalogue), GroupFile);
+    LinkSil = LinkLabel(tr("(SIL)"), QLatin1String(gui::kLanguageCatalogue), GroupFile);
     LinkSilCode = LinkLabel(tr("(SIL-code)"), QLatin1String(kCatalogueCodes), GroupFile);
     LinkSilClassification =
         LinkLabel(tr("(SIL classification)"), QLatin1String(kCatalogueFamilies), GroupFile);

@@ -1,6 +1,8 @@
 #ifndef PARLAN_CONSTRUCTOR_COMPILEFORM_COMPILEFORM_H
 #define PARLAN_CONSTRUCTOR_COMPILEFORM_COMPILEFORM_H
 
+// The compile window: picks project source files, compiles them and shows the log.
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -118,8 +118,8 @@ std::string inQuotes(std::u16string_view text) {
     return "\"" + text::toUtf8(text) + "\"";
 }
 
-// Whether the bytes begin as a picture file that a page can show: GIF, PNG, JPEG or a Windows
-// bitmap. Only such files go into a QPM file: whoever opens it gets every stored picture
+// Whether the bytes begin as a picture file that a page can show: GIF, PNG, JPEG or a bitmap
+// (BMP). Only such files go into a QPM file: whoever opens it gets every stored picture
 // written to disk, so a page must not be able to carry any other file of the author's along.
 bool isPictureData(std::span<const std::uint8_t> b) {
     const auto starts = [b](std::initializer_list<std::uint8_t> sig) {

@@ -1,6 +1,8 @@
 #ifndef PARLAN_CONSTRUCTOR_COMPILER_QPMCOMPILER_H
 #define PARLAN_CONSTRUCTOR_COMPILER_QPMCOMPILER_H
 
+// The QPM compiler: turns a project source file and its pictures into a QPM file.
+
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -1,6 +1,8 @@
 #ifndef PARLAN_CONSTRUCTOR_COMPILER_SOURCELINES_H
 #define PARLAN_CONSTRUCTOR_COMPILER_SOURCELINES_H
 
+// The lines of a project source file as the compiler reads them, piece by piece from disk.
+
 #include <cstddef>
 #include <cstdint>
 #include <fstream>

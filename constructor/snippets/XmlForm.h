@@ -1,6 +1,8 @@
 #ifndef PARLAN_CONSTRUCTOR_SNIPPETS_XMLFORM_H
 #define PARLAN_CONSTRUCTOR_SNIPPETS_XMLFORM_H
 
+// The snippet aid: the tool window that turns pictures and texts into XML items.
+
 #include <QImage>
 #include <QString>
 #include <QStringList>

@@ -26,7 +26,8 @@ QString latin1(std::string_view name) {
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-// The engine decodes either case; upper case is what authors have always pasted.
+// The engine decodes either case; the snippets write upper case, the form the shipped
+// definitions use, so a pasted snippet reads like its neighbours.
 constexpr std::array<char16_t, 16> kHexDigits = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7',
                                                  u'8', u'9', u'A', u'B', u'C', u'D', u'E', u'F'};
 

@@ -144,7 +144,7 @@ void ParlanState::SelectLanguage(int index) {
     const ole::Object language = item();
     language_.name = gui::getString(language, u"name");
     language_.contentLevel = ContentLevel(language);
-    // The views' language object, fetched by reference as they always fetched it.
+    // The views' language object, fetched with the index by reference, as every engine accepts it.
     try {
         language_.language = item();
     } catch (const std::exception&) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gui/Files.h"
+#include "gui/Links.h"
 #include "gui/ole_bridge.h"
 
 namespace parlan::desktop {
@@ -103,7 +104,7 @@ QString References(const ole::Object& language) {
 }  // namespace
 
 QString CatalogueLink(const QString& silcode) {
-    return QLatin1String(kLanguageCatalogue) + QLatin1String("/show_language.asp?code=") +
+    return QLatin1String(gui::kLanguageCatalogue) + QLatin1String("/show_language.asp?code=") +
            QString::fromLatin1(QUrl::toPercentEncoding(silcode));
 }
 

@@ -12,11 +12,8 @@
 
 namespace parlan::desktop {
 
-/// Scheme and host of the outside language catalogue that the language's code links to.
-inline constexpr const char* kLanguageCatalogue = "https://www.ethnologue.com";
-
-/// The catalogue's page of a language code; the code is percent-encoded, so any text the engine
-/// reports stays inside the query value.
+/// The language catalogue's (gui::kLanguageCatalogue) page of a language code; the code is
+/// percent-encoded, so any text the engine reports stays inside the query value.
 QString CatalogueLink(const QString& silcode);
 
 /// The page of the language that `record` selects, as the lines written to the file (each

@@ -175,8 +175,8 @@ QString listText(const QStringList& lines) {
 
 TPageWriter::TPageWriter(const TParlanSettings& settings) : settings_(settings) {}
 
-// Every read starts again from the language object, the way the page has always asked the
-// engine: no object of the active word is kept across a read.
+// Every read starts again from the language object: no object of the active word is kept across
+// a read, so a page never shows a word the engine has since let go.
 ole::Object TPageWriter::activeWord() const {
     return language_.getObject(u"Activeword");
 }
@@ -280,8 +280,8 @@ void TPageWriter::AddPageLayout(const QString& page) {
 }
 
 void TPageWriter::AddTenseGroup(std::int32_t group) {
-    // The group index goes by reference and a tense index by value, as the engines have always
-    // been called; the group's members are read anew for each value.
+    // The group index goes by reference and a tense index by value, the way both engines'
+    // interfaces declare them; the group's members are read anew for each value.
     const auto tenseGroup = [&] {
         return activeWord().getObject(u"tensenames", {Arg::byRef(group)});
     };

@@ -3,8 +3,8 @@
 
 // The conjugation view's pages: the active word's tense tables, its page layout and the word
 // lists of the information page, written as "verb.html" for the page viewer. Everything comes
-// from the engine through late-bound reads on the view's language object, spelled and passed the
-// way the program has always called them, so any engine that answers those names can serve it.
+// from the engine through late-bound reads on the view's language object, spelled and passed as
+// the engines' interfaces declare them, so any engine that answers those names can serve it.
 
 #include <QString>
 #include <QStringList>

@@ -15,8 +15,8 @@ constexpr char16_t kFirstNamed = 223;
 constexpr char16_t kLastNamed = 255;
 constexpr char16_t kLastPlain = 128;
 
-// HTML 4's names for the upper end of Latin-1; lower ones go as numbers, since the page has
-// always been written that way and its readers compare bytes.
+// HTML 4's names for the upper end of Latin-1; lower ones go as numbers: the page's readers,
+// the tests' golden pages included, compare its bytes, so each character has one spelling.
 constexpr std::array<const char*, kLastNamed - kFirstNamed + 1> kNamedReferences = {
     "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
     "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",

@@ -20,7 +20,8 @@ namespace parlan::desktop {
 
 namespace {
 
-// Windows language identifiers of the languages users conjugate most, and their ICU locales.
+// Numeric language identifiers (LCIDs, as the engines report a language's locale) of the
+// languages users conjugate most, and their ICU locales.
 // A sub-language not listed falls back to its primary language's entry (sub-language 0).
 const std::map<std::uint32_t, const char*>& localeTable() {
     static const std::map<std::uint32_t, const char*> table = {

@@ -29,7 +29,7 @@ constexpr std::uint32_t MakeLCID(std::uint32_t langId, std::uint32_t sortId) {
     return langId | (sortId << 16U);
 }
 
-/// The ICU locale a Windows locale identifier names, or "" when it names none we know.
+/// The ICU locale a numeric locale identifier (LCID) names, or "" when it names none we know.
 std::string LocaleOfLcid(std::uint32_t lcid);
 
 /// The collation of a locale identifier: its language's where one is known, else the user's.

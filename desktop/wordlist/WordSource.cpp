@@ -13,8 +13,7 @@ EngineWordSource::EngineWordSource(ole::Object language, std::int32_t partOfSpee
 
 const ole::Object& EngineWordSource::words() {
     if (!words_) {
-        // The engine receives the part-of-speech index by reference, as the program always
-        // passed it.
+        // The engine's interface takes the part-of-speech index by reference.
         std::int32_t partOfSpeech = partOfSpeechIndex_;
         words_ = language_.getObject(u"partsofspeech")
                      .getObject(u"item", {ole::Arg::byRef(partOfSpeech)})

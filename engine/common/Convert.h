@@ -13,7 +13,7 @@
 
 namespace parlan {
 
-/// A text that should be a number but is none; the message is the system's own.
+/// A text that should be a number but is none; the message is the engine's own.
 class ConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

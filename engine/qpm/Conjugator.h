@@ -1,6 +1,8 @@
 #ifndef PARLAN_ENGINE_QPM_CONJUGATOR_H
 #define PARLAN_ENGINE_QPM_CONJUGATOR_H
 
+// The QPM build's verb object and engine facade over one QPM file.
+
 #include <memory>
 
 #include "engine/common/objectmodel/BaseConjugator.h"

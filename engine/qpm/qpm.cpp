@@ -415,7 +415,7 @@ std::u16string Tqpm::TenseName(std::int32_t i) const {
 }
 
 // The lists read at creation stay those of the file as it was then, whatever happens to it on
-// disk later: a changed file is read as a file opened for this one read always was, its pages
+// disk later: a changed file is read as a file opened anew for this one read would be, its pages
 // decoded with the sizes and the compression recorded at creation. A page whose size changed
 // then reads cut short or empty; the engine loads a changed file anew to get its new lists.
 const storage::CompoundFile* Tqpm::CurrentFile() const {
@@ -430,6 +430,11 @@ const storage::CompoundFile* Tqpm::CurrentFile() const {
         return nullptr;  // not there, not readable or not a compound file: nothing to read
     }
     return &*file_;
+}
+
+std::size_t Tqpm::OpenFileCacheBytes() const {
+    const std::lock_guard lock(fileLock_);
+    return file_ ? file_->cacheBytes() : 0;
 }
 
 std::optional<std::vector<std::uint8_t>> Tqpm::ReadStreamBytes(std::u16string_view storage,

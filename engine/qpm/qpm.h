@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxOpenFileCacheBytes = std::size_t{16} << 20;
 std::vector<std::u16string> SplitTextLines(std::u16string_view text);
 
 /// Decodes the bytes of a text stream by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8; none:
-/// UTF-8, the system's 8-bit encoding here) and splits it into lines (text::decodeTextLines,
+/// UTF-8, the 8-bit encoding of this platform) and splits it into lines (text::decodeTextLines,
 /// which the constructor reads project source files with).
 std::vector<std::u16string> DecodeTextStream(const std::vector<std::uint8_t>& bytes);
 
@@ -119,6 +119,9 @@ public:
 
     /// The path the reader was created over.
     const std::string& FileName() const { return fileName_; }
+    /// What the open file holds in its caches now (CompoundFile::cacheBytes); 0 when no file is
+    /// open. Lets a caller see that a long run of reads stays near kMaxOpenFileCacheBytes.
+    std::size_t OpenFileCacheBytes() const;
     /// True when ".compress" said "YES".
     bool Compressed() const { return compressed_; }
     const std::vector<std::u16string>& Sizes() const { return sizes_; }

@@ -15,8 +15,8 @@
 
 namespace parlan::ole {
 
-/// A failed late-bound call or creation: the status, the system's message, and what was being
-/// done when it failed.
+/// A failed late-bound call or creation: the status, the runtime's message for it, and what was
+/// being done when it failed.
 class AutomationError : public OleError {
 public:
     AutomationError(HRESULT code, const std::string& message) : OleError(code, message) {}

@@ -1,7 +1,7 @@
 #ifndef PARLAN_PLATFORM_AUTOMATION_COM_H
 #define PARLAN_PLATFORM_AUTOMATION_COM_H
 
-// The binary contract of the component object model as this system speaks it on Linux: the
+// The binary contract of the component object model as this project speaks it on Linux: the
 // fundamental types, the standard interfaces with their identifiers and vtable order, VARIANT,
 // BSTR, DISPPARAMS, EXCEPINFO and the standard status codes. Any client that lays out these
 // structures the same way, in any language, can drive the engines.

@@ -18,7 +18,7 @@ using registry::Tree;
 
 // The platform subkey under which a registered type library names its file.
 constexpr const char* kTypeLibPlatform = "linux64";
-// The type libraries of this system are registered for US English, as they were built.
+// The project's type libraries are registered for US English, the language they are written in.
 constexpr const char* kTypeLibLocale = "409";
 
 std::string version(const ServerIdentity& id) {

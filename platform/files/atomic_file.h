@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_FILES_ATOMIC_FILE_H
 #define PARLAN_PLATFORM_FILES_ATOMIC_FILE_H
 
+// Writing a file whole or not at all: a temporary beside it, renamed over it on commit.
+
 #include <sys/types.h>
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_IMAGING_IMAGE_H
 #define PARLAN_PLATFORM_IMAGING_IMAGE_H
 
+// Decoding GIF, JPEG and bitmap pictures into one pixel layout, and writing bitmap files.
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,12 +51,13 @@ enum class ImageFormat { Gif, Jpeg, Bmp };
 Bitmap decodeGif(std::span<const std::uint8_t> data);
 /// Decodes a baseline or progressive JPEG image (grey, colour or CMYK).
 Bitmap decodeJpeg(std::span<const std::uint8_t> data);
-/// Decodes a Windows or OS/2 bitmap file (1 to 32 bits per pixel, RLE4/RLE8, bit fields).
+/// Decodes a bitmap (BMP) file with a core or an info header (1 to 32 bits per pixel, RLE4/RLE8,
+/// bit fields).
 Bitmap decodeBmp(std::span<const std::uint8_t> data);
 /// Decodes `data` as the given format.
 Bitmap decode(ImageFormat format, std::span<const std::uint8_t> data);
 
-/// The bytes of a Windows bitmap file of `bitmap`: 24 bits per pixel, BITMAPINFOHEADER,
+/// The bytes of a bitmap (BMP) file of `bitmap`: 24 bits per pixel, BITMAPINFOHEADER,
 /// rows bottom-up and padded to four bytes; alpha is dropped.
 std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
 /// Writes `encodeBmp(bitmap)` to `utf8Path`, replacing the file only once it is complete.

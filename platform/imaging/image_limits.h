@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_IMAGING_IMAGE_LIMITS_H
 #define PARLAN_PLATFORM_IMAGING_IMAGE_LIMITS_H
 
+// The size checks every picture decoder makes before it allocates pixels.
+
 #include <cstdint>
 #include <string>
 

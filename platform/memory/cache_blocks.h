@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_MEMORY_CACHE_BLOCKS_H
 #define PARLAN_PLATFORM_MEMORY_CACHE_BLOCKS_H
 
+// Huge-page blocks and their allocator for the small, long-lived pieces of a definition's caches.
+
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -17,6 +19,9 @@ namespace parlan::memory {
 /// costs a fault when first written, which on some machines costs more than building them. Here
 /// they are carved out of huge-page blocks (see `LargeBlocks`), a fault per block; a freed piece
 /// is kept for the next of its size, and the blocks stay with the process.
+///
+/// The caches thus take whole huge pages: keep what they hold small (a walk over every word of
+/// a real definition fits in two blocks).
 class CacheBlocks {
 public:
     /// Larger pieces come from the standard allocator: the caches hold few of them.

@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_MEMORY_LARGE_BLOCKS_H
 #define PARLAN_PLATFORM_MEMORY_LARGE_BLOCKS_H
 
+// Huge-page blocks and their allocator for the large arrays made when a definition is opened.
+
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -24,6 +26,10 @@ namespace parlan::memory {
 /// when first written: much of the cost of opening it. A block this large is mapped on its own,
 /// on huge-page boundaries, with the system asked to back it with huge pages, a fault each;
 /// where it gives none, the block is ordinary memory as the allocator's would be.
+///
+/// Only a block's start is aligned, so its last part shorter than a huge page takes small pages.
+/// A huge page is resident whole once written: an array reserved from a guess (the document
+/// tree's, from the file's size) gives its unused room back once it is filled (`releaseUnused`).
 class LargeBlocks {
 public:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;

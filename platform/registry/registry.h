@@ -1,6 +1,15 @@
 #ifndef PARLAN_PLATFORM_REGISTRY_REGISTRY_H
 #define PARLAN_PLATFORM_REGISTRY_REGISTRY_H
 
+// The registry kept on disk: one text file per root (see text_format.h for its form) in the
+// folder that directory() names. The environment is read on every call. Readers take no lock
+// and see either the file before or after a write, never a part of one; writers hold an
+// exclusive lock on the root's lock file around their read-modify-write, so two writers, in
+// one process or in two, never lose each other's changes. A malformed file makes every read
+// and write of its root fail with a RegistryError naming the file and the line, and is never
+// overwritten. A file that is a symbolic link is replaced at the link's target, so the link
+// stays. Paths, names and values follow the rules of Tree.
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,14 +21,6 @@
 
 #include "platform/registry/tree.h"
 
-// The registry kept on disk: one text file per root (see text_format.h for its form) in the
-// folder that directory() names. The environment is read on every call. Readers take no lock
-// and see either the file before or after a write, never a part of one; writers hold an
-// exclusive lock on the root's lock file around their read-modify-write, so two writers, in
-// one process or in two, never lose each other's changes. A malformed file makes every read
-// and write of its root fail with a RegistryError naming the file and the line, and is never
-// overwritten. A file that is a symbolic link is replaced at the link's target, so the link
-// stays. Paths, names and values follow the rules of Tree.
 namespace parlan::registry {
 
 /// Largest registry file that is read; anything bigger is refused. Real files hold a few

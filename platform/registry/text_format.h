@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_REGISTRY_TEXT_FORMAT_H
 #define PARLAN_PLATFORM_REGISTRY_TEXT_FORMAT_H
 
+// The text form of a registry file: reading one into a key tree and writing a tree back.
+
 #include <string>
 #include <string_view>
 

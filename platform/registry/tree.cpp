@@ -25,7 +25,7 @@ void checkKeyName(std::string_view path, std::string_view name) {
 }
 
 // Splits a path into key names. The root is reached with an empty path, and callers may
-// write the leading "\" that Windows programs put before absolute paths.
+// begin a path with "\", as a path from the root is often written.
 std::vector<std::string_view> splitPath(std::string_view path) {
     std::string_view rest = path;
     if (rest.starts_with('\\')) rest.remove_prefix(1);
@@ -117,7 +117,8 @@ void Tree::store(Node& node, std::string_view name, Value::Data data) {
         ++revision_;
         return;
     }
-    // Like Windows, an existing value keeps the case of its name when it is overwritten.
+    // An existing value keeps the case of its name when it is overwritten: names match without
+    // regard to case, so the first spelling stays the one listed.
     Value& value = node.values[it->second];
     if (value.data != data) {
         value.data = std::move(data);

@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_REGISTRY_TREE_H
 #define PARLAN_PLATFORM_REGISTRY_TREE_H
 
+// The registry's key tree in memory: roots, key paths, values and their kinds.
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,10 +17,10 @@
 
 namespace parlan::registry {
 
-/// The registry roots the system uses.
+/// The registry roots the project uses.
 enum class Root { CurrentUser, ClassesRoot };
 
-/// The Windows name of a root ("HKEY_CURRENT_USER"), used for its file and in its sections.
+/// The full name of a root ("HKEY_CURRENT_USER"), used for its file and in its sections.
 std::string_view rootName(Root root);
 
 /// The kinds of value a key can hold: REG_SZ, REG_DWORD and REG_BINARY.
@@ -30,7 +32,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Most key levels a path may have, the limit Windows sets too.
+/// Most key levels a path may have: far more than any class registration needs, few enough
+/// that no path can make a walk of the tree run deep.
 inline constexpr std::size_t kMaxKeyDepth = 512;
 
 /// One named value of a key; the default value of a key has the empty name.

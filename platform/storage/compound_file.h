@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_H
 #define PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_H
 
+// Reading compound files: storages, streams and the stamp of the file on disk.
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

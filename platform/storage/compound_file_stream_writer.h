@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_STREAM_WRITER_H
 #define PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_STREAM_WRITER_H
 
+// Writing a compound file to disk while it is built, for files too large to build in memory.
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_WRITER_H
 #define PARLAN_PLATFORM_STORAGE_COMPOUND_FILE_WRITER_H
 
+// Building a compound file in memory and writing it out whole.
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,7 +23,7 @@ struct WriterState;
 
 /// How a compound file is laid out on disk.
 struct WriteOptions {
-    /// 3 (512-byte sectors, what the system writes) or 4 (4096-byte sectors).
+    /// 3 (512-byte sectors, what the project's writers use) or 4 (4096-byte sectors).
     int majorVersion = 3;
 };
 

@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_STORAGE_ELEMENT_NAME_H
 #define PARLAN_PLATFORM_STORAGE_ELEMENT_NAME_H
 
+// The names of compound-file elements: their limit, case mapping and order.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

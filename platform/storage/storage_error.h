@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_STORAGE_STORAGE_ERROR_H
 #define PARLAN_PLATFORM_STORAGE_STORAGE_ERROR_H
 
+// The one error of the compound-file layer.
+
 #include <stdexcept>
 #include <string>
 

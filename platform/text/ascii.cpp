@@ -1,5 +1,5 @@
-// Case mapping and case-blind comparison of the 26 ASCII letters, for names the system defines
-// itself.
+// Case mapping and case-blind comparison of the 26 ASCII letters, for names this project
+// defines itself.
 #include "platform/text/ascii.h"
 
 namespace parlan::text {

@@ -1,12 +1,13 @@
 #ifndef PARLAN_PLATFORM_TEXT_ASCII_H
 #define PARLAN_PLATFORM_TEXT_ASCII_H
 
+// Case mapping of the 26 ASCII letters alone. Names this project defines itself (member names,
+// keywords, markup tags, value names) compare this way whatever the user's locale; text of a
+// language goes through ICU instead.
+
 #include <string>
 #include <string_view>
 
-// Case mapping of the 26 ASCII letters alone. Names the system defines itself (member names,
-// keywords, markup tags, value names) compare this way whatever the user's locale; text of a
-// language goes through ICU instead.
 namespace parlan::text {
 
 /// The upper-case form of an ASCII letter; every other unit is returned unchanged.

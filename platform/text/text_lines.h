@@ -1,7 +1,7 @@
 #ifndef PARLAN_PLATFORM_TEXT_TEXT_LINES_H
 #define PARLAN_PLATFORM_TEXT_TEXT_LINES_H
 
-// Text files and streams written by the system's tools and by hand (project source files, the
+// Text files and streams written by the project's programs and by hand (project source files, the
 // lists and pages inside a QPM file) as lines: decoded by their byte-order mark and split at every
 // kind of line break, the same way wherever they are read.
 
@@ -19,7 +19,7 @@ constexpr bool isLineBreak(char16_t c) {
 }
 
 /// The text of bytes by their byte-order mark: UTF-16LE, UTF-16BE (an odd last byte is ignored)
-/// or UTF-8; without a mark UTF-8, the system's 8-bit encoding here. Malformed UTF-8 becomes
+/// or UTF-8; without a mark UTF-8, the 8-bit encoding of this platform. Malformed UTF-8 becomes
 /// U+FFFD.
 std::u16string decodeText(std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_TEXT_UTF_H
 #define PARLAN_PLATFORM_TEXT_UTF_H
 
+// Conversions between UTF-8 and UTF-16 that no input can make fail.
+
 #include <string>
 #include <string_view>
 

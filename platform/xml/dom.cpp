@@ -27,6 +27,7 @@
 
 #include "platform/memory/large_blocks.h"
 #include "platform/text/utf.h"
+#include "platform/xml/libxml_parse.h"
 
 // A document is kept as a compact immutable tree of its own rather than libxml2's: one array of
 // nodes, one pool of UTF-8 text and a table of names, filled straight from the parser's SAX
@@ -35,7 +36,7 @@
 // the tree was the largest single cost of opening a definition. libxml2 stays the parser, so
 // well-formedness, encodings and error messages are its own. A document with a DOCTYPE can
 // declare entities and default attributes, which only libxml2's tree resolves: such a document
-// is parsed into that tree, as it always was, and the tree is then copied into the compact form.
+// is parsed into that tree, which is then copied into the compact form.
 
 namespace parlan::dom::detail {
 
@@ -107,6 +108,14 @@ using detail::kNoNode;
 using detail::Tree;
 using detail::TreeArray;
 using detail::TreePool;
+using libxml::cstr;
+using libxml::CtxtDeleter;
+using libxml::DocDeleter;
+using libxml::ErrorCollector;
+using libxml::FdCloser;
+using libxml::kMaxEntityDepth;
+using libxml::kMaxTextBytes;
+using libxml::ThreadErrorRoute;
 
 // The arrays of the last tree freed, kept for the next one. A tree's arrays are a few large
 // blocks; the allocator hands blocks of that size back to the system when they are freed, so
@@ -135,30 +144,6 @@ SpareArrays* spareArrays() {
     if (gSpareGone.load()) return nullptr;
     static SpareHolder holder;
     return &holder.arrays;
-}
-
-// Entity references are expanded when text is read (an author may write &name; for a
-// declared internal entity). A loaded document's expansion is within kMaxExpandedTextBytes, so
-// no text can be longer than this; the cap is the second fence for the expansion done here.
-constexpr std::size_t kMaxTextBytes = kMaxDocumentBytes + kMaxExpandedTextBytes;
-constexpr int kMaxEntityDepth = 40;
-
-// Language definitions are always self-contained: nothing outside the file is ever fetched.
-xmlParserInputPtr refuseExternalEntity(const char* /*url*/, const char* /*id*/,
-                                       xmlParserCtxtPtr /*ctxt*/) {
-    return nullptr;
-}
-
-void initOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseExternalEntity);
-    });
-}
-
-const char* cstr(const xmlChar* s) {
-    return reinterpret_cast<const char*>(s);
 }
 
 std::string_view view(const xmlChar* s) {
@@ -622,49 +607,13 @@ private:
     bool needsLibxmlTree_ = false;
 };
 
-// Collects the parser's first error so the exception can name file, line and cause without
-// libxml2 writing to stderr.
-struct ErrorCollector {
-    std::string firstError;
-    std::string firstFatal;
-    std::string name;
-
-    void take(const xmlError* err) {
-        if (err == nullptr || err->level < XML_ERR_ERROR) return;
-        std::string msg = err->message != nullptr ? err->message : "unknown XML error";
-        // The parser's own limits end with advice to pass it an option, which nobody reading a
-        // definition can act on: the advice goes, and the depth limit is named in plain words.
-        if (const std::size_t advice = msg.find("use XML_PARSE_HUGE"); advice != std::string::npos)
-            msg.erase(advice);
-        while (!msg.empty() &&
-               (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ' || msg.back() == ','))
-            msg.pop_back();
-        if (constexpr std::string_view depth = "Excessive depth in document: ";
-            msg.starts_with(depth))
-            msg = "Elements nest deeper than the limit of " + msg.substr(depth.size()) + " levels";
-        std::string text = (err->file != nullptr ? std::string(err->file) : name);
-        if (err->line > 0) text += ":" + std::to_string(err->line);
-        text += ": " + msg;
-        if (firstError.empty()) firstError = text;
-        if (err->level == XML_ERR_FATAL && firstFatal.empty()) firstFatal = text;
-    }
-};
-
-void collectError(void* data, xmlErrorPtr err) {
-    static_cast<ErrorCollector*>(data)->take(err);
-}
-
 // What one parse keeps beside libxml2's context (ctxt->_private points at it).
 struct ParseSession {
     ErrorCollector errors;
     SaxBuilder* builder = nullptr;
 
     // The message of a failed parse.
-    std::string failure() const {
-        if (!errors.firstFatal.empty()) return errors.firstFatal;
-        if (!errors.firstError.empty()) return errors.firstError;
-        return errors.name + ": the XML document is malformed";
-    }
+    std::string failure() const { return errors.failure(); }
 };
 
 void collectCtxtError(void* data, xmlErrorPtr err) {
@@ -682,22 +631,6 @@ std::int32_t SaxBuilder::currentLine(void* ctx) {
     const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     return ctxt->input != nullptr ? ctxt->input->line : 0;
 }
-
-// Routes this thread's libxml2 diagnostics to a collector for the length of one parse.
-class ThreadErrorRoute {
-public:
-    explicit ThreadErrorRoute(ErrorCollector* collector)
-        : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext) {
-        xmlSetStructuredErrorFunc(collector, collectError);
-    }
-    ~ThreadErrorRoute() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
-    ThreadErrorRoute(const ThreadErrorRoute&) = delete;
-    ThreadErrorRoute& operator=(const ThreadErrorRoute&) = delete;
-
-private:
-    xmlStructuredErrorFunc previous_;
-    void* previousContext_;
-};
 
 NodeKind kindOf(const xmlNode* node) {
     switch (node->type) {
@@ -834,85 +767,6 @@ private:
     NameTable names_;
     std::unordered_map<const xmlNode*, std::uint32_t> declarations_;
 };
-
-// Sums the text that entity references add to a document when it is read, the way appendText
-// expands them, each entity measured once. The sum stops growing past the budget, so neither
-// the walk nor the arithmetic can run away.
-class ExpansionMeter {
-public:
-    // The expanded text of every reference in the element's attributes and content.
-    void addElement(const xmlNode* element) {
-        for (const xmlAttr* a = element->properties; a != nullptr && !over(); a = a->next)
-            addReferences(a->children);
-        addReferences(element->children);
-    }
-    bool over() const { return total_ > kMaxExpandedTextBytes; }
-
-private:
-    void addReferences(const xmlNode* first) {
-        for (const xmlNode* n = first; n != nullptr && !over(); n = n->next) {
-            if (n->type == XML_ELEMENT_NODE) addElement(n);
-            if (n->type == XML_ENTITY_REF_NODE) add(entitySize(n->children, 1));
-        }
-    }
-
-    void add(std::size_t bytes) { total_ = std::min(total_ + bytes, kMaxExpandedTextBytes + 1); }
-
-    std::size_t entitySize(const xmlNode* decl, int depth) {
-        if (decl == nullptr || decl->type != XML_ENTITY_DECL || depth > kMaxEntityDepth) return 0;
-        const auto known = sizes_.find(decl);
-        if (known != sizes_.end()) return known->second;
-        const std::size_t size = listSize(decl->children, depth);
-        sizes_.emplace(decl, size);
-        return size;
-    }
-
-    std::size_t listSize(const xmlNode* first, int depth) {
-        std::size_t size = 0;
-        for (const xmlNode* n = first; n != nullptr && size <= kMaxExpandedTextBytes; n = n->next) {
-            switch (n->type) {
-                case XML_TEXT_NODE:
-                case XML_CDATA_SECTION_NODE:
-                    if (n->content != nullptr) size += std::strlen(cstr(n->content));
-                    break;
-                case XML_ELEMENT_NODE:
-                    size += listSize(n->children, depth);
-                    break;
-                case XML_ENTITY_REF_NODE:
-                    size += entitySize(n->children, depth + 1);
-                    break;
-                default:
-                    break;
-            }
-        }
-        return std::min(size, kMaxExpandedTextBytes + 1);
-    }
-
-    std::unordered_map<const xmlNode*, std::size_t> sizes_;
-    std::size_t total_ = 0;
-};
-
-// Only a document that declares entities of its own can hold references to expand.
-bool declaresEntities(const xmlDoc* doc) {
-    return doc->intSubset != nullptr && doc->intSubset->entities != nullptr;
-}
-
-struct CtxtDeleter {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
-struct DocDeleter {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-
-std::string budgetText(std::size_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
-std::string tooLarge(const std::string& name, std::uint64_t bytes) {
-    return "File \"" + name + "\" is " + std::to_string(bytes) + " bytes, past the limit of " +
-           budgetText(kMaxDocumentBytes) + " for an XML document";
-}
 
 // libxml2 compares every attribute of an element with every other one once it has read them all,
 // so one element with a great many attributes costs time by the square of their number. The
@@ -1114,14 +968,6 @@ private:
     std::uint32_t partial_ = 0;
 };
 
-struct FdCloser {
-    explicit FdCloser(int descriptor) : fd(descriptor) {}
-    ~FdCloser() { ::close(fd); }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int fd;
-};
-
 // A file that the parser reads as it goes: it is never held whole in memory, and nothing past
 // the size checked before the parse is read (a file that shrank meanwhile is parsed as it is).
 // The parser asks for a few KB at a time; the file is read in longer stretches, a system call
@@ -1216,15 +1062,8 @@ struct Source {
 
 std::unique_ptr<xmlParserCtxt, CtxtDeleter> newContext(ParseSession& session,
                                                        const std::string& name) {
-    std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw Error(name + ": out of memory creating the XML parser");
-    ctxt->_private = &session;
-    if (ctxt->sax != nullptr) {
-        ctxt->sax->serror = collectCtxtError;
-        ctxt->sax->error = nullptr;
-        ctxt->sax->warning = nullptr;
-        if (session.builder != nullptr) SaxBuilder::install(*ctxt->sax);
-    }
+    auto ctxt = libxml::newParserContext(name, &session, collectCtxtError);
+    if (ctxt->sax != nullptr && session.builder != nullptr) SaxBuilder::install(*ctxt->sax);
     return ctxt;
 }
 
@@ -1263,20 +1102,14 @@ std::shared_ptr<Tree> loadThroughLibxmlTree(const Source& source, const std::str
     if (!doc) throw Error(session.failure());
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (root == nullptr) throw Error(name + ": the document has no root element");
-    if (declaresEntities(doc.get())) {
-        ExpansionMeter meter;
-        meter.addElement(root);
-        if (meter.over())
-            throw Error(name + ": entity references expand to more than " +
-                        budgetText(kMaxExpandedTextBytes) + " of text");
-    }
+    libxml::checkExpansion(doc.get(), root, name);
     auto tree = std::make_shared<Tree>();
     TreeConverter(*tree).convertRoot(root);
     return tree;
 }
 
 detail::TreePtr load(const Source& source, const std::string& name) {
-    initOnce();
+    libxml::initParser();
     // A file is looked over as the parser reads it; a document in memory, before.
     if (source.file == nullptr) {
         AttributeCounter attributes;
@@ -1504,16 +1337,9 @@ long Node::line() const {
 // ---- Document --------------------------------------------------------------------------------
 
 Document Document::open(const std::string& utf8Path) {
-    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("Cannot open file \"" + utf8Path + "\": " + std::strerror(errno));
+    std::uint64_t size = 0;
+    const int fd = libxml::openDocumentFile(utf8Path, size);
     const FdCloser closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw Error("Cannot read file \"" + utf8Path + "\": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw Error("File \"" + utf8Path + "\" is not a regular file");
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    // The size is checked before anything is read, so an oversized or sparse file costs nothing.
-    if (size > kMaxDocumentBytes) throw Error(tooLarge(utf8Path, size));
     FileInput file;
     file.fd = fd;
     file.size = size;
@@ -1521,7 +1347,7 @@ Document Document::open(const std::string& utf8Path) {
 }
 
 Document Document::parse(std::string_view bytes, const std::string& name) {
-    if (bytes.size() > kMaxDocumentBytes) throw Error(tooLarge(name, bytes.size()));
+    if (bytes.size() > kMaxDocumentBytes) throw Error(libxml::documentTooLarge(name, bytes.size()));
     return Document(load(Source{.bytes = bytes}, name));
 }
 

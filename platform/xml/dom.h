@@ -1,6 +1,8 @@
 #ifndef PARLAN_PLATFORM_XML_DOM_H
 #define PARLAN_PLATFORM_XML_DOM_H
 
+// The parsed XML document the engines read: a compact immutable tree, and its budgets.
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>

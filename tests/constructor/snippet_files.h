@@ -15,7 +15,7 @@ inline std::uint32_t bitmapPixel(int x, int y) {
     return static_cast<std::uint32_t>((x * 12) << 16 | (y * 18) << 8 | (0x40 + x + y));
 }
 
-/// A 24-bit Windows bitmap file (bottom-up rows padded to 4 bytes) of bitmapPixel colours.
+/// A 24-bit bitmap (BMP) file (bottom-up rows padded to 4 bytes) of bitmapPixel colours.
 inline std::string bitmapFile(int width, int height) {
     const int rowBytes = (width * 3 + 3) / 4 * 4;
     const auto imageBytes = static_cast<std::uint32_t>(rowBytes * height);

@@ -355,7 +355,7 @@ TEST_F(DesktopMainFormTest, ALanguageWithoutPartsOfSpeechAfterOneWithThemHasNoIn
     EXPECT_TRUE(page.readAll().contains("This language doesn't support inflections."));
 }
 
-TEST_F(DesktopMainFormTest, NoDataFolderStopsTheStartWithTheSystemMessage) {
+TEST_F(DesktopMainFormTest, NoDataFolderStopsTheStartWithTheSpecialFolderLocationError) {
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
     window_ = std::make_unique<Tmainform>();

@@ -1,8 +1,8 @@
 #ifndef PARLAN_TESTS_DESKTOP_WORDLIST_REFERENCE_H
 #define PARLAN_TESTS_DESKTOP_WORDLIST_REFERENCE_H
 
-// The incremental search as the program always did it: walk the list from its first word and
-// compare each display name with the text until one is not less. The optimised search compares
+// The incremental search in its plain form: walk the list from its first word and compare each
+// display name with the text until one is not less. The optimised search compares
 // precomputed sort keys instead; the tests check that both always agree.
 
 #include <QString>

@@ -35,7 +35,7 @@ using parlan::text::toUtf8;
 
 // ---------------------------------------------------------------- fixture texts
 
-// A 4 by 3 Windows bitmap, a 1 by 1 GIF and a 2 by 2 grey JPEG, as the hexadecimal text that a
+// A 4 by 3 bitmap (BMP), a 1 by 1 GIF and a 2 by 2 grey JPEG, as the hexadecimal text that a
 // language definition stores its pictures in.
 const std::string kBmpHex =
     "424d5a0000000000000036000000280000000400000003000000010018000000000024000000130b0000130b0000"

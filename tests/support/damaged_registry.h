@@ -1,6 +1,8 @@
 #ifndef PARLAN_TESTS_SUPPORT_DAMAGED_REGISTRY_H
 #define PARLAN_TESTS_SUPPORT_DAMAGED_REGISTRY_H
 
+// Damaged registry files, and what the reader says about each, for the tests of every reader.
+
 #include <filesystem>
 #include <span>
 

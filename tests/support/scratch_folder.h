@@ -1,6 +1,8 @@
 #ifndef PARLAN_TESTS_SUPPORT_SCRATCH_FOLDER_H
 #define PARLAN_TESTS_SUPPORT_SCRATCH_FOLDER_H
 
+// Scratch folders and a scratch environment, so tests never reach the user's own folders.
+
 #include <filesystem>
 #include <optional>
 #include <string>

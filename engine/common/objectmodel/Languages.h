@@ -1,6 +1,8 @@
 #ifndef PARLAN_ENGINE_COMMON_OBJECTMODEL_LANGUAGES_H
 #define PARLAN_ENGINE_COMMON_OBJECTMODEL_LANGUAGES_H
 
+// The root of the object model (TLanguages) and what a backend defines for it.
+
 #include <memory>
 
 #include <string_view>

@@ -499,7 +499,7 @@ HRESULT Ttenses::get_Item(int32_t Index, ITense** Value) {
     if (!Value) return E_POINTER;
     *Value = nullptr;
     // A kept line whose ids were read as numbers answers by index; any other index, and every
-    // id of other lines, is read from the text and refused below as it always was.
+    // id of other lines, is read from the text and refused below, as the general path does.
     if (line_ && Index >= 0 && static_cast<size_t>(Index) < line_->tenseIdNumbers.size()) {
         const int32_t tenseId = line_->tenseIdNumbers[static_cast<size_t>(Index)];
         return guard([&] { *Value = new Ttense(link(), tenseId); });

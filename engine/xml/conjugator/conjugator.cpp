@@ -32,8 +32,8 @@ std::u16string tab(int32_t n, std::u16string_view line) {
     return WideField(n, u'\t', line);
 }
 
-// The process's pseudo-random sequence for flag file names; like the engine it replaces, it is
-// never seeded, so a process draws the same names in the same order.
+// The process's pseudo-random sequence for flag file names; it is never seeded, so a process
+// draws the same names in the same order.
 int32_t nextFlagNumber() {
     static std::minstd_rand generator;
     static std::mutex guard;

@@ -1,6 +1,8 @@
 #ifndef PARLAN_ENGINE_XML_CONJUGATOR_CONJUGATOR_H
 #define PARLAN_ENGINE_XML_CONJUGATOR_CONJUGATOR_H
 
+// The XML build's verb object and engine facade over one language definition.
+
 #include <memory>
 
 #include "engine/common/objectmodel/BaseConjugator.h"

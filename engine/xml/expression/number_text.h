@@ -3,7 +3,7 @@
 
 // Number <-> text conversions of the expression evaluator. They never depend on the user's
 // locale when reading ("." is the decimal point); only FloatToText writes the locale's
-// decimal separator, as the value texts of the rest of the system do.
+// decimal separator, as the value texts of the rest of the project do.
 
 #include <cstdint>
 #include <optional>

@@ -18,7 +18,7 @@
 
 namespace parlan::xml {
 
-/// The evaluator's own failures; the message is the system's text.
+/// The evaluator's own failures; the message is the evaluator's own text.
 class EExpression : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -84,8 +84,8 @@ std::u16string TodayText() {
 }
 
 // Dates are day.month.year with one to four digits per part (leading zeros allowed) and blanks
-// around the whole text ignored; anything else is no date. Two cases are settled the way a
-// Windows user of these files has always seen them read:
+// around the whole text ignored; anything else is no date. Two short forms that authors write
+// are settled so:
 // - day.month without a year is a date of the current year;
 // - a year of one or two digits lies in the hundred years from fifty before the current year.
 std::optional<double> ReadDate(std::u16string_view text, int currentYear) {

@@ -7,6 +7,34 @@
 // kept as UTF-16 so that no character of the document is lost. Where the format speaks of the
 // children of an element, the loaders take its child elements: comments, processing
 // instructions and text between them are no children.
+//
+// What the engine keeps between calls, and what drops it:
+// - the rule tables (`Rules`), per language node and part-of-speech name, with an index of the
+//   first line of each rule id for items that name their check;
+// - the dictionary items, loaded whole from one `items` element: a reload of the part of speech
+//   from the same element of the same tree keeps them; `ItemsGeneration` changes whenever they
+//   may have changed, and the conjugator remakes its word list only then. Made with them: their
+//   ICU sort keys and an index of their exact words, searched by key bytes;
+// - the tense forms by id, rebuilt when the tense lines are read again (`TensesGeneration`
+//   counts those reads);
+// - each verb type's step program per tense (`TStepIndex::Compiled`): whether each form has a
+//   step of its own and can be written straight into the tense text, and, where its steps only
+//   set, add to and transduce forms, its HTML table laid out for the number of forms it was
+//   last asked for (one byte a character where every character is below U+0100); dropped with
+//   its index. The index finds the steps of canonical keys by their numbers too, and reads the
+//   compiled text it was made from instead of keeping a copy (its steps' masks and parts are
+//   views into that text), so that text must outlive it: `TStepIndex` refuses a temporary;
+// - the verb object's tense list per tense mask, replaced and never changed in place:
+//   inflection objects share their lines of it, and the tense collections they hand out share
+//   the same line, whose leading tense ids are read as numbers once for every `Item` asked;
+// - per thread: argument-expression values (per decimal point), what the rule steps need to
+//   know of the last root (kept under the stamp `SetVerb` gives each new word), the table
+//   writer's scratch buffer (given back after a table of over 64 K characters) and the list
+//   the step-text splitter gathers pieces in (given back past 256 pieces).
+// Failures are never kept. The plain forms of each stay in the tests
+// (tests/engine/xml/interpreter_reference.*, the transducer's in
+// tests/engine/xml/rewriting_transducer.h) and are compared with the kept ones on generated
+// input; a new shortcut gets the same.
 
 #include <compare>
 #include <cstddef>
@@ -493,7 +521,7 @@ public:
     const TVersionInfo& SupportedVersion() const { return FSupportedVersion; }
     /// The heuristic setting of the current part of speech (read by nothing).
     bool Heuristic() const { return FHeuristic; }
-    /// The word-changed hook; no part of the system sets it.
+    /// The word-changed hook; no part of the project sets it.
     TWordChangedEvent& OnWordChanged() { return FOnWordChanged; }
 
     /// Largest indent the tense-name list writes out; deeper nesting is shown at this depth

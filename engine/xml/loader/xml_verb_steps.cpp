@@ -187,7 +187,7 @@ TRuleTable TRuleTable::Of(std::vector<std::u16string> lines) {
     TRuleTable table;
     table.lines = std::move(lines);
     // A pattern or replacement holding a TAB shifts the fields of its line; they are read from
-    // the line as the lookup always has, so such a line keeps behaving as before.
+    // the line by position, as the lookup reads them, so such a line behaves alike in both.
     for (std::size_t i = 0; i < table.lines.size(); ++i) {
         const std::u16string& line = table.lines[i];
         table.patterns.push_back(WideField(kRulePattern, u'\t', line));

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/common/parlan_strings.h"
+#include "engine/xml/transducer/match_budget.h"
 
 namespace parlan::xml {
 
@@ -14,25 +15,8 @@ namespace {
 
 constexpr auto npos = std::u16string_view::npos;
 
-// Elements are read up to the first empty one, so ",," or a trailing "," ends the list.
-std::vector<std::u16string> splitElements(std::u16string_view elements) {
-    std::vector<std::u16string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = elements.find(u',', start);
-        const std::u16string_view item =
-            elements.substr(start, comma == npos ? npos : comma - start);
-        if (item.empty()) break;
-        items.emplace_back(item);
-        if (comma == npos) break;
-        start = comma + 1;
-    }
-    return items;
-}
-
-bool startsConstruct(char16_t c) {
-    return c == u'[' || c == u'(' || c == u'*' || c == u'?';
-}
+using match::splitElements;
+using match::startsConstruct;
 
 // Text in which every character reads as a literal wherever the walk meets it.
 bool allLiterals(std::u16string_view text) {
@@ -113,27 +97,8 @@ bool TWorkBudget::Spend(std::size_t units) {
     return true;
 }
 
-// Shared by every frame of one match: the remaining work and the nesting of choice points. Once
-// exhausted, every frame fails at once, so the caller sees a plain non-match. A caller's own
-// budget, when there is one, is spent alongside, so a match also stops when that runs dry.
-struct TTransducer::Search {
-    std::int64_t budget = kWorkBudget;
-    int depth = 0;
-    bool exhausted = false;
-    TWorkBudget* shared = nullptr;
-
-    bool spend(std::size_t units) {
-        if (exhausted) return false;
-        if (units >= static_cast<std::uint64_t>(budget) ||
-            (shared != nullptr && !shared->Spend(units))) {
-            budget = 0;
-            exhausted = true;
-            return false;
-        }
-        budget -= static_cast<std::int64_t>(units);
-        return true;
-    }
-
+// One match's budget (match::MatchBudget), with the bulk spending of the shortcuts.
+struct TTransducer::Search : match::MatchBudget {
     /// Takes the units of as many of `count` steps of `units` each (each step a series of spend
     /// calls adding up to `units`) as both budgets afford without any of those calls failing,
     /// and answers how many. As the budgets only shrink, every call of a step succeeds when its

@@ -1,6 +1,8 @@
 #ifndef PARLAN_ENGINE_XML_TRANSDUCER_TRANSDUCER_H
 #define PARLAN_ENGINE_XML_TRANSDUCER_TRANSDUCER_H
 
+// The pattern transducer and the work budget its matches share.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

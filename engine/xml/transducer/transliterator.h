@@ -1,6 +1,8 @@
 #ifndef PARLAN_ENGINE_XML_TRANSDUCER_TRANSLITERATOR_H
 #define PARLAN_ENGINE_XML_TRANSDUCER_TRANSLITERATOR_H
 
+// The transliterator: rule-engine text to display text through a table of entries.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,61 @@ TEST(TqpmOpenFile, OneDescriptorPerReaderHoweverManyReads) {
             EXPECT_EQ(qpm.ReadText(u"", u".header"), u"NAME=Test");
         }
         EXPECT_EQ(openDescriptors(), descriptors + 1);
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+TEST(TqpmOpenFile, ReopensOnceItsCachesPassTheirCap) {
+    // Uncompressed pages just below the mini-stream cutoff: each read keeps the page's directory
+    // entry and the owners of its sixty-odd mini sectors, about 3 KB, so some thousands of
+    // pages take the open file's caches well past the cap.
+    constexpr int kWords = 9000;
+    const auto wordOf = [](int w) { return u"w" + text::toUtf16(std::to_string(w)); };
+    const auto pageOf = [](const std::u16string& word) {
+        std::u16string page = u"<p>" + word + u"</p>";
+        page.resize(1900, static_cast<char16_t>(u'a' + word.size() % 26));
+        return page + word;
+    };
+    ScratchFolder folder;
+    const fs::path path = folder / "big.qpm";
+    {
+        QpmWriter writer;
+        std::vector<std::u16string> words;
+        for (int w = 0; w < kWords; ++w) {
+            words.push_back(wordOf(w));
+            writer.WriteText(words.back(), u"0", pageOf(words.back()), false);
+        }
+        writer.WriteStream(u"", u".header", {u"NAME=Test"}, false);
+        writer.WriteStream(u"", u".tenses", {u"0:t"}, false);
+        writer.WriteStream(u"", u".index", words, false);
+        writer.Commit(path.string());
+    }
+    const std::size_t descriptors = openDescriptors();
+    {
+        const Tqpm qpm(path.string());
+        std::size_t highest = 0;
+        std::size_t reopened = 0;
+        std::size_t previous = qpm.OpenFileCacheBytes();
+        // Twice round: the second round reads every page again through a file opened anew.
+        for (int round = 0; round < 2; ++round) {
+            for (int w = 0; w < kWords; ++w) {
+                const std::u16string word = wordOf(w);
+                ASSERT_EQ(qpm.ReadNumberedText(word, 0), pageOf(word) + u"\r\n")
+                    << "round " << round << ", word " << w;
+                const std::size_t now = qpm.OpenFileCacheBytes();
+                if (now < previous) {
+                    ++reopened;
+                    EXPECT_EQ(openDescriptors(), descriptors + 1) << "after the reopen at " << w;
+                }
+                highest = std::max(highest, now);
+                previous = now;
+            }
+        }
+        EXPECT_GE(reopened, 1u);
+        // The cap is checked before each read, so one read's growth may lie beyond it.
+        EXPECT_LE(highest, kMaxOpenFileCacheBytes + (std::size_t{1} << 20));
+        EXPECT_EQ(openDescriptors(), descriptors + 1);
+        EXPECT_EQ(qpm.ReadText(u"", u".header"), u"NAME=Test");
     }
     EXPECT_EQ(openDescriptors(), descriptors);
 }

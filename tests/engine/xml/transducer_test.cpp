@@ -318,7 +318,7 @@ TEST(Transducer, AgreesWithPlainReference) {
 // Pairs whose read part is all literals are matched in place. Against the walk that rewrites the
 // pattern for every pair, on generated patterns rich in pairs and under shared budgets from ample
 // to a few units: same answer, same output, the same units spent and exhaustion at the same point,
-// so a lookup's rules stop where they always stopped.
+// so a lookup's rules stop where the general walk would stop them.
 TEST(Transducer, SpendsItsWorkAsTheRewritingWalkDoes) {
     std::mt19937 random(2026);
     const auto pick = [&](const std::vector<std::u16string>& tokens, std::size_t maxCount) {

@@ -215,7 +215,7 @@ TEST_F(RegistryTest, SubkeysEnumerateInCaseBlindOrderAndValuesInWritingOrder) {
     for (const char* name : {"b", "Zeta", "_x", "alpha", "A", "c", "é", "E"}) {
         createKey(Root::ClassesRoot, std::string("Parent\\") + name + "\\Grandchild");
     }
-    // Windows sorts upper-cased names, which puts "_" after the letters.
+    // Subkeys are listed by their upper-cased names, which puts "_" after the letters.
     EXPECT_EQ(subkeyNames(Root::ClassesRoot, "Parent"),
               (std::vector<std::string>{"A", "alpha", "b", "c", "E", "Zeta", "_x", "é"}));
     EXPECT_EQ(subkeyNames(Root::ClassesRoot, "Parent\\b"), std::vector<std::string>{"Grandchild"});
@@ -500,7 +500,7 @@ TEST_F(RegistryTest, AMalformedFileIsReportedAndNeverOverwritten) {
     const std::string key = header + "\n[HKEY_CURRENT_USER\\K]\n";
     const MalformedCase cases[] = {
         {"no header", "[HKEY_CURRENT_USER\\K]\n", 1, "expected the header"},
-        {"other header", "Windows Registry Editor Version 5.00\n", 1, "expected the header"},
+        {"other header", "Registry Editor Version 5.00\n", 1, "expected the header"},
         {"binary junk", std::string("\0\x01\x02\xff", 4), 1, "expected the header"},
         {"header after a comment", "; comment\n" + header, 1, "expected the header"},
         {"value before any key", header + "\"a\"=\"b\"\n", 2, "before the first [key]"},

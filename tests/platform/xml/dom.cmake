@@ -4,8 +4,8 @@ parlan_test(test_platform_xml_dom
     LIBS parlan_xml parlan_text
     SLOW_TESTS DomBudgets.FileAtTheLimitIsRead)
 
-# The compact tree against the libxml2 tree it replaced, over samples, generated definitions,
-# a table of tricky documents and random ones.
+# The compact tree against libxml2's own tree, over samples, generated definitions, a table of
+# tricky documents and random ones.
 find_package(LibXml2 REQUIRED)
 parlan_test(test_platform_xml_dom_differential
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/dom_differential_test.cpp

@@ -1,4 +1,4 @@
-// The compact document tree of platform/xml/dom.h against the libxml2 tree it replaced
+// The compact document tree of platform/xml/dom.h against libxml2's own tree
 // (dom_reference.h): both read the same documents, and every answer of every node must agree,
 // errors included.
 

@@ -1,51 +1,25 @@
+// libxml2's own tree behind the interface of the document tree, read and checked independently
+// of it but for the parse set-up, error collection and budgets, which both share.
 #include "tests/platform/xml/dom_reference.h"
-
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/text/utf.h"
+#include "platform/xml/libxml_parse.h"
 
 namespace parlan::dom::reference {
 
 namespace {
 
-// Entity references are expanded when text is read (an author may write &name; for a
-// declared internal entity). A loaded document's expansion is within kMaxExpandedTextBytes, so
-// no text can be longer than this; the cap is the second fence for the expansion done here.
-constexpr std::size_t kMaxTextBytes = kMaxDocumentBytes + kMaxExpandedTextBytes;
-constexpr int kMaxEntityDepth = 40;
-
-// Language definitions are always self-contained: nothing outside the file is ever fetched.
-xmlParserInputPtr refuseExternalEntity(const char* /*url*/, const char* /*id*/,
-                                       xmlParserCtxtPtr /*ctxt*/) {
-    return nullptr;
-}
-
-void initOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseExternalEntity);
-    });
-}
-
-const char* cstr(const xmlChar* s) {
-    return reinterpret_cast<const char*>(s);
-}
+using namespace libxml;
 
 std::string qualifiedName(const xmlChar* local, const xmlNs* ns) {
     std::string name;
@@ -69,23 +43,20 @@ bool qualifiedNameIs(const xmlChar* local, const xmlNs* ns, std::string_view wan
     return want == localText;
 }
 
+// The kinds the interface names, by libxml2's node type; every other type is Other.
+constexpr std::array<std::pair<xmlElementType, NodeKind>, 6> kKinds = {{
+    {XML_ELEMENT_NODE, NodeKind::Element},
+    {XML_TEXT_NODE, NodeKind::Text},
+    {XML_CDATA_SECTION_NODE, NodeKind::CData},
+    {XML_COMMENT_NODE, NodeKind::Comment},
+    {XML_PI_NODE, NodeKind::ProcessingInstruction},
+    {XML_ENTITY_REF_NODE, NodeKind::EntityReference},
+}};
+
 NodeKind kindOf(const xmlNode* node) {
-    switch (node->type) {
-        case XML_ELEMENT_NODE:
-            return NodeKind::Element;
-        case XML_TEXT_NODE:
-            return NodeKind::Text;
-        case XML_CDATA_SECTION_NODE:
-            return NodeKind::CData;
-        case XML_COMMENT_NODE:
-            return NodeKind::Comment;
-        case XML_PI_NODE:
-            return NodeKind::ProcessingInstruction;
-        case XML_ENTITY_REF_NODE:
-            return NodeKind::EntityReference;
-        default:
-            return NodeKind::Other;
-    }
+    for (const auto& [type, kind] : kKinds)
+        if (node->type == type) return kind;
+    return NodeKind::Other;
 }
 
 xmlNode* skipTo(xmlNode* node, bool elementsOnly) {
@@ -95,28 +66,17 @@ xmlNode* skipTo(xmlNode* node, bool elementsOnly) {
     return node;
 }
 
+// Text and CDATA in document order, elements entered, entity references expanded through their
+// declaration (the reference's child, whose children are the parsed replacement text).
 void appendText(std::string& out, const xmlNode* first, int depth) {
     if (depth > kMaxEntityDepth) throw Error("Entity references nest too deeply");
     for (const xmlNode* n = first; n != nullptr; n = n->next) {
-        switch (n->type) {
-            case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                if (n->content != nullptr) out += cstr(n->content);
-                break;
-            case XML_ELEMENT_NODE:
-                appendText(out, n->children, depth);
-                break;
-            case XML_ENTITY_REF_NODE: {
-                // The reference's child is the entity declaration; its children are the
-                // parsed replacement text.
-                const xmlNode* decl = n->children;
-                if (decl != nullptr && decl->type == XML_ENTITY_DECL)
-                    appendText(out, decl->children, depth + 1);
-                break;
-            }
-            default:
-                break;
-        }
+        const bool text = n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE;
+        if (text && n->content != nullptr) out.append(cstr(n->content));
+        if (n->type == XML_ELEMENT_NODE) appendText(out, n->children, depth);
+        const xmlNode* declaration = n->type == XML_ENTITY_REF_NODE ? n->children : nullptr;
+        if (declaration != nullptr && declaration->type == XML_ENTITY_DECL)
+            appendText(out, declaration->children, depth + 1);
         if (out.size() > kMaxTextBytes) throw Error("Element text is too large");
     }
 }
@@ -139,91 +99,17 @@ const xmlAttr* findAttribute(const xmlNode* node, std::string_view name) {
     return nullptr;
 }
 
-// Collects the parser's first error so the exception can name file, line and cause without
-// libxml2 writing to stderr.
-struct ErrorCollector {
-    std::string firstError;
-    std::string firstFatal;
-    std::string name;
-
-    void take(const xmlError* err) {
-        if (err == nullptr || err->level < XML_ERR_ERROR) return;
-        std::string msg = err->message != nullptr ? err->message : "unknown XML error";
-        // The parser's own limits end with advice to pass it an option, which nobody reading a
-        // definition can act on: the advice goes, and the depth limit is named in plain words.
-        if (const std::size_t advice = msg.find("use XML_PARSE_HUGE"); advice != std::string::npos)
-            msg.erase(advice);
-        while (!msg.empty() &&
-               (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ' || msg.back() == ','))
-            msg.pop_back();
-        if (constexpr std::string_view depth = "Excessive depth in document: ";
-            msg.starts_with(depth))
-            msg = "Elements nest deeper than the limit of " + msg.substr(depth.size()) + " levels";
-        std::string text = (err->file != nullptr ? std::string(err->file) : name);
-        if (err->line > 0) text += ":" + std::to_string(err->line);
-        text += ": " + msg;
-        if (firstError.empty()) firstError = text;
-        if (err->level == XML_ERR_FATAL && firstFatal.empty()) firstFatal = text;
-    }
-};
-
-void collectError(void* data, xmlErrorPtr err) {
-    static_cast<ErrorCollector*>(data)->take(err);
-}
-
 void collectCtxtError(void* data, xmlErrorPtr err) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
     if (ctxt != nullptr && ctxt->_private != nullptr)
         static_cast<ErrorCollector*>(ctxt->_private)->take(err);
 }
 
-// Routes this thread's libxml2 diagnostics to a collector for the length of one parse.
-class ThreadErrorRoute {
-public:
-    explicit ThreadErrorRoute(ErrorCollector* collector)
-        : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext) {
-        xmlSetStructuredErrorFunc(collector, collectError);
-    }
-    ~ThreadErrorRoute() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
-    ThreadErrorRoute(const ThreadErrorRoute&) = delete;
-    ThreadErrorRoute& operator=(const ThreadErrorRoute&) = delete;
-
-private:
-    xmlStructuredErrorFunc previous_;
-    void* previousContext_;
-};
-
-struct CtxtDeleter {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
-std::string budgetText(std::size_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
-struct FdCloser {
-    explicit FdCloser(int descriptor) : fd(descriptor) {}
-    ~FdCloser() { ::close(fd); }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int fd;
-};
-
-// The size is checked before anything is read, and the text is read into one buffer of that
-// size, so an oversized or sparse file costs nothing.
+// The text is read into one buffer of the size the file had when opened.
 std::string readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("Cannot open file \"" + path + "\": " + std::strerror(errno));
-    const FdCloser closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw Error("Cannot read file \"" + path + "\": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw Error("File \"" + path + "\" is not a regular file");
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kMaxDocumentBytes)
-        throw Error("File \"" + path + "\" is " + std::to_string(size) +
-                    " bytes, past the limit of " + budgetText(kMaxDocumentBytes) +
-                    " for an XML document");
+    std::uint64_t size = 0;
+    const FdCloser closer{openDocumentFile(path, size)};
+    const int fd = closer.fd;
     std::string data(static_cast<std::size_t>(size), '\0');
     std::size_t done = 0;
     while (done < data.size()) {
@@ -237,93 +123,31 @@ std::string readWholeFile(const std::string& path) {
     return data;
 }
 
-// Sums the text that entity references add to a document when it is read, the way appendText
-// expands them, each entity measured once. The sum stops growing past the budget, so neither
-// the walk nor the arithmetic can run away.
-class ExpansionMeter {
-public:
-    // The expanded text of every reference in the element's attributes and content.
-    void addElement(const xmlNode* element) {
-        for (const xmlAttr* a = element->properties; a != nullptr && !over(); a = a->next)
-            addReferences(a->children);
-        addReferences(element->children);
-    }
-    bool over() const { return total_ > kMaxExpandedTextBytes; }
-
-private:
-    void addReferences(const xmlNode* first) {
-        for (const xmlNode* n = first; n != nullptr && !over(); n = n->next) {
-            if (n->type == XML_ELEMENT_NODE) addElement(n);
-            if (n->type == XML_ENTITY_REF_NODE) add(entitySize(n->children, 1));
-        }
-    }
-
-    void add(std::size_t bytes) { total_ = std::min(total_ + bytes, kMaxExpandedTextBytes + 1); }
-
-    std::size_t entitySize(const xmlNode* decl, int depth) {
-        if (decl == nullptr || decl->type != XML_ENTITY_DECL || depth > kMaxEntityDepth) return 0;
-        const auto known = sizes_.find(decl);
-        if (known != sizes_.end()) return known->second;
-        const std::size_t size = listSize(decl->children, depth);
-        sizes_.emplace(decl, size);
-        return size;
-    }
-
-    std::size_t listSize(const xmlNode* first, int depth) {
-        std::size_t size = 0;
-        for (const xmlNode* n = first; n != nullptr && size <= kMaxExpandedTextBytes; n = n->next) {
-            switch (n->type) {
-                case XML_TEXT_NODE:
-                case XML_CDATA_SECTION_NODE:
-                    if (n->content != nullptr) size += std::strlen(cstr(n->content));
-                    break;
-                case XML_ELEMENT_NODE:
-                    size += listSize(n->children, depth);
-                    break;
-                case XML_ENTITY_REF_NODE:
-                    size += entitySize(n->children, depth + 1);
-                    break;
-                default:
-                    break;
-            }
-        }
-        return std::min(size, kMaxExpandedTextBytes + 1);
-    }
-
-    std::unordered_map<const xmlNode*, std::size_t> sizes_;
-    std::size_t total_ = 0;
-};
-
-// Only a document that declares entities of its own can hold references to expand.
-bool declaresEntities(const xmlDoc* doc) {
-    return doc->intSubset != nullptr && doc->intSubset->entities != nullptr;
-}
-
 }  // namespace
 
 // ---- ChildRange ------------------------------------------------------------------------------
 
 Node ChildRange::iterator::operator*() const {
-    return Node(*doc_, node_);
+    return Node(range_->doc_, at_);
 }
 
 ChildRange::iterator& ChildRange::iterator::operator++() {
-    if (node_ != nullptr) node_ = skipTo(node_->next, elementsOnly_);
+    if (at_ != nullptr) at_ = skipTo(at_->next, range_->elementsOnly_);
     return *this;
 }
 
 ChildRange::iterator ChildRange::begin() const {
-    if (parent_ == nullptr) return {};
-    return iterator(&doc_, skipTo(parent_->children, elementsOnly_), elementsOnly_);
+    _xmlNode* first = parent_ != nullptr ? skipTo(parent_->children, elementsOnly_) : nullptr;
+    return first != nullptr ? iterator(this, first) : end();
 }
 
 std::size_t ChildRange::size() const {
-    std::size_t n = 0;
-    for (auto it = begin(); it != end(); ++it) ++n;
-    return n;
+    std::size_t count = 0;
+    for ([[maybe_unused]] const Node node : *this) ++count;
+    return count;
 }
 
-// ---- Node ------------------------------------------------------------------------------------
+// Node.
 
 NodeKind Node::kind() const {
     return node_ != nullptr ? kindOf(node_) : NodeKind::Other;
@@ -341,22 +165,19 @@ bool Node::hasName(std::string_view utf8Name) const {
 }
 
 Node Node::findChild(std::string_view utf8Name) const {
-    if (node_ == nullptr) return {};
-    for (xmlNode* c = node_->children; c != nullptr; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && qualifiedNameIs(c->name, c->ns, utf8Name))
-            return Node(doc_, c);
-    }
+    for (Node element : elements())
+        if (element.hasName(utf8Name)) return element;
     return {};
 }
 
 Node Node::child(std::string_view utf8Name) const {
-    Node found = findChild(utf8Name);
-    if (!found) throw Error("Node \"" + std::string(utf8Name) + "\" not found");
-    return found;
+    if (Node found = findChild(utf8Name)) return found;
+    throw Error("Node \"" + std::string(utf8Name) + "\" not found");
 }
 
 Node Node::child(std::u16string_view name) const {
-    return child(text::toUtf8(name));
+    const std::string utf8 = text::toUtf8(name);
+    return child(std::string_view(utf8));
 }
 
 bool Node::hasAttribute(std::string_view utf8Name) const {
@@ -426,47 +247,24 @@ Document Document::open(const std::string& utf8Path) {
 }
 
 Document Document::parse(std::string_view bytes, const std::string& name) {
-    initOnce();
-    if (bytes.size() > kMaxDocumentBytes)
-        throw Error("File \"" + name + "\" is " + std::to_string(bytes.size()) +
-                    " bytes, past the limit of " + budgetText(kMaxDocumentBytes) +
-                    " for an XML document");
+    libxml::initParser();
+    if (bytes.size() > kMaxDocumentBytes) throw Error(documentTooLarge(name, bytes.size()));
 
     ErrorCollector errors;
     errors.name = name;
     ThreadErrorRoute route(&errors);
+    const auto ctxt = newParserContext(name, &errors, collectCtxtError);
 
-    std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw Error(name + ": out of memory creating the XML parser");
-    ctxt->_private = &errors;
-    if (ctxt->sax != nullptr) {
-        ctxt->sax->serror = collectCtxtError;
-        ctxt->sax->error = nullptr;
-        ctxt->sax->warning = nullptr;
-    }
-
-    // No network, no DTD loading, no entity substitution into the tree and libxml2's default
-    // amplification limits: a document can neither reach out nor blow up.
-    // COMPACT keeps short texts inside their nodes; the tree is never modified afterwards.
+    // The options the document tree reads with: no network, no DTD loading, no entity
+    // substitution into the tree, long line numbers kept, short texts inside their nodes.
     const int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                       name.c_str(), nullptr, options);
-    if (doc == nullptr) {
-        std::string msg = !errors.firstFatal.empty()   ? errors.firstFatal
-                          : !errors.firstError.empty() ? errors.firstError
-                                                       : name + ": the XML document is malformed";
-        throw Error(msg);
-    }
+    if (doc == nullptr) throw Error(errors.failure());
     std::shared_ptr<_xmlDoc> owner(doc, xmlFreeDoc);
     const xmlNode* root = xmlDocGetRootElement(doc);
     if (root == nullptr) throw Error(name + ": the document has no root element");
-    if (declaresEntities(doc)) {
-        ExpansionMeter meter;
-        meter.addElement(root);
-        if (meter.over())
-            throw Error(name + ": entity references expand to more than " +
-                        budgetText(kMaxExpandedTextBytes) + " of text");
-    }
+    checkExpansion(doc, root, name);
     return Document(std::move(owner));
 }
 

@@ -1,6 +1,9 @@
 #ifndef PARLAN_TESTS_PLATFORM_XML_DOM_REFERENCE_H
 #define PARLAN_TESTS_PLATFORM_XML_DOM_REFERENCE_H
 
+// The document tree of the XML layer read straight from libxml2's own tree, behind the interface
+// of platform/xml/dom.h: the differential tests hold the compact tree against it.
+
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -12,52 +15,49 @@
 
 #include "platform/xml/dom.h"
 
-// The document tree of the XML layer as it was first built: libxml2's own tree behind the same
-// interface. The differential tests hold the compact tree of platform/xml/dom.h against it.
-
 // libxml2's node type, kept opaque so that users of this header need no libxml2 headers.
 struct _xmlNode;
 struct _xmlDoc;
 
 namespace parlan::dom::reference {
 
+// Every member answers as the member of the same name of platform/xml/dom.h does; only what the
+// differential tests ask of both trees is here.
+
 class Node;
 
-/// Forward range over the children of a node, optionally only its elements.
 class ChildRange {
 public:
+    // A forward iterator whose values are the nodes themselves.
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
         using value_type = Node;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
         using reference = Node;
+        using pointer = void;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
 
         iterator() = default;
-        Node operator*() const;
         iterator& operator++();
+        Node operator*() const;
         iterator operator++(int) {
-            iterator before = *this;
-            ++*this;
-            return before;
+            const iterator was = *this;
+            operator++();
+            return was;
         }
-        bool operator==(const iterator& other) const { return node_ == other.node_; }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
 
     private:
         friend class ChildRange;
-        iterator(const std::shared_ptr<_xmlDoc>* doc, _xmlNode* node, bool elementsOnly)
-            : doc_(doc), node_(node), elementsOnly_(elementsOnly) {}
-        const std::shared_ptr<_xmlDoc>* doc_ = nullptr;
-        _xmlNode* node_ = nullptr;
-        bool elementsOnly_ = false;
+        iterator(const ChildRange* range, _xmlNode* at) : range_(range), at_(at) {}
+        const ChildRange* range_ = nullptr;
+        _xmlNode* at_ = nullptr;
     };
 
-    iterator begin() const;
-    iterator end() const { return {}; }
-    /// Number of nodes in the range (walks the children).
+    bool empty() const { return !(begin() != end()); }
     std::size_t size() const;
-    bool empty() const { return begin() == end(); }
+    iterator end() const { return {}; }
+    iterator begin() const;
 
 private:
     friend class Node;
@@ -68,53 +68,31 @@ private:
     bool elementsOnly_ = false;
 };
 
-/// A node of a parsed document; it shares ownership of its document, so the tree stays valid
-/// for as long as any node of it is held.
+// A node holds its document, which lives as long as any of its nodes does.
 class Node {
 public:
-    /// The null node, which stands for "no node".
     Node() = default;
-
     explicit operator bool() const { return node_ != nullptr; }
     bool operator==(const Node& other) const { return node_ == other.node_; }
 
-    /// The kind of this node.
-    NodeKind kind() const;
-    /// True for an element node.
-    bool isElement() const { return kind() == NodeKind::Element; }
-
-    /// The qualified name (prefix:local when the node has a namespace prefix) in UTF-8.
-    std::string name() const;
-    /// True when the qualified name equals `utf8Name` exactly (byte for byte, case-sensitive).
-    bool hasName(std::string_view utf8Name) const;
-
-    /// Every child node in document order, whatever its kind.
-    ChildRange childNodes() const { return {doc_, node_, false}; }
-    /// The element children in document order.
-    ChildRange elements() const { return {doc_, node_, true}; }
-
-    /// The first element child of exactly that name, or the null node.
-    Node findChild(std::string_view utf8Name) const;
-    /// The first element child of exactly that name; fails with "Node "%s" not found".
-    Node child(std::string_view utf8Name) const;
-    /// UTF-16 spelling of `child` for names that come from the document itself.
-    Node child(std::u16string_view name) const;
-
-    /// True when the element carries an attribute of exactly that qualified name.
-    bool hasAttribute(std::string_view utf8Name) const;
-    /// The attribute's value in UTF-16, or nothing when the element lacks it.
-    std::optional<std::u16string> attribute(std::string_view utf8Name) const;
-    /// The qualified names of the element's attributes in document order.
-    std::vector<std::string> attributeNames() const;
-
-    /// Text content: the text and CDATA of the node and all its descendants, in document order;
-    /// comments and processing instructions contribute nothing.
     std::u16string text() const;
-    /// The same text in UTF-8.
     std::string textUtf8() const;
 
-    /// Line of the node in its document (1-based), 0 when unknown.
+    bool hasAttribute(std::string_view utf8Name) const;
+    std::optional<std::u16string> attribute(std::string_view utf8Name) const;
+    std::vector<std::string> attributeNames() const;
+
+    Node child(std::u16string_view name) const;
+    Node child(std::string_view utf8Name) const;
+    Node findChild(std::string_view utf8Name) const;
+    ChildRange elements() const { return {doc_, node_, true}; }
+    ChildRange childNodes() const { return {doc_, node_, false}; }
+
     long line() const;
+    bool hasName(std::string_view utf8Name) const;
+    std::string name() const;
+    bool isElement() const { return kind() == NodeKind::Element; }
+    NodeKind kind() const;
 
 private:
     friend class Document;
@@ -125,23 +103,15 @@ private:
     _xmlNode* node_ = nullptr;
 };
 
-/// A parsed XML document. Copies share the tree; it is freed with the last document or node
-/// that refers to it.
+// The document owns libxml2's tree, freed with the last copy of it or node of it.
 class Document {
 public:
-    /// Reads and parses the file at `utf8Path`; a missing file or an XML error fails with the
-    /// parser's message naming the file and line.
+    Document() = default;
     static Document open(const std::string& utf8Path);
-    /// Parses a document held in memory; `name` stands for the file name in messages.
     static Document parse(std::string_view bytes, const std::string& name = "(memory)");
 
-    /// The empty document, with no root element.
-    Document() = default;
-
-    /// The root element; the null node for the empty document.
-    Node root() const;
-    /// True when a document is held.
     explicit operator bool() const { return doc_ != nullptr; }
+    Node root() const;
 
 private:
     explicit Document(std::shared_ptr<_xmlDoc> doc) : doc_(std::move(doc)) {}

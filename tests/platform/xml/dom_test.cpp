@@ -158,7 +158,7 @@ TEST(DomDocument, OpenReadsFileAndReportsMissingOne) {
     }
 }
 
-TEST(DomNode, ChildFindsFirstOfExactNameOrFailsWithTheSystemMessage) {
+TEST(DomNode, ChildFindsFirstOfExactNameOrFailsWithNodeNotFound) {
     Document doc = Document::parse(
         "<r><Info>upper</Info><!-- info --><info>first</info><info>second</info>"
         "<x:info xmlns:x='urn:x'>prefixed</x:info></r>");
