@@ -625,8 +625,16 @@ private:
 // Collects the parser's first error so the exception can name file, line and cause without
 // libxml2 writing to stderr.
 struct ErrorCollector {
+    struct Found {
+        std::string text;
+        std::string file;
+        int line = 0;
+        std::string reason;
+    };
     std::string firstError;
     std::string firstFatal;
+    Found firstErrorParts;
+    Found firstFatalParts;
     std::string name;
 
     void take(const xmlError* err) {
@@ -642,11 +650,19 @@ struct ErrorCollector {
         if (constexpr std::string_view depth = "Excessive depth in document: ";
             msg.starts_with(depth))
             msg = "Elements nest deeper than the limit of " + msg.substr(depth.size()) + " levels";
-        std::string text = (err->file != nullptr ? std::string(err->file) : name);
+        const std::string file = err->file != nullptr ? std::string(err->file) : name;
+        std::string text = file;
         if (err->line > 0) text += ":" + std::to_string(err->line);
         text += ": " + msg;
-        if (firstError.empty()) firstError = text;
-        if (err->level == XML_ERR_FATAL && firstFatal.empty()) firstFatal = text;
+        const Found found{text, file, std::max(err->line, 0), msg};
+        if (firstError.empty()) {
+            firstError = text;
+            firstErrorParts = found;
+        }
+        if (err->level == XML_ERR_FATAL && firstFatal.empty()) {
+            firstFatal = text;
+            firstFatalParts = found;
+        }
     }
 };
 
@@ -659,11 +675,14 @@ struct ParseSession {
     ErrorCollector errors;
     SaxBuilder* builder = nullptr;
 
-    // The message of a failed parse.
-    std::string failure() const {
-        if (!errors.firstFatal.empty()) return errors.firstFatal;
-        if (!errors.firstError.empty()) return errors.firstError;
-        return errors.name + ": the XML document is malformed";
+    // The error of a failed parse.
+    ParseError failure() const {
+        const ErrorCollector::Found& found =
+            !errors.firstFatal.empty() ? errors.firstFatalParts : errors.firstErrorParts;
+        if (!found.text.empty())
+            return ParseError(found.text, found.file, found.line, found.reason);
+        return ParseError(errors.name + ": the XML document is malformed", errors.name, 0,
+                          "the XML document is malformed");
     }
 };
 
@@ -1035,7 +1054,7 @@ std::shared_ptr<Tree> loadCompact(const Source& source, const std::string& name)
     const std::unique_ptr<xmlDoc, DocDeleter> doc(source.read(ctxt.get(), name));
     source.failOnReadError(name);
     if (builder.needsLibxmlTree()) return nullptr;
-    if (!doc) throw Error(session.failure());
+    if (!doc) throw session.failure();
     if (tree->nodes.empty()) throw Error(name + ": the document has no root element");
     builder.settleLines();
     // The arrays were reserved from the file's size; what the document did not fill goes back.
@@ -1053,7 +1072,7 @@ std::shared_ptr<Tree> loadThroughLibxmlTree(const Source& source, const std::str
     const auto ctxt = newContext(session, name);
     const std::unique_ptr<xmlDoc, DocDeleter> doc(source.read(ctxt.get(), name));
     source.failOnReadError(name);
-    if (!doc) throw Error(session.failure());
+    if (!doc) throw session.failure();
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (root == nullptr) throw Error(name + ": the document has no root element");
     if (declaresEntities(doc.get())) {
