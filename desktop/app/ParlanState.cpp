@@ -83,7 +83,7 @@ void ParlanState::SaveSettings() const {
 
 QStringList ParlanState::RepairFonts() {
     const auto before = settings_.fonts;
-    const QStringList problems = RepairFontStrings(settings_);
+    QStringList problems = RepairFontStrings(settings_);
     for (int i = 0; i < 8; ++i) {
         if (settings_.fonts[i] != before[i])
             StoreFontSetting(QString::fromLatin1(kSettingsKey), i, settings_.fonts[i]);

@@ -505,6 +505,7 @@ TEST(Open, NamesInALongUnbalancedTreeAreFound) {
     std::vector<std::uint8_t> bytes = writer.toBytes();
     const CfbProbe probe(bytes);
     std::vector<std::uint32_t> ids;
+    ids.reserve(names.size());
     for (const std::u16string& name : names) ids.push_back(probe.findEntry(name));
     std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
         return compareElementNames(probe.entry(a).name, probe.entry(b).name) < 0;
