@@ -176,8 +176,39 @@ void BM_QpmExtractPicturesOfManyNames(benchmark::State& state) {
     std::filesystem::remove_all(folder, ignored);
 }
 
+// Opening a file whose index holds as many lines as a file may, long words that differ only at
+// their ends, in no order: the reader's sort of the index is the cost that grows with the file.
+void BM_QpmOpenOfALongShuffledIndex(benchmark::State& state) {
+    const int words = static_cast<int>(state.range(0));
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "parlan-bench-index-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder");
+    const std::string path = folder + "/index.qpm";
+    {
+        std::vector<std::u16string> index;
+        index.reserve(static_cast<std::size_t>(words));
+        for (int i = 0; i < words; ++i)
+            index.push_back(std::u16string(24, u'a') + u16(std::to_string(i * 7919 % words)));
+        QpmWriter writer;
+        writer.WriteRootStreams({u"NAME=Bench", u"SIL=bch"}, {u"0:Tense"}, index);
+        writer.Commit(path);
+    }
+    for (auto _ : state) {
+        const Tqpm qpm(path);
+        benchmark::DoNotOptimize(qpm.WordCount());
+    }
+    state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 }  // namespace
 
+BENCHMARK(BM_QpmOpenOfALongShuffledIndex)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_QpmExtractPicturesOfManyNames)
     ->Arg(100000)
     ->Arg(260000)

@@ -307,9 +307,37 @@ Tqpm::Tqpm(std::string fileName, std::size_t openFileCacheBytes)
                                   });
     compressed_ = ReadText(u"", u".compress") == u"YES";
     ReadStream(u"", u".index", index_);
-    std::stable_sort(index_.begin(), index_.end(), text::TextLess{});
+    SortIndex();
     ReadStream(u"", u".tenses", tenses_);
     ReadStream(u"", u".header", header_);
+}
+
+// The index is sorted by the collation's sort keys, made once a line and compared as bytes: a
+// sort that called the collator for every comparison would cost a crafted index of a million
+// lines that differ only at their ends many seconds at every open. Lines of equal keys keep
+// their order, as a stable sort by the comparison itself would keep them.
+void Tqpm::SortIndex() {
+    if (index_.size() < 2) return;
+    const text::Collation& collation = text::sharedCollation();
+    std::string keys;
+    std::vector<std::size_t> ends;
+    ends.reserve(index_.size());
+    for (const std::u16string& line : index_) {
+        collation.appendSortKey(line, keys);
+        ends.push_back(keys.size());
+    }
+    const auto keyOf = [&](std::size_t i) {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(keys).substr(begin, ends[i] - begin);
+    };
+    std::vector<std::size_t> order(index_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<std::u16string> sorted;
+    sorted.reserve(index_.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(index_[i]));
+    index_ = std::move(sorted);
 }
 
 bool Tqpm::HasHeader() const {

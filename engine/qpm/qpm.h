@@ -127,6 +127,7 @@ private:
     /// changed since it was opened or it holds more than kMaxOpenFileCacheBytes; nothing when
     /// it cannot be opened. The caller holds fileLock_.
     const storage::CompoundFile* CurrentFile() const;
+    void SortIndex();
     std::optional<std::vector<std::uint8_t>> ReadStreamBytes(std::u16string_view storage,
                                                              std::u16string_view stream) const;
     std::vector<std::int64_t> RecordedSizes(std::u16string_view key) const;
