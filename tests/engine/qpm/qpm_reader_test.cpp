@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
@@ -567,6 +568,29 @@ TEST(Tqpm, APictureAlreadyThereIsNotWrittenAgain) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(html),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The index is sorted by sort keys; its order is the one a stable sort by the comparison gives,
+// over words that tie (case), share long prefixes, are prefixes of each other and leave ASCII.
+TEST(Tqpm, TheIndexIsInTheOrderOfAStableSortByTheComparison) {
+    ScratchFolder folder;
+    std::mt19937 random(20261213);
+    const std::vector<std::u16string> pieces = {u"a",      u"A", u"\u00e1", u"b", u"ch", u"C",
+                                                u"\u00f1", u"n", u"-",      u" ", u"z",  u"\u4e2d"};
+    std::vector<std::u16string> words;
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string word;
+        const int length = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < length; ++k) word += pieces[random() % pieces.size()];
+        words.push_back(word);
+    }
+    const std::string path = (folder / "order.qpm").string();
+    QpmWriter writer;
+    writer.WriteRootStreams({u"NAME=Order", u"SIL=ord"}, {u"0:Tense"}, words);
+    writer.Commit(path);
+    std::vector<std::u16string> expected = words;
+    std::stable_sort(expected.begin(), expected.end(), text::TextLess{});
+    EXPECT_EQ(Tqpm(path).Index(), expected);
 }
 
 // Makes the directory entries of the named pictures point at the data of the first name, as a
