@@ -149,8 +149,71 @@ void BM_QpmExtractPicturesOfAPage(benchmark::State& state) {
     std::filesystem::remove_all(folder, ignored);
 }
 
+// A page that names many distinct pictures the file lacks, once each, as a crafted page does:
+// the time grows with the page's length.
+void BM_QpmExtractPicturesOfManyNames(benchmark::State& state) {
+    const int names = static_cast<int>(state.range(0));
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "parlan-bench-names-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder");
+    const std::string path = folder + "/pictures.qpm";
+    {
+        QpmWriter writer;
+        writer.AddPicture(u"lexmon5qpm0.gif", {'G', 'I', 'F'});
+        writer.WriteStream(u"go", u"0", {u"<p>go</p>"}, true);
+        writer.WriteRootStreams({u"NAME=Bench", u"SIL=bch"}, {u"0:Tense"}, {u"go"});
+        writer.Commit(path);
+    }
+    std::u16string pageText = u"<html><body>";
+    for (int i = 0; i < names; ++i)
+        pageText += u"<img src=\"lexmon5qpm" + u16(std::to_string(i)) + u".gif\">";
+    pageText += u"</body></html>";
+    const Tqpm qpm(path);
+    const std::string html = folder + "/";
+    for (auto _ : state) qpm.ExtractPictures(pageText, html);
+    state.counters["page_KiB"] = static_cast<double>(pageText.size()) / 1024.0;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// Opening a file whose index holds as many lines as a file may, long words that differ only at
+// their ends, in no order: the reader's sort of the index is the cost that grows with the file.
+void BM_QpmOpenOfALongShuffledIndex(benchmark::State& state) {
+    const int words = static_cast<int>(state.range(0));
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "parlan-bench-index-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder");
+    const std::string path = folder + "/index.qpm";
+    {
+        std::vector<std::u16string> index;
+        index.reserve(static_cast<std::size_t>(words));
+        for (int i = 0; i < words; ++i)
+            index.push_back(std::u16string(24, u'a') + u16(std::to_string(i * 7919 % words)));
+        QpmWriter writer;
+        writer.WriteRootStreams({u"NAME=Bench", u"SIL=bch"}, {u"0:Tense"}, index);
+        writer.Commit(path);
+    }
+    for (auto _ : state) {
+        const Tqpm qpm(path);
+        benchmark::DoNotOptimize(qpm.WordCount());
+    }
+    state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 }  // namespace
 
+BENCHMARK(BM_QpmOpenOfALongShuffledIndex)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_QpmExtractPicturesOfManyNames)
+    ->Arg(100000)
+    ->Arg(260000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_QpmExtractPicturesOfAPage)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QpmOpen)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QpmReadRandomPages)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -8,15 +8,19 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/InfoFrame.h"
@@ -31,6 +35,18 @@ namespace parlan::desktop {
 
 QString InstructionsFile() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/readme/index.html");
+}
+
+QRect RestoredGeometry(int left, int top, int width, int height, const QSize& minimum,
+                       const QRect& available) {
+    // In 64 bits: stored values reach the ends of the 32-bit range.
+    const auto fit = [](qint64 value, qint64 low, qint64 high) {
+        return static_cast<int>(std::clamp(value, low, std::max(low, high)));
+    };
+    const int w = fit(width, minimum.width(), available.width());
+    const int h = fit(height, minimum.height(), available.height());
+    return {fit(left, available.left(), qint64{available.left()} + available.width() - w),
+            fit(top, available.top(), qint64{available.top()} + available.height() - h), w, h};
 }
 
 Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent) {
@@ -48,11 +64,16 @@ void Tmainform::TntFormCreate() {
     state_.LoadSettings();
     // A font string that does not convert would stop the start at the style sheet, before the
     // pages have their files; its default stands in, and the user is told once all is set up.
-    const QStringList fontProblems = RepairFontStrings(state_.Settings());
+    const QStringList fontProblems = state_.RepairFonts();
     const TParlanSettings& s = state_.Settings();
     // The options dialog stores the frame's position and the inner size.
-    move(s.windowLeft, s.windowTop);
-    resize(s.windowWidth, s.windowHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect restored =
+        screen ? RestoredGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight,
+                                  minimumSize(), screen->availableGeometry())
+               : QRect(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
+    move(restored.topLeft());
+    resize(restored.size());
     setWindowTitle(ParlanState::StartCaption(tr("<No file>")));
 
     // The find-infinitive pane waits for an engine that implements morphology, and the web
@@ -63,9 +84,10 @@ void Tmainform::TntFormCreate() {
 
     state_.PrepareFolders();
     WordFrame1->Templates = state_.Templates();
-    WordFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("verb.html"));
-    InfoFrame1->SetHTMLFile(state_.HtmlFolder() + QStringLiteral("info.html"));
+    WordFrame1->SetHTMLFile(state_.PageFile(QStringLiteral("verb")));
+    InfoFrame1->SetHTMLFile(state_.PageFile(QStringLiteral("info")));
     Instructions->ShowFile(InstructionsFile());
+    for (const QString& problem : state_.StartProblems()) gui::Application::ShowException(problem);
     for (const QString& problem : fontProblems) gui::Application::ShowException(problem);
 }
 
@@ -147,6 +169,9 @@ void Tmainform::CreateLayout() {
     // Its tool bar leaves gaps between the buttons; painted over, the panel below would show
     // through them.
     Instructions->setAutoFillBackground(true);
+    // The pages' "Related help topic" links.
+    for (Tbrowserframe* pages : {WordFrame1->browserframe1, InfoFrame1->browserframe1})
+        connect(pages, &Tbrowserframe::HelpRequested, this, &Tmainform::ShowHelpTopic);
     grid->addWidget(mainpanel, 0, 0);
     grid->addWidget(Instructions, 0, 0);
     Instructions->raise();
@@ -188,6 +213,12 @@ void Tmainform::FileOpen1Accept(const QString& path) {
                                      tr("\"%1\" holds no language; nothing was changed.")
                                          .arg(QFileInfo(path).fileName()));
             return;
+        case ParlanState::OpenResult::NotRegular:
+            QMessageBox::information(this, QApplication::applicationName(),
+                                     tr("\"%1\" is not a regular file (it is a folder, a pipe, a "
+                                        "device or a view of the system); nothing was changed.")
+                                         .arg(QFileInfo(path).fileName()));
+            return;
         case ParlanState::OpenResult::Opened:
             break;
     }
@@ -216,6 +247,24 @@ void Tmainform::ToolsOptions1Execute() {
     TOptionsForm options(this, state_.Settings(), state_.Language(),
                          QString::fromLatin1(kSettingsKey), state_.HtmlFolder());
     options.exec();
+}
+
+void Tmainform::ShowHelpTopic(int context) {
+    // A window of its own, so the page the link was on stays where the user left it.
+    if (!HelpWindow) {
+        HelpWindow = new QWidget(this, Qt::Window);
+        HelpWindow->setObjectName(QStringLiteral("helpwindow"));
+        HelpWindow->setWindowTitle(tr("FreeParlan instructions"));
+        auto* layout = new QVBoxLayout(HelpWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        HelpFrame = new Tbrowserframe(HelpWindow);
+        layout->addWidget(HelpFrame);
+        HelpWindow->resize(640, 480);
+    }
+    HelpFrame->ShowFile(InstructionsFile(), QStringLiteral("help-%1").arg(context));
+    HelpWindow->show();
+    HelpWindow->raise();
+    HelpWindow->activateWindow();
 }
 
 void Tmainform::HelpAboutExecute() {

@@ -5,6 +5,7 @@
 // menus around it.
 
 #include <QMainWindow>
+#include <QRect>
 
 #include "desktop/app/ParlanState.h"
 
@@ -46,6 +47,12 @@ public:
     TWordFrame* WordFrame1 = nullptr;
     TInfoFrame* InfoFrame1 = nullptr;
     Tbrowserframe* Instructions = nullptr;
+    /// The instructions in a window of their own, opened at a help topic; made when first asked.
+    QWidget* HelpWindow = nullptr;
+    Tbrowserframe* HelpFrame = nullptr;
+
+    /// Opens the instructions at the topic of a help context ("help:" links of the pages).
+    void ShowHelpTopic(int context);
 
 private:
     void CreateActions();
@@ -59,6 +66,12 @@ private:
 
 /// The instructions page shipped beside the program.
 QString InstructionsFile();
+
+/// The window's place and inner size restored from the settings, kept whole within the screen's
+/// available area and at least the window's minimum size: stored values may be of another
+/// screen, or anything at all.
+QRect RestoredGeometry(int left, int top, int width, int height, const QSize& minimum,
+                       const QRect& available);
 
 }  // namespace parlan::desktop
 

@@ -5,13 +5,29 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "desktop/app/SysEnv.h"
 #include "desktop/core/settings/Settings.h"
 #include "desktop/core/settings/StyleSheet.h"
 #include "desktop/pages/CustomTemplates.h"
 #include "gui/ole_bridge.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 
 namespace parlan::desktop {
 
@@ -30,6 +46,19 @@ constexpr FirstRunFile kFirstRunFiles[] = {
     {kStyleTemplateResource, "style_template.css"},
 };
 
+// Why a folder cannot hold the program's files, or nothing when it can: it is made when missing
+// and must be a folder this user can write in.
+QString UnusableFolder(const QString& folder) {
+    std::error_code error;
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::filesystem::create_directories(path, error);
+    if (error) return QString::fromStdString(error.message());
+    if (!std::filesystem::is_directory(path, error)) return QStringLiteral("Not a directory");
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
 ole::Object languageItem(const ole::Object& root, int index) {
     return ole::Object(root.getProperty(u"item", {index}).toDispatch());
 }
@@ -40,44 +69,146 @@ ParlanState::ParlanState() = default;
 
 ParlanState::~ParlanState() {
     ReleaseEngine();
+    ReleasePages();
+    if (!temporaryFolder_.isEmpty()) QDir(temporaryFolder_).removeRecursively();
 }
 
 void ParlanState::LoadSettings() {
-    desktop::LoadSettings(QString::fromLatin1(kSettingsKey), settings_);
+    desktop::LoadSettings(QString::fromLatin1(kSettingsKey), settings_, &startProblems_);
 }
 
 void ParlanState::SaveSettings() const {
     desktop::SaveSettings(QString::fromLatin1(kSettingsKey), settings_, language_);
 }
 
+QStringList ParlanState::RepairFonts() {
+    const auto before = settings_.fonts;
+    QStringList problems = RepairFontStrings(settings_);
+    for (int i = 0; i < 8; ++i) {
+        if (settings_.fonts[i] != before[i])
+            StoreFontSetting(QString::fromLatin1(kSettingsKey), i, settings_.fonts[i]);
+    }
+    return problems;
+}
+
 void ParlanState::PrepareFolders() {
     dataFolder_ = ProgramDataFolder();
-    if (!QDir().mkpath(dataFolder_))
-        throw std::runtime_error("Cannot create the folder \"" + dataFolder_.toStdString() + "\"");
+    if (const QString why = UnusableFolder(dataFolder_); !why.isEmpty())
+        UseTemporaryDataFolder(dataFolder_, why);
     // The template folder itself is made when the first template is added.
     templates_ = std::make_unique<TCustomTemplates>(dataFolder_);
     htmlFolder_ = dataFolder_ + QStringLiteral("html/");
+    const auto writeStyleSheet = [this] {
+        QString problem;
+        WriteStyleSheet(htmlFolder_, settings_, &problem);
+        if (!problem.isEmpty()) startProblems_ << problem;
+    };
     // Only a missing html folder counts as a first run: a user who deleted a single file
     // gets it back by deleting the folder. The style sheet is the exception: a first run that
     // stopped before writing it would leave every later page unstyled.
     if (QFileInfo::exists(htmlFolder_)) {
+        if (const QString why = UnusableFolder(htmlFolder_); !why.isEmpty()) {
+            UseTemporaryDataFolder(htmlFolder_, why);
+            return PrepareFirstRun(writeStyleSheet);
+        }
+        ClaimPages();
         if (QFileInfo::exists(htmlFolder_ + QStringLiteral("style.css"))) return;
         try {
             const QString styleTemplate = htmlFolder_ + QStringLiteral("style_template.css");
             if (!QFileInfo::exists(styleTemplate))
                 SaveResourceToFile(QString::fromLatin1(kStyleTemplateResource), styleTemplate);
-            WriteStyleSheet(htmlFolder_, settings_);
+            writeStyleSheet();
         } catch (const std::exception&) {
             // The pages still show, unstyled, and the next start tries again; stopping the
             // start here would leave the pages without their files.
         }
         return;
     }
-    if (!QDir().mkpath(htmlFolder_))
-        throw std::runtime_error("Cannot create the folder \"" + htmlFolder_.toStdString() + "\"");
+    if (const QString why = UnusableFolder(htmlFolder_); !why.isEmpty())
+        UseTemporaryDataFolder(htmlFolder_, why);
+    PrepareFirstRun(writeStyleSheet);
+}
+
+void ParlanState::PrepareFirstRun(const std::function<void()>& writeStyleSheet) {
+    ClaimPages();
     for (const FirstRunFile& f : kFirstRunFiles)
         SaveResourceToFile(QString::fromLatin1(f.resource), htmlFolder_ + QLatin1String(f.file));
-    WriteStyleSheet(htmlFolder_, settings_);
+    writeStyleSheet();
+}
+
+void ParlanState::UseTemporaryDataFolder(const QString& wanted, const QString& why) {
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/freeparlan-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error(
+            QStringLiteral("The folder \"%1\" cannot be used (%2), and no temporary folder "
+                           "could be made in its place either.")
+                .arg(wanted, why)
+                .toStdString());
+    }
+    temporaryFolder_ = QFile::decodeName(pattern) + u'/';
+    startProblems_ << QCoreApplication::translate(
+                          "ParlanState",
+                          "The folder \"%1\" cannot be used: %2.\n\nThis session keeps its pages "
+                          "in the temporary folder \"%3\", which goes when the program ends; "
+                          "templates added now go with it.")
+                          .arg(wanted, why, temporaryFolder_);
+    dataFolder_ = temporaryFolder_;
+    templates_ = std::make_unique<TCustomTemplates>(dataFolder_);
+    htmlFolder_ = dataFolder_ + QStringLiteral("html/");
+    if (!QDir().mkpath(htmlFolder_))
+        throw std::runtime_error("Cannot create the folder \"" + htmlFolder_.toStdString() + "\"");
+}
+
+QString ParlanState::PageFile(const QString& kind) const {
+    return htmlFolder_ + kind + u'-' + pagesName_ + QStringLiteral(".html");
+}
+
+// Each running program holds the lock of its own ".pages-<name>.lock" in the html folder; pages
+// whose lock nobody holds belong to a program that ended without removing them.
+void ParlanState::ClaimPages() {
+    QDir html(htmlFolder_);
+    static const QRegularExpression kPage(QStringLiteral("^(?:verb|info)-(\\d+-\\d+)\\.html$"));
+    static const QRegularExpression kLock(QStringLiteral("^\\.pages-(\\d+-\\d+)\\.lock$"));
+    const auto held = [&](const QString& pid) {
+        const QByteArray lock =
+            QFile::encodeName(html.filePath(QStringLiteral(".pages-%1.lock").arg(pid)));
+        const int fd = ::open(lock.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return busy;
+    };
+    for (const QString& name : html.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QRegularExpressionMatch match = kPage.match(name);
+        if (!match.hasMatch()) match = kLock.match(name);
+        if (match.hasMatch() && !held(match.captured(1))) html.remove(name);
+    }
+    // The process and a count of the states it made: a test, or a host of two windows, may
+    // hold two in one process.
+    static std::atomic<int> made{0};
+    // A program starting at the same moment may remove a lock file between its creation and
+    // its lock: then the lock is on a file without a name, and another name is taken.
+    for (int attempt = 0; attempt < 16 && pagesLock_ < 0; ++attempt) {
+        pagesName_ = QStringLiteral("%1-%2").arg(::getpid()).arg(made++);
+        const QByteArray own =
+            QFile::encodeName(html.filePath(QStringLiteral(".pages-%1.lock").arg(pagesName_)));
+        pagesLock_ = ::open(own.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat info {};
+        if (pagesLock_ >= 0 && (::flock(pagesLock_, LOCK_EX | LOCK_NB) != 0 ||
+                                ::fstat(pagesLock_, &info) != 0 || info.st_nlink == 0)) {
+            ::close(pagesLock_);
+            pagesLock_ = -1;
+        }
+    }
+}
+
+void ParlanState::ReleasePages() {
+    if (pagesName_.isEmpty()) return;
+    for (const char* kind : {"verb", "info"}) QFile::remove(PageFile(QLatin1String(kind)));
+    QFile::remove(htmlFolder_ + QStringLiteral(".pages-%1.lock").arg(pagesName_));
+    if (pagesLock_ >= 0) ::close(pagesLock_);
+    pagesLock_ = -1;
+    pagesName_.clear();
 }
 
 QString ParlanState::EngineProgId(const QString& path) {
@@ -90,6 +221,15 @@ QString ParlanState::EngineProgId(const QString& path) {
 }
 
 ParlanState::OpenResult ParlanState::OpenFile(const QString& progId, const QString& path) {
+    // A pipe would hold the engine for good and a device feed it without end; neither is a
+    // language file, and the user is told so rather than that it holds no language.
+    try {
+        files::requireRegularFile(QFile::encodeName(path).toStdString());
+    } catch (const files::NotRegularFileError&) {
+        return OpenResult::NotRegular;
+    } catch (const files::FileError&) {
+        // A file that cannot be opened is the engine's to report, as any other.
+    }
     // The new engine is made and loaded beside the old one: a file that cannot be shown must
     // not cost the user the language already on screen.
     ole::Object root;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -35,16 +36,30 @@ public:
     void LoadSettings();
     /// Writes the settings and the active language's file to the registry.
     void SaveSettings() const;
+    /// Replaces each font string that does not convert by its default, in the settings and in
+    /// the registry (so it is reported once), and answers one message per font replaced.
+    QStringList RepairFonts();
     TParlanSettings& Settings() override { return settings_; }
     const TParlanSettings& Settings() const override { return settings_; }
     const TParlanLanguage& Language() const override { return language_; }
 
     /// Establishes the data folder with the user's template list over it and, on first run,
     /// the html folder with the first-run files and "style.css". Throws "Error in
-    /// GetSpecialFolderLocation" when no data folder exists.
+    /// GetSpecialFolderLocation" when no data folder exists. A data folder that cannot be made
+    /// or written gives way, for this session, to a private temporary folder (removed at exit),
+    /// and StartProblems says which folder and why. This process's pages get names of their own
+    /// in the html folder (PageFile), and pages that processes no longer running left there are
+    /// removed.
     void PrepareFolders();
     QString DataFolder() const { return dataFolder_; }
     QString HtmlFolder() const override { return htmlFolder_; }
+    /// The file this process writes the page of that kind ("verb", "info") to: another instance
+    /// of the program on the same data folder writes pages of its own, so neither shows the
+    /// other's word. The pages share the folder's style sheet and pictures.
+    QString PageFile(const QString& kind) const;
+    /// What the user is to be told once the window is up: the data folder that could not be
+    /// used, a style-sheet template passed over.
+    const QStringList& StartProblems() const { return startProblems_; }
     /// The user's templates in the data folder; none before PrepareFolders has found it.
     TCustomTemplates* Templates() const { return templates_.get(); }
 
@@ -56,6 +71,7 @@ public:
         Opened,       ///< a fresh engine holds the file; no language is selected yet
         NoEngine,     ///< the engine of the file's kind cannot be created
         NoLanguages,  ///< the file holds no language
+        NotRegular,   ///< the name leads to a folder, a pipe, a device or a view of the system
     };
     /// Creates a fresh engine of progId, hands it the html folder and the file and, when the
     /// file holds a language, makes it the engine of the record in place of the old one. Any
@@ -91,8 +107,17 @@ private:
 
     TParlanSettings settings_;
     TParlanLanguage language_;
+    void UseTemporaryDataFolder(const QString& wanted, const QString& why);
+    void PrepareFirstRun(const std::function<void()>& writeStyleSheet);
+    void ClaimPages();
+    void ReleasePages();
+
     QString dataFolder_;
     QString htmlFolder_;
+    QString temporaryFolder_;  // the session's own data folder, removed at exit; empty if none
+    int pagesLock_ = -1;       // held while this state's pages are in the html folder
+    QString pagesName_;        // what this state's page names hold: "<pid>-<count>"
+    QStringList startProblems_;
     std::unique_ptr<TCustomTemplates> templates_;
     QString engineError_;
     /// The word counts read for the active language, by part of speech.

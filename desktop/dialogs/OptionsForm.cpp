@@ -2,12 +2,14 @@
 
 #include "desktop/dialogs/OptionsForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -199,11 +201,20 @@ void TOptionsForm::TntBitBtn1Click() {
         settings_.windowLeft = owner_->x();
         settings_.windowTop = owner_->y();
     }
-    SaveSettings(settingsKey_, settings_, language_);
+    QString why;
+    if (!SaveSettings(settingsKey_, settings_, language_, &why)) {
+        // The dialog closing as if all were well would leave the user to find the old settings
+        // back at the next start.
+        QMessageBox::warning(this, QApplication::applicationName(),
+                             tr("The settings could not be saved.\n\n%1").arg(why));
+    }
     // Closed first: the settings are stored by now, so a style sheet that cannot be written is
     // reported once by the default handler instead of holding the dialog open on every OK.
     accept();
-    WriteStyleSheet(htmlFolder_, settings_);
+    QString templateProblem;
+    WriteStyleSheet(htmlFolder_, settings_, &templateProblem);
+    if (!templateProblem.isEmpty())
+        QMessageBox::warning(parentWidget(), QApplication::applicationName(), templateProblem);
 }
 
 }  // namespace parlan::desktop

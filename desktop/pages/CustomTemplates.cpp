@@ -144,17 +144,24 @@ QString TCustomTemplates::TemplateDescription(int index) const {
     return rest.chopped(kExtension.size());
 }
 
-bool TCustomTemplates::AddTemplate(const QString& sourceFile, const QString& description) {
-    if (sourceFile.isEmpty()) return false;
+bool TCustomTemplates::AddTemplate(const QString& sourceFile, const QString& description,
+                                   QString* why) {
+    const auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (sourceFile.isEmpty()) return refuse(tr("No template file was chosen."));
     const QString name = TemplateFileName(description);
     // A description is part of one file name: a slash would reach into other folders.
-    if (name.contains(u'/') || name.contains(QChar(u'\0'))) return false;
+    if (name.contains(u'/') || name.contains(QChar(u'\0')))
+        return refuse(tr("A description cannot hold \"/\"."));
     try {
         const QByteArray bytes = ReadTemplateFile(sourceFile);
-        if (!QDir().mkpath(folder_)) return false;
+        if (!QDir().mkpath(folder_))
+            return refuse(tr("Cannot create the folder \"%1\".").arg(folder_));
         gui::WriteFileAtomically(folder_ + name, bytes);
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& failure) {
+        return refuse(QString::fromStdString(failure.what()));
     }
     return true;
 }

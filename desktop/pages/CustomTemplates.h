@@ -51,8 +51,9 @@ public:
     /// the same description, and creates the folder first when needed. Answers whether the
     /// template was written; a missing source or a failed copy writes nothing and is no error.
     /// The source is read as ReadTemplateFile reads it.
-    /// The list itself is not read again until the next SelectContext.
-    bool AddTemplate(const QString& sourceFile, const QString& description);
+    /// The list itself is not read again until the next SelectContext. When nothing was written
+    /// and why is given, it receives the reason in words for the user.
+    bool AddTemplate(const QString& sourceFile, const QString& description, QString* why = nullptr);
     /// Deletes the file of template index, if it is there. The list is not read again until the
     /// next SelectContext.
     void DeleteTemplate(int index);

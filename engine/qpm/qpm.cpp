@@ -192,6 +192,14 @@ bool isPictureName(std::u16string_view name) {
                        letterOrDigit);
 }
 
+// The stamp of the plain file at path (not of a link's target); nothing for anything else.
+std::optional<storage::FileStamp> stampOfPlainFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)) || error)
+        return std::nullopt;
+    return storage::stampOf(path);
+}
+
 }  // namespace
 
 std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
@@ -217,17 +225,39 @@ std::u16string DecodeTextStreamJoined(const std::vector<std::uint8_t>& bytes) {
     return joinedText(text.size(), [&text](std::size_t k) { return text[k]; });
 }
 
-std::u16string SrcValue(std::u16string_view tag) {
-    const std::size_t found = upperUnits(tag).find(u"SRC=\"");
-    if (found == std::u16string::npos) return {};
+namespace {
+
+// SrcValue as a view into the tag, found without a copy of it.
+std::u16string_view srcValueIn(std::u16string_view tag) {
+    constexpr std::u16string_view kSrc = u"SRC=\"";
+    const auto upper = [](char16_t c) -> char16_t {
+        if (c < 0x80) return text::asciiUpper(c);
+        if (c >= 0xD800 && c <= 0xDFFF) return c;
+        const UChar32 u = u_toupper(c);
+        return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+    };
+    std::size_t found = std::u16string_view::npos;
+    for (std::size_t i = 0; i + kSrc.size() <= tag.size() && found == std::u16string_view::npos;
+         ++i) {
+        std::size_t k = 0;
+        while (k < kSrc.size() && upper(tag[i + k]) == kSrc[k]) ++k;
+        if (k == kSrc.size()) found = i;
+    }
+    if (found == std::u16string_view::npos) return {};
     // The value runs from after the opening quote to the closing one, which must come before
     // the last character of the piece.
-    const std::size_t start = found + 5;
+    const std::size_t start = found + kSrc.size();
     if (start + 1 >= tag.size()) return {};
     const std::u16string_view rest = tag.substr(start, tag.size() - 1 - start);
     const std::size_t quote = rest.find(u'"');
     if (quote == std::u16string_view::npos) return {};
-    return std::u16string(rest.substr(0, quote));
+    return rest.substr(0, quote);
+}
+
+}  // namespace
+
+std::u16string SrcValue(std::u16string_view tag) {
+    return std::u16string(srcValueIn(tag));
 }
 
 // An attribute value as the markup writes it, read back: character references become the
@@ -349,7 +379,8 @@ std::u16string ReferencedPath(std::u16string_view value) {
     return IsFileUrl(decoded) ? FileUrlPath(decoded) : decoded;
 }
 
-Tqpm::Tqpm(std::string fileName) : fileName_(std::move(fileName)) {
+Tqpm::Tqpm(std::string fileName, std::size_t openFileCacheBytes)
+    : fileName_(std::move(fileName)), openFileCacheBytes_(openFileCacheBytes) {
     std::error_code ignored;
     if (fileName_.empty() || !std::filesystem::is_regular_file(fileName_, ignored)) return;
     compressed_ = false;
@@ -368,9 +399,37 @@ Tqpm::Tqpm(std::string fileName) : fileName_(std::move(fileName)) {
                                   });
     compressed_ = ReadText(u"", u".compress") == u"YES";
     ReadStream(u"", u".index", index_);
-    std::stable_sort(index_.begin(), index_.end(), text::TextLess{});
+    SortIndex();
     ReadStream(u"", u".tenses", tenses_);
     ReadStream(u"", u".header", header_);
+}
+
+// The index is sorted by the collation's sort keys, made once a line and compared as bytes: a
+// sort that called the collator for every comparison would cost a crafted index of a million
+// lines that differ only at their ends many seconds at every open. Lines of equal keys keep
+// their order, as a stable sort by the comparison itself would keep them.
+void Tqpm::SortIndex() {
+    if (index_.size() < 2) return;
+    const text::Collation& collation = text::sharedCollation();
+    std::string keys;
+    std::vector<std::size_t> ends;
+    ends.reserve(index_.size());
+    for (const std::u16string& line : index_) {
+        collation.appendSortKey(line, keys);
+        ends.push_back(keys.size());
+    }
+    const auto keyOf = [&](std::size_t i) {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(keys).substr(begin, ends[i] - begin);
+    };
+    std::vector<std::size_t> order(index_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<std::u16string> sorted;
+    sorted.reserve(index_.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(index_[i]));
+    index_ = std::move(sorted);
 }
 
 bool Tqpm::HasHeader() const {
@@ -419,7 +478,7 @@ std::u16string Tqpm::TenseName(std::int32_t i) const {
 // decoded with the sizes and the compression recorded at creation. A page whose size changed
 // then reads cut short or empty; the engine loads a changed file anew to get its new lists.
 const storage::CompoundFile* Tqpm::CurrentFile() const {
-    if (file_ && file_->cacheBytes() <= kMaxOpenFileCacheBytes &&
+    if (file_ && file_->cacheBytes() <= openFileCacheBytes_ &&
         file_->stamp() == storage::stampOf(fileName_))
         return &*file_;
     // Closed before the open, so the reader never holds two descriptors.
@@ -538,68 +597,131 @@ std::u16string Tqpm::ReadNumberedText(std::u16string_view word, std::int32_t num
 }
 
 void Tqpm::ExtractPictures(std::u16string_view page, const std::string& folder) const {
-    const std::u16string upperPage = upperUnits(page);
-    if (upperPage.find(u"<IMG") == std::u16string::npos &&
-        upperPage.find(u"<EMBED") == std::u16string::npos)
-        return;
-    std::u16string split;
-    split.reserve(page.size() + page.size() / 8);
-    for (const char16_t c : page) {
-        if (c == u'<') split.append(u"\r\n");
-        split.push_back(c);
+    // The page is read as split before every "<" and into lines: a picture's tag is a piece
+    // that starts "<IMG" or "<EMBED" in any case and runs to the next "<" or line break. The
+    // pieces are looked at in place, so a page of hundreds of thousands of tags costs no more
+    // than its length; each name is copied once, found among those met in constant time.
+    page = page.substr(0, page.find(u'\0'));
+    const auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n' || c == u'\u2028'; };
+    const auto upper = [](char16_t c) -> char16_t {
+        if (c < 0x80) return text::asciiUpper(c);
+        if (c >= 0xD800 && c <= 0xDFFF) return c;
+        const UChar32 u = u_toupper(c);
+        return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+    };
+    const auto startsWithTag = [&](std::u16string_view piece, std::u16string_view tag) {
+        if (piece.size() < tag.size()) return false;
+        for (std::size_t i = 0; i < tag.size(); ++i)
+            if (upper(piece[i]) != tag[i]) return false;
+        return true;
+    };
+    std::unordered_set<std::u16string_view> seen;
+    std::vector<std::u16string_view> names;
+    for (std::size_t at = page.find(u'<'); at != std::u16string_view::npos;) {
+        std::size_t end = at + 1;
+        while (end < page.size() && page[end] != u'<' && !isBreak(page[end])) ++end;
+        const std::u16string_view piece = page.substr(at, end - at);
+        if (startsWithTag(piece, u"<IMG") || startsWithTag(piece, u"<EMBED")) {
+            const std::u16string_view name = srcValueIn(piece);
+            if (seen.insert(name).second) names.push_back(name);
+        }
+        at = page.find(u'<', end);
     }
-    // A page may name one picture many times; it is copied once.
-    std::vector<std::u16string> done;
-    for (const std::u16string& piece : SplitTextLines(split)) {
-        const std::u16string upperPiece = upperUnits(piece);
-        if (upperPiece.find(u"<IMG") == std::u16string::npos &&
-            upperPiece.find(u"<EMBED") == std::u16string::npos)
-            continue;
+    if (names.empty()) return;
+    // The file and its pictures' storage are looked up once for the page, and a name the file
+    // lacks costs a look-up in a table, so the page costs time in proportion to its length.
+    const std::lock_guard lock(fileLock_);
+    const std::optional<storage::Storage> images = PictureStorage(folder);
+    if (!images) return;
+    for (const std::u16string_view name : names) {
         try {
-            std::u16string name = SrcValue(piece);
-            if (std::find(done.begin(), done.end(), name) != done.end()) continue;
-            done.push_back(name);
-            ExtractPicture(name, folder);
+            CopyPicture(*images, name, folder);
         } catch (const std::exception&) {
-            // One missing or refused picture must not cost the page its other pictures.
+            // One damaged or refused picture must not cost the page its other pictures.
         }
     }
 }
 
-void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) const {
-    if (!isPlainFileName(name))
-        throw QpmError("\"" + text::toUtf8(name) + "\" is not a plain picture file name");
-    if (!isPictureName(name))
-        throw QpmError("\"" + text::toUtf8(name) + "\" is not the name of a picture of the file");
+void Tqpm::PicturesFrom(const std::optional<storage::FileStamp>& stamp) const {
+    if (picturesFrom_ == stamp) return;
+    picturesFrom_ = stamp;
+    pictureBytes_ = 0;
+    countedPictures_.clear();
+    pictures_.clear();
+}
+
+std::optional<storage::Storage> Tqpm::PictureStorage(const std::string& folder) const {
+    const CompoundFile* file = CurrentFile();
+    if (!file) return std::nullopt;
+    PicturesFrom(file->stamp());
+    if (cleanedFolders_.insert(folder).second) {
+        files::removeLeftoverTemporariesIn(
+            folder, [](std::string_view target) { return isPictureName(text::toUtf16(target)); });
+    }
+    try {
+        return file->root().findStorage(u"_images");
+    } catch (const StorageError&) {
+        return std::nullopt;
+    }
+}
+
+const char* Tqpm::CopyPicture(const storage::Storage& images, std::u16string_view name,
+                              const std::string& folder) const {
+    if (!isPlainFileName(name)) return "is not a plain picture file name";
+    if (!isPictureName(name)) return "is not the name of a picture of the file";
+    const std::string path = folder + text::toUtf8(name);
+    // Copied from this file before and untouched since: nothing to read or write.
+    const auto copied = pictures_.find(path);
+    if (copied != pictures_.end() && copied->second && stampOfPlainFile(path) == copied->second)
+        return nullptr;
     std::vector<std::uint8_t> bytes;
-    {
-        const std::lock_guard lock(fileLock_);
-        const CompoundFile* file = CurrentFile();
-        if (!file) return;
-        std::optional<storage::Storage> images;
-        try {
-            images = file->root().findStorage(u"_images");
-        } catch (const StorageError&) {
-            return;
+    try {
+        const std::optional<storage::EntryInfo> found = images.find(name);
+        if (!found || found->kind != EntryKind::Stream) return "is no picture of the file";
+        // Every picture has data of its own in an honest file, so all of them together fit in
+        // it; entries that share their data could otherwise make a page copy out gigabytes of
+        // a small file, as the open file forgets the sectors it has read whenever its cache is
+        // dropped.
+        const std::u16string stream = upperUnits(name);
+        const bool counted = countedPictures_.contains(stream);
+        const std::uint64_t fileSize = picturesFrom_ ? picturesFrom_->size : 0;
+        if (!counted && (found->size > fileSize || pictureBytes_ > fileSize - found->size))
+            return "would take the pictures read from the file past the file's own size";
+        bytes = images.readStream(name);
+        if (!counted) {
+            pictureBytes_ += found->size;
+            countedPictures_.insert(stream);
         }
-        if (!images) return;
-        try {
-            bytes = images->readStream(name);
-        } catch (const StorageError& e) {
-            throw QpmError(e.what());
-        }
+    } catch (const StorageError& e) {
+        throw QpmError(e.what());
     }
     // Under a temporary name first, so a reader never sees half a picture and a symbolic link of
-    // that name is replaced, not followed.
-    const std::string path = folder + text::toUtf8(name);
-    // Every page read names its pictures again; one already there as it is stays untouched.
-    if (files::holdsExactly(path, bytes)) return;
-    try {
-        files::writeFileAtomically(path, bytes,
-                                   files::AtomicFileOptions{.keepExistingMode = false});
-    } catch (const files::FileError& failure) {
-        throw QpmError(path + ": " + failure.reason());
+    // that name is replaced, not followed. Every page read names its pictures again; one
+    // already there as it is stays untouched.
+    if (!files::holdsExactly(path, bytes)) {
+        try {
+            files::writeFileAtomically(path, bytes,
+                                       files::AtomicFileOptions{.keepExistingMode = false});
+        } catch (const files::FileError& failure) {
+            throw QpmError(path + ": " + failure.reason());
+        }
     }
+    pictures_[path] = stampOfPlainFile(path);
+    return nullptr;
+}
+
+void Tqpm::ExtractPicture(std::u16string_view name, const std::string& folder) const {
+    const std::lock_guard lock(fileLock_);
+    const std::optional<storage::Storage> images = PictureStorage(folder);
+    if (!images) {
+        // Without the file or its pictures' storage there is nothing to copy, which is no error;
+        // a name that could never be a picture still is one.
+        if (!isPlainFileName(name) || !isPictureName(name))
+            throw QpmError("\"" + text::toUtf8(name) + "\" is not a picture file name");
+        return;
+    }
+    if (const char* problem = CopyPicture(*images, name, folder))
+        throw QpmError("\"" + text::toUtf8(name) + "\" " + problem);
 }
 
 }  // namespace parlan::qpm

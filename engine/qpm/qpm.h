@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/storage/compound_file.h"
@@ -81,7 +83,9 @@ public:
     /// Creates the reader; when the file exists, loads ".sizes", ".compress", ".index" (then
     /// sorted), ".tenses" and ".header". An empty or missing name leaves every list empty.
     /// Throws QpmError when a compressed root stream cannot be decoded.
-    explicit Tqpm(std::string fileName);
+    /// openFileCacheBytes: what the open file may hold before it is opened anew (tests give a
+    /// small one to see the reader forget what the open file knew).
+    explicit Tqpm(std::string fileName, std::size_t openFileCacheBytes = kMaxOpenFileCacheBytes);
     Tqpm(const Tqpm&) = delete;
     Tqpm& operator=(const Tqpm&) = delete;
 
@@ -111,7 +115,12 @@ public:
     std::u16string ReadNumberedText(std::u16string_view word, std::int32_t number) const;
 
     /// Copies every picture that a page refers to from "_images" into folder (a path that ends
-    /// in "/"); a picture that fails is skipped.
+    /// in "/"); a picture that fails is skipped. The time it takes grows with the page's length,
+    /// and the bytes it reads and writes over the reader's life with the file's size: pictures
+    /// already copied out of the same file and still in place are not read again, and no more
+    /// picture bytes are taken from a file than it holds (a file whose picture entries share
+    /// their data gives the rest of them up). Leftover temporaries of pictures, which a process
+    /// killed while writing one leaves, go from a folder the first time pictures are put there.
     void ExtractPictures(std::u16string_view page, const std::string& folder) const;
     /// Copies one picture stream into folder + name, replacing a file of that name. Throws
     /// QpmError for a missing stream or a name that is not a plain file name.
@@ -134,9 +143,20 @@ private:
     /// changed since it was opened or it holds more than kMaxOpenFileCacheBytes; nothing when
     /// it cannot be opened. The caller holds fileLock_.
     const storage::CompoundFile* CurrentFile() const;
+    void SortIndex();
     std::optional<std::vector<std::uint8_t>> ReadStreamBytes(std::u16string_view storage,
                                                              std::u16string_view stream) const;
     std::vector<std::int64_t> RecordedSizes(std::u16string_view key) const;
+    /// Forgets the pictures copied so far when the file is not the one they came from. The
+    /// caller holds fileLock_.
+    void PicturesFrom(const std::optional<storage::FileStamp>& stamp) const;
+    /// The "_images" storage of the file as it is now, with the leftovers of folder cleaned the
+    /// first time; nothing without the file or the storage. The caller holds fileLock_.
+    std::optional<storage::Storage> PictureStorage(const std::string& folder) const;
+    /// Copies one picture out of images into folder unless it is there from this file already;
+    /// answers why a name is no picture to copy, or nothing. The caller holds fileLock_.
+    const char* CopyPicture(const storage::Storage& images, std::u16string_view name,
+                            const std::string& folder) const;
 
     std::string fileName_;
     std::vector<std::u16string> sizes_;
@@ -165,6 +185,15 @@ private:
     // use, from the look-up of the path to the last byte read, holds the lock.
     mutable std::mutex fileLock_;
     mutable std::optional<storage::CompoundFile> file_;
+    std::size_t openFileCacheBytes_;
+    // What the pictures copied so far came from, the bytes taken for them and where each went,
+    // with the stamp of the file written there; all under fileLock_. They outlive reopening the
+    // file for its cache, which forgets which sectors it has read.
+    mutable std::optional<storage::FileStamp> picturesFrom_;
+    mutable std::uint64_t pictureBytes_ = 0;
+    mutable std::unordered_set<std::u16string> countedPictures_;  // stream names, upper-cased
+    mutable std::unordered_map<std::string, std::optional<storage::FileStamp>> pictures_;
+    mutable std::unordered_set<std::string> cleanedFolders_;
 };
 
 }  // namespace parlan::qpm

@@ -162,6 +162,27 @@ void removeLeftoverTemporaries(const fs::path& target) {
     }
 }
 
+void removeLeftoverTemporariesIn(const fs::path& folder,
+                                 const std::function<bool(std::string_view name)>& isTarget) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // ".<target>.<suffix>": the target's name lies between the leading dot and the last one.
+        if (name.size() < kSuffixLength + 3 || name.front() != '.' ||
+            name[name.size() - kSuffixLength - 1] != '.')
+            continue;
+        const std::string_view target =
+            std::string_view(name).substr(1, name.size() - kSuffixLength - 2);
+        if (!isTarget(target) || !isTemporaryOf(folder / std::string(target), name)) continue;
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored)) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(it->path(), ignored);
+        ::close(fd);
+    }
+}
+
 void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
                          const AtomicFileOptions& options) {
     AtomicFile file(path, options);

@@ -84,6 +84,11 @@ private:
 /// and stays. Files that cannot be removed are left.
 void removeLeftoverTemporaries(const std::filesystem::path& target);
 
+/// As removeLeftoverTemporaries, for every target in folder whose file name isTarget accepts, in
+/// one pass over the folder.
+void removeLeftoverTemporariesIn(const std::filesystem::path& folder,
+                                 const std::function<bool(std::string_view name)>& isTarget);
+
 /// Replaces the file at path with bytes in one step (see AtomicFile).
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          const AtomicFileOptions& options = {});

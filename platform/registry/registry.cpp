@@ -88,9 +88,10 @@ std::optional<std::string> readFile(const fs::path& path) {
     return text;
 }
 
-Tree loadFile(const fs::path& path, Root root) {
+Tree loadFile(const fs::path& path, Root root, std::vector<std::string>* ignored = nullptr) {
     const std::optional<std::string> text = readFile(path);
     if (!text) return Tree();
+    if (ignored) return parseTextKeepingGood(*text, root, path.string(), *ignored);
     return parseText(*text, root, path.string());
 }
 
@@ -164,7 +165,11 @@ Tree load(Root root) {
     return loadFile(filePath(root), root);
 }
 
-void edit(Root root, const std::function<void(Tree&)>& change) {
+Tree loadKeepingGood(Root root, std::vector<std::string>& ignored) {
+    return loadFile(filePath(root), root, &ignored);
+}
+
+static void editRoot(Root root, const std::function<void(Tree&)>& change, bool keepingGood) {
     const fs::path path = filePath(root);
     const fs::path folder = path.parent_path();
     std::error_code error;
@@ -174,11 +179,20 @@ void edit(Root root, const std::function<void(Tree&)>& change) {
                             "\": " + error.message());
     }
     const RootLock lock(folder / (std::string(rootName(root)) + ".lock"));
-    Tree tree = loadFile(path, root);
+    std::vector<std::string> ignored;
+    Tree tree = loadFile(path, root, keepingGood ? &ignored : nullptr);
     const std::uint64_t before = tree.revision();
     change(tree);
     if (tree.revision() == before) return;
     replaceFile(path, formatText(tree, root));
+}
+
+void edit(Root root, const std::function<void(Tree&)>& change) {
+    editRoot(root, change, false);
+}
+
+void editKeepingGood(Root root, const std::function<void(Tree&)>& change) {
+    editRoot(root, change, true);
 }
 
 bool exists(Root root, std::string_view path) {

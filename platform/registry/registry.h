@@ -37,6 +37,14 @@ std::filesystem::path filePath(Root root);
 /// Reads a whole root; a missing file is an empty root.
 Tree load(Root root);
 
+/// Reads a whole root, leaving out the lines of its file that do not parse; each one left out
+/// adds its message ("file:line: problem") to `ignored`. A file without the header still fails.
+Tree loadKeepingGood(Root root, std::vector<std::string>& ignored);
+
+/// As edit, over what loadKeepingGood reads: when the change writes the file, the lines that did
+/// not parse are gone from it. For a change the user asked for, after being told of those lines.
+void editKeepingGood(Root root, const std::function<void(Tree&)>& change);
+
 /// Applies `change` to the root under its lock and saves the result in one atomic write.
 ///
 /// Nothing is written when `change` throws (the exception passes on) or changes nothing.

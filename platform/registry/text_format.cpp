@@ -118,8 +118,9 @@ void appendValue(std::string& out, const Value& value) {
 
 class TextParser {
 public:
-    TextParser(Tree& tree, std::string_view rootName, std::string_view source)
-        : tree_(tree), rootName_(rootName), source_(source) {}
+    TextParser(Tree& tree, std::string_view rootName, std::string_view source,
+               std::vector<std::string>* ignored = nullptr)
+        : tree_(tree), rootName_(rootName), source_(source), ignored_(ignored) {}
 
     void parse(std::string_view text) {
         if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -139,17 +140,28 @@ public:
                 continue;
             }
             if (line.empty() || line.front() == ';') continue;
-            if (line.front() == '[') {
-                section(line);
-            } else if (line.front() == '@' || line.front() == '"') {
-                value(line);
-            } else {
-                fail("expected a [key] section or a value");
+            try {
+                entry(line);
+            } catch (const RegistryError& error) {
+                if (ignored_ == nullptr) throw;
+                ignored_->push_back(error.what());
+                // The values below a section left out belong to no key that was read.
+                if (line.front() == '[') current_ = nullptr;
             }
         }
     }
 
 private:
+    void entry(std::string_view line) {
+        if (line.front() == '[') {
+            section(line);
+        } else if (line.front() == '@' || line.front() == '"') {
+            value(line);
+        } else {
+            fail("expected a [key] section or a value");
+        }
+    }
+
     [[noreturn]] void fail(const std::string& what) const {
         throw RegistryError(std::string(source_) + ":" + std::to_string(line_) + ": " + what);
     }
@@ -278,6 +290,7 @@ private:
     Tree& tree_;
     std::string_view rootName_;
     std::string_view source_;
+    std::vector<std::string>* ignored_;
     Tree::Node* current_ = nullptr;
     std::size_t line_ = 0;
 };
@@ -285,6 +298,13 @@ private:
 Tree parseText(std::string_view text, Root root, std::string_view source) {
     Tree tree;
     TextParser(tree, rootName(root), source).parse(text);
+    return tree;
+}
+
+Tree parseTextKeepingGood(std::string_view text, Root root, std::string_view source,
+                          std::vector<std::string>& ignored) {
+    Tree tree;
+    TextParser(tree, rootName(root), source, &ignored).parse(text);
     return tree;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry/tree.h"
 
@@ -29,6 +30,12 @@ inline constexpr std::string_view kFileHeader = "Parlan Registry Version 1";
 /// accepted. A completely blank text is an empty root. Anything else fails with a RegistryError
 /// whose message starts "source:line: ".
 Tree parseText(std::string_view text, Root root, std::string_view source);
+
+/// As parseText, but each line after the header that does not parse is left out instead of
+/// failing the text: its message ("source:line: problem") is added to `ignored`, and the values
+/// below a section left out go with it. A text without the header still fails.
+Tree parseTextKeepingGood(std::string_view text, Root root, std::string_view source,
+                          std::vector<std::string>& ignored);
 
 /// Writes a tree as registry file text that parseText reads back into an equal tree.
 std::string formatText(const Tree& tree, Root root);

@@ -253,36 +253,29 @@ public:
     }
 
     std::optional<std::uint32_t> findChild(std::uint32_t storageId, std::u16string_view name) {
-        // A search in a balanced tree of a million entries takes a few dozen steps: those are
-        // checked for a cycle against a short list, and only a longer walk pays for a set.
+        if (const auto known = childNames_.find(storageId); known != childNames_.end())
+            return lookUp(known->second, name);
+        // A balanced tree of four billion entries is searched in 64 steps. A longer search path
+        // is a degenerate tree, where every search would walk the whole storage: the path is
+        // left for a table of the storage's names, made once.
         std::array<std::uint32_t, 64> path{};
         std::size_t steps = 0;
-        std::unordered_set<std::uint32_t> seen;
-        const auto firstVisit = [&](std::uint32_t id) {
-            if (steps < path.size()) {
-                if (std::find(path.begin(), path.begin() + steps, id) != path.begin() + steps)
-                    return false;
-                path[steps++] = id;
-                return true;
-            }
-            if (seen.empty()) seen.insert(path.begin(), path.end());
-            return seen.insert(id).second;
-        };
         std::uint32_t current = entry(storageId).child;
-        while (current != kNoStream) {
+        while (current != kNoStream && steps < path.size()) {
             const DirEntry& e = linkedEntry(current, storageId);
-            if (!firstVisit(current))
+            if (std::find(path.begin(), path.begin() + steps, current) != path.begin() + steps)
                 fail(treePart(storageId),
                      "entry " + std::to_string(current) + " is linked twice (a cycle)");
+            path[steps++] = current;
             const int order = compareElementNames(name, e.name);
             if (order == 0) return current;
             current = order < 0 ? e.left : e.right;
         }
         // Writers disagree on upper-casing outside ASCII, so a tree can be ordered slightly
-        // differently from ours; a miss on the search path is confirmed by a full scan.
-        for (const std::uint32_t id : childIds(storageId))
-            if (sameElementName(entry(id).name, name)) return id;
-        return std::nullopt;
+        // differently from ours; a miss on the search path is confirmed in the table of all the
+        // storage's names, which a storage searched for missing names (pictures a page names
+        // but the file lacks) then answers at once.
+        return lookUp(childNameTable(storageId), name);
     }
 
     std::vector<std::uint8_t> readStreamData(std::uint32_t id) {
@@ -304,6 +297,28 @@ public:
     }
 
 private:
+    using NameTable = std::unordered_map<std::u16string, std::uint32_t>;
+
+    const NameTable& childNameTable(std::uint32_t storageId) {
+        if (const auto known = childNames_.find(storageId); known != childNames_.end())
+            return known->second;
+        NameTable table;
+        for (const std::uint32_t id : childIds(storageId)) {
+            const DirEntry& e = entry(id);
+            // The first of a name in directory order answers, as a scan would find it.
+            table.emplace(upperElementName(e.name), id);
+            cacheBytes_ += e.name.size() * sizeof(char16_t) + sizeof(std::u16string) + kNodeBytes;
+        }
+        return childNames_.emplace(storageId, std::move(table)).first->second;
+    }
+
+    static std::optional<std::uint32_t> lookUp(const NameTable& table, std::u16string_view name) {
+        if (name.size() > kMaxElementNameLength) return std::nullopt;
+        const auto found = table.find(upperElementName(name));
+        if (found == table.end()) return std::nullopt;
+        return found->second;
+    }
+
     std::uint64_t sectorOffset(std::uint32_t sector) const {
         return (static_cast<std::uint64_t>(sector) + 1) * sectorSize_;
     }
@@ -635,6 +650,8 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> miniFat_;
     std::unordered_map<std::uint32_t, std::uint32_t> sectorOwners_;  // sector -> stream entry
     std::unordered_map<std::uint32_t, std::uint32_t> miniSectorOwners_;
+    // The names of each storage whose search needed them, upper-cased as the directory compares.
+    std::unordered_map<std::uint32_t, NameTable> childNames_;
     std::size_t cacheBytes_ = 0;  // held by the caches above, estimated
 };
 

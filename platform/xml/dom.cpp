@@ -612,8 +612,8 @@ struct ParseSession {
     ErrorCollector errors;
     SaxBuilder* builder = nullptr;
 
-    // The message of a failed parse.
-    std::string failure() const { return errors.failure(); }
+    // The error of a failed parse.
+    ParseError failure() const { return errors.failure(); }
 };
 
 void collectCtxtError(void* data, xmlErrorPtr err) {
@@ -1081,7 +1081,7 @@ std::shared_ptr<Tree> loadCompact(const Source& source, const std::string& name)
     const std::unique_ptr<xmlDoc, DocDeleter> doc(source.read(ctxt.get(), name));
     source.failOnReadError(name);
     if (builder.needsLibxmlTree()) return nullptr;
-    if (!doc) throw Error(session.failure());
+    if (!doc) throw session.failure();
     if (tree->nodes.empty()) throw Error(name + ": the document has no root element");
     builder.settleLines();
     // The arrays were reserved from the file's size; what the document did not fill goes back.
@@ -1099,7 +1099,7 @@ std::shared_ptr<Tree> loadThroughLibxmlTree(const Source& source, const std::str
     const auto ctxt = newContext(session, name);
     const std::unique_ptr<xmlDoc, DocDeleter> doc(source.read(ctxt.get(), name));
     source.failOnReadError(name);
-    if (!doc) throw Error(session.failure());
+    if (!doc) throw session.failure();
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (root == nullptr) throw Error(name + ": the document has no root element");
     libxml::checkExpansion(doc.get(), root, name);

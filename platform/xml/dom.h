@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace parlan::dom {
@@ -29,6 +30,23 @@ inline constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+/// A document that is not well-formed XML; the message names the file, the line and the
+/// parser's reason, which are also given one by one for callers that word it for their users.
+class ParseError : public Error {
+public:
+    ParseError(const std::string& message, std::string file, int line, std::string reason)
+        : Error(message), file_(std::move(file)), line_(line), reason_(std::move(reason)) {}
+    const std::string& file() const { return file_; }
+    /// The line the parser stopped at; 0 when it named none.
+    int line() const { return line_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string file_;
+    int line_;
+    std::string reason_;
 };
 
 /// Kinds of node that a document tree holds; everything libxml2 knows beyond these is `Other`.

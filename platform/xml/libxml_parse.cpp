@@ -51,17 +51,20 @@ void ErrorCollector::take(const xmlError* err) {
         msg.pop_back();
     if (constexpr std::string_view depth = "Excessive depth in document: "; msg.starts_with(depth))
         msg = "Elements nest deeper than the limit of " + msg.substr(depth.size()) + " levels";
-    std::string text = (err->file != nullptr ? std::string(err->file) : name);
+    const std::string file = err->file != nullptr ? std::string(err->file) : name;
+    std::string text = file;
     if (err->line > 0) text += ":" + std::to_string(err->line);
     text += ": " + msg;
-    if (firstError.empty()) firstError = text;
-    if (err->level == XML_ERR_FATAL && firstFatal.empty()) firstFatal = text;
+    const Found found{text, file, std::max(err->line, 0), msg};
+    if (firstError.text.empty()) firstError = found;
+    if (err->level == XML_ERR_FATAL && firstFatal.text.empty()) firstFatal = found;
 }
 
-std::string ErrorCollector::failure() const {
-    if (!firstFatal.empty()) return firstFatal;
-    if (!firstError.empty()) return firstError;
-    return name + ": the XML document is malformed";
+ParseError ErrorCollector::failure() const {
+    const Found& found = !firstFatal.text.empty() ? firstFatal : firstError;
+    if (!found.text.empty()) return ParseError(found.text, found.file, found.line, found.reason);
+    return ParseError(name + ": the XML document is malformed", name, 0,
+                      "the XML document is malformed");
 }
 
 std::unique_ptr<xmlParserCtxt, CtxtDeleter> newParserContext(const std::string& name, void* owner,

@@ -50,14 +50,21 @@ struct DocDeleter {
 /// Collects the parser's first error and first fatal error, so that the exception can name file,
 /// line and cause without libxml2 writing to stderr.
 struct ErrorCollector {
-    std::string firstError;
-    std::string firstFatal;
+    /// One error, whole and in its parts.
+    struct Found {
+        std::string text;  ///< "file:line: reason"
+        std::string file;
+        int line = 0;  ///< 0 when the parser named none
+        std::string reason;
+    };
+    Found firstError;
+    Found firstFatal;
     std::string name;  ///< the document's name where the error names no file
 
     void take(const xmlError* err);
-    /// The message of a failed parse: the first fatal error, else the first error, else a
-    /// plain word that the document is malformed.
-    std::string failure() const;
+    /// The error of a failed parse: the first fatal error, else the first error, else a plain
+    /// word that the document is malformed.
+    ParseError failure() const;
 };
 
 /// A parser context whose diagnostics go to `onError` (a structured-error handler that finds its

@@ -208,16 +208,22 @@ TEST_F(CustomTemplatesTest, OnlyARegularSourceOfBoundedSizeIsCopied) {
         const char* name;
         fs::path source;
         bool added;
+        const char* why;  ///< what the reason given says
     } cases[] = {
-        {"link to a device", folder_ / "zero.html", false},
-        {"pipe", pipe, false},
-        {"link to a pipe", folder_ / "to-pipe.html", false},
-        {"larger than the limit", large, false},
-        {"as large as the limit", limit, true},
+        {"link to a device", folder_ / "zero.html", false, "is not a regular file"},
+        {"pipe", pipe, false, "is not a regular file"},
+        {"link to a pipe", folder_ / "to-pipe.html", false, "is not a regular file"},
+        {"larger than the limit", large, false, "is larger than 4 MB"},
+        {"as large as the limit", limit, true, ""},
     };
     for (const Case& c : cases) {
         TCustomTemplates list = spanishVerbs();
-        EXPECT_EQ(list.AddTemplate(qpath(c.source), u"T"_s), c.added) << c.name;
+        QString why;
+        EXPECT_EQ(list.AddTemplate(qpath(c.source), u"T"_s, &why), c.added) << c.name;
+        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.name << ": " << why.toStdString();
+        if (!c.added) {
+            EXPECT_TRUE(why.contains(qpath(c.source))) << c.name << ": " << why.toStdString();
+        }
         const fs::path added = templates() / (kPrefix + u"T.html"_s).toStdString();
         EXPECT_EQ(fs::exists(added), c.added) << c.name;
         if (c.added) {

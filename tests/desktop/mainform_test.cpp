@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -13,12 +14,16 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,8 +102,9 @@ TEST_F(DesktopMainFormTest, FirstStartWritesTheFirstRunFilesAndNoLaterStartDoes)
     QFile css(htmlFolder() + "/style.css");
     ASSERT_TRUE(css.open(QIODevice::ReadOnly));
     EXPECT_TRUE(css.readAll().contains(".irregular")) << "the style sheet styles the forms";
-    EXPECT_EQ(first.WordFrame1->HTMLFile(), htmlFolder() + "/verb.html");
-    EXPECT_EQ(first.InfoFrame1->HTMLFile(), htmlFolder() + "/info.html");
+    EXPECT_EQ(first.WordFrame1->HTMLFile(), first.State().PageFile("verb"));
+    EXPECT_EQ(first.InfoFrame1->HTMLFile(), first.State().PageFile("info"));
+    EXPECT_TRUE(first.State().PageFile("verb").startsWith(htmlFolder() + "/verb-"));
     EXPECT_EQ(first.Instructions->CurrentFile(), InstructionsFile());
     EXPECT_TRUE(QFileInfo::exists(InstructionsFile()));
 
@@ -222,6 +228,221 @@ TEST_F(DesktopMainFormTest, AFileWithoutLanguagesIsReportedAndChangesNothing) {
     QFile page(frame.HTMLFile());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("hablamos"));
+}
+
+// A name that leads to no regular file is said to be none, whatever engine its extension
+// names, and what was shown before stays.
+TEST_F(DesktopMainFormTest, AFileThatIsNoRegularFileIsSaidToBeNone) {
+    Tmainform& w = start();
+    w.FileOpen1Accept(sample("spanish.qpm"));
+    const IDispatch* engine = w.State().Language().languages.get();
+    for (const char* name : {"pipe.xml", "pipe.qpm", "zero.xml", "zero.qpm", "folder.xml"}) {
+        const fs::path path = scratch_ / name;
+        if (std::string(name).starts_with("pipe")) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << name;
+        } else if (std::string(name).starts_with("zero")) {
+            fs::create_symlink("/dev/zero", path);
+        } else {
+            fs::create_directories(path);
+        }
+        QString message;
+        parlan::testing::ModalAnswerer ok(parlan::testing::AcknowledgeMessage(message));
+        w.FileOpen1Accept(QString::fromStdString(path.string()));
+        ASSERT_TRUE(ok.answered()) << name;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("\"%1\" is not a regular file").arg(name)))
+            << name << ": " << message.toStdString();
+        EXPECT_EQ(w.State().Language().languages.get(), engine) << name;
+        EXPECT_EQ(languageEntries(), QStringList{"Spanish"}) << name;
+    }
+}
+
+// A definition that is no well-formed XML is named with the line the parser stopped at, in
+// words a user reads, and the language shown before stays.
+TEST_F(DesktopMainFormTest, ABrokenDefinitionIsNamedWithItsLine) {
+    Tmainform& w = start();
+    w.FileOpen1Accept(sample("spanish.qpm"));
+    const QString path = write("broken.xml",
+                               "<?xml version=\"1.0\"?>\n<languages>\n<language>\n"
+                               "</languages>\n");
+    try {
+        w.FileOpen1Accept(path);
+        FAIL() << "a broken file opened";
+    } catch (const std::exception& e) {
+        const QString said = QString::fromUtf8(e.what());
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("The file \"%1\" is not a well-formed language file (line 4: ")
+                .arg(path)))
+            << said.toStdString();
+    }
+    EXPECT_EQ(languageEntries(), QStringList{"Spanish"});
+    EXPECT_EQ(w.State().Language().filePath, sample("spanish.qpm"));
+}
+
+// The "Related help topic" link of the pages that say a language has no inflections or no
+// information opens the instructions, in a window of their own, at that topic.
+TEST_F(DesktopMainFormTest, TheRelatedHelpTopicOpensTheInstructionsThere) {
+    Tmainform& w = start();
+    w.show();
+    w.FileOpen1Accept(
+        write("bare.xml", definition("<language><info><name>Uno</name></info></language>")));
+    QFile page(w.WordFrame1->HTMLFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(page.readAll().contains("<a href=\"help:2001\">"));
+    QFile instructions(InstructionsFile());
+    ASSERT_TRUE(instructions.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(instructions.readAll().contains("id=\"help-2001\"")) << "no such topic";
+
+    for (Tbrowserframe* frame : {w.WordFrame1->browserframe1, w.InfoFrame1->browserframe1}) {
+        frame->ShowHelpTopic(QStringLiteral("help:2001"));
+        QWidget* help = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("helpwindow") && top->isVisible()) help = top;
+        ASSERT_NE(help, nullptr) << "no instructions window";
+        auto* shown = help->findChild<Tbrowserframe*>();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->CurrentFile(), InstructionsFile());
+        ASSERT_NE(shown->WebView(), nullptr);
+        // The view takes the address once the load starts.
+        for (int waited = 0; waited < 20000 && shown->WebView()->url().isEmpty(); waited += 50)
+            QTest::qWait(50);
+        EXPECT_EQ(shown->WebView()->url().fragment(), QLatin1String("help-2001"));
+        EXPECT_EQ(shown->WebView()->url().adjusted(QUrl::RemoveFragment),
+                  QUrl::fromLocalFile(InstructionsFile()));
+        help->close();
+    }
+    // The page the link was on stays.
+    EXPECT_FALSE(w.mainpanel->isHidden());
+}
+
+TEST(RestoredGeometry, TheWindowLiesWithinTheAvailableAreaAtLeastAtItsMinimumSize) {
+    const QRect screen(100, 50, 1000, 700);
+    const QSize minimum(300, 200);
+    constexpr int kMax = 0x7fffffff;
+    constexpr int kMin = -2147483647 - 1;
+    struct Case {
+        const char* name;
+        int left, top, width, height;
+        QRect expected;
+    } cases[] = {
+        {"fits as stored", 150, 60, 800, 600, QRect(150, 60, 800, 600)},
+        {"largest sizes", 0, 0, kMax, kMax, QRect(100, 50, 1000, 700)},
+        {"far off to the top left", kMin, kMin, 800, 600, QRect(100, 50, 800, 600)},
+        {"far off to the bottom right", kMax, kMax, 800, 600, QRect(300, 150, 800, 600)},
+        {"partly off the right edge", 900, 60, 800, 600, QRect(300, 60, 800, 600)},
+        {"smaller than its minimum", 150, 60, 0, -5, QRect(150, 60, 300, 200)},
+        {"no room for its minimum", 150, 60, 400, 300, QRect(100, 50, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        const QRect area =
+            std::string(c.name) == "no room for its minimum" ? QRect(100, 50, 250, 150) : screen;
+        EXPECT_EQ(RestoredGeometry(c.left, c.top, c.width, c.height, minimum, area), c.expected)
+            << c.name;
+    }
+}
+
+// Settings from another screen, or made up, never make a window that cannot be shown or reached.
+TEST_F(DesktopMainFormTest, AHostileStoredGeometryIsKeptOnTheScreen) {
+    const std::string key = "Software\\Parlan\\FreeParlan\\7.0";
+    registry::writeDword(registry::Root::CurrentUser, key, "window.width", 0x7fffffff);
+    registry::writeDword(registry::Root::CurrentUser, key, "window.height", 0x7fffffff);
+    registry::writeDword(registry::Root::CurrentUser, key, "window.left", 0x80000000u);
+    registry::writeDword(registry::Root::CurrentUser, key, "window.top", 0x80000000u);
+    Tmainform& w = start();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(QRect(w.pos(), w.size())))
+        << "at " << w.x() << "," << w.y() << " size " << w.width() << "x" << w.height();
+    EXPECT_GE(w.width(), w.minimumWidth());
+    EXPECT_GE(w.height(), w.minimumHeight());
+}
+
+// Two windows of the program on one data folder write their pages to files of their own, so
+// neither shows the other's word; the style sheet stays one for both, and a window's pages go
+// when it does.
+TEST_F(DesktopMainFormTest, TwoInstancesOnOneDataFolderKeepTheirOwnPages) {
+    Tmainform& a = start();
+    auto b = std::make_unique<Tmainform>();
+    b->TntFormCreate();
+    ASSERT_EQ(a.State().HtmlFolder(), b->State().HtmlFolder());
+    EXPECT_NE(a.WordFrame1->HTMLFile(), b->WordFrame1->HTMLFile());
+    EXPECT_NE(a.InfoFrame1->HTMLFile(), b->InfoFrame1->HTMLFile());
+    a.FileOpen1Accept(sample("spanish.xml"));
+    b->FileOpen1Accept(sample("spanish.xml"));
+    a.WordFrame1->WordEdit->setText("hablar");
+    a.WordFrame1->Button1Click();
+    b->WordFrame1->WordEdit->setText("vivir");
+    b->WordFrame1->Button1Click();
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray pageA = read(a.WordFrame1->HTMLFile());
+    EXPECT_TRUE(pageA.contains("hablamos"));
+    EXPECT_FALSE(pageA.contains("vivimos"));
+    EXPECT_TRUE(read(b->WordFrame1->HTMLFile()).contains("vivimos"));
+    EXPECT_TRUE(pageA.contains("href=\"style.css\""));
+    const QString pagesOfB = b->WordFrame1->HTMLFile();
+    b.reset();
+    EXPECT_FALSE(QFileInfo::exists(pagesOfB));
+    EXPECT_TRUE(QFileInfo::exists(a.WordFrame1->HTMLFile()));
+    EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/style.css"));
+}
+
+// Pages left by a program that ended without removing them (killed) go at the next start; those
+// of a program still running stay.
+TEST_F(DesktopMainFormTest, PagesOfProgramsNoLongerRunningAreRemovedAtStart) {
+    start();
+    window_.reset();
+    const QString html = htmlFolder() + "/";
+    const auto put = [&](const QString& name) {
+        QFile file(html + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    };
+    for (const char* name :
+         {"verb-4242-0.html", "info-4242-0.html", ".pages-4242-0.lock", "verb-4343-1.html",
+          "info-4343-1.html", ".pages-4343-1.lock", "verb-77-0.html", "verb.html", "verb-x.html"})
+        put(QString::fromLatin1(name));
+    // 4343 runs: it holds its lock. 77 left its pages without a lock file.
+    const int running =
+        ::open(QFile::encodeName(html + ".pages-4343-1.lock").constData(), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    start();
+    ::close(running);
+    for (const char* gone :
+         {"verb-4242-0.html", "info-4242-0.html", ".pages-4242-0.lock", "verb-77-0.html"})
+        EXPECT_FALSE(QFileInfo::exists(html + gone)) << gone;
+    for (const char* kept :
+         {"verb-4343-1.html", "info-4343-1.html", ".pages-4343-1.lock", "verb.html", "verb-x.html"})
+        EXPECT_TRUE(QFileInfo::exists(html + kept)) << kept;
+}
+
+// A data folder that cannot be made is named once with the reason; the session's pages go to a
+// private temporary folder, so opening and conjugating still work, and that folder goes at exit.
+TEST_F(DesktopMainFormTest, ADataFolderThatCannotBeMadeGivesWayToATemporaryOne) {
+    const fs::path blocker = scratch_ / "not a folder";
+    std::ofstream(blocker) << "x";
+    environment_->set("XDG_DATA_HOME", blocker.string());
+    QStringList shown;
+    const auto previous =
+        gui::Application::SetExceptionHandler([&](const QString& message) { shown << message; });
+    EXPECT_NO_THROW(start());
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString((blocker / "freeparlan").string())))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("Not a directory")) << shown[0].toStdString();
+    const QString temporary = window_->State().DataFolder();
+    EXPECT_TRUE(temporary.startsWith(QDir::tempPath())) << temporary.toStdString();
+    EXPECT_TRUE(window_->WordFrame1->HTMLFile().startsWith(temporary));
+    window_->FileOpen1Accept(sample("spanish.xml"));
+    window_->WordFrame1->WordEdit->setText("hablar");
+    window_->WordFrame1->Button1Click();
+    gui::Application::SetExceptionHandler(previous);
+    EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    QFile page(window_->WordFrame1->HTMLFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("hablamos"));
+    window_.reset();
+    EXPECT_FALSE(QFileInfo::exists(temporary));
 }
 
 TEST_F(DesktopMainFormTest, AnUnregisteredEngineIsNamedWithHowToRegisterIt) {
@@ -384,7 +605,7 @@ TEST_F(DesktopMainFormTest, AFontStringThatDoesNotConvertIsNamedAndTheStartGoesO
             << part << " in " << shown[0].toStdString();
     ASSERT_NE(window_, nullptr);
     EXPECT_EQ(window_->State().Settings().fonts[1], "\"Arial\", 10, [Bold], [clRed]");
-    EXPECT_EQ(window_->WordFrame1->HTMLFile(), htmlFolder() + "/verb.html");
+    EXPECT_EQ(window_->WordFrame1->HTMLFile(), window_->State().PageFile("verb"));
     QFile css(htmlFolder() + "/style.css");
     ASSERT_TRUE(css.open(QIODevice::ReadOnly)) << "no style sheet";
     const QString text = QString::fromUtf8(css.readAll());
@@ -396,7 +617,19 @@ TEST_F(DesktopMainFormTest, AFontStringThatDoesNotConvertIsNamedAndTheStartGoesO
 
     // Opening a file writes its page into the html folder.
     window_->FileOpen1Accept(sample("spanish.xml"));
-    EXPECT_TRUE(QFileInfo::exists(htmlFolder() + "/info.html"));
+    EXPECT_TRUE(QFileInfo::exists(window_->State().PageFile("info")));
+
+    // Reported once: the default took the bad value's place in the settings, so the next start
+    // has nothing to say.
+    EXPECT_EQ(registry::readString(registry::Root::CurrentUser, "Software\\Parlan\\FreeParlan\\7.0",
+                                   "font2"),
+              "\"Arial\", 10, [Bold], [clRed]");
+    window_.reset();
+    shown.clear();
+    gui::Application::SetExceptionHandler([&](const QString& message) { shown << message; });
+    EXPECT_NO_THROW(start());
+    gui::Application::SetExceptionHandler(previous);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
 }
 
 TEST_F(DesktopMainFormTest, OptionsOkSavesTheSettingsAndRewritesTheStyleSheet) {

@@ -295,6 +295,28 @@ TEST_F(OptionsFormTest, OkStillSavesAndClosesWhenTheStyleSheetCannotBeWritten) {
               FontToString(courier()).toStdString());
 }
 
+// A settings folder that cannot be made (its place taken by a file) saves nothing: the user is
+// told that the settings were not saved and why, and the dialog still closes.
+TEST_F(OptionsFormTest, OkWithASettingsFolderThatCannotBeWrittenSaysSoAndWhy) {
+    const QString blocker = QDir(html_).filePath(QStringLiteral("a file, not a folder"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray registryDir = qgetenv("PARLAN_REGISTRY_DIR");
+    qputenv("PARLAN_REGISTRY_DIR", QFile::encodeName(blocker + QStringLiteral("/registry")));
+    QString said;
+    testing::ModalAnswerer user(testing::AcknowledgeMessage(said));
+    auto form = makeForm();
+    click(*form, "TntBitBtn1");
+    qputenv("PARLAN_REGISTRY_DIR", registryDir);
+    EXPECT_TRUE(user.answered());
+    EXPECT_TRUE(said.contains(QLatin1String("The settings could not be saved.")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("Not a directory"))) << said.toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
 TEST_F(OptionsFormTest, CancelStoresNothing) {
     const TParlanSettings original = settings_;
     fonts_.answer = courier();

@@ -5,8 +5,10 @@
 #include <QVariant>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,47 @@ TEST_F(SettingsTest, UnreadableCounterEndsTheLoadThere) {
     EXPECT_EQ(registry::readString(Root::CurrentUser, kKey, "times"), "many");
 }
 
+// One line that does not parse costs the user that line only: the others are read, the file
+// and line are named, and the file stays as it is (no count of starts either) until a setting
+// is saved, which writes what was read and the change.
+TEST_F(SettingsTest, ALineThatDoesNotParseIsLeftOutAndNamed) {
+    const auto file = registry::filePath(Root::CurrentUser);
+    const std::string text =
+        "Parlan Registry Version 1\n"
+        "\n"
+        "[HKEY_CURRENT_USER\\Software\\Parlan\\FreeParlan\\7.0]\n"
+        "\"silcode\"=\"DEU\"\n"
+        "\"samecount\"=dword:not-a-number\n"
+        "\"window.width\"=dword:00000123\n"
+        "\"font3\"=\"\\\"Mono\\\", 9, [], [clRed]\"\n";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    const auto contents = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    TParlanSettings s;
+    s.sameCount = 9;
+    QStringList ignored;
+    LoadSettings(kQKey, s, &ignored);
+    EXPECT_EQ(s.silCode, "DEU");
+    EXPECT_EQ(s.windowWidth, 0x123);
+    EXPECT_EQ(s.fonts[2], "\"Mono\", 9, [], [clRed]");
+    EXPECT_EQ(s.sameCount, 0) << "the line left out reads as its default";
+    EXPECT_EQ(s.windowHeight, 600);
+    ASSERT_EQ(ignored.size(), 1) << ignored.join(u'|').toStdString();
+    EXPECT_TRUE(ignored[0].contains(QString::fromStdString(file.string() + ":5:")))
+        << ignored[0].toStdString();
+    EXPECT_EQ(contents(), text) << "nothing is written before a setting changes";
+
+    s.sameCount = 4;
+    QString why;
+    EXPECT_TRUE(SaveSettings(kQKey, s, TParlanLanguage{}, &why)) << why.toStdString();
+    EXPECT_NO_THROW(registry::load(Root::CurrentUser));
+    EXPECT_EQ(registry::readDword(Root::CurrentUser, kKey, "samecount"), 4u);
+    EXPECT_EQ(registry::readString(Root::CurrentUser, kKey, "font3"), "\"Mono\", 9, [], [clRed]");
+}
+
 TEST_F(SettingsTest, DamagedRegistryFileChangesNothing) {
     const auto file = registry::filePath(Root::CurrentUser);
     {
@@ -345,6 +388,9 @@ TEST(FontRepair, AFontThatDoesNotConvertTakesItsDefaultAndIsNamed) {
         {"colour of nine digits", 1, "\"Arial\", 10, [Bold], [$FFFFFFFFF]", "'$FFFFFFFFF'"},
         {"size that is no number", 7, "\"Arial\", ten, [], [clBlack]", "'ten'"},
         {"unknown colour name", 4, "\"Arial\", 10, [], [clNoSuchColour]", "'clNoSuchColour'"},
+        // A field that is not there names the whole value read, not an empty part of it.
+        {"no size at all", 3, "Arial", "'Arial' is not a valid font string"},
+        {"no colour at all", 5, "\"Arial\", 10, [], []", "'\"Arial\", 10, [], []' is not"},
         {"a font that reads", 2, "\"Courier New\", 12, [Italic], [$00123456]", nullptr},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "desktop/core/settings/FontString.h"
@@ -100,6 +104,50 @@ TEST_F(StyleSheetTest, ExpertModeWritesTheOwnCss) {
         EXPECT_EQ(readBytes(WriteStyleSheet(html_, settings_)), c.file) << c.name;
     }
     EXPECT_FALSE(QFile::exists(QDir(html_).filePath("style_template.css")));
+}
+
+// The template in the data folder is the user's to edit, and may be anything: only a regular
+// file within the limit is read. In place of anything else the style sheet is made from the
+// program's own template and the user is told which file was passed over and why.
+TEST_F(StyleSheetTest, ATemplateThatIsNoRegularFileOfBoundedSizeGivesWayToTheBuiltInOne) {
+    const QString templatePath = QDir(html_).filePath("style_template.css");
+    const std::string target = QFile::encodeName(templatePath).toStdString();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* why;  ///< what the message says; empty when the file itself is read
+    };
+    const Case cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); }, "is not a regular file"},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/zero", target); },
+         "is not a regular file"},
+        {"larger than the limit",
+         [&] {
+             writeTemplate(".normal {\r\n%FONT1%\r\n}\r\n");
+             std::filesystem::resize_file(target, kMaxStyleTemplateBytes + 1);
+         },
+         "is larger than 4 MB"},
+        {"a template of the user's own", [&] { writeTemplate(".mine {\r\n%FONT1%\r\n}\r\n"); }, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(target);
+        c.make();
+        QString problem;
+        const QString css =
+            QString::fromUtf8(readBytes(WriteStyleSheet(html_, settings_, &problem)));
+        if (*c.why == '\0') {
+            EXPECT_TRUE(problem.isEmpty()) << c.name << ": " << problem.toStdString();
+            EXPECT_TRUE(css.startsWith(QStringLiteral(".mine {"))) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(problem.contains(templatePath)) << c.name << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QLatin1String(c.why)))
+            << c.name << ": " << problem.toStdString();
+        // The built-in template's rules, filled with the fonts.
+        EXPECT_TRUE(css.contains(QStringLiteral(".pronoun"))) << c.name;
+        EXPECT_FALSE(css.contains(QStringLiteral("%FONT"), Qt::CaseInsensitive)) << c.name;
+        EXPECT_LT(css.size(), 64 * 1024) << c.name;
+    }
 }
 
 TEST_F(StyleSheetTest, FailuresReachTheCaller) {

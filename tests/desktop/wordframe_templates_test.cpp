@@ -3,6 +3,7 @@
 // template menu (add, delete, get tense list).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -199,14 +200,18 @@ TEST_F(WordFrameTemplatesTest, ATemplateThatCannotBeAddedIsReported) {
     TWordFrame& frame = openSpanish();
     templateMode(true);
     enter(frame, u"hablar"_s);
+    const fs::path pipe = scratch_ / "pipe.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         const char* name;
         QString file;
         QString description;
+        const char* reason;  ///< what the message says of the cause
     };
     const Case cases[] = {
-        {"missing file", path + u".missing"_s, u"Missing"_s},
-        {"description with a slash", path, u"../outside"_s},
+        {"missing file", path + u".missing"_s, u"Missing"_s, "No such file"},
+        {"description with a slash", path, u"../outside"_s, "cannot hold \"/\""},
+        {"pipe", QString::fromStdString(pipe.string()), u"Pipe"_s, "is not a regular file"},
     };
     for (const Case& c : cases) {
         QString said;
@@ -228,6 +233,7 @@ TEST_F(WordFrameTemplatesTest, ATemplateThatCannotBeAddedIsReported) {
         ASSERT_TRUE(user.answered()) << c.name;
         ASSERT_TRUE(message && message->answered()) << c.name;
         EXPECT_TRUE(said.contains(c.file)) << c.name << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.reason))) << c.name << ": " << said.toStdString();
         EXPECT_EQ(entries(frame), QStringList()) << c.name;
     }
 }

@@ -248,7 +248,7 @@ void Tbrowserframe::CreateDeferredWebView() {
     placeholder_ = nullptr;
     if (producer_ != kWebViewProducer) return;
     SelectProducer();
-    if (web_ && !file_.isEmpty()) web_->load(QUrl::fromLocalFile(file_));
+    if (web_ && !file_.isEmpty()) web_->load(PageUrl());
 }
 
 Tbrowserframe::Tbrowserframe(QWidget* parent) : QWidget(parent) {
@@ -399,13 +399,24 @@ void Tbrowserframe::CreateWebView() {
 }
 
 void Tbrowserframe::ShowFile(const QString& path) {
+    ShowFile(path, QString());
+}
+
+void Tbrowserframe::ShowFile(const QString& path, const QString& fragment) {
     file_ = path;
+    fragment_ = fragment;
     if (web_) {
-        web_->load(QUrl::fromLocalFile(path));
+        web_->load(PageUrl());
         return;
     }
     if (placeholder_) return;  // the view loads it once it is made
     ShowInViewer();
+}
+
+QUrl Tbrowserframe::PageUrl() const {
+    QUrl url = QUrl::fromLocalFile(file_);
+    if (!fragment_.isEmpty()) url.setFragment(fragment_);
+    return url;
 }
 
 void Tbrowserframe::ShowInViewer() {
@@ -419,6 +430,7 @@ void Tbrowserframe::ShowInViewer() {
     viewer_->setSearchPaths({FolderOf(file_)});
     viewer_->document()->setBaseUrl(QUrl::fromLocalFile(file_));
     viewer_->setHtml(page);
+    if (!fragment_.isEmpty()) viewer_->scrollToAnchor(fragment_);
     emit PageShown(true);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -51,6 +52,8 @@ public:
     /// Shows the file at path (an absolute path); with the text browser a file that cannot be
     /// read throws files::FileError.
     void ShowFile(const QString& path);
+    /// Shows the file at path scrolled to the element of that id (an anchor of the page).
+    void ShowFile(const QString& path, const QString& fragment);
     /// The file shown last.
     QString CurrentFile() const { return file_; }
     /// Whether the web view (rather than the text browser) shows the pages.
@@ -103,6 +106,7 @@ private:
     void CreateToolBar();
     void CreateWebView();
     void FallBackToTextBrowser();
+    QUrl PageUrl() const;
     void ShowInViewer();
     void Carry(const LinkAction& action);
     void SetPrintActionsEnabled(bool enabled);
@@ -126,6 +130,7 @@ private:
     // Holds the web view's place while the view waits for the window's first paint.
     QWidget* placeholder_ = nullptr;
     QString file_;
+    QString fragment_;  // the anchor the file was asked to show, if any
     // The separator after back and forward, hidden with them.
     QAction* navigationEnd_ = nullptr;
     // The web view prints asynchronously; the printer lives until it reports the end.

@@ -612,13 +612,13 @@ void TWordFrame::Addtemplate1Click() {
     // The list may still speak of another part of speech, or of none when the selector lists
     // tenses; a template added there would never be listed.
     SelectTemplateContext();
-    if (!Templates->AddTemplate(dialog.Edit1->text(), dialog.Edit2->text())) {
+    QString why;
+    if (!Templates->AddTemplate(dialog.Edit1->text(), dialog.Edit2->text(), &why)) {
         // Closing the dialog as if it had worked would leave the user looking for a template
         // that is not there.
         QMessageBox::warning(this, QApplication::applicationName(),
-                             tr("The template could not be added from \"%1\".\n\nChoose an "
-                                "existing HTML file and a description without \"/\".")
-                                 .arg(dialog.Edit1->text()));
+                             tr("The template could not be added from \"%1\".\n\n%2")
+                                 .arg(dialog.Edit1->text(), why));
     }
     FillTenseCombo();
 }

@@ -168,9 +168,15 @@ void StringToFont(const QString& text, ParlanFont& font) {
     const QString name = copy(s, 2, p - 3);
     s.remove(0, p);
 
+    // A field that is not there at all would otherwise be reported as an empty value, which says
+    // nothing of what was read.
+    const auto notAFont = [&text] {
+        return ConvertError(("'" + text + "' is not a valid font string").toStdString());
+    };
     p = s.indexOf(u',') + 1;
     const QString sizeText = copy(s, 2, p - 2);
     s.remove(0, p);
+    if (sizeText.trimmed().isEmpty()) throw notAFont();
     const auto size = TryStrToInt(sizeText.toStdU16String());
     if (!size) throw notAnInteger(sizeText);
 
@@ -178,7 +184,9 @@ void StringToFont(const QString& text, ParlanFont& font) {
     const QString styles = u'|' + copy(s, 3, p - 4);
     s.remove(0, p);
 
-    const TColor color = StringToColor(copy(s, 3, s.size() - 3));
+    const QString colorText = copy(s, 3, s.size() - 3);
+    if (colorText.trimmed().isEmpty()) throw notAFont();
+    const TColor color = StringToColor(colorText);
 
     font.font.setFamily(name);
     // Qt keeps its previous size for a size below 1, where the stored one would mean pixels.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/core/settings/FontString.h"
 #include "engine/common/Convert.h"
@@ -111,10 +112,19 @@ bool ReadBoolDefault(const QString& key, const QString& name, bool fallback) {
     }
 }
 
-void LoadSettings(const QString& key, TParlanSettings& settings) {
+void LoadSettings(const QString& key, TParlanSettings& settings, QStringList* ignored) {
     try {
         const std::string k = utf8(key);
-        const Tree tree = registry::load(Root::CurrentUser);
+        std::vector<std::string> leftOut;
+        const Tree tree = registry::loadKeepingGood(Root::CurrentUser, leftOut);
+        for (const std::string& line : leftOut) {
+            if (ignored)
+                *ignored << QCoreApplication::translate(
+                                "Settings",
+                                "A line of the settings file cannot be read and was ignored (%1). "
+                                "The file is left as it is until a setting is changed.")
+                                .arg(QString::fromStdString(line));
+        }
         auto& s = settings;
         s.outlookFolder = integerOr(tree, k, "outlookfolder", 0);
         s.outlookItem = integerOr(tree, k, "outlookitem", 0);
@@ -143,7 +153,8 @@ void LoadSettings(const QString& key, TParlanSettings& settings) {
         s.fontsExpertMode = boolOr(tree, k, "FontsExpertmode", false);
         s.fontsCSS = stringOr(tree, k, "FontsCSS", QString(QChar(0x00F6)));
 
-        s.daysSinceFirstUse = CountUsage(key, s.usageCount);
+        // Counting writes the file, which would lose the lines left out behind the user's back.
+        if (leftOut.empty()) s.daysSinceFirstUse = CountUsage(key, s.usageCount);
 
         // The counter changed only "hello" and "times", so the snapshot still holds the rest.
         s.installation = stringOr(tree, k, "installation", QStringLiteral("full"));
@@ -156,13 +167,13 @@ void LoadSettings(const QString& key, TParlanSettings& settings) {
     }
 }
 
-void SaveSettings(const QString& key, const TParlanSettings& settings,
-                  const TParlanLanguage& language) {
+bool SaveSettings(const QString& key, const TParlanSettings& settings,
+                  const TParlanLanguage& language, QString* why) {
     try {
         const std::string k = utf8(key);
         const auto& s = settings;
         // Only the values named here are written; every other value of the key stays.
-        registry::edit(Root::CurrentUser, [&](Tree& t) {
+        registry::editKeepingGood(Root::CurrentUser, [&](Tree& t) {
             writeInteger(t, k, "outlookfolder", s.outlookFolder);
             writeInteger(t, k, "outlookitem", s.outlookItem);
             t.writeString(k, "comobject", utf8(language.progId));
@@ -192,9 +203,12 @@ void SaveSettings(const QString& key, const TParlanSettings& settings,
             t.writeString(k, "tm.name", utf8(s.tm.name));
             writeBool(t, k, "checksystemdirectory", s.checkSystemDirectory);
         });
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // An unwritable registry loses this save and nothing else.
+        if (why) *why = QString::fromStdString(failure.what());
+        return false;
     }
+    return true;
 }
 
 QString FontSettingName(int index) {
@@ -222,6 +236,17 @@ QStringList RepairFontStrings(TParlanSettings& settings) {
         }
     }
     return messages;
+}
+
+bool StoreFontSetting(const QString& key, int index, const QString& fontString) {
+    try {
+        registry::edit(Root::CurrentUser, [&](Tree& t) {
+            t.writeString(utf8(key), kFontNames[index], utf8(fontString));
+        });
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 double CurrentDateValue() {

@@ -177,7 +177,17 @@ std::u16string TXMLVerb::GetStrAttribute(const dom::Node& node, std::string_view
 void TXMLVerb::LoadFile(std::u16string_view path) {
     // The new document is parsed completely before anything is replaced, so a failure leaves
     // the previous document, header and names in place.
-    TakeDocument(dom::Document::open(text::toUtf8(path)));
+    try {
+        TakeDocument(dom::Document::open(text::toUtf8(path)));
+    } catch (const dom::ParseError& error) {
+        // The parser's own words ("Opening and ending tag mismatch") are kept, but the user
+        // first reads which file is wrong and where.
+        std::string where = error.line() > 0 ? "line " + std::to_string(error.line()) + ": " : "";
+        throw dom::ParseError("The file \"" + text::toUtf8(path) +
+                                  "\" is not a well-formed language file (" + where +
+                                  error.reason() + ")",
+                              error.file(), error.line(), error.reason());
+    }
     FFileName = std::u16string(path);
 }
 

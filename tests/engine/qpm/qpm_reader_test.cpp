@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 
 #include "engine/qpm/qpm.h"
 #include "engine/qpm/qpm_writer.h"
@@ -567,6 +568,119 @@ TEST(Tqpm, APictureAlreadyThereIsNotWrittenAgain) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(html),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The index is sorted by sort keys; its order is the one a stable sort by the comparison gives,
+// over words that tie (case), share long prefixes, are prefixes of each other and leave ASCII.
+TEST(Tqpm, TheIndexIsInTheOrderOfAStableSortByTheComparison) {
+    ScratchFolder folder;
+    std::mt19937 random(20261213);
+    const std::vector<std::u16string> pieces = {u"a",      u"A", u"\u00e1", u"b", u"ch", u"C",
+                                                u"\u00f1", u"n", u"-",      u" ", u"z",  u"\u4e2d"};
+    std::vector<std::u16string> words;
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string word;
+        const int length = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < length; ++k) word += pieces[random() % pieces.size()];
+        words.push_back(word);
+    }
+    const std::string path = (folder / "order.qpm").string();
+    QpmWriter writer;
+    writer.WriteRootStreams({u"NAME=Order", u"SIL=ord"}, {u"0:Tense"}, words);
+    writer.Commit(path);
+    std::vector<std::u16string> expected = words;
+    std::stable_sort(expected.begin(), expected.end(), text::TextLess{});
+    EXPECT_EQ(Tqpm(path).Index(), expected);
+}
+
+// Makes the directory entries of the named pictures point at the data of the first name, as a
+// crafted file does to make a few kilobytes stand for gigabytes of pictures.
+void shareFirstPicturesData(const std::string& path, const std::vector<std::u16string>& names) {
+    std::vector<std::uint8_t> file = bytesOf(path);
+    const auto entryOf = [&](std::u16string_view name) -> std::size_t {
+        for (std::size_t at = 512; at + 128 <= file.size(); at += 128) {
+            bool same = file[at + 64] == 2 * (name.size() + 1);
+            for (std::size_t i = 0; same && i < name.size(); ++i)
+                same = file[at + 2 * i] == (name[i] & 0xFF) && file[at + 2 * i + 1] == name[i] >> 8;
+            if (same) return at;
+        }
+        ADD_FAILURE() << "no directory entry " << text::toUtf8(name);
+        return 0;
+    };
+    const std::size_t first = entryOf(names.front());
+    for (std::size_t k = 1; k < names.size(); ++k) {
+        const std::size_t at = entryOf(names[k]);
+        // Start sector and size (116 to 127).
+        std::copy(file.begin() + static_cast<std::ptrdiff_t>(first + 116),
+                  file.begin() + static_cast<std::ptrdiff_t>(first + 128),
+                  file.begin() + static_cast<std::ptrdiff_t>(at + 116));
+    }
+    putFile(path, file);
+}
+
+// Picture entries that share one stream's data take no more out of a file than it holds, even
+// when the open file is dropped between pictures (its cache full) and forgets which sectors
+// were read: a page that names all of them writes at most the file's size into the folder.
+TEST(Tqpm, PicturesThatShareTheirDataTakeNoMoreThanTheFileHolds) {
+    ScratchFolder folder;
+    QpmContent content = standardContent();
+    std::vector<std::u16string> names;
+    std::u16string page = u"<p>";
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(u"lexmon5qpm" + text::toUtf16(std::to_string(i)) + u".gif");
+        content.pictures.push_back({names.back(), {'G', 'I', 'F'}});
+        page += u"<img src=\"" + names.back() + u"\"><img src=\"lexmon5qpm" +
+                text::toUtf16(std::to_string(1000 + i)) + u".gif\">";
+    }
+    content.pictures.front().bytes.assign(20000, 'p');
+    const std::string path = writeQpm(folder, content);
+    shareFirstPicturesData(path, names);
+    const auto fileSize = std::filesystem::file_size(path);
+
+    const auto html = folder / "html";
+    std::filesystem::create_directories(html);
+    struct Case {
+        const char* name;
+        std::size_t openFileCacheBytes;
+    };
+    for (const Case& c : {Case{"file kept open", kMaxOpenFileCacheBytes},
+                          Case{"file opened anew for every read", 0}}) {
+        std::filesystem::remove_all(html);
+        std::filesystem::create_directories(html);
+        const Tqpm qpm(path, c.openFileCacheBytes);
+        for (int round = 0; round < 3; ++round) qpm.ExtractPictures(page, html.string() + "/");
+        std::uintmax_t written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(html))
+            written += entry.file_size();
+        EXPECT_LE(written, fileSize) << c.name;
+        EXPECT_EQ(bytesOf(html / "lexmon5qpm0.gif"), std::vector<std::uint8_t>(20000, 'p'))
+            << c.name;
+    }
+}
+
+// A process killed while it wrote a picture leaves its temporary beside it; the next extraction
+// into that folder removes such leftovers of pictures, and only those no live writer holds.
+TEST(Tqpm, LeftoverPictureTemporariesGoAtTheNextExtraction) {
+    ScratchFolder folder;
+    const Tqpm qpm(writeQpm(folder, pictureContent()));
+    const auto html = folder / "html";
+    std::filesystem::create_directories(html);
+    const std::vector<std::string> leftovers = {".lexmon5qpm0.gif.Ab3dEf9h",
+                                                ".lexmon5qpm17.png.ZZZZZZZZ"};
+    const std::vector<std::string> kept = {".style.css.Ab3dEf9h", ".lexmon5qpm2.gif.short",
+                                           "lexmon5qpm3.gif.Ab3dEf9h", ".lexmon5qpm4.gif.HeldByMe"};
+    for (const std::string& name : leftovers) putFile(html / name, {'x'});
+    for (const std::string& name : kept) putFile(html / name, {'x'});
+    // A live writer holds the lock of its temporary.
+    const int held = ::open((html / ".lexmon5qpm4.gif.HeldByMe").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    qpm.ExtractPictures(u"<img src=\"lexmon5qpm1.JPG\">", html.string() + "/");
+    ::close(held);
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(html / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(html / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(html / "lexmon5qpm1.JPG"));
 }
 
 TEST(Tqpm, MissingPictureStreamIsAnError) {

@@ -241,8 +241,10 @@ TEST(LoaderFile, FailedLoadChangesNothing) {
     };
     const Case cases[] = {
         {"missing file", "missing.xml", std::nullopt, "missing.xml"},
-        {"syntax error", "bad.xml", "<languages><language></languages>", "bad.xml:1:"},
-        {"not xml at all", "garbage.xml", "\x01\x02garbage", "garbage.xml:1:"},
+        {"syntax error", "bad.xml", "<languages><language></languages>",
+         "bad.xml\" is not a well-formed language file (line 1: "},
+        {"not xml at all", "garbage.xml", "\x01\x02garbage",
+         "garbage.xml\" is not a well-formed language file (line 1: "},
         {"empty file", "empty.xml", "", "empty.xml"},
     };
     const std::string folder = U8(good).substr(0, U8(good).rfind('/') + 1);

@@ -229,6 +229,38 @@ private:
     std::mt19937 random_;
 };
 
+// Reading that keeps what parses: each bad line is named by its number and left out, the values
+// below a section left out go with it, and a text that is no registry file still fails.
+TEST_F(TextFormatTest, KeepingGoodLinesLeavesOutOnlyWhatDoesNotParse) {
+    const std::string text = std::string(kFileHeader) +
+                             "\n[HKEY_CURRENT_USER\\A]\n"
+                             "\"one\"=dword:1\n"
+                             "\"two\"=dword:zz\n"
+                             "\"three\"=\"3\"\n"
+                             "[HKEY_CURRENT_USER\\B\n"
+                             "\"four\"=dword:4\n"
+                             "[HKEY_CURRENT_USER\\C]\n"
+                             "\"five\"=\"5\"\n";
+    EXPECT_THROW(parseText(text, Root::CurrentUser, "hand.reg"), RegistryError);
+    std::vector<std::string> ignored;
+    const Tree tree = parseTextKeepingGood(text, Root::CurrentUser, "hand.reg", ignored);
+    EXPECT_EQ(tree.readDword("A", "one"), 1u);
+    EXPECT_FALSE(tree.readDword("A", "two").has_value());
+    EXPECT_EQ(tree.readString("A", "three"), "3");
+    EXPECT_FALSE(tree.exists("B"));
+    EXPECT_FALSE(tree.readDword("A", "four").has_value()) << "a value of B went to A";
+    EXPECT_EQ(tree.readString("C", "five"), "5");
+    ASSERT_EQ(ignored.size(), 3u);
+    EXPECT_EQ(ignored[0].rfind("hand.reg:4: ", 0), 0u) << ignored[0];
+    EXPECT_EQ(ignored[1].rfind("hand.reg:6: ", 0), 0u) << ignored[1];
+    EXPECT_EQ(ignored[2].rfind("hand.reg:7: ", 0), 0u) << ignored[2];
+
+    std::vector<std::string> none;
+    EXPECT_THROW(parseTextKeepingGood("not a registry\n" + text.substr(kFileHeader.size()),
+                                      Root::CurrentUser, "hand.reg", none),
+                 RegistryError);
+}
+
 TEST_F(TextFormatTest, RandomTreesSurviveWritingAndReading) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));

@@ -12,6 +12,7 @@
 #include "platform/storage/compound_file.h"
 #include "platform/storage/compound_file_writer.h"
 #include "platform/storage/element_name.h"
+#include "platform/text/utf.h"
 #include "storage_test_support.h"
 
 namespace parlan::storage::test {
@@ -489,6 +490,46 @@ TEST(Open, HandlesOutliveTheFileObject) {
     EXPECT_EQ(inner->path(), std::vector<std::u16string>{u"s"});
     EXPECT_THROW(inner->readStream(u"missing"), StorageError);
     EXPECT_THROW(inner->storage(u"t"), StorageError);
+}
+
+// A storage whose tree is one long chain, each entry the right child of the one before (a valid
+// if unbalanced tree): every name is still found, in either case, and a missing one is not.
+TEST(Open, NamesInALongUnbalancedTreeAreFound) {
+    CompoundFileWriter writer;
+    StorageBuilder root = writer.root();
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back(u"pic" + text::toUtf16(std::to_string(i)));
+        root.writeStream(names.back(), patternBytes(static_cast<std::size_t>(i % 7 + 1), i));
+    }
+    std::vector<std::uint8_t> bytes = writer.toBytes();
+    const CfbProbe probe(bytes);
+    std::vector<std::uint32_t> ids;
+    ids.reserve(names.size());
+    for (const std::u16string& name : names) ids.push_back(probe.findEntry(name));
+    std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compareElementNames(probe.entry(a).name, probe.entry(b).name) < 0;
+    });
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
+    };
+    put32(probe.entryOffset(0) + 0x4C, ids.front());
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        put32(probe.entryOffset(ids[k]) + 0x44, 0xFFFFFFFF);
+        put32(probe.entryOffset(ids[k]) + 0x48, k + 1 < ids.size() ? ids[k + 1] : 0xFFFFFFFF);
+    }
+    const CompoundFile file = CompoundFile::fromBytes(bytes);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::u16string upper = upperElementName(names[i]);
+            EXPECT_EQ(file.root().readStream(round == 0 ? names[i] : upper),
+                      patternBytes(i % 7 + 1, static_cast<std::uint32_t>(i)))
+                << text::toUtf8(names[i]);
+        }
+        EXPECT_FALSE(file.root().find(u"pic300").has_value());
+        EXPECT_FALSE(file.root().hasStream(u"pic"));
+    }
+    EXPECT_EQ(file.root().children().size(), names.size());
 }
 
 // ---------------------------------------------------------------------------------------------
