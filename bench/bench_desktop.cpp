@@ -360,7 +360,7 @@ struct OpenSample {
         window.TntFormCreate();
         window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/") +
                                QLatin1String(sample));
-        window.TntPageControl1->setCurrentWidget(window.InfoFrame1);
+        window.PageTabs->setCurrentWidget(window.InfoFrame1);
     }
     /// The frame builds the page on every change the state reports.
     void changeLanguage() { window.InfoFrame1->ShowLanguage(); }

@@ -126,7 +126,7 @@ TMainForm::TMainForm(QString programFolder, QWidget* parent, const EditorFactory
     StatusPanel1 = new QLabel(this);
     StatusPanel1->setFixedWidth(50);
     StatusPanel1->setAccessibleName(tr("Status"));
-    statusBar()->setObjectName(QStringLiteral("TntStatusBar1"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(StatusPanel0);
     statusBar()->addWidget(StatusPanel1);
 
@@ -334,9 +334,9 @@ QWidget* TMainForm::CreateWordsPage() {
     EditWord->setPlaceholderText(tr("Word"));
     ButtonNewWord = new QPushButton(tr("New word"), page);
     LabelTense = new QLabel(tr("Tense:"), page);
-    TntComboBox1 = new QComboBox(page);
-    TntComboBox1->setObjectName(QStringLiteral("TntComboBox1"));
-    LabelTense->setBuddy(TntComboBox1);
+    TenseChooser = new QComboBox(page);
+    TenseChooser->setObjectName(QStringLiteral("TenseChooser"));
+    LabelTense->setBuddy(TenseChooser);
     HTMLEdit1 = makeEditor_(page);
     HTMLEdit1->setObjectName(QStringLiteral("HTMLEdit1"));
     HTMLEdit1->setAccessibleName(tr("Page"));
@@ -347,7 +347,7 @@ QWidget* TMainForm::CreateWordsPage() {
     connect(ListWord, &QListWidget::currentRowChanged, this, [this] {
         if (!showing_) ListWordClick();
     });
-    connect(TntComboBox1, &QComboBox::activated, this, [this] {
+    connect(TenseChooser, &QComboBox::activated, this, [this] {
         if (!showing_) TntComboBox1Click();
     });
     connect(HTMLEdit1, &TPageEditor::Exit, this, &TMainForm::HTMLEdit1Exit);
@@ -363,7 +363,7 @@ QWidget* TMainForm::CreateWordsPage() {
     side->addWidget(ButtonNewWord);
     auto* tenseRow = new QHBoxLayout;
     tenseRow->addWidget(LabelTense);
-    tenseRow->addWidget(TntComboBox1, 1);
+    tenseRow->addWidget(TenseChooser, 1);
     auto* right = new QVBoxLayout;
     right->addLayout(tenseRow);
     right->addWidget(HTMLEdit1, 1);
@@ -498,14 +498,14 @@ void TMainForm::ShowTenses() {
     showing_ = true;
     const int row = ListTense->currentRow();
     ListTense->clear();
-    TntComboBox1->clear();
+    TenseChooser->clear();
     for (const TTense& tense : project_.Tenses()) {
         const QString name = QString::fromStdU16String(tense.name);
         ListTense->addItem(QStringLiteral("#%1# -- %2").arg(QString::number(tense.number), name));
-        TntComboBox1->addItem(name);
+        TenseChooser->addItem(name);
     }
     if (row < ListTense->count()) ListTense->setCurrentRow(row);
-    TntComboBox1->setCurrentIndex(project_.SelectedTense());
+    TenseChooser->setCurrentIndex(project_.SelectedTense());
     showing_ = false;
 }
 
@@ -528,7 +528,7 @@ void TMainForm::ShowProjectKind() {
     const bool advanced = !project_.IsStandard();
     showTab(TabTenses, advanced);
     LabelTense->setVisible(advanced);
-    TntComboBox1->setVisible(advanced);
+    TenseChooser->setVisible(advanced);
     showTab(TabEditor, !project_.Tenses().empty());
 }
 
@@ -1078,7 +1078,7 @@ void TMainForm::ListWordClick() {
 
 void TMainForm::TntComboBox1Click() {
     WithPages([this] {
-        project_.SelectTense(TntComboBox1->currentIndex());
+        project_.SelectTense(TenseChooser->currentIndex());
         LoadPageIntoEditor();
     });
 }

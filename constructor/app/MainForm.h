@@ -160,7 +160,7 @@ public:
     QPushButton* ButtonNewWord;
     QPushButton* ButtonDeleteword;
     QLabel* LabelTense;
-    QComboBox* TntComboBox1;
+    QComboBox* TenseChooser;
     TPageEditor* HTMLEdit1;
 
     QLabel* StatusPanel0;

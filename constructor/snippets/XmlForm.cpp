@@ -93,18 +93,18 @@ QWidget* TXMLform::buildImagePage() {
     QLabel* description = plainLabel(tr("Description:"), page);
     description->setBuddy(Memo1);
 
-    TntLabel1 = plainLabel(tr("image: %1").arg(QString()), page);
-    TntLabel1->setObjectName(QStringLiteral("TntLabel1"));
-    TntLabel1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ImageLabel = plainLabel(tr("image: %1").arg(QString()), page);
+    ImageLabel->setObjectName(QStringLiteral("ImageLabel"));
+    ImageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    TntBitBtn2 = new QPushButton(tr("Load image"), page);
-    TntBitBtn2->setObjectName(QStringLiteral("TntBitBtn2"));
-    TntBitBtn1 = new QPushButton(tr("Create XML"), page);
-    TntBitBtn1->setObjectName(QStringLiteral("TntBitBtn1"));
+    LoadImageButton = new QPushButton(tr("Load image"), page);
+    LoadImageButton->setObjectName(QStringLiteral("LoadImageButton"));
+    CreateXmlButton = new QPushButton(tr("Create XML"), page);
+    CreateXmlButton->setObjectName(QStringLiteral("CreateXmlButton"));
     isflag = new QCheckBox(tr("Picture is flag"), page);
     isflag->setObjectName(QStringLiteral("isflag"));
-    connect(TntBitBtn2, &QPushButton::clicked, this, &TXMLform::TntBitBtn2Click);
-    connect(TntBitBtn1, &QPushButton::clicked, this, &TXMLform::TntBitBtn1Click);
+    connect(LoadImageButton, &QPushButton::clicked, this, &TXMLform::TntBitBtn2Click);
+    connect(CreateXmlButton, &QPushButton::clicked, this, &TXMLform::TntBitBtn1Click);
     connect(isflag, &QCheckBox::toggled, this, &TXMLform::isflagClick);
 
     // The preview keeps the picture at its own size; a large one scrolls instead of stretching
@@ -126,15 +126,15 @@ QWidget* TXMLform::buildImagePage() {
         page);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(TntBitBtn2);
-    buttons->addWidget(TntBitBtn1);
+    buttons->addWidget(LoadImageButton);
+    buttons->addWidget(CreateXmlButton);
     buttons->addWidget(isflag);
     buttons->addStretch(1);
 
     auto* layout = new QGridLayout(page);
     layout->addWidget(description, 0, 0, Qt::AlignTop);
     layout->addWidget(Memo1, 0, 1);
-    layout->addWidget(TntLabel1, 1, 0, 1, 2);
+    layout->addWidget(ImageLabel, 1, 0, 1, 2);
     layout->addLayout(buttons, 2, 0, 1, 2);
     layout->addWidget(previewArea_, 3, 0, 1, 2);
     layout->addWidget(code, 4, 0, 1, 2);
@@ -160,9 +160,9 @@ QWidget* TXMLform::buildTextPage() {
     sourceLayout->addWidget(Edit1, 0, 1);
     sourceLayout->addWidget(Memo3, 1, 0, 1, 2);
 
-    TntBitBtn3 = new QPushButton(tr("Convert"), page);
-    TntBitBtn3->setObjectName(QStringLiteral("TntBitBtn3"));
-    connect(TntBitBtn3, &QPushButton::clicked, this, &TXMLform::TntBitBtn3Click);
+    ConvertButton = new QPushButton(tr("Convert"), page);
+    ConvertButton->setObjectName(QStringLiteral("ConvertButton"));
+    connect(ConvertButton, &QPushButton::clicked, this, &TXMLform::TntBitBtn3Click);
 
     Memo4 = outputMemo(QStringLiteral("Memo4"), page);
     QGroupBox* code = codeGroup(
@@ -171,7 +171,7 @@ QWidget* TXMLform::buildTextPage() {
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(source, 1);
-    layout->addWidget(TntBitBtn3, 0, Qt::AlignLeft);
+    layout->addWidget(ConvertButton, 0, Qt::AlignLeft);
     layout->addWidget(code, 1);
     return page;
 }
@@ -189,7 +189,7 @@ QStringList TXMLform::PictureFilters() {
 
 void TXMLform::LoadImage(const QString& path) {
     imagePath_ = path;
-    TntLabel1->setText(tr("image: %1").arg(path));
+    ImageLabel->setText(tr("image: %1").arg(path));
     // The extension names the format, as it does for the engine that reads the snippet; a file
     // whose content does not match its name shows no preview.
     QImageReader reader(path, FileExtension(path).mid(1).toLower().toLatin1());

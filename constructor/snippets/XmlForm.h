@@ -50,15 +50,15 @@ public:
     // The components, under the names the form gives them (also their object names).
     QTabWidget* PageControl1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    QLabel* TntLabel1 = nullptr;
+    QLabel* ImageLabel = nullptr;
     QLabel* Image1 = nullptr;
-    QPushButton* TntBitBtn2 = nullptr;
-    QPushButton* TntBitBtn1 = nullptr;
+    QPushButton* LoadImageButton = nullptr;
+    QPushButton* CreateXmlButton = nullptr;
     QCheckBox* isflag = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPlainTextEdit* Memo3 = nullptr;
-    QPushButton* TntBitBtn3 = nullptr;
+    QPushButton* ConvertButton = nullptr;
     QPlainTextEdit* Memo4 = nullptr;
     QFileDialog* TnTOpenPictureDialog1 = nullptr;
 

@@ -78,8 +78,8 @@ void Tmainform::TntFormCreate() {
 
     // The find-infinitive pane waits for an engine that implements morphology, and the web
     // information panel for the view's own timer.
-    WordFrame1->TntPanel1->hide();
-    WordFrame1->TntGroupBox1->hide();
+    WordFrame1->WebInfoPanel->hide();
+    WordFrame1->FindInfinitiveGroup->hide();
     if (QSplitterHandle* handle = WordFrame1->Splitter2->handle(1)) handle->hide();
 
     state_.PrepareFolders();
@@ -151,17 +151,16 @@ void Tmainform::CreateLayout() {
     connect(LanguageCombo, &QComboBox::currentIndexChanged, this,
             [this](int) { LanguageComboChange(); });
 
-    TntPageControl1 = new QTabWidget(mainpanel);
-    WordFrame1 = new TWordFrame(state_, TntPageControl1);
-    InfoFrame1 = new TInfoFrame(state_.Language(), TntPageControl1);
+    PageTabs = new QTabWidget(mainpanel);
+    WordFrame1 = new TWordFrame(state_, PageTabs);
+    InfoFrame1 = new TInfoFrame(state_.Language(), PageTabs);
     connect(&state_, &ParlanState::languageChanged, InfoFrame1, &TInfoFrame::ShowLanguage);
-    TntPageControl1->addTab(WordFrame1, tr("Conjugations"));
-    TntPageControl1->addTab(
-        InfoFrame1,
-        QIcon::fromTheme(QStringLiteral("dialog-information"),
-                         style()->standardIcon(QStyle::SP_MessageBoxInformation)),
-        tr("Info"));
-    panelLayout->addWidget(TntPageControl1, 1);
+    PageTabs->addTab(WordFrame1, tr("Conjugations"));
+    PageTabs->addTab(InfoFrame1,
+                     QIcon::fromTheme(QStringLiteral("dialog-information"),
+                                      style()->standardIcon(QStyle::SP_MessageBoxInformation)),
+                     tr("Info"));
+    panelLayout->addWidget(PageTabs, 1);
 
     // The instructions lie over the main panel in the same place; while both are visible the
     // instructions are what the user sees.

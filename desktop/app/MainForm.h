@@ -43,7 +43,7 @@ public:
     QAction* HelpAbout = nullptr;
     QWidget* mainpanel = nullptr;
     QComboBox* LanguageCombo = nullptr;
-    QTabWidget* TntPageControl1 = nullptr;
+    QTabWidget* PageTabs = nullptr;
     TWordFrame* WordFrame1 = nullptr;
     TInfoFrame* InfoFrame1 = nullptr;
     Tbrowserframe* Instructions = nullptr;

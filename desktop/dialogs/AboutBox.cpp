@@ -40,20 +40,20 @@ Taboutbox::Taboutbox(const QString& report, QWidget* parent) : QDialog(parent) {
     titleFont.setBold(true);
     title->setFont(titleFont);
 
-    TntMemo1_ = new QPlainTextEdit(this);
-    TntMemo1_->setObjectName(QStringLiteral("TntMemo1"));
-    TntMemo1_->setAccessibleName(tr("Technical information"));
-    TntMemo1_->setReadOnly(true);
-    TntMemo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    TntMemo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TechnicalInfoText_ = new QPlainTextEdit(this);
+    TechnicalInfoText_->setObjectName(QStringLiteral("TechnicalInfoText"));
+    TechnicalInfoText_->setAccessibleName(tr("Technical information"));
+    TechnicalInfoText_->setReadOnly(true);
+    TechnicalInfoText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TechnicalInfoText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The report lines up in columns; the system's fixed font does not always say it is one.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setFixedPitch(true);
     fixed.setStyleHint(QFont::TypeWriter);
-    TntMemo1_->setFont(fixed);
-    QPalette grey = TntMemo1_->palette();
+    TechnicalInfoText_->setFont(fixed);
+    QPalette grey = TechnicalInfoText_->palette();
     grey.setColor(QPalette::Text, Qt::darkGray);
-    TntMemo1_->setPalette(grey);
+    TechnicalInfoText_->setPalette(grey);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
@@ -73,7 +73,7 @@ Taboutbox::Taboutbox(const QString& report, QWidget* parent) : QDialog(parent) {
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 12, 12, 12);
     body->addWidget(title);
-    body->addWidget(TntMemo1_);
+    body->addWidget(TechnicalInfoText_);
     layout->addLayout(body);
     layout->addWidget(panel);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -85,19 +85,19 @@ void Taboutbox::FormCreate(const QString& report) {
     // The memo breaks lines at LF; a CR left in would show as a stray character.
     QString text = report;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    TntMemo1_->setPlainText(text);
+    TechnicalInfoText_->setPlainText(text);
     FitReport();
 }
 
 void Taboutbox::FitReport() {
     // The memo takes the room of its longest line and of all its lines, so the report reads
     // without scrolling, up to what the screen can give; beyond that its scroll bars serve.
-    const QFontMetrics metrics(TntMemo1_->font());
-    const QTextDocument* document = TntMemo1_->document();
+    const QFontMetrics metrics(TechnicalInfoText_->font());
+    const QTextDocument* document = TechnicalInfoText_->document();
     // Each line measured as the memo lays it out, its tabs at the memo's tab stops.
     qreal widest = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QTextLayout line(block.text(), TntMemo1_->font());
+        QTextLayout line(block.text(), TechnicalInfoText_->font());
         line.setTextOption(document->defaultTextOption());
         line.beginLayout();
         if (QTextLine row = line.createLine(); row.isValid()) {
@@ -106,12 +106,14 @@ void Taboutbox::FitReport() {
         }
         line.endLayout();
     }
-    const int margins = 2 * (TntMemo1_->frameWidth() + qCeil(document->documentMargin()));
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TntMemo1_);
+    const int margins = 2 * (TechnicalInfoText_->frameWidth() + qCeil(document->documentMargin()));
+    const int scrollBar =
+        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TechnicalInfoText_);
     // The caret's width and a pixel of rounding keep the longest line clear of the edge.
-    QSize wanted(qCeil(widest) + margins + scrollBar + TntMemo1_->cursorWidth() + 2,
-                 document->blockCount() * qCeil(QFontMetricsF(TntMemo1_->font()).lineSpacing()) +
-                     margins + 2);
+    QSize wanted(
+        qCeil(widest) + margins + scrollBar + TechnicalInfoText_->cursorWidth() + 2,
+        document->blockCount() * qCeil(QFontMetricsF(TechnicalInfoText_->font()).lineSpacing()) +
+            margins + 2);
     wanted = wanted.expandedTo(
         QSize(metrics.horizontalAdvance(QLatin1Char('x')) * 80, metrics.lineSpacing() * 18));
     if (const QScreen* screen = this->screen()) {
@@ -119,7 +121,7 @@ void Taboutbox::FitReport() {
         const QSize room = screen->availableGeometry().size() - QSize(64, 200);
         wanted = wanted.boundedTo(room);
     }
-    TntMemo1_->setMinimumSize(wanted);
+    TechnicalInfoText_->setMinimumSize(wanted);
 }
 
 }  // namespace parlan::desktop

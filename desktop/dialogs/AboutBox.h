@@ -24,7 +24,7 @@ private:
     /// Sizes the memo to show the whole report where the screen has room for it.
     void FitReport();
 
-    QPlainTextEdit* TntMemo1_ = nullptr;
+    QPlainTextEdit* TechnicalInfoText_ = nullptr;
 };
 
 }  // namespace parlan::desktop

@@ -33,20 +33,20 @@ struct FontRow {
 // In the order of the settings' fonts; the first seven style the conjugation tables.
 constexpr std::array<FontRow, TOptionsForm::kFontCount> kRows{{
     {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Regular inflections"), "Label8",
-     "TntButton1"},
+     "FontButton1"},
     {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Irregular inflections"), "Label9",
-     "TntButton2"},
+     "FontButton2"},
     {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Ortograhpic/phonetic changes"), "Label10",
-     "TntButton3"},
+     "FontButton3"},
     {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Archaic/dialectal forms"), "Label11",
-     "TntButton4"},
+     "FontButton4"},
     {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Forms not in use"), "Label12",
-     "TntButton5"},
-    {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Pronoun font"), "Label13", "TntButton6"},
+     "FontButton5"},
+    {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Pronoun font"), "Label13", "FontButton6"},
     {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Font for other information"), "Label14",
-     "TntButton7"},
+     "FontButton7"},
     {QT_TRANSLATE_NOOP("parlan::desktop::TOptionsForm", "Font in word lists"), "Label18",
-     "TntButton8"},
+     "FontButton8"},
 }};
 
 constexpr int kTableFonts = 7;
@@ -130,17 +130,17 @@ std::array<QGroupBox*, 2> TOptionsForm::CreateFontGroups() {
 
 QHBoxLayout* TOptionsForm::CreateLowerRow() {
     auto* setAll = new QPushButton(tr("Set all fonts..."), this);
-    setAll->setObjectName(QStringLiteral("TntBitBtn3"));
+    setAll->setObjectName(QStringLiteral("SetAllButton"));
     connect(setAll, &QPushButton::clicked, this, &TOptionsForm::TntBitBtn3Click);
 
-    TntCheckBox1_ = new QCheckBox(tr("Save Window size and position"), this);
-    TntCheckBox1_->setObjectName(QStringLiteral("TntCheckBox1"));
-    TntCheckBox1_->setChecked(true);
+    SaveWindowCheck_ = new QCheckBox(tr("Save Window size and position"), this);
+    SaveWindowCheck_->setObjectName(QStringLiteral("SaveWindowCheck"));
+    SaveWindowCheck_->setChecked(true);
 
     auto* lower = new QHBoxLayout;
     lower->addWidget(setAll);
     lower->addSpacing(12);
-    lower->addWidget(TntCheckBox1_);
+    lower->addWidget(SaveWindowCheck_);
     lower->addStretch(1);
     return lower;
 }
@@ -148,9 +148,9 @@ QHBoxLayout* TOptionsForm::CreateLowerRow() {
 QDialogButtonBox* TOptionsForm::CreateButtons() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("TntBitBtn1"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("TntBitBtn2"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
     connect(ok, &QPushButton::clicked, this, &TOptionsForm::TntBitBtn1Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     return buttons;
@@ -194,7 +194,7 @@ void TOptionsForm::TntBitBtn3Click() {
 
 void TOptionsForm::TntBitBtn1Click() {
     for (int i = 0; i < kFontCount; ++i) settings_.fonts[i] = fontLabels_[i]->text();
-    if (TntCheckBox1_->isChecked() && owner_) {
+    if (SaveWindowCheck_->isChecked() && owner_) {
         // The pair the main window restores with resize() and move() at the next start.
         settings_.windowWidth = owner_->width();
         settings_.windowHeight = owner_->height();

@@ -77,9 +77,9 @@ private:
 
     /// Label8 to Label14 and Label18, in the order of the settings' fonts.
     std::array<QLabel*, kFontCount> fontLabels_{};
-    /// TntButton1 to TntButton8, beside the label of the same index.
+    /// FontButton1 to FontButton8, beside the label of the same index.
     std::array<QPushButton*, kFontCount> fontButtons_{};
-    QCheckBox* TntCheckBox1_ = nullptr;
+    QCheckBox* SaveWindowCheck_ = nullptr;
 };
 
 }  // namespace parlan::desktop

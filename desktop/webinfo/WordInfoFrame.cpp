@@ -135,11 +135,11 @@ TWordInfoFrame::TWordInfoFrame(const TParlanSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings), network_(new QNetworkAccessManager(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    TntGroupBox1 = new QGroupBox(tr("Information in the web"), this);
-    layout->addWidget(TntGroupBox1);
-    auto* row = new QHBoxLayout(TntGroupBox1);
+    WebInfoGroup = new QGroupBox(tr("Information in the web"), this);
+    layout->addWidget(WebInfoGroup);
+    auto* row = new QHBoxLayout(WebInfoGroup);
     row->setContentsMargins(4, 2, 4, 2);
-    Image1 = new QLabel(TntGroupBox1);
+    Image1 = new QLabel(WebInfoGroup);
     Image1->setPixmap(QIcon::fromTheme(QStringLiteral("internet-web-browser"),
                                        style()->standardIcon(QStyle::SP_MessageBoxInformation))
                           .pixmap(32, 32));
@@ -147,9 +147,9 @@ TWordInfoFrame::TWordInfoFrame(const TParlanSettings& settings, QWidget* parent)
     row->addWidget(Image1);
     // No accessible name of its own: a screen reader reads the caption, which names the word
     // and says whether there is information on it.
-    OvcURL1 = new TUrlLabel(tr("Click for more information..."), TntGroupBox1);
-    OvcURL1->setEnabled(false);
-    row->addWidget(OvcURL1, 1);
+    WordLink = new TUrlLabel(tr("Click for more information..."), WebInfoGroup);
+    WordLink->setEnabled(false);
+    row->addWidget(WordLink, 1);
 }
 
 TWordInfoFrame::~TWordInfoFrame() {
@@ -162,7 +162,7 @@ TWordInfoFrame::~TWordInfoFrame() {
 void TWordInfoFrame::LookupWord(const QString& code, const QString& word) {
     url_ = MoreInfoUrl(WebEndpoint(), code, word);
     word_ = word;
-    OvcURL1->setEnabled(false);
+    WordLink->setEnabled(false);
     // The box speaks of this lookup from now on; an earlier answer would be about another word.
     if (QNetworkReply* earlier = running_.data()) {
         running_.clear();
@@ -208,10 +208,10 @@ void TWordInfoFrame::LookupWord(const QString& code, const QString& word) {
 }
 
 void TWordInfoFrame::LookupDone(bool found) {
-    OvcURL1->SetURL(url_);
-    OvcURL1->setText(found ? tr("Click for more information on '%1' ").arg(word_)
-                           : tr("No information on '%1' ").arg(word_));
-    OvcURL1->setEnabled(found);
+    WordLink->SetURL(url_);
+    WordLink->setText(found ? tr("Click for more information on '%1' ").arg(word_)
+                            : tr("No information on '%1' ").arg(word_));
+    WordLink->setEnabled(found);
     emit LookupFinished(found);
 }
 

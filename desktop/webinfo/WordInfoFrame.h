@@ -65,9 +65,9 @@ public:
     /// A lookup's request is under way.
     bool Busy() const { return !running_.isNull(); }
 
-    QGroupBox* TntGroupBox1 = nullptr;
+    QGroupBox* WebInfoGroup = nullptr;
     QLabel* Image1 = nullptr;
-    TUrlLabel* OvcURL1 = nullptr;
+    TUrlLabel* WordLink = nullptr;
 
 signals:
     /// The latest lookup has its answer, shown in the box.

@@ -157,7 +157,7 @@ public:
     }
 
     void ChooseTense(int index) const {
-        window->TntComboBox1->setCurrentIndex(index);
+        window->TenseChooser->setCurrentIndex(index);
         window->TntComboBox1Click();
         Settle();
     }
@@ -330,7 +330,7 @@ TEST_F(ConstructorMainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     EXPECT_EQ(w->HTMLEdit1->DocumentHTML().toStdU16String(), kNewPageTemplate);
 
     w->PageControl1->setCurrentWidget(w->TabEditor);
-    EXPECT_FALSE(w->TntComboBox1->isVisible());
+    EXPECT_FALSE(w->TenseChooser->isVisible());
     EXPECT_FALSE(w->LabelTense->isVisible());
     w.AddWord("walk");
     w.AddWord("");  // an empty edit adds nothing
@@ -360,13 +360,13 @@ TEST_F(ConstructorMainFormTest, AdvancedProjectTensesAndTheChooser) {
     for (const char* name : {"present", "past", "future"}) w.AddTense(name);
     EXPECT_TRUE(w.TabShown(w->TabEditor));
     EXPECT_EQ(Texts(w->ListTense), (QStringList{"#1# -- present", "#2# -- past", "#3# -- future"}));
-    EXPECT_EQ(Texts(w->TntComboBox1), (QStringList{"present", "past", "future"}));
+    EXPECT_EQ(Texts(w->TenseChooser), (QStringList{"present", "past", "future"}));
 
     QTest::mouseClick(w->ButtonDeleteTense, Qt::LeftButton);  // nothing selected
     EXPECT_EQ(w->ListTense->count(), 3);
     w->ListTense->setCurrentRow(1);
     QTest::mouseClick(w->ButtonDeleteTense, Qt::LeftButton);
-    EXPECT_EQ(Texts(w->TntComboBox1), (QStringList{"present", "future"}));
+    EXPECT_EQ(Texts(w->TenseChooser), (QStringList{"present", "future"}));
     w.AddTense("perfect");
     w.AddTense("pluperfect");
     EXPECT_EQ(Texts(w->ListTense), (QStringList{"#1# -- present", "#3# -- future", "#2# -- perfect",
@@ -376,7 +376,7 @@ TEST_F(ConstructorMainFormTest, AdvancedProjectTensesAndTheChooser) {
 
     // Each tense has a page of its own; choosing a tense shows its page.
     w->PageControl1->setCurrentWidget(w->TabEditor);
-    EXPECT_TRUE(w->TntComboBox1->isVisible());
+    EXPECT_TRUE(w->TenseChooser->isVisible());
     w.AddWord("go");
     w.ChooseWord(0);
     w.ChooseTense(0);
@@ -430,7 +430,7 @@ TEST_F(ConstructorMainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
     EXPECT_EQ(w->editsummary->toPlainText(), "first second");
     EXPECT_TRUE(w->HTMLProject->DocumentHTML().contains("About"));
     EXPECT_EQ(Texts(w->ListTense), (QStringList{"#1# -- presente", "#2# -- pasado"}));
-    EXPECT_EQ(Texts(w->TntComboBox1), (QStringList{"presente", "pasado"}));
+    EXPECT_EQ(Texts(w->TenseChooser), (QStringList{"presente", "pasado"}));
     EXPECT_EQ(Texts(w->ListWord), (QStringList{"comer", "ir"}));
     EXPECT_TRUE(w.TabShown(w->TabTenses));
     EXPECT_EQ(w->StatusPanel0->text(), "");
@@ -767,7 +767,7 @@ TEST_F(ConstructorMainFormTest, FontGoesToTheListsTheirEditsAndTheInformationGro
              w->ListWord, w->EditWord, w->ListTense, w->EditTense, w->EditAuthor, w->EditName})
         EXPECT_EQ(widget->font().pointSize(), font.pointSize())
             << widget->objectName().toStdString();
-    EXPECT_NE(w->TntComboBox1->font().pointSize(), font.pointSize());
+    EXPECT_NE(w->TenseChooser->font().pointSize(), font.pointSize());
 }
 
 // Long file work runs beside the window: past the delay a progress dialog shows, named by the
@@ -893,8 +893,8 @@ void RunTypedThenActedTable(const test::ScratchFolder& scratch,
          }},
         {"tense change", false,
          [](MainWindow& w, DialogAnswers&) {
-             w->TntComboBox1->setCurrentIndex(1);
-             emit w->TntComboBox1->activated(1);
+             w->TenseChooser->setCurrentIndex(1);
+             emit w->TenseChooser->activated(1);
          },
          [](MainWindow& w) {
              std::u16string pages = PagesOf(w->Project(), u"go");

@@ -108,9 +108,9 @@ TEST_F(XmlFormTest, ShowsTheFormsCaptionsAndEveryControlIsLabelled) {
     EXPECT_EQ(form_->Memo2->toPlainText(), kInitialPictureCode);
     EXPECT_EQ(form_->Memo2->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(form_->Memo4->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(form_->TntBitBtn2->text(), QStringLiteral("Load image"));
-    EXPECT_EQ(form_->TntBitBtn1->text(), QStringLiteral("Create XML"));
-    EXPECT_EQ(form_->TntBitBtn3->text(), QStringLiteral("Convert"));
+    EXPECT_EQ(form_->LoadImageButton->text(), QStringLiteral("Load image"));
+    EXPECT_EQ(form_->CreateXmlButton->text(), QStringLiteral("Create XML"));
+    EXPECT_EQ(form_->ConvertButton->text(), QStringLiteral("Convert"));
     EXPECT_EQ(form_->isflag->text(), QStringLiteral("Picture is flag"));
     EXPECT_FALSE(form_->Image1->isVisible());
 
@@ -157,7 +157,7 @@ TEST_F(XmlFormTest, LoadingAnImageNamesItAndPreviewsItWhenItsFormatReadsIt) {
         const QString path = file(c.file, c.bytes);
         form_->LoadImage(path);
         EXPECT_EQ(form_->ImagePath(), path) << c.name;
-        EXPECT_EQ(form_->TntLabel1->text(), QStringLiteral("image: ") + path) << c.name;
+        EXPECT_EQ(form_->ImageLabel->text(), QStringLiteral("image: ") + path) << c.name;
         EXPECT_EQ(form_->Image1->isVisible(), c.preview) << c.name;
         EXPECT_EQ(!form_->Picture().isNull(), c.preview) << c.name;
         if (c.preview) {
@@ -170,7 +170,7 @@ TEST_F(XmlFormTest, LoadImageTakesTheFileChosenInTheDialog) {
     const QString flag = file("flag.bmp", test::bitmapFile(20, 14));
     {
         WhenShown<QFileDialog> cancel([](QFileDialog* d) { d->reject(); });
-        QTest::mouseClick(form_->TntBitBtn2, Qt::LeftButton);
+        QTest::mouseClick(form_->LoadImageButton, Qt::LeftButton);
         ASSERT_EQ(cancel.count(), 1);
     }
     EXPECT_EQ(form_->ImagePath(), QString()) << "a cancelled dialog chooses nothing";
@@ -186,7 +186,7 @@ TEST_F(XmlFormTest, LoadImageTakesTheFileChosenInTheDialog) {
             name->setText(flag);
             static_cast<QDialog*>(d)->accept();
         });
-        QTest::mouseClick(form_->TntBitBtn2, Qt::LeftButton);
+        QTest::mouseClick(form_->LoadImageButton, Qt::LeftButton);
         ASSERT_EQ(choose.count(), 1);
     }
     EXPECT_EQ(form_->ImagePath(), flag);
@@ -238,7 +238,7 @@ TEST_F(XmlFormTest, CreateXmlWritesThePictureItem) {
     const QString flag = file("flag.bmp", bitmap);
     form_->LoadImage(flag);
     ASSERT_EQ(clickFlag(), QStringList());
-    QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form_->CreateXmlButton, Qt::LeftButton);
     const QString flagItem = form_->Memo2->toPlainText();
     EXPECT_EQ(flagItem, QStringLiteral("<item type=\"flag\">%1</item>")
                             .arg(QString::fromStdString(test::upperHex(bitmap))));
@@ -251,13 +251,13 @@ TEST_F(XmlFormTest, CreateXmlWritesThePictureItem) {
     EXPECT_TRUE(form_->isflag->isChecked());
     ASSERT_EQ(clickFlag(), QStringList());
     form_->Memo1->setPlainText(QStringLiteral("Map of the region"));
-    QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form_->CreateXmlButton, Qt::LeftButton);
     EXPECT_EQ(
         form_->Memo2->toPlainText(),
         QStringLiteral("<item format=\"Gif\" description=\"Map of the region\">00ABFF</item>"));
 
     form_->Memo1->setPlainText(QStringLiteral("R&D \"x\"\nnext line"));
-    QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form_->CreateXmlButton, Qt::LeftButton);
     EXPECT_EQ(form_->Memo2->toPlainText(),
               QStringLiteral("<item format=\"Gif\" description=\"R&amp;D &quot;x&quot;\nnext "
                              "line\">00ABFF</item>"));
@@ -280,7 +280,7 @@ TEST_F(XmlFormTest, CreateXmlLeavesTheOutputWithoutBytesToConvert) {
         form_ = std::make_unique<TXMLform>();
         form_->show();
         c.prepare(*form_);
-        QTest::mouseClick(form_->TntBitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form_->CreateXmlButton, Qt::LeftButton);
         EXPECT_EQ(form_->Memo2->toPlainText(), kInitialPictureCode) << c.name;
     }
 }
@@ -293,7 +293,7 @@ TEST_F(XmlFormTest, AFileThatCannotBeReadIsReportedByTheDefaultHandler) {
     // The click comes from the event loop, as a user's does, so the failure meets the default
     // handler; a timer rather than a synthetic mouse event, whose copies Qt cannot free when an
     // exception passes through its frames.
-    QTimer::singleShot(0, form_->TntBitBtn1, &QAbstractButton::click);
+    QTimer::singleShot(0, form_->CreateXmlButton, &QAbstractButton::click);
     for (int i = 0; i < 100 && reported.isEmpty(); ++i) QTest::qWait(50);
     gui::Application::SetExceptionHandler(previous);
     ASSERT_EQ(reported.size(), 1);
@@ -322,7 +322,7 @@ TEST_F(XmlFormTest, ConvertWritesTheExtraInformationItem) {
     for (const auto& c : cases) {
         form_->Edit1->setText(c.header);
         form_->Memo3->setPlainText(c.text);
-        QTest::mouseClick(form_->TntBitBtn3, Qt::LeftButton);
+        QTest::mouseClick(form_->ConvertButton, Qt::LeftButton);
         EXPECT_EQ(form_->Memo4->toPlainText(), c.item) << c.name;
     }
 }

@@ -31,7 +31,7 @@ TEST_F(AboutBoxTest, ShowsTheTitleAndTheReportReadOnly) {
     Taboutbox box(report);
     EXPECT_EQ(box.windowTitle(), "About FreeParlan");
 
-    auto* memo = box.findChild<QPlainTextEdit*>(QStringLiteral("TntMemo1"));
+    auto* memo = box.findChild<QPlainTextEdit*>(QStringLiteral("TechnicalInfoText"));
     ASSERT_NE(memo, nullptr);
     // Line for line the report, without a CR left over at any line's end.
     EXPECT_EQ(memo->toPlainText().split(u'\n'), report.split(QStringLiteral("\r\n")));
@@ -82,7 +82,7 @@ TEST_F(AboutBoxTest, TheWholeReportShowsWithoutScrollingWhereTheScreenHasRoom) {
     for (const Case& c : cases) {
         Taboutbox box(c.report);
         box.show();
-        auto* memo = box.findChild<QPlainTextEdit*>(QStringLiteral("TntMemo1"));
+        auto* memo = box.findChild<QPlainTextEdit*>(QStringLiteral("TechnicalInfoText"));
         ASSERT_NE(memo, nullptr) << c.name;
         const QRect screen = box.screen()->availableGeometry();
         ASSERT_LE(box.frameGeometry().width(), screen.width()) << c.name;

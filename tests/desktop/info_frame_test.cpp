@@ -208,8 +208,8 @@ TEST_F(InfoFrameTest, TheInfoTabOfTheMainWindowDescribesEachSample) {
     window_ = std::make_unique<Tmainform>();
     window_->TntFormCreate();
     TInfoFrame& info = *window_->InfoFrame1;
-    EXPECT_EQ(window_->TntPageControl1->indexOf(&info), 1);
-    EXPECT_EQ(window_->TntPageControl1->tabText(1), "Info");
+    EXPECT_EQ(window_->PageTabs->indexOf(&info), 1);
+    EXPECT_EQ(window_->PageTabs->tabText(1), "Info");
     for (const Case& c : cases) {
         window_->FileOpen1Accept(sample(c.file));
         const QByteArray written = readBytes(info.HTMLFile());

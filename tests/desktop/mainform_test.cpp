@@ -130,8 +130,8 @@ TEST_F(DesktopMainFormTest, StartsWithTheStoredGeometryAndTheNoFileCaption) {
     Tmainform& w = start();
     EXPECT_EQ(w.windowTitle(), "FreeParlan 7.0 - <No file> - ");
     EXPECT_EQ(w.geometry().size(), QSize(800, 600));
-    EXPECT_TRUE(w.WordFrame1->TntPanel1->isHidden());
-    EXPECT_TRUE(w.WordFrame1->TntGroupBox1->isHidden());
+    EXPECT_TRUE(w.WordFrame1->WebInfoPanel->isHidden());
+    EXPECT_TRUE(w.WordFrame1->FindInfinitiveGroup->isHidden());
 }
 
 TEST_F(DesktopMainFormTest, OpeningASampleCreatesItsEngineAndSelectsTheFirstLanguage) {
@@ -640,7 +640,7 @@ TEST_F(DesktopMainFormTest, OptionsOkSavesTheSettingsAndRewritesTheStyleSheet) {
     ASSERT_TRUE(QFile::remove(htmlFolder() + "/style.css"));
     parlan::testing::ModalAnswerer ok([](QWidget* modal) {
         ASSERT_NE(qobject_cast<TOptionsForm*>(modal), nullptr);
-        auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("TntBitBtn1"));
+        auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("OkButton"));
         ASSERT_NE(button, nullptr);
         button->click();
     });

@@ -43,7 +43,7 @@ protected:
     }
 
     /// Types `text` into the pane's edit, as the user does.
-    void type(const QString& text) { pane_.TntEdit1->setText(text); }
+    void type(const QString& text) { pane_.FormEdit->setText(text); }
 
     QStringList nodes(int column) const {
         QStringList shown;
@@ -161,12 +161,12 @@ TEST_F(MorphologyTest, TheControlsShowOnlyWhileTheMorphologySaysItIsImplemented)
         auto language = StubObject::create("language", log_);
         c.setUp(*language.get());
         pane_.SetLanguage(language->object());
-        EXPECT_EQ(pane_.TntPanel2->isVisibleTo(&pane_), c.controls) << c.name;
-        EXPECT_EQ(pane_.TntShape1->isVisibleTo(&pane_), !c.controls) << c.name;
+        EXPECT_EQ(pane_.ControlsPanel->isVisibleTo(&pane_), c.controls) << c.name;
+        EXPECT_EQ(pane_.HatchedShape->isVisibleTo(&pane_), !c.controls) << c.name;
     }
     // An empty language object (the view had none to give) shows the hatching too.
     pane_.SetLanguage(ole::Object());
-    EXPECT_TRUE(pane_.TntShape1->isVisibleTo(&pane_));
+    EXPECT_TRUE(pane_.HatchedShape->isVisibleTo(&pane_));
 }
 
 TEST_F(MorphologyTest, ANewLanguageEmptiesTheList) {
@@ -185,8 +185,8 @@ TEST_F(MorphologyTest, AFailingGuessReachesTheCallerAndLeavesNoOldGuesses) {
     type("aa");
     ASSERT_EQ(pane_.Model()->rowCount(), 2);
     morphology().collection(u"guesses").addItem().fail(u"percentage", u"broken");
-    const QSignalBlocker quiet(pane_.TntEdit1);
-    pane_.TntEdit1->setText("ab");
+    const QSignalBlocker quiet(pane_.FormEdit);
+    pane_.FormEdit->setText("ab");
     EXPECT_THROW(pane_.TntEdit1Change(), std::exception);
     EXPECT_TRUE(pane_.GuessLines().isEmpty());
     EXPECT_EQ(pane_.Model()->rowCount(), 0);

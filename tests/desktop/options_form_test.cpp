@@ -43,14 +43,14 @@ struct Row {
 };
 
 constexpr std::array<Row, 8> kRows{{
-    {"regular", 0, "Regular inflections", "Label8", "TntButton1"},
-    {"irregular", 1, "Irregular inflections", "Label9", "TntButton2"},
-    {"orthographic", 2, "Ortograhpic/phonetic changes", "Label10", "TntButton3"},
-    {"archaic", 3, "Archaic/dialectal forms", "Label11", "TntButton4"},
-    {"not in use", 4, "Forms not in use", "Label12", "TntButton5"},
-    {"pronoun", 5, "Pronoun font", "Label13", "TntButton6"},
-    {"other information", 6, "Font for other information", "Label14", "TntButton7"},
-    {"word lists", 7, "Font in word lists", "Label18", "TntButton8"},
+    {"regular", 0, "Regular inflections", "Label8", "FontButton1"},
+    {"irregular", 1, "Irregular inflections", "Label9", "FontButton2"},
+    {"orthographic", 2, "Ortograhpic/phonetic changes", "Label10", "FontButton3"},
+    {"archaic", 3, "Archaic/dialectal forms", "Label11", "FontButton4"},
+    {"not in use", 4, "Forms not in use", "Label12", "FontButton5"},
+    {"pronoun", 5, "Pronoun font", "Label13", "FontButton6"},
+    {"other information", 6, "Font for other information", "Label14", "FontButton7"},
+    {"word lists", 7, "Font in word lists", "Label18", "FontButton8"},
 }};
 
 // Answers the font dialog with a fixed choice (or a cancel) and remembers what it was shown.
@@ -132,7 +132,7 @@ TEST_F(OptionsFormTest, OpensWithEveryFontInItsRowAndTheBoxTicked) {
     EXPECT_EQ(form->windowTitle(), "Options");
     for (const Row& row : kRows)
         EXPECT_EQ(labelText(*form, row.label), settings_.fonts[row.font]) << row.name;
-    auto* box = form->findChild<QCheckBox*>(QStringLiteral("TntCheckBox1"));
+    auto* box = form->findChild<QCheckBox*>(QStringLiteral("SaveWindowCheck"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Save Window size and position");
     EXPECT_TRUE(box->isChecked());
@@ -157,7 +157,7 @@ TEST_F(OptionsFormTest, EachButtonChangesOnlyItsOwnRow) {
 
 TEST_F(OptionsFormTest, CancelInTheFontDialogKeepsTheRow) {
     auto form = makeForm();
-    click(*form, "TntButton2");
+    click(*form, "FontButton2");
     ASSERT_EQ(fonts_.shown.size(), 1u);
     EXPECT_EQ(labels(*form), settings_.fonts);
 }
@@ -171,7 +171,7 @@ TEST_F(OptionsFormTest, SetAllFontsStartsFromTheFirstRowAndCopiesOnlyOnConfirm) 
         auto form = makeForm();
         fonts_.shown.clear();
         fonts_.answer = c.answer;
-        click(*form, "TntBitBtn3");
+        click(*form, "SetAllButton");
         ASSERT_EQ(fonts_.shown.size(), 1u) << c.name;
         EXPECT_EQ(fonts_.shown[0], settings_.fonts[0]) << c.name;
         for (const Row& row : kRows) {
@@ -189,9 +189,9 @@ TEST_F(OptionsFormTest, AFontStringThatDoesNotParseThrowsFromTheClickAndStays) {
         const char* bad;
     };
     const Case cases[] = {
-        {"size of row 3", 2, "TntButton3", "\"Arial\", big, [], [clBlue]"},
-        {"colour of row 8", 7, "TntButton8", "\"Arial\", 10, [], [clNoSuchColour]"},
-        {"set all with row 1", 0, "TntBitBtn3", "\"Arial\", , [], [clBlack]"},
+        {"size of row 3", 2, "FontButton3", "\"Arial\", big, [], [clBlue]"},
+        {"colour of row 8", 7, "FontButton8", "\"Arial\", 10, [], [clNoSuchColour]"},
+        {"set all with row 1", 0, "SetAllButton", "\"Arial\", , [], [clBlack]"},
     };
     fonts_.answer = courier();
     for (const Case& c : cases) {
@@ -224,8 +224,8 @@ TEST_F(OptionsFormTest, OkStoresTheOwnersGeometryOnlyWhenTicked) {
         settings_.windowLeft = 11, settings_.windowTop = 22;
         settings_.windowWidth = 333, settings_.windowHeight = 444;
         auto form = makeForm();
-        form->findChild<QCheckBox*>(QStringLiteral("TntCheckBox1"))->setChecked(c.ticked);
-        click(*form, "TntBitBtn1");
+        form->findChild<QCheckBox*>(QStringLiteral("SaveWindowCheck"))->setChecked(c.ticked);
+        click(*form, "OkButton");
         EXPECT_EQ(form->result(), QDialog::Accepted) << c.name;
         EXPECT_EQ(geometry(settings_), c.expected) << c.name;
         const std::pair<const char*, int> stored[] = {{"window.left", c.expected[0]},
@@ -241,7 +241,7 @@ TEST_F(OptionsFormTest, OkStoresTheOwnersGeometryOnlyWhenTicked) {
 
 TEST_F(OptionsFormTest, OkWithoutChangeWritesEverySettingAndTheStyleSheet) {
     auto form = makeForm();
-    click(*form, "TntBitBtn1");
+    click(*form, "OkButton");
     EXPECT_EQ(form->result(), QDialog::Accepted);
 
     // Every value a save writes, whatever the dialog itself touched: the same names as a save
@@ -270,8 +270,8 @@ TEST_F(OptionsFormTest, OkRewritesTheStyleSheetWithTheChosenFont) {
     ASSERT_NO_THROW(WriteStyleSheet(html_, settings_));
     fonts_.answer = courier();
     auto form = makeForm();
-    click(*form, "TntButton2");
-    click(*form, "TntBitBtn1");
+    click(*form, "FontButton2");
+    click(*form, "OkButton");
 
     EXPECT_EQ(settings_.fonts[1], FontToString(courier()));
     EXPECT_EQ(registry::readString(Root::CurrentUser, kKey, "font2"),
@@ -287,8 +287,8 @@ TEST_F(OptionsFormTest, OkStillSavesAndClosesWhenTheStyleSheetCannotBeWritten) {
     QFile::remove(QDir(html_).filePath(QStringLiteral("style_template.css")));
     fonts_.answer = courier();
     auto form = makeForm();
-    click(*form, "TntButton1");
-    auto* ok = form->findChild<QAbstractButton*>(QStringLiteral("TntBitBtn1"));
+    click(*form, "FontButton1");
+    auto* ok = form->findChild<QAbstractButton*>(QStringLiteral("OkButton"));
     EXPECT_THROW(ok->click(), std::runtime_error);
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(registry::readString(Root::CurrentUser, kKey, "font1"),
@@ -308,7 +308,7 @@ TEST_F(OptionsFormTest, OkWithASettingsFolderThatCannotBeWrittenSaysSoAndWhy) {
     QString said;
     testing::ModalAnswerer user(testing::AcknowledgeMessage(said));
     auto form = makeForm();
-    click(*form, "TntBitBtn1");
+    click(*form, "OkButton");
     qputenv("PARLAN_REGISTRY_DIR", registryDir);
     EXPECT_TRUE(user.answered());
     EXPECT_TRUE(said.contains(QLatin1String("The settings could not be saved.")))
@@ -321,9 +321,9 @@ TEST_F(OptionsFormTest, CancelStoresNothing) {
     const TParlanSettings original = settings_;
     fonts_.answer = courier();
     auto form = makeForm();
-    click(*form, "TntBitBtn3");
+    click(*form, "SetAllButton");
     ASSERT_EQ(labelText(*form, "Label8"), FontToString(courier()));
-    click(*form, "TntBitBtn2");
+    click(*form, "CancelButton");
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(settings_.fonts, original.fonts);
     EXPECT_EQ(geometry(settings_), geometry(original));
@@ -424,9 +424,9 @@ TEST_F(OptionsFormTest, OkAfterTheRealFontDialogKeepsTheRowInTheRegistryAndTheSt
     auto form = std::make_unique<TOptionsForm>(&owner_, settings_, language_,
                                                QString::fromLatin1(kSettingsKey), html_);
     testing::ModalAnswerer user([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
-    click(*form, "TntButton2");
+    click(*form, "FontButton2");
     EXPECT_TRUE(user.answered());
-    click(*form, "TntBitBtn1");
+    click(*form, "OkButton");
 
     EXPECT_EQ(registry::readString(Root::CurrentUser, kKey, "font2"),
               "\"Arial\", 10, [Bold], [clRed]");

@@ -83,11 +83,11 @@ protected:
 };
 
 TEST_F(WebInfoTest, StartsAsADisabledLinkInItsBox) {
-    EXPECT_EQ(frame_->TntGroupBox1->title(), "Information in the web");
-    EXPECT_EQ(frame_->OvcURL1->text(), "Click for more information...");
-    EXPECT_EQ(spoken(frame_->OvcURL1), "Click for more information...");
-    EXPECT_FALSE(frame_->OvcURL1->isEnabled());
-    EXPECT_TRUE(frame_->OvcURL1->font().underline());
+    EXPECT_EQ(frame_->WebInfoGroup->title(), "Information in the web");
+    EXPECT_EQ(frame_->WordLink->text(), "Click for more information...");
+    EXPECT_EQ(spoken(frame_->WordLink), "Click for more information...");
+    EXPECT_FALSE(frame_->WordLink->isEnabled());
+    EXPECT_TRUE(frame_->WordLink->font().underline());
     EXPECT_EQ(frame_->Image1->size(), QSize(32, 32));
     EXPECT_FALSE(frame_->Image1->pixmap().isNull());
 }
@@ -119,11 +119,11 @@ TEST_F(WebInfoTest, TheAnswerDecidesCaptionAndLink) {
         const QString verb = QStringLiteral("word%1").arg(++word);
         ASSERT_TRUE(lookup(QStringLiteral("es"), verb));
         const QString caption = c.found ? clickCaption(verb) : noInfoCaption(verb);
-        EXPECT_EQ(frame_->OvcURL1->text(), caption);
+        EXPECT_EQ(frame_->WordLink->text(), caption);
         // A screen reader reads the caption the user sees, not a fixed text.
-        EXPECT_EQ(spoken(frame_->OvcURL1), caption);
-        EXPECT_EQ(frame_->OvcURL1->isEnabled(), c.found);
-        EXPECT_EQ(frame_->OvcURL1->URL(), frame_->URL());
+        EXPECT_EQ(spoken(frame_->WordLink), caption);
+        EXPECT_EQ(frame_->WordLink->isEnabled(), c.found);
+        EXPECT_EQ(frame_->WordLink->URL(), frame_->URL());
         EXPECT_FALSE(frame_->Busy());
         ASSERT_FALSE(server_.targets.empty());
         EXPECT_EQ(server_.targets.back(),
@@ -160,7 +160,7 @@ TEST_F(WebInfoTest, RedirectsAreFollowedWithinTheEndpointOnly) {
         };
         const QString verb = QStringLiteral("word%1").arg(++word);
         ASSERT_TRUE(lookup(QStringLiteral("es"), verb));
-        EXPECT_EQ(frame_->OvcURL1->text(), c.found ? clickCaption(verb) : noInfoCaption(verb));
+        EXPECT_EQ(frame_->WordLink->text(), c.found ? clickCaption(verb) : noInfoCaption(verb));
         EXPECT_EQ(server_.targets.size(), c.endpointRequests);
         EXPECT_TRUE(elsewhere.targets.empty()) << elsewhere.targets.front().toStdString();
     }
@@ -189,15 +189,15 @@ TEST_F(WebInfoTest, TheQueryCarriesCodeAndWordPercentEncoded) {
         EXPECT_EQ(server_.targets.back().toStdString(),
                   std::string("/webparlan/moreinfo.asp?") + c.query);
         // The caption shows the word itself, not its encoding.
-        EXPECT_EQ(frame_->OvcURL1->text(), clickCaption(word));
+        EXPECT_EQ(frame_->WordLink->text(), clickCaption(word));
     }
 }
 
 TEST_F(WebInfoTest, MarkupInTheWordIsShownAsText) {
     const QString word = QStringLiteral("<b>ser</b><img src=x>");
     ASSERT_TRUE(lookup(QStringLiteral("es"), word));
-    EXPECT_EQ(frame_->OvcURL1->textFormat(), Qt::PlainText);
-    EXPECT_EQ(frame_->OvcURL1->text(), clickCaption(word));
+    EXPECT_EQ(frame_->WordLink->textFormat(), Qt::PlainText);
+    EXPECT_EQ(frame_->WordLink->text(), clickCaption(word));
 }
 
 TEST_F(WebInfoTest, TheEndpointsPathIsKeptAndItsQueryReplaced) {
@@ -220,28 +220,28 @@ TEST_F(WebInfoTest, AServerThatNeverAnswersTimesOut) {
         SCOPED_TRACE(c.name);
         server_.answer = [&](const QByteArray&) { return c.answer; };
         ASSERT_TRUE(lookup(QStringLiteral("es"), QStringLiteral("hablar")));
-        EXPECT_EQ(frame_->OvcURL1->text(), noInfoCaption(QStringLiteral("hablar")));
-        EXPECT_FALSE(frame_->OvcURL1->isEnabled());
+        EXPECT_EQ(frame_->WordLink->text(), noInfoCaption(QStringLiteral("hablar")));
+        EXPECT_FALSE(frame_->WordLink->isEnabled());
     }
 }
 
 TEST_F(WebInfoTest, NoServerAtTheEndpointGivesNoInformation) {
     const ScopedWebEndpoint closed(QUrl(QStringLiteral("http://127.0.0.1:1")));
     ASSERT_TRUE(lookup(QStringLiteral("es"), QStringLiteral("hablar")));
-    EXPECT_EQ(frame_->OvcURL1->text(), noInfoCaption(QStringLiteral("hablar")));
-    EXPECT_FALSE(frame_->OvcURL1->isEnabled());
+    EXPECT_EQ(frame_->WordLink->text(), noInfoCaption(QStringLiteral("hablar")));
+    EXPECT_FALSE(frame_->WordLink->isEnabled());
 }
 
 TEST_F(WebInfoTest, WithTheOnlineOptionOffNoRequestIsMade) {
     ASSERT_TRUE(lookup(QStringLiteral("es"), QStringLiteral("ser")));
-    ASSERT_TRUE(frame_->OvcURL1->isEnabled());
+    ASSERT_TRUE(frame_->WordLink->isEnabled());
 
     settings_.onlineOptions = false;
     QSignalSpy finished(frame_.get(), &TWordInfoFrame::LookupFinished);
     frame_->LookupWord(QStringLiteral("es"), QStringLiteral("hablar"));
     EXPECT_FALSE(frame_->Busy());
-    EXPECT_FALSE(frame_->OvcURL1->isEnabled()) << "the link is disabled";
-    EXPECT_EQ(frame_->OvcURL1->text(), clickCaption(QStringLiteral("ser"))) << "caption kept";
+    EXPECT_FALSE(frame_->WordLink->isEnabled()) << "the link is disabled";
+    EXPECT_EQ(frame_->WordLink->text(), clickCaption(QStringLiteral("ser"))) << "caption kept";
     EXPECT_EQ(frame_->Word(), "hablar");
 
     // The next lookup with the option on is the second request the server ever sees.
@@ -277,7 +277,7 @@ TEST_F(WebInfoTest, OfTwoQuickLookupsTheLatestWins) {
         frame_->LookupWord(QStringLiteral("es"), QStringLiteral("uno"));
         ASSERT_TRUE(waitForRequests(1)) << "the first request reached the server";
         frame_->LookupWord(QStringLiteral("es"), QStringLiteral("dos"));
-        EXPECT_FALSE(frame_->OvcURL1->isEnabled());
+        EXPECT_FALSE(frame_->WordLink->isEnabled());
         ASSERT_TRUE(finished.wait(kWaitMs));
         // Both answers are out before the box is judged.
         QSignalSpy sent(&server_, &HttpStubServer::answerSent);
@@ -288,36 +288,36 @@ TEST_F(WebInfoTest, OfTwoQuickLookupsTheLatestWins) {
         ASSERT_EQ(finished.count(), 1) << "only the latest lookup reports";
         EXPECT_EQ(finished[0][0].toBool(), secondFound);
         EXPECT_EQ(frame_->Word(), "dos");
-        EXPECT_EQ(frame_->OvcURL1->text(),
+        EXPECT_EQ(frame_->WordLink->text(),
                   secondFound ? clickCaption(QStringLiteral("dos")) : noInfoCaption("dos"));
-        EXPECT_EQ(frame_->OvcURL1->isEnabled(), secondFound);
-        EXPECT_TRUE(frame_->OvcURL1->URL().toString().endsWith("verb=dos"));
+        EXPECT_EQ(frame_->WordLink->isEnabled(), secondFound);
+        EXPECT_TRUE(frame_->WordLink->URL().toString().endsWith("verb=dos"));
     }
 }
 
 TEST_F(WebInfoTest, TheEnabledLinkOpensThePageInTheBrowser) {
     frame_->show();
     ASSERT_TRUE(lookup(QStringLiteral("es"), QStringLiteral("ir a")));
-    ASSERT_TRUE(frame_->OvcURL1->isEnabled());
-    QTest::mouseClick(frame_->OvcURL1, Qt::LeftButton);
+    ASSERT_TRUE(frame_->WordLink->isEnabled());
+    QTest::mouseClick(frame_->WordLink, Qt::LeftButton);
     ASSERT_EQ(opener_.urls.size(), 1u);
     EXPECT_EQ(opener_.urls[0].toEncoded(),
               server_.Url().toEncoded() + "/webparlan/moreinfo.asp?language=es&verb=ir%20a");
-    frame_->OvcURL1->setFocus();
-    QTest::keyClick(frame_->OvcURL1, Qt::Key_Return);
+    frame_->WordLink->setFocus();
+    QTest::keyClick(frame_->WordLink, Qt::Key_Return);
     EXPECT_EQ(opener_.urls.size(), 2u) << "the keyboard opens it too";
 
     server_.answer = [](const QByteArray&) { return HttpAnswer{200, "Parlan:NOINFO"}; };
     ASSERT_TRUE(lookup(QStringLiteral("es"), QStringLiteral("ser")));
-    QTest::mouseClick(frame_->OvcURL1, Qt::LeftButton);
-    QTest::keyClick(frame_->OvcURL1, Qt::Key_Return);
+    QTest::mouseClick(frame_->WordLink, Qt::LeftButton);
+    QTest::keyClick(frame_->WordLink, Qt::Key_Return);
     EXPECT_EQ(opener_.urls.size(), 2u) << "a disabled link opens nothing";
 }
 
 // A screen reader meets the box's link as a link whose action opens the page, while enabled.
 TEST_F(WebInfoTest, AssistiveToolsMeetTheLinkAsALinkThatOpens) {
     frame_->show();
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(frame_->OvcURL1);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(frame_->WordLink);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->role(), QAccessible::Link);
     ASSERT_NE(face->actionInterface(), nullptr);
@@ -326,7 +326,7 @@ TEST_F(WebInfoTest, AssistiveToolsMeetTheLinkAsALinkThatOpens) {
         << "a disabled link offers nothing to open";
 
     ASSERT_TRUE(lookup(QStringLiteral("es"), QStringLiteral("hablar")));
-    ASSERT_TRUE(frame_->OvcURL1->isEnabled());
+    ASSERT_TRUE(frame_->WordLink->isEnabled());
     EXPECT_EQ(face->role(), QAccessible::Link);
     EXPECT_TRUE(face->state().linked);
     EXPECT_EQ(face->text(QAccessible::Name), clickCaption(QStringLiteral("hablar")));

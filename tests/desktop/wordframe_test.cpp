@@ -182,11 +182,11 @@ TEST_F(WordFrameTest, TheWebBoxLinkFollowsThePageInTheTabOrder) {
                         : static_cast<QWidget*>(frame.browserframe1->Viewer());
     ASSERT_NE(page, nullptr);
     // The box shows when online; its link takes the focus once it has a page to open.
-    frame.TntPanel1->show();
-    frame.WordInfoFrame1->OvcURL1->setEnabled(true);
-    frame.WordInfoFrame1->OvcURL1->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), frame.WordInfoFrame1->OvcURL1);
-    QTest::keyClick(frame.WordInfoFrame1->OvcURL1, Qt::Key_Backtab, Qt::ShiftModifier);
+    frame.WebInfoPanel->show();
+    frame.WordInfoFrame1->WordLink->setEnabled(true);
+    frame.WordInfoFrame1->WordLink->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), frame.WordInfoFrame1->WordLink);
+    QTest::keyClick(frame.WordInfoFrame1->WordLink, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), page)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                         : "no focus");
@@ -249,9 +249,9 @@ TEST_F(WordFrameTest, AWordTheEngineWritesDifferentlyAsksFirst) {
 // half-way through taking the language.
 TEST_F(WordFrameTest, TheFindInfinitivePaneFollowsTheLanguage) {
     TWordFrame& frame = open("spanish.xml");
-    EXPECT_TRUE(frame.TntGroupBox1->isHidden());
-    EXPECT_TRUE(frame.Morphology1->TntShape1->isVisibleTo(frame.Morphology1));
-    EXPECT_FALSE(frame.Morphology1->TntPanel2->isVisibleTo(frame.Morphology1));
+    EXPECT_TRUE(frame.FindInfinitiveGroup->isHidden());
+    EXPECT_TRUE(frame.Morphology1->HatchedShape->isVisibleTo(frame.Morphology1));
+    EXPECT_FALSE(frame.Morphology1->ControlsPanel->isVisibleTo(frame.Morphology1));
 
     for (const bool sorted : {true, false}) {
         auto log = std::make_shared<parlan::test::StubLog>();
@@ -289,8 +289,8 @@ TEST_F(WordFrameTest, TheFindInfinitivePaneFollowsTheLanguage) {
             EXPECT_THROW(state.SelectLanguage(0), std::exception);
         }
         TMorphology& pane = *frame.Morphology1;
-        EXPECT_TRUE(pane.TntPanel2->isVisibleTo(&pane)) << sorted;
-        pane.TntEdit1->setText(sorted ? "hablo" : "hablas");
+        EXPECT_TRUE(pane.ControlsPanel->isVisibleTo(&pane)) << sorted;
+        pane.FormEdit->setText(sorted ? "hablo" : "hablas");
         EXPECT_EQ(pane.GuessLines(), (QStringList{sorted ? "hablar\t90" : "hablar\t70", "hablar"}))
             << sorted;
     }
@@ -515,8 +515,8 @@ TEST_F(WordFrameTest, ConjugatingAsksTheWebBoxOnlyWhenOnline) {
     ASSERT_EQ(server.targets.size(), 1u);
     EXPECT_EQ(server.targets[0], "/webparlan/moreinfo.asp?language=" +
                                      QUrl::toPercentEncoding(frame.SilCode()) + "&verb=hablar");
-    EXPECT_EQ(box.OvcURL1->text(), "Click for more information on 'hablar' ");
-    EXPECT_TRUE(box.OvcURL1->isEnabled());
+    EXPECT_EQ(box.WordLink->text(), "Click for more information on 'hablar' ");
+    EXPECT_TRUE(box.WordLink->isEnabled());
     EXPECT_TRUE(page().contains("hablamos")) << "the page is written all the same";
 
     online = false;
@@ -532,15 +532,15 @@ TEST_F(WordFrameTest, ConjugatingAsksTheWebBoxOnlyWhenOnline) {
     ASSERT_TRUE(conjugate("vivir"));
     ASSERT_EQ(server.targets.size(), 2u);
     EXPECT_TRUE(server.targets[1].endsWith("&verb=vivir"));
-    EXPECT_EQ(box.OvcURL1->text(), "No information on 'vivir' ");
-    EXPECT_FALSE(box.OvcURL1->isEnabled());
+    EXPECT_EQ(box.WordLink->text(), "No information on 'vivir' ");
+    EXPECT_FALSE(box.WordLink->isEnabled());
 }
 
 TEST_F(WordFrameTest, TheTimerShowsTheWebBoxOnlyOnlineWithTheOptionOn) {
     TWordFrame& frame = *window_->WordFrame1;
-    ASSERT_TRUE(frame.TntPanel1->isHidden()) << "hidden at start";
-    EXPECT_TRUE(frame.WordInfoFrame1->isAncestorOf(frame.WordInfoFrame1->OvcURL1));
-    EXPECT_TRUE(frame.TntPanel1->isAncestorOf(frame.WordInfoFrame1));
+    ASSERT_TRUE(frame.WebInfoPanel->isHidden()) << "hidden at start";
+    EXPECT_TRUE(frame.WordInfoFrame1->isAncestorOf(frame.WordInfoFrame1->WordLink));
+    EXPECT_TRUE(frame.WebInfoPanel->isAncestorOf(frame.WordInfoFrame1));
     frame.Timer1->setInterval(5);
     struct Case {
         bool online;
@@ -556,7 +556,7 @@ TEST_F(WordFrameTest, TheTimerShowsTheWebBoxOnlyOnlineWithTheOptionOn) {
         window_->State().Settings().onlineOptions = c.option;
         QSignalSpy tick(frame.Timer1, &QTimer::timeout);
         ASSERT_TRUE(tick.wait(10000));
-        EXPECT_EQ(!frame.TntPanel1->isHidden(), c.shown) << c.online << c.option;
+        EXPECT_EQ(!frame.WebInfoPanel->isHidden(), c.shown) << c.online << c.option;
     }
 }
 

@@ -129,28 +129,28 @@ void TMorphoBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 TMorphology::TMorphology(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    TntShape1 = new THatchedShape(this);
-    layout->addWidget(TntShape1, 1);
+    HatchedShape = new THatchedShape(this);
+    layout->addWidget(HatchedShape, 1);
 
-    TntPanel2 = new QWidget(this);
-    auto* panel2 = new QVBoxLayout(TntPanel2);
+    ControlsPanel = new QWidget(this);
+    auto* panel2 = new QVBoxLayout(ControlsPanel);
     panel2->setContentsMargins(0, 0, 0, 0);
-    TntPanel1 = new QWidget(TntPanel2);
-    auto* top = new QGridLayout(TntPanel1);
+    InputPanel = new QWidget(ControlsPanel);
+    auto* top = new QGridLayout(InputPanel);
     top->setContentsMargins(2, 2, 2, 2);
-    auto* prompt = new QLabel(tr("Enter any inflected form:"), TntPanel1);
-    TntEdit1 = new QLineEdit(TntPanel1);
-    TntEdit1->setAccessibleName(tr("Inflected form"));
-    prompt->setBuddy(TntEdit1);
-    CheckBox1 = new QCheckBox(tr("High-light in verbtable"), TntPanel1);
+    auto* prompt = new QLabel(tr("Enter any inflected form:"), InputPanel);
+    FormEdit = new QLineEdit(InputPanel);
+    FormEdit->setAccessibleName(tr("Inflected form"));
+    prompt->setBuddy(FormEdit);
+    CheckBox1 = new QCheckBox(tr("High-light in verbtable"), InputPanel);
     CheckBox1->setChecked(true);
     top->addWidget(prompt, 0, 0, 1, 2);
-    top->addWidget(TntEdit1, 1, 0);
+    top->addWidget(FormEdit, 1, 0);
     top->addWidget(CheckBox1, 1, 1);
-    top->addWidget(new QLabel(tr("Infinitives:"), TntPanel1), 2, 0, 1, 2);
-    panel2->addWidget(TntPanel1);
+    top->addWidget(new QLabel(tr("Infinitives:"), InputPanel), 2, 0, 1, 2);
+    panel2->addWidget(InputPanel);
 
-    MorphoTree = new QTreeView(TntPanel2);
+    MorphoTree = new QTreeView(ControlsPanel);
     MorphoTree->setAccessibleName(tr("Infinitives"));
     model_ = new TMorphoModel(MorphoTree);
     MorphoTree->setModel(model_);
@@ -168,14 +168,14 @@ TMorphology::TMorphology(QWidget* parent) : QWidget(parent) {
     MorphoTree->header()->resizeSection(kNameColumn, 83);
     MorphoTree->header()->resizeSection(kBarColumn, 90);
     panel2->addWidget(MorphoTree, 1);
-    layout->addWidget(TntPanel2, 1);
+    layout->addWidget(ControlsPanel, 1);
 
-    connect(TntEdit1, &QLineEdit::textChanged, this, [this] { TntEdit1Change(); });
+    connect(FormEdit, &QLineEdit::textChanged, this, [this] { TntEdit1Change(); });
     connect(MorphoTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { MorphoTreeChange(current); });
 
     // Until a language says otherwise there is no morphology to ask.
-    TntPanel2->hide();
+    ControlsPanel->hide();
 }
 
 void TMorphology::SetLanguage(const ole::Object& language) {
@@ -188,8 +188,8 @@ void TMorphology::SetLanguage(const ole::Object& language) {
     } catch (const std::exception&) {
         implemented = false;  // a language without morphology shows the hatching
     }
-    TntPanel2->setVisible(implemented);
-    TntShape1->setVisible(!implemented);
+    ControlsPanel->setVisible(implemented);
+    HatchedShape->setVisible(!implemented);
 }
 
 QStringList TMorphology::Guesses(const QString& inflection) const {
@@ -211,7 +211,7 @@ QStringList TMorphology::Guesses(const QString& inflection) const {
 
 void TMorphology::TntEdit1Change() {
     lines_.clear();
-    const QString text = TntEdit1->text();
+    const QString text = FormEdit->text();
     try {
         if (!text.isEmpty()) lines_ = Guesses(text);
     } catch (const std::exception&) {
@@ -225,7 +225,7 @@ void TMorphology::TntEdit1Change() {
 
 void TMorphology::MorphoTreeChange(const QModelIndex& node) {
     if (!node.isValid()) return;
-    const QString highlight = CheckBox1->isChecked() ? TntEdit1->text() : QString();
+    const QString highlight = CheckBox1->isChecked() ? FormEdit->text() : QString();
     if (OnWordSelected) OnWordSelected(*this, model_->Record(node.row()).name, highlight);
 }
 

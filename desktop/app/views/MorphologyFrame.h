@@ -98,11 +98,11 @@ public:
         OnWordSelected;
 
     /// The hatched surface shown while morphology is not implemented.
-    QWidget* TntShape1 = nullptr;
+    QWidget* HatchedShape = nullptr;
     /// The controls, shown while it is.
-    QWidget* TntPanel2 = nullptr;
-    QWidget* TntPanel1 = nullptr;
-    QLineEdit* TntEdit1 = nullptr;
+    QWidget* ControlsPanel = nullptr;
+    QWidget* InputPanel = nullptr;
+    QLineEdit* FormEdit = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     QTreeView* MorphoTree = nullptr;
 

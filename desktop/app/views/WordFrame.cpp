@@ -131,8 +131,8 @@ void TWordFrame::CreateLayout() {
     left->addWidget(Splitter2);
     CreateWordBox();
     CreateFindBox();
-    Splitter2->addWidget(TntGroupBox2);
-    Splitter2->addWidget(TntGroupBox1);
+    Splitter2->addWidget(WordGroup);
+    Splitter2->addWidget(FindInfinitiveGroup);
     Splitter2->setStretchFactor(0, 1);
     ConnectWordBox();
 
@@ -151,14 +151,14 @@ void TWordFrame::CreateLayout() {
         QWidget* page = browserframe1->WebView();
         if (page != nullptr && page->focusProxy() != nullptr) page = page->focusProxy();
         if (page == nullptr) page = browserframe1->Viewer();
-        if (page != nullptr) QWidget::setTabOrder(page, WordInfoFrame1->OvcURL1);
+        if (page != nullptr) QWidget::setTabOrder(page, WordInfoFrame1->WordLink);
     });
-    TntPanel1 = new QWidget(panel3);
-    auto* webBox = new QVBoxLayout(TntPanel1);
+    WebInfoPanel = new QWidget(panel3);
+    auto* webBox = new QVBoxLayout(WebInfoPanel);
     webBox->setContentsMargins(0, 0, 0, 0);
-    WordInfoFrame1 = new TWordInfoFrame(state_.Settings(), TntPanel1);
+    WordInfoFrame1 = new TWordInfoFrame(state_.Settings(), WebInfoPanel);
     webBox->addWidget(WordInfoFrame1);
-    right->addWidget(TntPanel1);
+    right->addWidget(WebInfoPanel);
 
     splitter1->addWidget(Panel2);
     splitter1->addWidget(panel3);
@@ -167,19 +167,19 @@ void TWordFrame::CreateLayout() {
 }
 
 void TWordFrame::CreateWordBox() {
-    TntGroupBox2 = new QGroupBox(tr("Enter infinitive:"), Splitter2);
-    auto* wordBox = new QVBoxLayout(TntGroupBox2);
+    WordGroup = new QGroupBox(tr("Enter infinitive:"), Splitter2);
+    auto* wordBox = new QVBoxLayout(WordGroup);
     auto* panel5 = new QHBoxLayout;
-    WordEdit = new QLineEdit(TntGroupBox2);
+    WordEdit = new QLineEdit(WordGroup);
     WordEdit->setAccessibleName(tr("Word"));
-    BitBtn1 = new QToolButton(TntGroupBox2);
+    BitBtn1 = new QToolButton(WordGroup);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     BitBtn1->setToolTip(tr("Conjugate"));
     BitBtn1->setAccessibleName(tr("Conjugate"));
     panel5->addWidget(WordEdit, 1);
     panel5->addWidget(BitBtn1);
     wordBox->addLayout(panel5);
-    WordList = new QListView(TntGroupBox2);
+    WordList = new QListView(WordGroup);
     WordList->setAccessibleName(tr("Words"));
     WordList->setUniformItemSizes(true);
     WordList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -190,9 +190,9 @@ void TWordFrame::CreateWordBox() {
 }
 
 void TWordFrame::CreateFindBox() {
-    TntGroupBox1 = new QGroupBox(tr("Find infinitive:"), Splitter2);
-    auto* findBox = new QVBoxLayout(TntGroupBox1);
-    Morphology1 = new TMorphology(TntGroupBox1);
+    FindInfinitiveGroup = new QGroupBox(tr("Find infinitive:"), Splitter2);
+    auto* findBox = new QVBoxLayout(FindInfinitiveGroup);
+    Morphology1 = new TMorphology(FindInfinitiveGroup);
     findBox->addWidget(Morphology1);
 }
 
@@ -331,7 +331,7 @@ void TWordFrame::ShowLanguage(const TParlanLanguage& record, const QString& word
     } catch (const std::exception&) {
         rightToLeft = false;  // the QPM engine has no such member
     }
-    TntGroupBox2->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    WordGroup->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     // Read one after the other: function arguments are evaluated in no fixed order.
     const int languageId = gui::getInt(language, u"NLSlangid");
     const int subLanguageId = gui::getInt(language, u"NLSsublangid");
@@ -649,7 +649,7 @@ void TWordFrame::LinkClicked(const QString& link) {
 }
 
 void TWordFrame::Timer1Timer() {
-    TntPanel1->setVisible(IsInternetConnected() && state_.Settings().onlineOptions);
+    WebInfoPanel->setVisible(IsInternetConnected() && state_.Settings().onlineOptions);
 }
 
 }  // namespace parlan::desktop

@@ -90,7 +90,7 @@ public:
     const ole::Object& Language() const;
     TWordListModel* WordListModel() const { return words_; }
 
-    QGroupBox* TntGroupBox2 = nullptr;
+    QGroupBox* WordGroup = nullptr;
     QLineEdit* WordEdit = nullptr;
     QToolButton* BitBtn1 = nullptr;
     QListView* WordList = nullptr;
@@ -104,21 +104,21 @@ public:
     QAction* Deletetemplate1 = nullptr;
     QAction* Gettenselist1 = nullptr;
     /// The web information panel, shown only by the view's own timer, and its box.
-    QWidget* TntPanel1 = nullptr;
+    QWidget* WebInfoPanel = nullptr;
     TWordInfoFrame* WordInfoFrame1 = nullptr;
     /// The find-infinitive group and its splitter; hidden for good at start.
-    QGroupBox* TntGroupBox1 = nullptr;
+    QGroupBox* FindInfinitiveGroup = nullptr;
     QSplitter* Splitter2 = nullptr;
-    /// The find-infinitive pane in TntGroupBox1, kept up to date with the language shown.
+    /// The find-infinitive pane in FindInfinitiveGroup, kept up to date with the language shown.
     TMorphology* Morphology1 = nullptr;
     Tbrowserframe* browserframe1 = nullptr;
     QTimer* Timer1 = nullptr;
 
 private:
     void CreateLayout();
-    /// The word box and the word list, in TntGroupBox2.
+    /// The word box and the word list, in WordGroup.
     void CreateWordBox();
-    /// The find-infinitive group, TntGroupBox1.
+    /// The find-infinitive group, FindInfinitiveGroup.
     void CreateFindBox();
     /// What the word box, the list and the list's search answer to.
     void ConnectWordBox();
