@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/syllable_words.h"
-#include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "constructor/compiler/QpmCompiler.h"
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "fuzz/work_folder.h"
 #include "platform/storage/storage_error.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "fuzz/work_folder.h"
 
 namespace {

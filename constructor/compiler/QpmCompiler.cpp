@@ -23,8 +23,8 @@
 
 #include "constructor/project/ProjectFile.h"
 #include "engine/common/Convert.h"
-#include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/regular_file.h"
 #include "platform/storage/compound_file_stream_writer.h"

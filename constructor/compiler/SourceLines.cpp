@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "constructor/project/ProjectFile.h"
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "platform/text/text_lines.h"
 
 namespace parlan::constructor {

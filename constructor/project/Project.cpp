@@ -9,7 +9,7 @@
 
 #include "constructor/project/html_constants.h"
 #include "engine/common/Convert.h"
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"

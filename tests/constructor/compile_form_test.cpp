@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "constructor/compileform/CompileForm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "tests/support/scratch_folder.h"
 
 namespace parlan::constructor {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "constructor/compiler/QpmCompiler.h"
-#include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/automation/client.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/utf.h"

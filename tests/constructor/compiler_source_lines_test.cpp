@@ -7,7 +7,7 @@
 #include <random>
 
 #include "constructor/compiler/SourceLines.h"
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "platform/text/utf.h"
 #include "tests/support/scratch_folder.h"
 

@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "constructor/compiler/QpmCompiler.h"
-#include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/files/atomic_file.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/ascii.h"

@@ -43,7 +43,7 @@
 #include "constructor/project/ProjectFile.h"
 #include "constructor/project/html_constants.h"
 #include "constructor/snippets/XmlForm.h"
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "gui/Application.h"
 #include "parlan_version.h"
 #include "platform/files/atomic_file.h"

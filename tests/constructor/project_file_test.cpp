@@ -12,7 +12,7 @@
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
 #include "constructor/project/html_constants.h"
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "platform/text/utf.h"
 #include "tests/support/scratch_folder.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "engine_fixture.h"
 #include "platform/automation/client.h"
 #include "platform/text/utf.h"

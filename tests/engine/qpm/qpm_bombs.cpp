@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/text/utf.h"
 
 namespace parlan::qpm::test {

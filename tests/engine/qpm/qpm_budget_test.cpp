@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "tests/engine/qpm/qpm_bombs.h"
 #include "tests/support/scratch_folder.h"
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/text/utf.h"
 #include "storage_test_support.h"
 #include "tests/support/scratch_folder.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/text/utf.h"
 #include "tests/support/scratch_folder.h"
 

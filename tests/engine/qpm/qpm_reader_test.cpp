@@ -12,8 +12,8 @@
 #include <iterator>
 #include <random>
 
-#include "engine/qpm/qpm.h"
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm.h"
+#include "engine/qpm/reader/qpm_writer.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"

@@ -1,13 +1,13 @@
 // The QPM writers, streaming and in memory, that the constructor's compiler and the test
 // fixtures build files with.
 
-#include "engine/qpm/qpm_writer.h"
+#include "engine/qpm/reader/qpm_writer.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
 

@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_QPM_QPM_H
-#define PARLAN_ENGINE_QPM_QPM_H
+#ifndef PARLAN_ENGINE_QPM_READER_QPM_H
+#define PARLAN_ENGINE_QPM_READER_QPM_H
 
 // The QPM file format: a compound file with the language's header, tense list, word index and,
 // per word and tense, a stored HTML page, most streams zlib-compressed. Tqpm reads it for the

@@ -1,12 +1,12 @@
-#ifndef PARLAN_ENGINE_QPM_CONJUGATOR_H
-#define PARLAN_ENGINE_QPM_CONJUGATOR_H
+#ifndef PARLAN_ENGINE_QPM_CONJUGATOR_CONJUGATOR_H
+#define PARLAN_ENGINE_QPM_CONJUGATOR_CONJUGATOR_H
 
 // The QPM build's verb object and engine facade over one QPM file.
 
 #include <memory>
 
 #include "engine/common/objectmodel/BaseConjugator.h"
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 
 namespace parlan::lexmon {
 

@@ -1,7 +1,7 @@
 // Tqpm, the reader of QPM files: root streams, the sorted word index and the compressed pages,
 // read on demand from the file it keeps open.
 
-#include "engine/qpm/qpm.h"
+#include "engine/qpm/reader/qpm.h"
 
 #include <unicode/uchar.h>
 #include <zlib.h>

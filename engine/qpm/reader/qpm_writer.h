@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_QPM_QPM_WRITER_H
-#define PARLAN_ENGINE_QPM_QPM_WRITER_H
+#ifndef PARLAN_ENGINE_QPM_READER_QPM_WRITER_H
+#define PARLAN_ENGINE_QPM_READER_QPM_WRITER_H
 
 // Writing QPM files: the constructor's compiler and the tests' fixtures build files with it.
 

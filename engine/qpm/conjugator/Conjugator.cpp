@@ -1,7 +1,7 @@
 // The QPM engine behind the object model: its conjugator answers from a compiled QPM file and
 // its verb object reads the stored page of each tense.
 
-#include "engine/qpm/Conjugator.h"
+#include "engine/qpm/conjugator/Conjugator.h"
 
 #include <filesystem>
 
