@@ -304,6 +304,9 @@ QStringList menuItemsUnder(QAccessibleInterface* root) {
         pending.pop_back();
         if (face == nullptr || !face->isValid()) continue;
         if (face->role() == QAccessible::MenuItem) items << face->text(QAccessible::Name);
+        // A page's own tree holds no menu of the program, and the web engine builds its nodes
+        // without the type information a sanitizer checks member calls against.
+        if (face->object() != nullptr && face->object()->inherits("QWebEngineView")) continue;
         for (int i = face->childCount() - 1; i >= 0; --i) pending.push_back(face->child(i));
     }
     return items;
