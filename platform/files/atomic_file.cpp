@@ -146,19 +146,28 @@ void AtomicFile::commit(const std::function<void(const fs::path& written)>& chec
     }
 }
 
+namespace {
+
+// Removes a temporary file that no live writer holds. A live writer holds the lock; one that
+// died let go of it. The lock is held while the name goes, so a writer that locks the file
+// afterwards finds it nameless and moves on.
+void removeIfNoWriterHolds(const fs::directory_entry& entry) {
+    std::error_code ignored;
+    if (!entry.is_regular_file(ignored)) return;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(entry.path(), ignored);
+    ::close(fd);
+}
+
+}  // namespace
+
 void removeLeftoverTemporaries(const fs::path& target) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (!isTemporaryOf(target, it->path().filename().string())) continue;
-        std::error_code ignored;
-        if (!it->is_regular_file(ignored)) continue;
-        // A live writer holds the lock; one that died let go of it. The lock is held while the
-        // name goes, so a writer that locks the file afterwards finds it nameless and moves on.
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(it->path(), ignored);
-        ::close(fd);
+        removeIfNoWriterHolds(*it);
     }
 }
 
@@ -174,12 +183,7 @@ void removeLeftoverTemporariesIn(const fs::path& folder,
         const std::string_view target =
             std::string_view(name).substr(1, name.size() - kSuffixLength - 2);
         if (!isTarget(target) || !isTemporaryOf(folder / std::string(target), name)) continue;
-        std::error_code ignored;
-        if (!it->is_regular_file(ignored)) continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(it->path(), ignored);
-        ::close(fd);
+        removeIfNoWriterHolds(*it);
     }
 }
 
