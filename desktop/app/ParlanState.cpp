@@ -4,6 +4,7 @@
 #include "desktop/app/ParlanState.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,8 +70,33 @@ ParlanState::ParlanState() = default;
 
 ParlanState::~ParlanState() {
     ReleaseEngine();
+    const QString report = pagesName_.isEmpty() ? QString() : ErrorReportFile();
     ReleasePages();
-    if (!temporaryFolder_.isEmpty()) QDir(temporaryFolder_).removeRecursively();
+    if (!temporaryFolder_.isEmpty()) RemoveTemporaryFolder(report);
+}
+
+// The session's temporary folder goes at exit, but for an error report in it: the browser may
+// not have read it yet. The system's own cleaning of temporary files takes it in the end.
+void ParlanState::RemoveTemporaryFolder(const QString& keep) {
+    if (keep.isEmpty() || !QFileInfo(keep).isFile() || !keep.startsWith(htmlFolder_)) {
+        QDir(temporaryFolder_).removeRecursively();
+        return;
+    }
+    const auto removeAllBut = [](const QString& folder, const QString& kept) {
+        QDir dir(folder);
+        const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (entry.fileName() == kept) continue;
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                dir.remove(entry.fileName());
+        }
+    };
+    // The html folder is the temporary folder's "html".
+    removeAllBut(temporaryFolder_, QStringLiteral("html"));
+    removeAllBut(htmlFolder_, QFileInfo(keep).fileName());
 }
 
 void ParlanState::LoadSettings() {
@@ -163,11 +189,17 @@ QString ParlanState::PageFile(const QString& kind) const {
     return htmlFolder_ + kind + u'-' + pagesName_ + QStringLiteral(".html");
 }
 
+QString ParlanState::ErrorReportFile() const {
+    return PageFile(QStringLiteral("errorreport"));
+}
+
 // Each running program holds the lock of its own ".pages-<name>.lock" in the html folder; pages
-// whose lock nobody holds belong to a program that ended without removing them.
+// whose lock nobody holds belong to a program that ended without removing them. An error report
+// is left at exit on purpose, for the browser, and goes once it is old.
 void ParlanState::ClaimPages() {
     QDir html(htmlFolder_);
-    static const QRegularExpression kPage(QStringLiteral("^(?:verb|info)-(\\d+-\\d+)\\.html$"));
+    static const QRegularExpression kPage(
+        QStringLiteral("^(?:verb|info|(errorreport))-(\\d+-\\d+)\\.html$"));
     static const QRegularExpression kLock(QStringLiteral("^\\.pages-(\\d+-\\d+)\\.lock$"));
     const auto held = [&](const QString& pid) {
         const QByteArray lock =
@@ -178,10 +210,20 @@ void ParlanState::ClaimPages() {
         ::close(fd);
         return busy;
     };
+    const QDateTime reportsBefore = QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(kErrorReportKept).count());
     for (const QString& name : html.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QRegularExpressionMatch match = kPage.match(name);
-        if (!match.hasMatch()) match = kLock.match(name);
-        if (match.hasMatch() && !held(match.captured(1))) html.remove(name);
+        QString owner;
+        if (const QRegularExpressionMatch page = kPage.match(name); page.hasMatch()) {
+            const bool report = page.capturedLength(1) > 0;
+            if (report && QFileInfo(html.filePath(name)).lastModified() >= reportsBefore) continue;
+            owner = page.captured(2);
+        } else if (const QRegularExpressionMatch lock = kLock.match(name); lock.hasMatch()) {
+            owner = lock.captured(1);
+        } else {
+            continue;
+        }
+        if (!held(owner)) html.remove(name);
     }
     // The process and a count of the states it made: a test, or a host of two windows, may
     // hold two in one process.

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,10 @@ class TCustomTemplates;
 
 /// The version the captions carry; it names the program's generation, not its build.
 inline constexpr const char* kCaptionVersion = "7.0";
+
+/// How long an error report outlives the program that wrote it: the user's browser opens it
+/// in its own time, maybe after the program has ended, and may read it again.
+inline constexpr std::chrono::hours kErrorReportKept{24};
 
 /// Settings, folders, the engine of the opened file and its selected language.
 class ParlanState : public TViewState {
@@ -46,10 +51,11 @@ public:
     /// Establishes the data folder with the user's template list over it and, on first run,
     /// the html folder with the first-run files and "style.css". Throws "Error in
     /// GetSpecialFolderLocation" when no data folder exists. A data folder that cannot be made
-    /// or written gives way, for this session, to a private temporary folder (removed at exit),
-    /// and StartProblems says which folder and why. This process's pages get names of their own
-    /// in the html folder (PageFile), and pages that processes no longer running left there are
-    /// removed.
+    /// or written gives way, for this session, to a private temporary folder (removed at exit,
+    /// but for an error report written there), and StartProblems says which folder and why.
+    /// This process's pages get names of their own in the html folder (PageFile), and pages
+    /// that processes no longer running left there are removed (their error reports once they
+    /// are older than kErrorReportKept).
     void PrepareFolders();
     QString DataFolder() const { return dataFolder_; }
     QString HtmlFolder() const override { return htmlFolder_; }
@@ -57,6 +63,9 @@ public:
     /// of the program on the same data folder writes pages of its own, so neither shows the
     /// other's word. The pages share the folder's style sheet and pictures.
     QString PageFile(const QString& kind) const;
+    /// This process's error report: a page of its own like the others, which is left in place
+    /// at exit for the browser that shows it.
+    QString ErrorReportFile() const override;
     /// What the user is to be told once the window is up: the data folder that could not be
     /// used, a style-sheet template passed over.
     const QStringList& StartProblems() const { return startProblems_; }
@@ -111,6 +120,7 @@ private:
     void PrepareFirstRun(const std::function<void()>& writeStyleSheet);
     void ClaimPages();
     void ReleasePages();
+    void RemoveTemporaryFolder(const QString& keep);
 
     QString dataFolder_;
     QString htmlFolder_;

@@ -11,7 +11,7 @@
 
 namespace parlan::desktop {
 
-bool FatalError(QWidget* parent, const QString& message, const QString& htmlFolder,
+bool FatalError(QWidget* parent, const QString& message, const QString& reportFile,
                 const QString& report) {
     const QString text =
         QCoreApplication::translate("parlan::desktop::FatalError", "Fatal error in Parlan: %1")
@@ -22,12 +22,12 @@ bool FatalError(QWidget* parent, const QString& message, const QString& htmlFold
     const auto answer = QMessageBox::critical(parent, QString(), question,
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return false;
-    ShowErrorReport(text, htmlFolder, report);
+    ShowErrorReport(text, reportFile, report);
     return true;
 }
 
-void ShowErrorReport(const QString& message, const QString& htmlFolder, const QString& report) {
-    const QString path = WriteErrorReport(htmlFolder, message, report);
+void ShowErrorReport(const QString& message, const QString& reportFile, const QString& report) {
+    const QString path = WriteErrorReport(reportFile, message, report);
     // What the browser makes of the page is its own business; its answer is not ours to judge.
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -12,14 +12,16 @@ namespace parlan::desktop {
 
 /// Announces a fatal error and offers a report; answers whether the user chose to send one.
 ///
-/// `report` is the technical report the caller built; on Yes it goes into the error report.
-bool FatalError(QWidget* parent, const QString& message, const QString& htmlFolder,
+/// `report` is the technical report the caller built; on Yes it goes into the error report,
+/// written to `reportFile`.
+bool FatalError(QWidget* parent, const QString& message, const QString& reportFile,
                 const QString& report);
 
-/// Writes "errorreport.html" into `htmlFolder` and opens it with the user's web browser.
+/// Writes the error report to `reportFile` and opens it with the user's web browser. The browser
+/// reads it in its own time, maybe after the program has ended, so the file stays.
 ///
 /// Throws std::runtime_error when the page cannot be written.
-void ShowErrorReport(const QString& message, const QString& htmlFolder, const QString& report);
+void ShowErrorReport(const QString& message, const QString& reportFile, const QString& report);
 
 }  // namespace parlan::desktop
 

@@ -18,7 +18,9 @@ const QString kReport = QStringLiteral("Versions:\r\n\tfull installation.\r\n");
 
 class FatalErrorTest : public testing::DialogTest {
 protected:
-    QString reportPath() const { return QDir(html_).filePath(QStringLiteral("errorreport.html")); }
+    QString reportPath() const {
+        return QDir(html_).filePath(QStringLiteral("errorreport-4242-0.html"));
+    }
 };
 
 TEST_F(FatalErrorTest, AsksAndOnYesWritesTheReportAndOpensIt) {
@@ -47,7 +49,7 @@ TEST_F(FatalErrorTest, AsksAndOnYesWritesTheReportAndOpensIt) {
         });
 
         const bool sent =
-            FatalError(nullptr, QStringLiteral("cannot read \"verbs\""), html_, kReport);
+            FatalError(nullptr, QStringLiteral("cannot read \"verbs\""), reportPath(), kReport);
 
         ASSERT_TRUE(user.answered()) << c.name;
         EXPECT_EQ(
@@ -73,8 +75,25 @@ TEST_F(FatalErrorTest, AsksAndOnYesWritesTheReportAndOpensIt) {
     }
 }
 
+// Two programs that fail one after the other: the browser opens each its own report, and the
+// second leaves the first as it was.
+TEST_F(FatalErrorTest, EachProgramsReportOpensWithItsOwnMessage) {
+    const QString first = QDir(html_).filePath(QStringLiteral("errorreport-4242-0.html"));
+    const QString second = QDir(html_).filePath(QStringLiteral("errorreport-4343-0.html"));
+    ShowErrorReport(QStringLiteral("first failed"), first, kReport);
+    ShowErrorReport(QStringLiteral("second failed"), second, kReport);
+    ASSERT_EQ(browser_.urls.size(), 2u);
+    EXPECT_EQ(browser_.urls[0], QUrl::fromLocalFile(first));
+    EXPECT_EQ(browser_.urls[1], QUrl::fromLocalFile(second));
+    const QString pageOfFirst = QString::fromUtf8(readBytes(first));
+    EXPECT_TRUE(pageOfFirst.contains(QStringLiteral("Error message: first failed.")));
+    EXPECT_FALSE(pageOfFirst.contains(QStringLiteral("second failed")));
+    EXPECT_TRUE(QString::fromUtf8(readBytes(second))
+                    .contains(QStringLiteral("Error message: second failed.")));
+}
+
 TEST_F(FatalErrorTest, AReportThatCannotBeWrittenOpensNothing) {
-    const QString missing = QDir(html_).filePath(QStringLiteral("gone"));
+    const QString missing = QDir(html_).filePath(QStringLiteral("gone/errorreport-4242-0.html"));
     EXPECT_THROW(ShowErrorReport(QStringLiteral("boom"), missing, kReport), std::runtime_error);
     EXPECT_TRUE(browser_.urls.empty());
 }

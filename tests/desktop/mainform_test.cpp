@@ -6,8 +6,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -26,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +40,7 @@
 #include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/InfoFrame.h"
 #include "desktop/app/views/WordFrame.h"
+#include "desktop/core/report/TechnicalInfo.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/OptionsForm.h"
 #include "desktop/wordlist/WordListModel.h"
@@ -414,6 +418,85 @@ TEST_F(DesktopMainFormTest, PagesOfProgramsNoLongerRunningAreRemovedAtStart) {
     for (const char* kept :
          {"verb-4343-1.html", "info-4343-1.html", ".pages-4343-1.lock", "verb.html", "verb-x.html"})
         EXPECT_TRUE(QFileInfo::exists(html + kept)) << kept;
+}
+
+// Two programs on one data folder that both fail write reports of their own, so the browser
+// shows each the report of the program that failed. The browser reads a report in its own time:
+// it stays when its program ends, and goes at a later start once it is old and its program gone.
+TEST_F(DesktopMainFormTest, EachProgramsErrorReportIsItsOwnAndOutlivesIt) {
+    auto a = std::make_unique<ParlanState>();
+    auto b = std::make_unique<ParlanState>();
+    a->PrepareFolders();
+    b->PrepareFolders();
+    const QString reportA = WriteErrorReport(a->ErrorReportFile(), "A failed", "\tfrom A\r\n");
+    const QString reportB = WriteErrorReport(b->ErrorReportFile(), "B failed", "\tfrom B\r\n");
+    ASSERT_NE(reportA, reportB);
+    EXPECT_EQ(QFileInfo(reportA).absolutePath(), QFileInfo(htmlFolder()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(reportB).absolutePath(), QFileInfo(htmlFolder()).absoluteFilePath());
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(read(reportA).contains("Error message: A failed."));
+    EXPECT_FALSE(read(reportA).contains("B failed"));
+    EXPECT_TRUE(read(reportB).contains("Error message: B failed."));
+    EXPECT_FALSE(read(reportB).contains("A failed"));
+
+    // A ends, its pages go, its report stays; a program starting meanwhile leaves it too.
+    const QString pageA = a->PageFile("verb");
+    a.reset();
+    EXPECT_TRUE(QFileInfo::exists(reportA));
+    auto later = std::make_unique<ParlanState>();
+    later->PrepareFolders();
+    EXPECT_TRUE(QFileInfo::exists(reportA));
+    EXPECT_TRUE(QFileInfo::exists(reportB));
+
+    // Once old, the report of the program that ended goes at the next start; the report of the
+    // program still running stays, however old.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(kErrorReportKept).count() - 60);
+    for (const QString& report : {reportA, reportB}) {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    later.reset();
+    later = std::make_unique<ParlanState>();
+    later->PrepareFolders();
+    EXPECT_FALSE(QFileInfo::exists(reportA));
+    EXPECT_TRUE(QFileInfo::exists(reportB));
+    EXPECT_FALSE(QFileInfo::exists(pageA));
+}
+
+// A session in a temporary folder removes it at exit, but for an error report written there.
+TEST_F(DesktopMainFormTest, ATemporaryDataFolderKeepsOnlyTheErrorReportAtExit) {
+    const fs::path blocker = scratch_ / "not a folder";
+    std::ofstream(blocker) << "x";
+    environment_->set("XDG_DATA_HOME", blocker.string());
+    for (const bool failed : {false, true}) {
+        auto state = std::make_unique<ParlanState>();
+        state->PrepareFolders();
+        const QString temporary = state->DataFolder();
+        ASSERT_TRUE(temporary.startsWith(QDir::tempPath())) << temporary.toStdString();
+        const QString report = state->ErrorReportFile();
+        if (failed) WriteErrorReport(report, "failed", "\treport\r\n");
+        state.reset();
+        EXPECT_EQ(QFileInfo::exists(report), failed) << failed;
+        if (!failed) {
+            EXPECT_FALSE(QFileInfo::exists(temporary));
+            continue;
+        }
+        // Nothing else of the session stays.
+        QStringList left;
+        QDirIterator all(temporary,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext()) left << QDir(temporary).relativeFilePath(all.next());
+        left.sort();
+        EXPECT_EQ(left, QStringList({"html", "html/" + QFileInfo(report).fileName()}))
+            << left.join(u'|').toStdString();
+        QDir(temporary).removeRecursively();
+    }
 }
 
 // A data folder that cannot be made is named once with the reason; the session's pages go to a

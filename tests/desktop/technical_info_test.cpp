@@ -116,10 +116,10 @@ TEST_F(TechnicalInfoTest, ErrorReportEscapesTheReportInBothPlaces) {
         {"a path naming a placeholder", "", "[/tmp/#TECHNICAL1 \"q\".xml]",
          "[/tmp/&#35;TECHNICAL1 'q'.xml]", "[/tmp/&#35;TECHNICAL1 'q'.xml]"},
     };
-    const QString html = folder("data/freeparlan/html");
+    const QString file = QDir(folder("data/freeparlan/html")).filePath("errorreport-42-0.html");
     for (const Case& c : cases) {
-        const QString path = WriteErrorReport(html, c.message, c.report);
-        EXPECT_EQ(path, QDir(html).filePath("errorreport.html")) << c.name;
+        const QString path = WriteErrorReport(file, c.message, c.report);
+        EXPECT_EQ(path, file) << c.name;
         const QString page = QString::fromUtf8(readBytes(path));
         const Placed got = placed(page);
         EXPECT_EQ(got.value, c.value) << c.name;
@@ -130,8 +130,8 @@ TEST_F(TechnicalInfoTest, ErrorReportEscapesTheReportInBothPlaces) {
 }
 
 TEST_F(TechnicalInfoTest, ErrorReportPageHasTheForm) {
-    const QString page =
-        QString::fromUtf8(readBytes(WriteErrorReport(folder("html"), QString(), "\treport\r\n")));
+    const QString page = QString::fromUtf8(readBytes(WriteErrorReport(
+        QDir(folder("html")).filePath("errorreport-42-0.html"), QString(), "\treport\r\n")));
     for (const char* part :
          {"<title>Error report</title>", "<h1>Error report</h1>",
           "Fill in the following information and press submit button.",
@@ -142,8 +142,9 @@ TEST_F(TechnicalInfoTest, ErrorReportPageHasTheForm) {
           "Following information will also be sent:",
           "<input type=\"submit\" name=\"Submit\" value=\"Submit\">", "<p>&nbsp;</p>"})
         EXPECT_TRUE(page.contains(part)) << part;
-    EXPECT_THROW(WriteErrorReport(QDir(folder("html")).filePath("missing"), "m", "r"),
-                 std::runtime_error);
+    EXPECT_THROW(
+        WriteErrorReport(QDir(folder("html")).filePath("missing/errorreport-42-0.html"), "m", "r"),
+        std::runtime_error);
 }
 
 }  // namespace

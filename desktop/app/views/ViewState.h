@@ -26,6 +26,8 @@ public:
     virtual const TParlanSettings& Settings() const = 0;
     virtual const TParlanLanguage& Language() const = 0;
     virtual QString HtmlFolder() const = 0;
+    /// The file in the html folder this program's error report is written to.
+    virtual QString ErrorReportFile() const = 0;
     /// The conjugation view's part of speech, as the record keeps it for the other views.
     virtual void SetPartOfSpeechText(const QString& text) = 0;
     /// The number of words of a part of speech of the active language. The engine reloads the

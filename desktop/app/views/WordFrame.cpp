@@ -280,7 +280,7 @@ ole::Object TWordFrame::ActiveWord() const {
 void TWordFrame::ReportFatalError(const QString& message) {
     ReportFacts facts;
     facts.webEngine = browserframe1->UsesWebEngine();
-    FatalError(this, message, state_.HtmlFolder(),
+    FatalError(this, message, state_.ErrorReportFile(),
                TechnicalReport(state_.Settings(), state_.Language(), facts));
 }
 

@@ -4,7 +4,6 @@
 
 #include <sys/utsname.h>
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -113,7 +112,7 @@ QString TechnicalReport(const TParlanSettings& settings, const TParlanLanguage& 
     return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
 }
 
-QString WriteErrorReport(const QString& htmlFolder, const QString& message,
+QString WriteErrorReport(const QString& file, const QString& message,
                          const QString& technicalReport) {
     QString report = technicalReport;
     if (!message.isEmpty()) report = QStringLiteral("Error message: %1.\r\n").arg(message) + report;
@@ -138,15 +137,14 @@ QString WriteErrorReport(const QString& htmlFolder, const QString& message,
     }
     out += page.mid(from);
 
-    QString path = QDir(htmlFolder).filePath(QStringLiteral("errorreport.html"));
     try {
-        gui::WriteFileAtomically(path, NormalizeLineBreaks(out).toUtf8());
+        gui::WriteFileAtomically(file, NormalizeLineBreaks(out).toUtf8());
     } catch (const std::exception& e) {
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(path, QString::fromUtf8(e.what()))
+                                     .arg(file, QString::fromUtf8(e.what()))
                                      .toStdString());
     }
-    return path;
+    return file;
 }
 
 }  // namespace parlan::desktop

@@ -46,10 +46,12 @@ struct ReportFacts {
 QString TechnicalReport(const TParlanSettings& settings, const TParlanLanguage& language,
                         const ReportFacts& facts);
 
-/// Writes "errorreport.html" into `htmlFolder` with the message and report, and answers its path.
+/// Writes the error-report page with the message and report to `file` (the running program's
+/// own report in the html folder, so another instance's report never takes its place), and
+/// answers its path.
 ///
 /// Throws std::runtime_error when the file cannot be written.
-QString WriteErrorReport(const QString& htmlFolder, const QString& message,
+QString WriteErrorReport(const QString& file, const QString& message,
                          const QString& technicalReport);
 
 }  // namespace parlan::desktop
