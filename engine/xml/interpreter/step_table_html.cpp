@@ -1,9 +1,11 @@
-// Lays out the HTML table of a tabulable step program: the forms as pieces of step text and
-// slots, their bounds, and the checks a word must pass before the table stands for its steps.
+// The table of a tense written straight from its step program: laid out once per program and
+// number of forms, as pieces of step text and slots, with the checks a word must pass before the
+// table stands for its steps; each word then fills the slots with its root, values and outputs.
 
 #include "engine/xml/interpreter/step_table_html.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/xml/interpreter/step_interpreter.h"
+#include "engine/xml/interpreter/step_interpreter_internal.h"
 
 namespace parlan::xml {
 
@@ -253,6 +256,82 @@ const TStepTable& LaidOutTable(const TCompiledSteps& code, const TStepProgram& p
         }
     }
     return *program.table;
+}
+
+bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html) {
+    TAppendRoom room(html);
+    return WriteStepTableHtml(verb, tenseId, room);
+}
+
+bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
+    verb.SelectTense(tenseId);
+    const std::int32_t tense = verb.TenseId();
+    const TVerb& current = verb.Verb();
+    const std::u16string_view root = current.root;
+    if (tense < 0 || root.empty() || current.verbType < 1 ||
+        current.verbType >= verb.Code().Count() || !verb.Ime().IsIdentity())
+        return false;
+    const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
+    if (!program.tabulable || program.lastNumber > verb.MaxStep()) return false;
+    const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
+    const TStepTable& table = LaidOutTable(verb.Code(), program, count);
+    if (!table.usable) return false;
+
+    // What the steps need of the root to build the forms from their pieces, and what the table
+    // needs of it to stay as laid out: the root's own characters are checked by the table.
+    detail::Workspace& workspace = detail::ThreadWorkspace();
+    const detail::RootMarks marks = detail::ReadRootMarks(verb, workspace);
+    if (marks.percent || marks.references || root.size() > kMaxFormLength ||
+        (!table.rootCharacters.empty() && marks.brackets))
+        return false;
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots>& values = workspace.values;
+    std::size_t slot = 0;
+    values[slot++] = root;
+    for (const std::size_t index : table.rootCharacters) {
+        // A root character past the root's end makes nothing, and the rest of the form closes
+        // up: not as laid out.
+        if (index >= root.size()) return false;
+        values[slot++] = root.substr(index, 1);
+    }
+    for (const TStepTable::RootCheck& check : table.rootChecks) {
+        if (check.Spells(root)) return false;
+    }
+    std::size_t longestValue = 2;  // a reference not yet resolved
+    for (const std::u16string& reference : table.references) {
+        const std::u16string_view value = detail::VariableValue(verb, reference);
+        if (detail::HasReference(value)) return false;
+        longestValue = std::max(longestValue, value.size());
+        values[slot++] = value;
+    }
+    // A transducer step adds its output to each form it picks, or nothing where it does not
+    // match; an output with "%" would make the A steps after it substitute in full, and one with
+    // "#" or a bracket would take part in the references or the root characters.
+    std::size_t longestOutput = 0;
+    if (workspace.outputs.size() < table.transducers.size())
+        workspace.outputs.resize(table.transducers.size());
+    for (std::size_t t = 0; t < table.transducers.size(); ++t) {
+        const TStepRef& step = program.steps[table.transducers[t]];
+        const TStepParts& parts = *step.parts;
+        std::u16string& output = workspace.outputs[t];
+        bool matched = false;
+        if (step.rootTransducer) {
+            const std::u16string pattern = ResolveAllReferences(
+                verb, std::u16string_view(parts.part1).substr(detail::kRootMark.size()));
+            if (detail::HasPercent(pattern)) return false;  // substituted for each form
+            matched = verb.Transducer().ApplyAlternatives(pattern, root, output);
+        } else {
+            matched = verb.Transducer().ApplyAlternatives(parts.part1, current.word, output);
+        }
+        if (!matched) output.clear();
+        if (output.find_first_of(u"%#") != std::u16string::npos ||
+            (!table.rootCharacters.empty() && output.find_first_of(u"[]") != std::u16string::npos))
+            return false;
+        longestOutput = std::max(longestOutput, output.size());
+        values[slot++] = output;
+    }
+    if (table.formBound.Length(root.size(), longestValue, longestOutput) > kMaxFormLength)
+        return false;
+    return table.table.WriteTo(std::span(values.data(), slot), room);
 }
 
 }  // namespace parlan::xml

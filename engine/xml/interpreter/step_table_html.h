@@ -93,6 +93,17 @@ std::shared_ptr<const TStepTable> MakeStepTable(const TStepProgram& program, std
 const TStepTable& LaidOutTable(const TCompiledSteps& code, const TStepProgram& program,
                                std::size_t count);
 
+/// Selects `tenseId` and appends to `html` what `AppendTenseHtml` makes of the tense text of the
+/// current word, straight from the tense's steps where they allow it: each form written by a
+/// step of its own from text, root and variables that the table writer need not look at. False,
+/// with `html` unchanged, everywhere else; `ConjugateInto` and `AppendTenseHtml` then give the
+/// table or the error.
+bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html);
+
+/// `AppendStepTableHtml` writing the table into `room`, which is asked once, for the table's
+/// length, and only where the answer is true.
+bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room);
+
 }  // namespace parlan::xml
 
 #endif
