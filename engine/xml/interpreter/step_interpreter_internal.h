@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/xml/interpreter/tense_html.h"
+#include "engine/xml/interpreter/step_table_html.h"
 #include "engine/xml/loader/xml_verb.h"
 
 namespace parlan::xml::detail {
