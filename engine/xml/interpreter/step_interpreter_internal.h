@@ -5,14 +5,12 @@
 // tense's steps (step_table_html.cpp) share: the buffers a thread reuses from tense to tense, what
 // they know of the current word's root, and the variable values. Only those two files include it.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/xml/interpreter/step_table_html.h"
 #include "engine/xml/loader/xml_verb.h"
 
 namespace parlan::xml::detail {
@@ -65,9 +63,6 @@ struct Workspace {
     bool rootReferences = false;
     // The outputs of a tense's transducer steps, for tables written from the steps.
     std::vector<std::u16string> outputs;
-    // The texts a table's slots are filled with: kept, as views are not worth setting up anew
-    // for every table.
-    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
 };
 
 // This thread's workspace, one for both files. Kept out of line: the compiler looks a

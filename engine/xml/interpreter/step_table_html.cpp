@@ -222,6 +222,14 @@ bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
     return true;
 }
 
+// The texts a table's slots are filled with: kept for the thread, as views are not worth setting
+// up anew for every table. Kept out of line: the compiler looks a thread-local variable up again
+// at every use.
+[[gnu::noinline]] std::array<std::u16string_view, TTableTemplate::kMaxSlots>& ThreadSlotValues() {
+    thread_local std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
+    return values;
+}
+
 }  // namespace
 
 bool TStepTable::RootCheck::Spells(std::u16string_view root) const {
@@ -346,7 +354,7 @@ bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
     if (marks.percent || marks.references || root.size() > kMaxFormLength ||
         (!table.rootCharacters.empty() && marks.brackets))
         return false;
-    std::array<std::u16string_view, TTableTemplate::kMaxSlots>& values = workspace.values;
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots>& values = ThreadSlotValues();
     std::size_t slot = 0;
     values[slot++] = root;
     for (const std::size_t index : table.rootCharacters) {
