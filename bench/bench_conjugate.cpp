@@ -18,6 +18,7 @@
 #include "bench/french_like_definition.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/interpreter/step_interpreter.h"
+#include "engine/xml/interpreter/step_table_html.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "engine/xml/interpreter/word_lookup.h"
 #include "engine/xml/loader/xml_verb.h"

@@ -10,11 +10,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,21 +57,11 @@ parlan::bench::Resident PeakResident(const std::vector<long>& processes) {
 void BM_PrintPreviewOfVerbPage(benchmark::State& state) {
     const parlan::bench::DesktopScratch scratch;
     parlan::desktop::Tmainform window;
-    window.TntFormCreate();
-    window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/spanish.xml"));
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("no window");
+    parlan::bench::ShowWithDefinition(
+        window, QStringLiteral(PARLAN_SOURCE_DIR "/samples/spanish.xml"), state);
     parlan::desktop::TWordFrame& frame = *window.WordFrame1;
     parlan::desktop::Tbrowserframe& page = *frame.browserframe1;
-    {
-        QEventLoop loop;
-        QObject::connect(&page, &parlan::desktop::Tbrowserframe::PageShown, &loop,
-                         [&](bool) { loop.quit(); });
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        frame.WordEdit->setText(QStringLiteral("hablar"));
-        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
-        loop.exec();
-    }
+    parlan::bench::ConjugateAndWait(frame, QStringLiteral("hablar"), 20000);
     const parlan::bench::Resident before = parlan::bench::ResidentWithChildren();
     const std::vector<long> processes = parlan::bench::ProcessTree();
     long ownPeak = 0;

@@ -16,15 +16,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QLineEdit>
 #include <QSocketNotifier>
-#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -221,22 +220,15 @@ void BM_MemoryWithScreenReader(benchmark::State& state) {
     const bool reading = state.range(1) != 0;
     const parlan::bench::DesktopScratch scratch;
     parlan::desktop::Tmainform window;
-    window.TntFormCreate();
-    window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/spanish.xml"));
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("no window");
+    parlan::bench::ShowWithDefinition(
+        window, QStringLiteral(PARLAN_SOURCE_DIR "/samples/spanish.xml"), state);
     Reader reader;
     const char* const words[] = {"hablar", "tener", "comer", "vivir", "ser", "pensar"};
     parlan::desktop::TWordFrame& frame = *window.WordFrame1;
     int objects = 0;
     const auto conjugate = [&](int i) {
-        QEventLoop loop;
-        QObject::connect(frame.browserframe1, &parlan::desktop::Tbrowserframe::PageShown, &loop,
-                         [&](bool) { loop.quit(); });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        frame.WordEdit->setText(QString::fromUtf8(words[i % std::size(words)]));
-        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
-        loop.exec();
+        parlan::bench::ConjugateAndWait(frame, QString::fromUtf8(words[i % std::size(words)]),
+                                        10000);
         if (reading) objects = reader.ReadWindows();
     };
     for (int i = 0; i < 20; ++i) conjugate(i);
@@ -254,10 +246,7 @@ void BM_MemoryWithScreenReader(benchmark::State& state) {
     }
     const double n = conjugations;
     state.counters["objects_read"] = objects;
-    state.counters["own_start_MiB"] = static_cast<double>(start.own) / 1024.0;
-    state.counters["own_end_MiB"] = static_cast<double>(end.own) / 1024.0;
-    state.counters["all_start_MiB"] = static_cast<double>(start.tree) / 1024.0;
-    state.counters["all_end_MiB"] = static_cast<double>(end.tree) / 1024.0;
+    parlan::bench::SetResidentCounters(state, start, end);
     state.counters["all_growth_MiB"] = static_cast<double>(end.tree - start.tree) / 1024.0;
     state.counters["all_KiB_per_conjugation_2nd_half"] =
         static_cast<double>(end.tree - half.tree) / (n / 2);

@@ -8,16 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QEventLoop>
-#include <QLineEdit>
-#include <QTest>
-#include <QTimer>
 
 #include <vector>
 
 #include "bench/desktop_support.h"
 #include "desktop/app/MainForm.h"
-#include "desktop/app/views/BrowserFrame.h"
 #include "desktop/app/views/WordFrame.h"
 
 namespace {
@@ -43,20 +38,12 @@ void BM_MemoryOverConjugations(benchmark::State& state) {
     const auto conjugations = static_cast<int>(state.range(1));
     const parlan::bench::DesktopScratch scratch;
     parlan::desktop::Tmainform window;
-    window.TntFormCreate();
-    window.FileOpen1Accept(QStringLiteral(PARLAN_SOURCE_DIR "/samples/") +
-                           QLatin1String(sample.file));
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("no window");
+    parlan::bench::ShowWithDefinition(
+        window, QStringLiteral(PARLAN_SOURCE_DIR "/samples/") + QLatin1String(sample.file), state);
     parlan::desktop::TWordFrame& frame = *window.WordFrame1;
     const auto conjugate = [&](int i) {
-        QEventLoop loop;
-        QObject::connect(frame.browserframe1, &parlan::desktop::Tbrowserframe::PageShown, &loop,
-                         [&](bool) { loop.quit(); });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        frame.WordEdit->setText(QString::fromUtf8(sample.words[i % sample.words.size()]));
-        QTest::keyClick(frame.WordEdit, Qt::Key_Return);
-        loop.exec();
+        parlan::bench::ConjugateAndWait(
+            frame, QString::fromUtf8(sample.words[i % sample.words.size()]), 10000);
     };
     // The first pages load what every later one uses (fonts, the style sheet, the engine's
     // tables); the run starts after them.
@@ -73,10 +60,7 @@ void BM_MemoryOverConjugations(benchmark::State& state) {
         end = resident();
     }
     const double n = conjugations;
-    state.counters["own_start_MiB"] = static_cast<double>(start.own) / 1024.0;
-    state.counters["own_end_MiB"] = static_cast<double>(end.own) / 1024.0;
-    state.counters["all_start_MiB"] = static_cast<double>(start.tree) / 1024.0;
-    state.counters["all_end_MiB"] = static_cast<double>(end.tree) / 1024.0;
+    parlan::bench::SetResidentCounters(state, start, end);
     state.counters["all_KiB_per_conjugation"] = static_cast<double>(end.tree - start.tree) / n;
     state.counters["all_KiB_per_conjugation_2nd_half"] =
         static_cast<double>(end.tree - half.tree) / (n / 2);

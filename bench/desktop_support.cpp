@@ -1,5 +1,5 @@
-// The scratch home, resident-memory readings and program start that the desktop benchmarks
-// share.
+// The scratch home, resident-memory readings, window set-up and program start that the desktop
+// benchmarks share.
 
 #include "bench/desktop_support.h"
 
@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QString>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
@@ -16,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/app/MainForm.h"
 #include "desktop/app/views/BrowserFrame.h"
+#include "desktop/app/views/WordFrame.h"
 #include "desktop/webinfo/WebLookup.h"
 #include "gui/Application.h"
 
@@ -86,6 +92,30 @@ Resident ResidentWithChildren() {
         if (rss > 0) result.tree += rss;
     }
     return result;
+}
+
+void SetResidentCounters(benchmark::State& state, const Resident& start, const Resident& end) {
+    state.counters["own_start_MiB"] = static_cast<double>(start.own) / 1024.0;
+    state.counters["own_end_MiB"] = static_cast<double>(end.own) / 1024.0;
+    state.counters["all_start_MiB"] = static_cast<double>(start.tree) / 1024.0;
+    state.counters["all_end_MiB"] = static_cast<double>(end.tree) / 1024.0;
+}
+
+void ShowWithDefinition(desktop::Tmainform& window, const QString& file, benchmark::State& state) {
+    window.TntFormCreate();
+    window.FileOpen1Accept(file);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("no window");
+}
+
+void ConjugateAndWait(desktop::TWordFrame& frame, const QString& word, int timeoutMs) {
+    QEventLoop loop;
+    QObject::connect(frame.browserframe1, &desktop::Tbrowserframe::PageShown, &loop,
+                     [&](bool) { loop.quit(); });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    frame.WordEdit->setText(word);
+    QTest::keyClick(frame.WordEdit, Qt::Key_Return);
+    loop.exec();
 }
 
 void PrepareDesktopEnvironment() {

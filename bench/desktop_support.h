@@ -1,11 +1,23 @@
 #ifndef PARLAN_BENCH_DESKTOP_SUPPORT_H
 #define PARLAN_BENCH_DESKTOP_SUPPORT_H
 
-// What the desktop program's benchmarks share: a scratch home, the process's resident memory
-// and the start of a benchmark program that shows real windows.
+// What the desktop program's benchmarks share: a scratch home, the process's resident memory,
+// the main window with a definition open and a word conjugated as a user does it, and the start
+// of a benchmark program that shows real windows.
 
 #include <filesystem>
 #include <vector>
+
+class QString;
+
+namespace benchmark {
+class State;
+}  // namespace benchmark
+
+namespace parlan::desktop {
+class Tmainform;
+class TWordFrame;
+}  // namespace parlan::desktop
 
 namespace parlan::bench {
 
@@ -35,6 +47,18 @@ Resident ResidentWithChildren();
 
 /// This process and every process it started, by process id.
 std::vector<long> ProcessTree();
+
+/// The counters of a run's resident memory at its start and end, in MiB: this process's
+/// ("own_start_MiB", "own_end_MiB") and all its processes' ("all_start_MiB", "all_end_MiB").
+void SetResidentCounters(benchmark::State& state, const Resident& start, const Resident& end);
+
+/// Opens the definition `file` in the prepared `window` and shows it; marks `state` with an
+/// error when the window was not on screen within ten seconds.
+void ShowWithDefinition(desktop::Tmainform& window, const QString& file, benchmark::State& state);
+
+/// Types `word` into the word box of `frame` and presses Enter, then waits until the page is
+/// shown, or for `timeoutMs` at the most.
+void ConjugateAndWait(desktop::TWordFrame& frame, const QString& word, int timeoutMs);
 
 /// Sets the environment a desktop benchmark runs in (offscreen windows, a web engine that runs
 /// as root); before the application object exists.

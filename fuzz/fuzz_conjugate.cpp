@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/interpreter/step_interpreter.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "engine/xml/interpreter/word_lookup.h"
 #include "engine/xml/loader/xml_verb.h"
+#include "platform/text/convert.h"
 
 namespace {
 

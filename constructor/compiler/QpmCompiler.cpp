@@ -22,7 +22,6 @@
 #include <unordered_set>
 
 #include "constructor/project/ProjectFile.h"
-#include "engine/common/Convert.h"
 #include "engine/qpm/reader/qpm.h"
 #include "engine/qpm/reader/qpm_writer.h"
 #include "platform/files/atomic_file.h"
@@ -32,6 +31,7 @@
 #include "platform/storage/element_name.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::constructor {

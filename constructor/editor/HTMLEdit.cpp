@@ -44,8 +44,8 @@
 
 #include "constructor/editor/TableForm.h"
 #include "constructor/project/html_constants.h"
-#include "engine/common/Convert.h"
 #include "gui/Files.h"
+#include "platform/text/convert.h"
 
 namespace parlan::constructor {
 

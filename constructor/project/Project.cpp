@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "constructor/project/html_constants.h"
-#include "engine/common/Convert.h"
 #include "engine/qpm/reader/qpm.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::constructor {

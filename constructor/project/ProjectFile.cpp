@@ -15,10 +15,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "engine/common/Convert.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/regular_file.h"
 #include "platform/text/ascii.h"
+#include "platform/text/convert.h"
 #include "platform/text/text_flaws.h"
 #include "platform/text/text_lines.h"
 #include "platform/text/utf.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/xml/xml_names.h"
+#include "engine/xml/loader/xml_names.h"
 
 namespace parlan::constructor {
 

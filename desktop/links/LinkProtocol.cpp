@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 
 namespace parlan::desktop {
 

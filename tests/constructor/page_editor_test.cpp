@@ -41,7 +41,7 @@
 #include "constructor/editor/TableForm.h"
 #include "constructor/project/Project.h"
 #include "constructor/project/html_constants.h"
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 #include "tests/support/scratch_folder.h"
 
 // Failures show the text rather than its code units.

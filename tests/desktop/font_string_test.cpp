@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace parlan::desktop {

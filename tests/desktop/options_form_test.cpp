@@ -23,8 +23,8 @@
 #include "desktop/core/settings/FontString.h"
 #include "desktop/core/settings/Settings.h"
 #include "desktop/core/settings/StyleSheet.h"
-#include "engine/common/Convert.h"
 #include "platform/registry/registry.h"
+#include "platform/text/convert.h"
 #include "tests/desktop/dialog_fixture.h"
 
 namespace parlan::desktop {

@@ -14,7 +14,7 @@
 
 #include "desktop/core/settings/FontString.h"
 #include "desktop/core/settings/Settings.h"
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace parlan::desktop {

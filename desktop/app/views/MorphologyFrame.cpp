@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/common/Convert.h"
 #include "gui/ole_bridge.h"
+#include "platform/text/convert.h"
 
 namespace parlan::desktop {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 
 namespace parlan::desktop {
 

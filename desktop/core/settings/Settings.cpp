@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "desktop/core/settings/FontString.h"
-#include "engine/common/Convert.h"
 #include "platform/registry/registry.h"
+#include "platform/text/convert.h"
 
 namespace parlan::desktop {
 

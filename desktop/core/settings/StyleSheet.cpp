@@ -12,10 +12,10 @@
 
 #include "desktop/core/settings/FontString.h"
 #include "desktop/core/settings/Settings.h"
-#include "engine/common/Convert.h"
 #include "gui/Files.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/regular_file.h"
+#include "platform/text/convert.h"
 
 namespace parlan::desktop {
 

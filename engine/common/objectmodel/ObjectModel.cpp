@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "platform/automation/module.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "engine/common/Convert.h"
 #include "engine/common/objectmodel/Languages.h"
 #include "platform/automation/ole.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {

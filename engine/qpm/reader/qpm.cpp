@@ -11,11 +11,11 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
+#include "platform/text/convert.h"
 #include "platform/text/text_lines.h"
 #include "platform/text/utf.h"
 

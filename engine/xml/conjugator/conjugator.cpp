@@ -12,16 +12,17 @@
 #include <random>
 #include <utility>
 
-#include "engine/common/Convert.h"
 #include "engine/common/objectmodel/Languages.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/interpreter/step_interpreter.h"
+#include "engine/xml/interpreter/step_table_html.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "engine/xml/interpreter/word_lookup.h"
 #include "platform/automation/ole.h"
 #include "platform/files/atomic_file.h"
 #include "platform/imaging/image.h"
 #include "platform/text/collation.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::lexmon {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml::exprtext {

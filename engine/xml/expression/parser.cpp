@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/common/Convert.h"
 #include "engine/xml/expression/number_text.h"
 #include "platform/text/ascii.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml {

@@ -4,7 +4,6 @@
 #include "engine/xml/interpreter/step_interpreter.h"
 
 #include <algorithm>
-#include <array>
 #include <clocale>
 #include <memory>
 #include <span>
@@ -12,20 +11,37 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/expression/parser.h"
-#include "engine/xml/interpreter/step_table_html.h"
-#include "engine/xml/interpreter/tense_html.h"
+#include "engine/xml/interpreter/step_interpreter_internal.h"
 #include "engine/xml/interpreter/word_lookup.h"
 #include "engine/xml/loader/step_index.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml {
 
+namespace detail {
+
+Workspace& ThreadWorkspace() {
+    thread_local Workspace workspace;
+    return workspace;
+}
+
+}  // namespace detail
+
 namespace {
 
-constexpr std::u16string_view kRootMark = u"%root%";
+using detail::Form;
+using detail::HasPercent;
+using detail::HasReference;
+using detail::kRootMark;
+using detail::ReadRootMarks;
+using detail::RootMarks;
+using detail::ThreadWorkspace;
+using detail::VariableValue;
+using detail::Workspace;
+
 constexpr std::u16string_view kRootPrefix = u"%root";
 
 // Every occurrence of `from` in `text`, leftmost first and not overlapping, replaced by `to`,
@@ -77,21 +93,6 @@ void RemoveReferences(std::u16string& text) {
         }
     }
     text.resize(kept);
-}
-
-// The value of the variable named `reference` ("#" and the character after it): what follows
-// the first ">" of its line up to the next one. The first line of that name counts; a name
-// without a line has the empty value.
-std::u16string_view VariableValue(TXMLVerb& verb, std::u16string_view reference) {
-    for (const std::u16string& line : verb.Variables()) {
-        const std::u16string_view entry(line);
-        const std::size_t gt = entry.find(u'>');
-        if (entry.substr(0, gt) != reference) continue;
-        if (gt == std::u16string_view::npos) return {};
-        const std::u16string_view value = entry.substr(gt + 1);
-        return value.substr(0, value.find(u'>'));
-    }
-    return {};
 }
 
 // ResolveAllReferences written into `out`, with `spare` as the other buffer of its rounds, so
@@ -169,44 +170,6 @@ bool SubstituteMarks(std::u16string_view text, std::u16string_view root, std::u1
     return true;
 }
 
-// A form being built, and whether it may hold a "#": only those are scanned for references when
-// the tense text is put together. The flag is false only where every text that went into the
-// form is known to hold none.
-struct Form {
-    std::u16string text;
-    bool references = false;
-};
-
-bool HasReference(std::u16string_view text) {
-    return text.find(u'#') != std::u16string_view::npos;
-}
-
-// What the interpreter reuses from tense to tense on a thread: the forms' buffers (most forms
-// fit in what the last tense left them) and two buffers for resolving references. Kept out of
-// line: the compiler looks a thread-local variable up again at every use.
-struct Workspace {
-    std::vector<Form> forms;
-    std::u16string resolved;
-    std::u16string spare;
-    // What `ReadRootMarks` found in the root of the word of stamp `markedStamp`: a word's tenses
-    // are conjugated one after another, and its root changes only with the word (`SetVerb`).
-    // Stamp 0 is every engine's empty word, whose marks are all false.
-    std::uint64_t markedStamp = 0;
-    bool rootPercent = false;
-    bool rootBrackets = false;
-    bool rootReferences = false;
-    // The outputs of a tense's transducer steps, for tables written from the steps.
-    std::vector<std::u16string> outputs;
-    // The texts a table's slots are filled with: kept, as views are not worth setting up anew
-    // for every table.
-    std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
-};
-
-[[gnu::noinline]] Workspace& ThreadWorkspace() {
-    thread_local Workspace workspace;
-    return workspace;
-}
-
 // The integer value of an argument expression. An expression reads nothing but its own text and
 // the locale's decimal point (numbers turned into text), so its value is remembered per thread
 // and decimal point; the same few arguments recur in every form of every verb. Failures are not
@@ -249,28 +212,6 @@ bool CallOnce(TXMLVerb& verb, std::u16string& text, std::u16string_view name, st
     const std::int32_t type = ArgumentValue(Field(1, u",", args));
     text.replace(p, end - p, verb.ItemText(name, id, type));
     return true;
-}
-
-// The root as split step texts see it: a root holding "%" takes part in the rewrites of the text
-// it is put into, and one holding a bracket in those of "%root[n]%", which pieces cannot show.
-struct RootMarks {
-    std::u16string_view root;
-    bool percent;
-    bool brackets;
-    bool references;  // holds a "#"
-};
-
-// What split texts need to know of the current word's root, looked at once per word rather than
-// per tense.
-RootMarks ReadRootMarks(const TXMLVerb& verb, Workspace& workspace) {
-    const std::u16string_view root = verb.Verb().root;
-    if (verb.VerbStamp() != workspace.markedStamp) {
-        workspace.rootPercent = root.find(u'%') != std::u16string_view::npos;
-        workspace.rootBrackets = root.find_first_of(u"[]") != std::u16string_view::npos;
-        workspace.rootReferences = HasReference(root);
-        workspace.markedStamp = verb.VerbStamp();
-    }
-    return {root, workspace.rootPercent, workspace.rootBrackets, workspace.rootReferences};
 }
 
 // Appends what substituting the split `text` (whose pieces point into `source`) gives to `out`.
@@ -317,10 +258,6 @@ bool AppendSplit(const TSplitText& text, std::u16string_view source, const RootM
         }
     }
     return true;
-}
-
-bool HasPercent(std::u16string_view text) {
-    return text.find(u'%') != std::u16string_view::npos;
 }
 
 // A form that a split text is added to must not take part in its rewrites: no "%", and no
@@ -643,82 +580,6 @@ bool RunFormwise(TXMLVerb& verb, const TStepProgram& program, std::size_t count,
 }
 
 }  // namespace
-
-bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html) {
-    TAppendRoom room(html);
-    return WriteStepTableHtml(verb, tenseId, room);
-}
-
-bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
-    verb.SelectTense(tenseId);
-    const std::int32_t tense = verb.TenseId();
-    const TVerb& current = verb.Verb();
-    const std::u16string_view root = current.root;
-    if (tense < 0 || root.empty() || current.verbType < 1 ||
-        current.verbType >= verb.Code().Count() || !verb.Ime().IsIdentity())
-        return false;
-    const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
-    if (!program.tabulable || program.lastNumber > verb.MaxStep()) return false;
-    const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
-    const TStepTable& table = LaidOutTable(verb.Code(), program, count);
-    if (!table.usable) return false;
-
-    // What the steps need of the root to build the forms from their pieces, and what the table
-    // needs of it to stay as laid out: the root's own characters are checked by the table.
-    Workspace& workspace = ThreadWorkspace();
-    const RootMarks marks = ReadRootMarks(verb, workspace);
-    if (marks.percent || marks.references || root.size() > kMaxFormLength ||
-        (!table.rootCharacters.empty() && marks.brackets))
-        return false;
-    std::array<std::u16string_view, TTableTemplate::kMaxSlots>& values = workspace.values;
-    std::size_t slot = 0;
-    values[slot++] = root;
-    for (const std::size_t index : table.rootCharacters) {
-        // A root character past the root's end makes nothing, and the rest of the form closes
-        // up: not as laid out.
-        if (index >= root.size()) return false;
-        values[slot++] = root.substr(index, 1);
-    }
-    for (const TStepTable::RootCheck& check : table.rootChecks) {
-        if (check.Spells(root)) return false;
-    }
-    std::size_t longestValue = 2;  // a reference not yet resolved
-    for (const std::u16string& reference : table.references) {
-        const std::u16string_view value = VariableValue(verb, reference);
-        if (HasReference(value)) return false;
-        longestValue = std::max(longestValue, value.size());
-        values[slot++] = value;
-    }
-    // A transducer step adds its output to each form it picks, or nothing where it does not
-    // match; an output with "%" would make the A steps after it substitute in full, and one with
-    // "#" or a bracket would take part in the references or the root characters.
-    std::size_t longestOutput = 0;
-    if (workspace.outputs.size() < table.transducers.size())
-        workspace.outputs.resize(table.transducers.size());
-    for (std::size_t t = 0; t < table.transducers.size(); ++t) {
-        const TStepRef& step = program.steps[table.transducers[t]];
-        const TStepParts& parts = *step.parts;
-        std::u16string& output = workspace.outputs[t];
-        bool matched = false;
-        if (step.rootTransducer) {
-            const std::u16string pattern = ResolveAllReferences(
-                verb, std::u16string_view(parts.part1).substr(kRootMark.size()));
-            if (HasPercent(pattern)) return false;  // substituted for each form
-            matched = verb.Transducer().ApplyAlternatives(pattern, root, output);
-        } else {
-            matched = verb.Transducer().ApplyAlternatives(parts.part1, current.word, output);
-        }
-        if (!matched) output.clear();
-        if (output.find_first_of(u"%#") != std::u16string::npos ||
-            (!table.rootCharacters.empty() && output.find_first_of(u"[]") != std::u16string::npos))
-            return false;
-        longestOutput = std::max(longestOutput, output.size());
-        values[slot++] = output;
-    }
-    if (table.formBound.Length(root.size(), longestValue, longestOutput) > kMaxFormLength)
-        return false;
-    return table.table.WriteTo(std::span(values.data(), slot), room);
-}
 
 std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word,
                          bool lookup) {

@@ -15,8 +15,6 @@
 
 namespace parlan::xml {
 
-class TTextRoom;
-
 /// Longest text a step may make of a form (and a substitution of a text), in code units.
 /// Steps only ever add word endings and pronouns, so a form near this size comes from rules
 /// that feed on themselves; the conjugation then fails with "Range check error" instead of
@@ -40,17 +38,6 @@ std::u16string Conjugate(TXMLVerb& verb, std::int32_t tenseId, std::u16string_vi
 /// `Conjugate` into `out`, whose buffer it reuses; `out` is undefined when it raises.
 void ConjugateInto(TXMLVerb& verb, std::int32_t tenseId, std::u16string_view word, bool lookup,
                    std::u16string& out);
-
-/// Selects `tenseId` and appends to `html` what `AppendTenseHtml` makes of the tense text of the
-/// current word, straight from the tense's steps where they allow it: each form written by a
-/// step of its own from text, root and variables that the table writer need not look at. False,
-/// with `html` unchanged, everywhere else; `ConjugateInto` and `AppendTenseHtml` then give the
-/// table or the error.
-bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html);
-
-/// `AppendStepTableHtml` writing the table into `room`, which is asked once, for the table's
-/// length, and only where the answer is true.
-bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room);
 
 /// Runs the steps of the current tense for the current word; empty when there is no current
 /// tense, the root is empty or the verb type is below 1.

@@ -1,22 +1,87 @@
-// Lays out the HTML table of a tabulable step program: the forms as pieces of step text and
-// slots, their bounds, and the checks a word must pass before the table stands for its steps.
+// The table of a tense written straight from its step program: laid out once per program and
+// number of forms, as pieces of step text and slots (the template, which writes what
+// AppendTenseHtml writes), with the checks a word must pass before the table stands for its
+// steps; each word then fills the slots with its root, values and outputs.
 
 #include "engine/xml/interpreter/step_table_html.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/common/parlan_strings.h"
 #include "engine/xml/interpreter/step_interpreter.h"
+#include "engine/xml/interpreter/step_interpreter_internal.h"
+#include "engine/xml/interpreter/tense_markup.h"
 
 namespace parlan::xml {
 
 namespace {
+
+using namespace markup;
+
+// Narrows `text` into `to` (room for its length), one byte a character, in one pass; false, with
+// `to` partly written, where a character is not below U+0100.
+bool Narrowed(std::u16string_view text, unsigned char* to) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // A character is narrow where its high byte is zero.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(block, 8), zero)) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(block, block));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] >= 0x100) return false;
+        to[i] = static_cast<unsigned char>(text[i]);
+    }
+    return true;
+}
+
+// Widens one-byte characters (below U+0100) into `at`; a table's constants are most of its text.
+char16_t* PutWidened(char16_t* at, const unsigned char* from, std::size_t count) {
+    char16_t* const stop = at + count;
+#if defined(__SSE2__)
+    // Blocks of sixteen, then eight; the last block of a piece overlaps the one before it
+    // rather than go character by character.
+    const __m128i zero = _mm_setzero_si128();
+    const auto put16 = [&zero](char16_t* to, const unsigned char* bytes16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    };
+    const auto put8 = [&zero](char16_t* to, const unsigned char* bytes8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+    };
+    if (count >= 16) {
+        for (std::size_t done = 0; done + 16 <= count; done += 16) put16(at + done, from + done);
+        if (count % 16 != 0) put16(stop - 16, from + count - 16);
+        return stop;
+    }
+    if (count >= 8) {
+        put8(at, from);
+        put8(stop - 8, from + count - 8);
+        return stop;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) at[i] = from[i];
+    return stop;
+}
 
 constexpr std::u16string_view kTabText = u"\t";
 
@@ -157,6 +222,14 @@ bool TextStepParts(const TStepRef& step, TStepTable& table, StepParts& out) {
     return true;
 }
 
+// The texts a table's slots are filled with: kept for the thread, as views are not worth setting
+// up anew for every table. Kept out of line: the compiler looks a thread-local variable up again
+// at every use.
+[[gnu::noinline]] std::array<std::u16string_view, TTableTemplate::kMaxSlots>& ThreadSlotValues() {
+    thread_local std::array<std::u16string_view, TTableTemplate::kMaxSlots> values;
+    return values;
+}
+
 }  // namespace
 
 bool TStepTable::RootCheck::Spells(std::u16string_view root) const {
@@ -253,6 +326,294 @@ const TStepTable& LaidOutTable(const TCompiledSteps& code, const TStepProgram& p
         }
     }
     return *program.table;
+}
+
+bool AppendStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, std::u16string& html) {
+    TAppendRoom room(html);
+    return WriteStepTableHtml(verb, tenseId, room);
+}
+
+bool WriteStepTableHtml(TXMLVerb& verb, std::int32_t tenseId, TTextRoom& room) {
+    verb.SelectTense(tenseId);
+    const std::int32_t tense = verb.TenseId();
+    const TVerb& current = verb.Verb();
+    const std::u16string_view root = current.root;
+    if (tense < 0 || root.empty() || current.verbType < 1 ||
+        current.verbType >= verb.Code().Count() || !verb.Ime().IsIdentity())
+        return false;
+    const TStepProgram& program = verb.Code().Index(current.verbType).Compiled(tense);
+    if (!program.tabulable || program.lastNumber > verb.MaxStep()) return false;
+    const auto count = static_cast<std::size_t>(std::clamp(verb.Forms(), 0, kMaxForms));
+    const TStepTable& table = LaidOutTable(verb.Code(), program, count);
+    if (!table.usable) return false;
+
+    // What the steps need of the root to build the forms from their pieces, and what the table
+    // needs of it to stay as laid out: the root's own characters are checked by the table.
+    detail::Workspace& workspace = detail::ThreadWorkspace();
+    const detail::RootMarks marks = detail::ReadRootMarks(verb, workspace);
+    if (marks.percent || marks.references || root.size() > kMaxFormLength ||
+        (!table.rootCharacters.empty() && marks.brackets))
+        return false;
+    std::array<std::u16string_view, TTableTemplate::kMaxSlots>& values = ThreadSlotValues();
+    std::size_t slot = 0;
+    values[slot++] = root;
+    for (const std::size_t index : table.rootCharacters) {
+        // A root character past the root's end makes nothing, and the rest of the form closes
+        // up: not as laid out.
+        if (index >= root.size()) return false;
+        values[slot++] = root.substr(index, 1);
+    }
+    for (const TStepTable::RootCheck& check : table.rootChecks) {
+        if (check.Spells(root)) return false;
+    }
+    std::size_t longestValue = 2;  // a reference not yet resolved
+    for (const std::u16string& reference : table.references) {
+        const std::u16string_view value = detail::VariableValue(verb, reference);
+        if (detail::HasReference(value)) return false;
+        longestValue = std::max(longestValue, value.size());
+        values[slot++] = value;
+    }
+    // A transducer step adds its output to each form it picks, or nothing where it does not
+    // match; an output with "%" would make the A steps after it substitute in full, and one with
+    // "#" or a bracket would take part in the references or the root characters.
+    std::size_t longestOutput = 0;
+    if (workspace.outputs.size() < table.transducers.size())
+        workspace.outputs.resize(table.transducers.size());
+    for (std::size_t t = 0; t < table.transducers.size(); ++t) {
+        const TStepRef& step = program.steps[table.transducers[t]];
+        const TStepParts& parts = *step.parts;
+        std::u16string& output = workspace.outputs[t];
+        bool matched = false;
+        if (step.rootTransducer) {
+            const std::u16string pattern = ResolveAllReferences(
+                verb, std::u16string_view(parts.part1).substr(detail::kRootMark.size()));
+            if (detail::HasPercent(pattern)) return false;  // substituted for each form
+            matched = verb.Transducer().ApplyAlternatives(pattern, root, output);
+        } else {
+            matched = verb.Transducer().ApplyAlternatives(parts.part1, current.word, output);
+        }
+        if (!matched) output.clear();
+        if (output.find_first_of(u"%#") != std::u16string::npos ||
+            (!table.rootCharacters.empty() && output.find_first_of(u"[]") != std::u16string::npos))
+            return false;
+        longestOutput = std::max(longestOutput, output.size());
+        values[slot++] = output;
+    }
+    if (table.formBound.Length(root.size(), longestValue, longestOutput) > kMaxFormLength)
+        return false;
+    return table.table.WriteTo(std::span(values.data(), slot), room);
+}
+
+// Lays out a template piece by piece, as WritePlainRows writes the tense text of its forms: the
+// same tags, cells and padding, with the slots where their texts will go.
+class TTableTemplate::Layout {
+public:
+    // The constants and pieces are gathered in `constants` and `pieces`, not in the table.
+    Layout(TTableTemplate& table, std::u16string& constants, std::vector<Piece>& pieces)
+        : table_(table), constants_(constants), pieces_(pieces) {}
+
+    void Constant(std::u16string_view text) {
+        if (text.empty()) return;
+        // Constants that follow each other are one piece.
+        if (!pieces_.empty() && pieces_.back().slot < 0 &&
+            pieces_.back().at + pieces_.back().length == constants_.size()) {
+            pieces_.back().length += static_cast<std::uint32_t>(text.size());
+        } else {
+            pieces_.push_back({static_cast<std::uint32_t>(constants_.size()),
+                               static_cast<std::uint32_t>(text.size()), -1});
+        }
+        constants_ += text;
+    }
+
+    void Slot(std::int32_t slot) {
+        pieces_.push_back({0, 0, slot});
+        table_.slots_ = std::max(table_.slots_, static_cast<std::size_t>(slot) + 1);
+        ++table_.uses_[static_cast<std::size_t>(slot)];
+    }
+
+    // One form as a row of `columns` cells; false where the writer would not write it so.
+    bool Row(const std::vector<TFormPart>& form, std::size_t columns) {
+        Constant(kRowOpen);
+        cell_ = 0;
+        StartCell();
+        for (const TFormPart& part : form) {
+            if (part.slot >= 0) {
+                if (static_cast<std::size_t>(part.slot) >= kMaxSlots) return false;
+                variant_.push_back({{}, part.slot});
+                ++cellUses_[static_cast<std::size_t>(part.slot)];
+                continue;
+            }
+            const std::u16string_view text = part.text;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
+                const std::uint8_t kind = KindOf(c);
+                if ((kind & kMarkerBits) != 0) {
+                    markers_ |= kind;  // left out of the text, but counted in the cell's length
+                    ++cellFixed_;
+                } else if (kind == kPlainChar) {
+                    // A run of plain characters goes in at once: most of a form is one.
+                    std::size_t end = i + 1;
+                    while (end < text.size() && KindOf(text[end]) == kPlainChar) ++end;
+                    // Kept as a view of the form's text, which outlives the layout; runs that
+                    // follow each other become one piece of constants as they go out.
+                    variant_.push_back({text.substr(i, end - i), -1});
+                    cellFixed_ += end - i;
+                    i = end - 1;
+                } else if (kind == kVariantEnd) {
+                    ++cellFixed_;
+                    EndVariant();
+                } else if (kind == kCellEnd) {
+                    if (!EndCell()) return false;
+                    StartCell();
+                } else {
+                    return false;  // "/", "\\" or "}"
+                }
+            }
+        }
+        if (!EndCell()) return false;
+        for (; cell_ < columns; ++cell_) Constant(kEmptyCell);
+        Constant(kRowClose);
+        return true;
+    }
+
+private:
+    struct VariantPart {
+        std::u16string_view text;
+        std::int32_t slot = -1;
+    };
+
+    void StartCell() {
+        variants_ = 0;
+        cellFixed_ = 0;
+        cellUses_.fill(0);
+        markers_ = 0;
+        variant_.clear();
+    }
+
+    // A variant's tag is known once its markers are, and goes out in front of its text.
+    void EndVariant() {
+        Constant(variants_ == 0 ? kCellOpen : kVariantSeparator);
+        Constant(kOpeningTags[cell_ == 0 ? kFormPronoun : ClassOfMarkers(markers_)]);
+        for (const VariantPart& part : variant_) {
+            if (part.slot >= 0) {
+                Slot(part.slot);
+            } else {
+                Constant(part.text);
+            }
+        }
+        Constant(kClosingTag);
+        ++variants_;
+        markers_ = 0;
+        variant_.clear();
+    }
+
+    bool EndCell() {
+        EndVariant();
+        Constant(kCellClose);
+        ++cell_;
+        if (cellFixed_ > kShortStringLimit || variants_ > kMaxVariants) return false;
+        table_.longestCellFixed_ = std::max(table_.longestCellFixed_, cellFixed_);
+        // A cell's slots went out through Slot as its variants ended, so none is past slots_.
+        for (std::size_t s = 0; s < table_.slots_; ++s)
+            table_.mostCellUses_[s] = std::max(table_.mostCellUses_[s], cellUses_[s]);
+        return true;
+    }
+
+    TTableTemplate& table_;
+    std::u16string& constants_;
+    std::vector<Piece>& pieces_;
+    std::size_t cell_ = 0;
+    std::size_t variants_ = 0;
+    std::size_t cellFixed_ = 0;
+    unsigned markers_ = 0;
+    std::array<std::uint32_t, kMaxSlots> cellUses_{};
+    std::vector<VariantPart> variant_;
+};
+
+bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
+    *this = TTableTemplate();
+    if (forms.empty()) return true;  // no row, no table
+    // The widest row gives every row's width; slots hold no TAB.
+    std::size_t columns = 0;
+    for (const std::vector<TFormPart>& form : forms) {
+        std::size_t cells = 1;
+        for (const TFormPart& part : form) {
+            if (part.slot < 0)
+                cells +=
+                    static_cast<std::size_t>(std::count(part.text.begin(), part.text.end(), u'\t'));
+        }
+        columns = std::max(columns, cells);
+    }
+    // The layout is gathered in lists the thread keeps, and the table takes one allocation of
+    // the exact size for each: a definition's programs keep thousands of tables, and growing
+    // them piece by piece would cost a copy each time and leave room unused. Lists grown past
+    // the tables real definitions make are given back rather than kept.
+    constexpr std::size_t kKeptConstants = std::size_t{1} << 13;
+    constexpr std::size_t kKeptPieces = std::size_t{1} << 10;
+    thread_local std::u16string constants;
+    thread_local std::vector<Piece> pieces;
+    constants.clear();
+    pieces.clear();
+    const auto giveBack = [] {
+        if (constants.capacity() > kKeptConstants) std::u16string().swap(constants);
+        if (pieces.capacity() > kKeptPieces) std::vector<Piece>().swap(pieces);
+    };
+    Layout layout(*this, constants, pieces);
+    layout.Constant(kTableOpen);
+    for (const std::vector<TFormPart>& form : forms) {
+        if (!layout.Row(form, columns) || constants.size() > kMaxLength) {
+            *this = TTableTemplate();
+            giveBack();
+            return false;
+        }
+    }
+    layout.Constant(kTableClose);
+    fixedLength_ = constants.size();
+    pieces_.assign(pieces.begin(), pieces.end());
+    // A definition of a few thousand verbs keeps a template for each verb type and tense, and
+    // their text is markup and endings, mostly below U+0100: kept one byte a character, it
+    // costs half.
+    narrowConstants_.resize(constants.size());
+    if (Narrowed(constants, narrowConstants_.data())) {
+        narrow_ = true;
+    } else {
+        memory::CacheVector<unsigned char>().swap(narrowConstants_);
+        constants_.assign(constants.data(), constants.size());
+    }
+    giveBack();
+    return true;
+}
+
+bool TTableTemplate::AppendTo(std::span<const std::u16string_view> values,
+                              std::u16string& html) const {
+    TAppendRoom room(html);
+    return WriteTo(values, room);
+}
+
+bool TTableTemplate::WriteTo(std::span<const std::u16string_view> values, TTextRoom& room) const {
+    if (values.size() < slots_) return false;
+    std::size_t length = fixedLength_;
+    std::size_t longestCell = longestCellFixed_;
+    for (std::size_t s = 0; s < slots_; ++s) {
+        const std::u16string_view value = values[s];
+        for (const char16_t c : value) {
+            if (KindOf(c) != kPlainChar) return false;
+        }
+        length += uses_[s] * value.size();
+        longestCell += mostCellUses_[s] * value.size();
+    }
+    if (longestCell > kShortStringLimit) return false;
+    char16_t* out = room.Room(length);
+    for (const Piece& piece : pieces_) {
+        if (piece.slot >= 0) {
+            out = Put(out, values[static_cast<std::size_t>(piece.slot)]);
+        } else if (narrow_) {
+            out = PutWidened(out, narrowConstants_.data() + piece.at, piece.length);
+        } else {
+            out = Put(out, std::u16string_view(constants_).substr(piece.at, piece.length));
+        }
+    }
+    return true;
 }
 
 }  // namespace parlan::xml

@@ -1,5 +1,5 @@
 // Form cells and tense tables: a form's markers and display text, the HTML of one cell and of a
-// whole tense text, and the table template laid out once for a tense.
+// whole tense text.
 
 #include "engine/xml/interpreter/tense_html.h"
 
@@ -13,69 +13,17 @@
 #endif
 
 #include "engine/common/parlan_strings.h"
+#include "engine/xml/interpreter/tense_markup.h"
 #include "engine/xml/transducer/transducer.h"
 
 namespace parlan::xml {
 
 namespace {
 
-constexpr std::u16string_view kOpeningTags[] = {
-    u"<span class=normal>",  u"<span class=orto>",    u"<span class=irregular>",
-    u"<span class=archaic>", u"<span class=notused>", u"<span class=pronoun>",
-};
-constexpr std::u16string_view kClosingTag = u"</span>";
-constexpr std::u16string_view kVariantSeparator = u"; ";
-
-// What a character of a tense text means to the cell writers. The four markers are bits, so
-// that a walk over a variant gathers them into one mask; every other kind ends a stretch of form
-// text.
-enum TCharKind : std::uint8_t {
-    kPlainChar = 0,
-    kOrtoMark = 1,       // "+"
-    kIrregularMark = 2,  // "*"
-    kArchaicMark = 4,    // kArchaicMarker
-    kNotUsedMark = 8,    // "_"
-    kMarkerBits = kOrtoMark | kIrregularMark | kArchaicMark | kNotUsedMark,
-    kVariantEnd = 16,  // ";"
-    kCellEnd = 32,     // TAB
-    kRowEnd = 64,      // "/"
-    // "\\" (a native-script cell, or an escape) and "}" are rewritten even by an empty input
-    // table, so text that holds them cannot go out as it stands.
-    kRewritten = 128,
-};
-
-// Every character that is not plain text is below 256 (the archaic marker is U+00BD), so one
-// small table classifies them all.
-constexpr std::array<std::uint8_t, 256> kCharKinds = [] {
-    std::array<std::uint8_t, 256> kinds{};
-    kinds[u'+'] = kOrtoMark;
-    kinds[u'*'] = kIrregularMark;
-    kinds[kArchaicMarker] = kArchaicMark;
-    kinds[u'_'] = kNotUsedMark;
-    kinds[u';'] = kVariantEnd;
-    kinds[u'\t'] = kCellEnd;
-    kinds[u'/'] = kRowEnd;
-    kinds[u'\\'] = kRewritten;
-    kinds[u'}'] = kRewritten;
-    return kinds;
-}();
-
-std::uint8_t KindOf(char16_t c) {
-    return c < kCharKinds.size() ? kCharKinds[c] : std::uint8_t{kPlainChar};
-}
+using namespace markup;
 
 bool IsMarker(char16_t c) {
     return (KindOf(c) & kMarkerBits) != 0;
-}
-
-// The class of a form from the markers it holds: the strongest marker wins, not in use over
-// archaic over irregular over orthographic.
-TFormClass ClassOfMarkers(unsigned markers) {
-    if ((markers & kNotUsedMark) != 0) return kFormNotUsed;
-    if ((markers & kArchaicMark) != 0) return kFormArchaic;
-    if ((markers & kIrregularMark) != 0) return kFormIrregular;
-    if ((markers & kOrtoMark) != 0) return kFormOrto;
-    return kFormNormal;
 }
 
 }  // namespace
@@ -225,18 +173,11 @@ std::int32_t TenseColumnCount(std::u16string_view text) {
 
 namespace {
 
-constexpr std::u16string_view kTableOpen = u"<table cellspacing=0 cellpadding=0>";
-constexpr std::u16string_view kRowOpen = u"<tr>";
-constexpr std::u16string_view kCellOpen = u"<td><p>";
-constexpr std::u16string_view kCellClose = u"&nbsp;</p></td>";
-constexpr std::u16string_view kRowClose = u"</tr>\r\n";
-constexpr std::u16string_view kTableClose = u"</table>";
 constexpr std::size_t kLongestTag = [] {
     std::size_t longest = 0;
     for (const std::u16string_view tag : kOpeningTags) longest = std::max(longest, tag.size());
     return longest;
 }();
-constexpr std::size_t kMaxVariants = 255;
 
 // The plain writer puts out pieces that always follow each other as one: a copy of a constant
 // is a few moves, one per sixteen bytes or less, so fewer and longer pieces are fewer moves. A
@@ -248,7 +189,6 @@ constexpr std::u16string_view kCellOpenPronoun = u"<td><p><span class=pronoun>";
 constexpr std::u16string_view kNextVariantNormal = u"; <span class=normal>";
 constexpr std::u16string_view kNextVariantPronoun = u"; <span class=pronoun>";
 constexpr std::u16string_view kLastVariantClose = u"</span>&nbsp;</p></td>";
-constexpr std::u16string_view kEmptyCell = u"<td><p><span class=normal></span>&nbsp;</p></td>";
 
 constexpr bool IsJoined(std::u16string_view whole, std::u16string_view first,
                         std::u16string_view second, std::u16string_view third = {}) {
@@ -320,65 +260,6 @@ private:
     std::u16string& buffer_;
     char16_t* end_ = buffer_.data() + buffer_.size();
 };
-
-// Narrows `text` into `to` (room for its length), one byte a character, in one pass; false, with
-// `to` partly written, where a character is not below U+0100.
-bool Narrowed(std::u16string_view text, unsigned char* to) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= text.size(); i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        // A character is narrow where its high byte is zero.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(block, 8), zero)) != 0xFFFF)
-            return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(block, block));
-    }
-#endif
-    for (; i < text.size(); ++i) {
-        if (text[i] >= 0x100) return false;
-        to[i] = static_cast<unsigned char>(text[i]);
-    }
-    return true;
-}
-
-// Writes `text` at `at`, which has the room, and answers where it ends.
-// Widens one-byte characters (below U+0100) into `at`; a table's constants are most of its text.
-char16_t* PutWidened(char16_t* at, const unsigned char* from, std::size_t count) {
-    char16_t* const stop = at + count;
-#if defined(__SSE2__)
-    // Blocks of sixteen, then eight; the last block of a piece overlaps the one before it
-    // rather than go character by character.
-    const __m128i zero = _mm_setzero_si128();
-    const auto put16 = [&zero](char16_t* to, const unsigned char* bytes16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
-    };
-    const auto put8 = [&zero](char16_t* to, const unsigned char* bytes8) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
-    };
-    if (count >= 16) {
-        for (std::size_t done = 0; done + 16 <= count; done += 16) put16(at + done, from + done);
-        if (count % 16 != 0) put16(stop - 16, from + count - 16);
-        return stop;
-    }
-    if (count >= 8) {
-        put8(at, from);
-        put8(stop - 8, from + count - 8);
-        return stop;
-    }
-#endif
-    for (std::size_t i = 0; i < count; ++i) at[i] = from[i];
-    return stop;
-}
-
-char16_t* Put(char16_t* at, std::u16string_view text) {
-    // An empty slot value may be a view without data, which memcpy must not be given.
-    if (!text.empty()) std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
-    return at + text.size();
-}
 
 // The characters that are not plain form text; KindOf gives what each means.
 constexpr std::array<char16_t, 9> kSpecialChars = {
@@ -582,218 +463,6 @@ void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16str
         html += kRowClose;
     }
     html += kTableClose;
-}
-
-// Lays out a template piece by piece, as WritePlainRows writes the tense text of its forms: the
-// same tags, cells and padding, with the slots where their texts will go.
-class TTableTemplate::Layout {
-public:
-    // The constants and pieces are gathered in `constants` and `pieces`, not in the table.
-    Layout(TTableTemplate& table, std::u16string& constants, std::vector<Piece>& pieces)
-        : table_(table), constants_(constants), pieces_(pieces) {}
-
-    void Constant(std::u16string_view text) {
-        if (text.empty()) return;
-        // Constants that follow each other are one piece.
-        if (!pieces_.empty() && pieces_.back().slot < 0 &&
-            pieces_.back().at + pieces_.back().length == constants_.size()) {
-            pieces_.back().length += static_cast<std::uint32_t>(text.size());
-        } else {
-            pieces_.push_back({static_cast<std::uint32_t>(constants_.size()),
-                               static_cast<std::uint32_t>(text.size()), -1});
-        }
-        constants_ += text;
-    }
-
-    void Slot(std::int32_t slot) {
-        pieces_.push_back({0, 0, slot});
-        table_.slots_ = std::max(table_.slots_, static_cast<std::size_t>(slot) + 1);
-        ++table_.uses_[static_cast<std::size_t>(slot)];
-    }
-
-    // One form as a row of `columns` cells; false where the writer would not write it so.
-    bool Row(const std::vector<TFormPart>& form, std::size_t columns) {
-        Constant(kRowOpen);
-        cell_ = 0;
-        StartCell();
-        for (const TFormPart& part : form) {
-            if (part.slot >= 0) {
-                if (static_cast<std::size_t>(part.slot) >= kMaxSlots) return false;
-                variant_.push_back({{}, part.slot});
-                ++cellUses_[static_cast<std::size_t>(part.slot)];
-                continue;
-            }
-            const std::u16string_view text = part.text;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                const char16_t c = text[i];
-                const std::uint8_t kind = KindOf(c);
-                if ((kind & kMarkerBits) != 0) {
-                    markers_ |= kind;  // left out of the text, but counted in the cell's length
-                    ++cellFixed_;
-                } else if (kind == kPlainChar) {
-                    // A run of plain characters goes in at once: most of a form is one.
-                    std::size_t end = i + 1;
-                    while (end < text.size() && KindOf(text[end]) == kPlainChar) ++end;
-                    // Kept as a view of the form's text, which outlives the layout; runs that
-                    // follow each other become one piece of constants as they go out.
-                    variant_.push_back({text.substr(i, end - i), -1});
-                    cellFixed_ += end - i;
-                    i = end - 1;
-                } else if (kind == kVariantEnd) {
-                    ++cellFixed_;
-                    EndVariant();
-                } else if (kind == kCellEnd) {
-                    if (!EndCell()) return false;
-                    StartCell();
-                } else {
-                    return false;  // "/", "\\" or "}"
-                }
-            }
-        }
-        if (!EndCell()) return false;
-        for (; cell_ < columns; ++cell_) Constant(kEmptyCell);
-        Constant(kRowClose);
-        return true;
-    }
-
-private:
-    struct VariantPart {
-        std::u16string_view text;
-        std::int32_t slot = -1;
-    };
-
-    void StartCell() {
-        variants_ = 0;
-        cellFixed_ = 0;
-        cellUses_.fill(0);
-        markers_ = 0;
-        variant_.clear();
-    }
-
-    // A variant's tag is known once its markers are, and goes out in front of its text.
-    void EndVariant() {
-        Constant(variants_ == 0 ? kCellOpen : kVariantSeparator);
-        Constant(kOpeningTags[cell_ == 0 ? kFormPronoun : ClassOfMarkers(markers_)]);
-        for (const VariantPart& part : variant_) {
-            if (part.slot >= 0) {
-                Slot(part.slot);
-            } else {
-                Constant(part.text);
-            }
-        }
-        Constant(kClosingTag);
-        ++variants_;
-        markers_ = 0;
-        variant_.clear();
-    }
-
-    bool EndCell() {
-        EndVariant();
-        Constant(kCellClose);
-        ++cell_;
-        if (cellFixed_ > kShortStringLimit || variants_ > kMaxVariants) return false;
-        table_.longestCellFixed_ = std::max(table_.longestCellFixed_, cellFixed_);
-        // A cell's slots went out through Slot as its variants ended, so none is past slots_.
-        for (std::size_t s = 0; s < table_.slots_; ++s)
-            table_.mostCellUses_[s] = std::max(table_.mostCellUses_[s], cellUses_[s]);
-        return true;
-    }
-
-    TTableTemplate& table_;
-    std::u16string& constants_;
-    std::vector<Piece>& pieces_;
-    std::size_t cell_ = 0;
-    std::size_t variants_ = 0;
-    std::size_t cellFixed_ = 0;
-    unsigned markers_ = 0;
-    std::array<std::uint32_t, kMaxSlots> cellUses_{};
-    std::vector<VariantPart> variant_;
-};
-
-bool TTableTemplate::Compile(std::span<const std::vector<TFormPart>> forms) {
-    *this = TTableTemplate();
-    if (forms.empty()) return true;  // no row, no table
-    // The widest row gives every row's width; slots hold no TAB.
-    std::size_t columns = 0;
-    for (const std::vector<TFormPart>& form : forms) {
-        std::size_t cells = 1;
-        for (const TFormPart& part : form) {
-            if (part.slot < 0)
-                cells +=
-                    static_cast<std::size_t>(std::count(part.text.begin(), part.text.end(), u'\t'));
-        }
-        columns = std::max(columns, cells);
-    }
-    // The layout is gathered in lists the thread keeps, and the table takes one allocation of
-    // the exact size for each: a definition's programs keep thousands of tables, and growing
-    // them piece by piece would cost a copy each time and leave room unused. Lists grown past
-    // the tables real definitions make are given back rather than kept.
-    constexpr std::size_t kKeptConstants = std::size_t{1} << 13;
-    constexpr std::size_t kKeptPieces = std::size_t{1} << 10;
-    thread_local std::u16string constants;
-    thread_local std::vector<Piece> pieces;
-    constants.clear();
-    pieces.clear();
-    const auto giveBack = [] {
-        if (constants.capacity() > kKeptConstants) std::u16string().swap(constants);
-        if (pieces.capacity() > kKeptPieces) std::vector<Piece>().swap(pieces);
-    };
-    Layout layout(*this, constants, pieces);
-    layout.Constant(kTableOpen);
-    for (const std::vector<TFormPart>& form : forms) {
-        if (!layout.Row(form, columns) || constants.size() > kMaxLength) {
-            *this = TTableTemplate();
-            giveBack();
-            return false;
-        }
-    }
-    layout.Constant(kTableClose);
-    fixedLength_ = constants.size();
-    pieces_.assign(pieces.begin(), pieces.end());
-    // A definition of a few thousand verbs keeps a template for each verb type and tense, and
-    // their text is markup and endings, mostly below U+0100: kept one byte a character, it
-    // costs half.
-    narrowConstants_.resize(constants.size());
-    if (Narrowed(constants, narrowConstants_.data())) {
-        narrow_ = true;
-    } else {
-        memory::CacheVector<unsigned char>().swap(narrowConstants_);
-        constants_.assign(constants.data(), constants.size());
-    }
-    giveBack();
-    return true;
-}
-
-bool TTableTemplate::AppendTo(std::span<const std::u16string_view> values,
-                              std::u16string& html) const {
-    TAppendRoom room(html);
-    return WriteTo(values, room);
-}
-
-bool TTableTemplate::WriteTo(std::span<const std::u16string_view> values, TTextRoom& room) const {
-    if (values.size() < slots_) return false;
-    std::size_t length = fixedLength_;
-    std::size_t longestCell = longestCellFixed_;
-    for (std::size_t s = 0; s < slots_; ++s) {
-        const std::u16string_view value = values[s];
-        for (const char16_t c : value) {
-            if (KindOf(c) != kPlainChar) return false;
-        }
-        length += uses_[s] * value.size();
-        longestCell += mostCellUses_[s] * value.size();
-    }
-    if (longestCell > kShortStringLimit) return false;
-    char16_t* out = room.Room(length);
-    for (const Piece& piece : pieces_) {
-        if (piece.slot >= 0) {
-            out = Put(out, values[static_cast<std::size_t>(piece.slot)]);
-        } else if (narrow_) {
-            out = PutWidened(out, narrowConstants_.data() + piece.at, piece.length);
-        } else {
-            out = Put(out, std::u16string_view(constants_).substr(piece.at, piece.length));
-        }
-    }
-    return true;
 }
 
 }  // namespace parlan::xml

@@ -5,17 +5,12 @@
 // orthographic change, archaic, not in use), the transliteration of forms into display text,
 // and the HTML of one cell of a tense text, one span per variant with the class of its marker.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/xml/loader/xml_verb.h"
-#include "platform/memory/cache_blocks.h"
-
 namespace parlan::xml {
 
 /// Class numbers of a form; the names are the span classes that the style sheet knows.
@@ -64,91 +59,6 @@ std::int32_t TenseColumnCount(std::u16string_view text);
 /// Appends a tense text as an HTML table, every row padded with empty cells to the widest
 /// row; nothing when it has no row.
 void AppendTenseHtml(const TXMLVerb& verb, std::u16string_view text, std::u16string& html);
-
-/// Where a text goes whose length is known before it is written: `Room(length)` answers a place
-/// for exactly `length` characters, and the writer then fills every one of them. A table can so be
-/// written straight into the string that is handed out, with no copy between.
-class TTextRoom {
-public:
-    virtual char16_t* Room(std::size_t length) = 0;
-
-protected:
-    TTextRoom() = default;
-    TTextRoom(const TTextRoom&) = default;
-    TTextRoom& operator=(const TTextRoom&) = default;
-    ~TTextRoom() = default;
-};
-
-/// The room at the end of a string: appending.
-class TAppendRoom final : public TTextRoom {
-public:
-    explicit TAppendRoom(std::u16string& text) : text_(text) {}
-    char16_t* Room(std::size_t length) override {
-        const std::size_t start = text_.size();
-        text_.resize(start + length);
-        return text_.data() + start;
-    }
-
-private:
-    std::u16string& text_;
-};
-
-/// One part of a form whose table is laid out before the word is known: text as it stands, or
-/// slot `slot`, which every word fills with a text of its own (its root, a variable's value).
-struct TFormPart {
-    std::u16string_view text;
-    std::int32_t slot = -1;  ///< -1 for text
-};
-
-/// The table `AppendTenseHtml` writes for a tense text of forms made of texts and slots, laid
-/// out once: a word's table is then a few copies, with no tense text made and scanned again. The
-/// layout holds only where the slots' texts take no part in it, so a word whose slot texts hold a
-/// character the table writer treats specially (a marker, ";", TAB, "/", "\\", "}") is left to
-/// `AppendTenseHtml`, as is every table under an input table that rewrites text.
-class TTableTemplate {
-public:
-    /// Most slots a template has.
-    static constexpr std::size_t kMaxSlots = 16;
-    /// Most characters of text a template keeps. Real tables are a few hundred; a definition
-    /// whose table would be far larger (a thousand forms of thousands of cells) has its table
-    /// written through the tense text each time instead of keeping it.
-    static constexpr std::size_t kMaxLength = std::size_t{1} << 16;
-
-    /// Lays out the table of `forms`, each followed by "/" in the tense text. False where no
-    /// layout holds for every word: a form holds "\\", "}" or "/" (which the input table or the
-    /// rows take apart), a cell has more than 255 characters or variants whatever its slots hold
-    /// (the writer fails), a slot is not below `kMaxSlots`, or the text passes `kMaxLength`.
-    bool Compile(std::span<const std::vector<TFormPart>> forms);
-
-    /// Appends the table with slot `i` filled with `values[i]`. False, with `html` unchanged,
-    /// where the layout may not be what the writer makes of these texts: a value holds a special
-    /// character, or a cell may grow past 255 characters.
-    bool AppendTo(std::span<const std::u16string_view> values, std::u16string& html) const;
-    /// The same table written into `room`, which is asked for its length once the values are
-    /// found to fit; false, with `room` never asked, where `AppendTo` answers false.
-    bool WriteTo(std::span<const std::u16string_view> values, TTextRoom& room) const;
-
-private:
-    class Layout;
-    struct Piece {
-        std::uint32_t at;      // constant text from `constants_`, where `slot` is -1
-        std::uint32_t length;  // its length
-        std::int32_t slot;
-    };
-    memory::CacheString<char16_t> constants_;
-    // The constants once laid out, when every character is below U+0100 (then `constants_` is
-    // empty).
-    memory::CacheVector<unsigned char> narrowConstants_;
-    bool narrow_ = false;
-    memory::CacheVector<Piece> pieces_;
-    std::size_t fixedLength_ = 0;
-    std::size_t slots_ = 0;
-    std::array<std::uint32_t, kMaxSlots> uses_{};
-    // The longest cell's characters besides its slots, and the most times a cell holds each
-    // slot: together a bound on every cell's length that is checked once per table.
-    std::size_t longestCellFixed_ = 0;
-    std::array<std::uint32_t, kMaxSlots> mostCellUses_{};
-};
 
 }  // namespace parlan::xml
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/xml_names.h"
+#include "engine/xml/loader/xml_names.h"
 #include "platform/text/collation.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 #include "platform/xml/dom.h"
 

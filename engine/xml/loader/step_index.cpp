@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 
 namespace parlan::xml {
 

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/xml_names.h"
+#include "engine/xml/loader/xml_names.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml {

@@ -51,13 +51,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/common/Convert.h"
 #include "engine/common/objectmodel/RecordLine.h"
 #include "engine/xml/loader/step_index.h"
 #include "engine/xml/transducer/transducer.h"
 #include "engine/xml/transducer/transliterator.h"
 #include "platform/imaging/image.h"
 #include "platform/memory/large_blocks.h"
+#include "platform/text/convert.h"
 #include "platform/xml/dom.h"
 
 namespace parlan::xml {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/xml_names.h"
+#include "engine/xml/loader/xml_names.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml {

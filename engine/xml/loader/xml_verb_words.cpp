@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "engine/common/parlan_strings.h"
-#include "engine/xml/xml_names.h"
+#include "engine/xml/loader/xml_names.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/common/Convert.h"
 #include "engine/common/objectmodel/ObjectModel.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/conjugator/conjugator.h"
 #include "platform/automation/client.h"
+#include "platform/text/convert.h"
 
 namespace parlan::lexmon {
 namespace {

@@ -1,5 +1,5 @@
-#include "engine/common/Convert.h"
 #include "engine/xml/expression/parser.h"
+#include "platform/text/convert.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/xml/interpreter/step_table_html.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "interpreter_reference.h"
 #include "interpreter_test_support.h"

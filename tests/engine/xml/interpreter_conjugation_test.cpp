@@ -12,6 +12,7 @@
 #include "bench/xml_text.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/interpreter/step_interpreter.h"
+#include "engine/xml/interpreter/step_table_html.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "engine/xml/interpreter/word_lookup.h"
 #include "interpreter_reference.h"

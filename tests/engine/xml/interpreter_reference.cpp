@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/common/Convert.h"
 #include "engine/common/parlan_strings.h"
 #include "engine/xml/expression/parser.h"
 #include "engine/xml/interpreter/step_interpreter.h"
 #include "engine/xml/interpreter/tense_html.h"
 #include "engine/xml/interpreter/word_lookup.h"
+#include "engine/xml/loader/xml_names.h"
 #include "engine/xml/transducer/transducer.h"
-#include "engine/xml/xml_names.h"
 #include "platform/text/collation.h"
+#include "platform/text/convert.h"
 #include "platform/text/utf.h"
 
 namespace parlan::xml::reference {

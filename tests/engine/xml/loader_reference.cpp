@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/xml/loader/xml_names.h"
 #include "engine/xml/loader/xml_verb.h"
-#include "engine/xml/xml_names.h"
 #include "platform/text/collation.h"
 #include "platform/text/utf.h"
 

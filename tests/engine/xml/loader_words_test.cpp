@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/xml/loader/xml_names.h"
 #include "engine/xml/loader/xml_verb.h"
-#include "engine/xml/xml_names.h"
 #include "loader_reference.h"
 #include "loader_test_support.h"
 #include "platform/text/collation.h"

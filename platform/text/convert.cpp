@@ -1,7 +1,7 @@
-// Number and line conversions for every part of the system, failing with the engine's own
-// texts.
+// Number and line conversions for the engines and both programs, failing with the texts their
+// users read.
 
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 
 #include "platform/text/ascii.h"
 #include "platform/text/utf.h"

@@ -1,7 +1,8 @@
-#ifndef PARLAN_ENGINE_COMMON_CONVERT_H
-#define PARLAN_ENGINE_COMMON_CONVERT_H
+#ifndef PARLAN_PLATFORM_TEXT_CONVERT_H
+#define PARLAN_PLATFORM_TEXT_CONVERT_H
 
-// Number and line conversions with the engine's own failure texts.
+// Number and line conversions of UTF-16 text that the engines and both programs share, failing
+// with the texts their users read.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace parlan {
 
-/// A text that should be a number but is none; the message is the engine's own.
+/// A text that should be a number but is none; the message is the one the user reads.
 class ConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

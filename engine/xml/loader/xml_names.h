@@ -1,5 +1,5 @@
-#ifndef PARLAN_ENGINE_XML_XML_NAMES_H
-#define PARLAN_ENGINE_XML_XML_NAMES_H
+#ifndef PARLAN_ENGINE_XML_LOADER_XML_NAMES_H
+#define PARLAN_ENGINE_XML_LOADER_XML_NAMES_H
 
 // Element and attribute names of the XML language-definition format. Names compare exactly
 // (case-sensitive), so every reader and writer of the format takes them from here.
