@@ -1,13 +1,17 @@
 // The constructor's WYSIWYG page editor as the author meets it: how long a page of a given size
 // takes from SetDocumentHTML until the editor reports the document ready, how long a keystroke
-// takes from the key event until the page has taken it in, and how long a read of the markup
+// takes from the key event until the page has taken it in and the view has drawn it, and how
+// long a read of the markup
 // (FlushDocument, which the main window does before it saves or switches pages) takes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -218,16 +222,42 @@ bool Flush(parlan::constructor::THTMLEdit& editor) {
     return answered || loop.exec() == 0;
 }
 
-// Types one key per iteration until the page has taken it, then checks the markup holds it.
+// Runs the event loop until the view has drawn its next frame. The view draws what the page
+// has sent it, so a frame drawn after the page reported a change shows the page after it.
+bool WaitForFrame(QWidget* target) {
+    auto* view = qobject_cast<QQuickWidget*>(target);
+    if (view == nullptr || view->quickWindow() == nullptr) return false;
+    QEventLoop loop;
+    QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(1); });
+    const auto connection = QObject::connect(view->quickWindow(), &QQuickWindow::afterRendering,
+                                             &loop, [&loop] { loop.exit(0); });
+    const int result = loop.exec();
+    QObject::disconnect(connection);
+    return result == 0;
+}
+
+// Types one key per iteration until the page has taken it and the view shows it, as the author
+// sees it, then checks the markup holds it. The page reports the change before it lays out and
+// paints the page again, so the report alone would leave out what the author waits for.
 void TypeUntilTaken(benchmark::State& state, parlan::constructor::THTMLEdit& editor,
                     QWidget* target, Where where = Where::Heading) {
+    // The part of each figure between the page's report and the frame that shows the key.
+    double drawing = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
         QTest::keyClick(target, Qt::Key_X);
         if (!WaitFor(&editor, &parlan::constructor::THTMLEdit::Edited)) {
             state.SkipWithError("the keystroke never reached the page");
             break;
         }
+        clock.start();
+        if (!WaitForFrame(target)) {
+            state.SkipWithError("the view never showed the keystroke");
+            break;
+        }
+        drawing += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     }
+    state.counters["drawn_ms"] = benchmark::Counter(drawing, benchmark::Counter::kAvgIterations);
     if (!Flush(editor) || !editor.DocumentHTML().contains(QString::fromUtf8(PlaceOf(where).typed)))
         state.SkipWithError("the typed text is not in the markup");
 }
@@ -240,6 +270,7 @@ void BM_KeystrokeToPage(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeToPage)
     ->Arg(50 * 1024)
+    ->Arg(200 * 1024)
     ->Arg(400 * 1024)
     ->Arg(1024 * 1024)
     ->Unit(benchmark::kMillisecond)

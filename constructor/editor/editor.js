@@ -361,13 +361,32 @@
     }
 
     let reporting = false;
-    function report() {
+    // Where the last report read the state: the selection's ends and the document's version.
+    // Reading the state asks for the style at the caret several times over, which is a good
+    // part of a keystroke's cost. The state follows from the selection, the document and the
+    // style a command set for what is typed next; a typed letter is reported once its caret
+    // has moved, and neither the key's release nor the selection's change, whichever comes
+    // second, has anything new to tell. A key or a mouse button going down may set that
+    // style, so after it the next report reads again; commands always do.
+    let reportedAt = null;
+
+    function place() {
+        const selection = window.getSelection();
+        return [selection.anchorNode, selection.anchorOffset, selection.focusNode,
+                selection.focusOffset, version];
+    }
+
+    function report(always) {
+        if (always === true) reportedAt = null;
         if (bridge && !reporting) {
             reporting = true;
             // One report per turn, after whatever the event did to the selection. Timers never
             // fire in a page whose scripting is off, so this waits for the turn's end instead.
             queueMicrotask(() => {
                 reporting = false;
+                const here = place();
+                if (reportedAt && here.every((value, i) => value === reportedAt[i])) return;
+                reportedAt = here;
                 bridge.stateChanged(parlanGeneration, state());
             });
         }
@@ -512,7 +531,7 @@
             if (!document.queryCommandEnabled(name)) return false;
             ++this.executed;
             document.execCommand(name, false, argument);
-            report();
+            report(true);
             return true;
         },
         // A formatting command that compares first: nothing is sent when the selection already
@@ -530,7 +549,7 @@
             if (!command.enabled()) return false;
             ++this.executed;
             command.run(parameters);
-            report();
+            report(true);
             return true;
         },
         find(text) {
@@ -591,6 +610,7 @@
         observer.observe(document, {subtree: true, childList: true, attributes: true,
                                     characterData: true});
         window.addEventListener('keydown', (event) => {
+            reportedAt = null;
             // Redo has no key of its own here; the author expects Ctrl+Y as elsewhere.
             if (event.ctrlKey && !event.altKey && !event.shiftKey && !event.metaKey &&
                 (event.key === 'y' || event.key === 'Y')) {
@@ -603,10 +623,14 @@
             ++keysSeen;
             if (waiting && keysSeen >= waiting.keys) waiting();
         }, true);
-        document.addEventListener('mouseup', report);
-        document.addEventListener('keyup', report);
+        window.addEventListener('mousedown', () => {
+            reportedAt = null;
+        }, true);
+        document.addEventListener('mouseup', () => report(true));
+        // A key that changes the state without moving the caret (Ctrl+B) is told on release.
+        document.addEventListener('keyup', () => report());
         // The style and font boxes follow the caret however it moves.
-        document.addEventListener('selectionchange', report);
+        document.addEventListener('selectionchange', () => report());
         bridge.documentLoaded(parlanGeneration, blockTags, state());
     });
 })();
