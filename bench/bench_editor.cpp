@@ -1,8 +1,8 @@
 // The constructor's WYSIWYG page editor as the author meets it: how long a page of a given size
 // takes from SetDocumentHTML until the editor reports the document ready, how long a keystroke
 // takes from the key event until the page has taken it in and the view has drawn it, and how
-// long a read of the markup
-// (FlushDocument, which the main window does before it saves or switches pages) takes.
+// long a read of the markup (FlushDocument, which the main window does before it saves or
+// switches pages) takes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
