@@ -37,9 +37,7 @@ class TPageLine {
 public:
     TPageLine() = default;
     // Implicit: a page is made from its text wherever one is stored.
-    // NOLINTNEXTLINE(google-explicit-constructor)
     TPageLine(std::u16string text) : text_(std::move(text)) {}
-    // NOLINTNEXTLINE(google-explicit-constructor)
     TPageLine(const char16_t* text) : text_(std::u16string(text)) {}
     /// A page that views text held elsewhere, which must live as long as the page: the block a
     /// project keeps.
