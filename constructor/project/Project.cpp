@@ -261,7 +261,7 @@ void TProject::StoreCurrentPage(std::u16string_view html) {
     if (same != pages.end())
         *same = std::move(line);
     else
-        pages.push_back(std::move(line));
+        pages.emplace_back(std::move(line));
 }
 
 std::u16string TProject::LoadCurrentPage() const {
