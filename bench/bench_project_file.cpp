@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/generated_project.h"
 #include "bench/syllable_words.h"
 #include "constructor/project/Project.h"
 #include "constructor/project/ProjectFile.h"
@@ -24,38 +25,8 @@ namespace {
 
 using parlan::constructor::TProject;
 
-std::u16string wordName(int i) {
-    return parlan::bench::SyllableWord(i);
-}
-
-std::u16string page(const std::u16string& word, int tense) {
-    std::u16string html =
-        u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
-        u"<link rel=\"stylesheet\" href=\"style.css\"><title></title></head><body><p "
-        u"class=\"tense\">Tense " +
-        parlan::text::toUtf16(std::to_string(tense)) + u"</p><table>";
-    for (int person = 0; person < 6; ++person)
-        html += u"<tr><td>person</td><td>" + word + u"-" +
-                parlan::text::toUtf16(std::to_string(person)) + u"</td></tr>";
-    return html + u"</table></body></html>";
-}
-
-// The words are added in a shuffled order, as an author types them.
 TProject makeProject(int words, int tenses, const std::string& fileName) {
-    TProject project;
-    project.NewProject(false, fileName);
-    for (int t = 0; t < tenses; ++t) project.AddTense(u"tense");
-    std::vector<int> order(static_cast<std::size_t>(words));
-    for (int i = 0; i < words; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::shuffle(order.begin(), order.end(), std::mt19937(7));
-    for (int i : order) {
-        const std::u16string word = wordName(i);
-        const int index = project.AddWord(word);
-        for (int t = 1; t <= tenses; ++t)
-            project.AppendPage(index,
-                               parlan::text::toUtf16(std::to_string(t)) + u":" + page(word, t));
-    }
-    return project;
+    return parlan::bench::GeneratedProject(words, tenses, fileName);
 }
 
 std::string scratchFile() {
@@ -200,7 +171,7 @@ void BM_OpenReversedWords(benchmark::State& state) {
     const std::string file = scratchFile();
     std::vector<std::u16string> words;
     words.reserve(static_cast<std::size_t>(state.range(0)));
-    for (int i = 0; i < state.range(0); ++i) words.push_back(wordName(i));
+    for (int i = 0; i < state.range(0); ++i) words.push_back(parlan::bench::SyllableWord(i));
     // Sorted the other way round.
     std::sort(words.begin(), words.end(), [](const std::u16string& a, const std::u16string& b) {
         return parlan::text::compareText(b, a) < 0;

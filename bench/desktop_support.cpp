@@ -1,10 +1,9 @@
-// The scratch home, resident-memory readings, window set-up and program start that the desktop
-// benchmarks share.
+// The scratch home with the engines registered, the window set-up and the program start that the
+// desktop benchmarks share.
 
 #include "bench/desktop_support.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,10 +14,7 @@
 #include <QUrl>
 
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "desktop/app/MainForm.h"
 #include "desktop/app/views/BrowserFrame.h"
@@ -31,67 +27,13 @@ namespace parlan::bench {
 namespace fs = std::filesystem;
 
 DesktopScratch::DesktopScratch() {
-    char pattern[] = "/tmp/parlan-bench-XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char* sub : {"registry", "data", "home", "cache", "config"})
-        fs::create_directories(root / sub);
+    fs::create_directories(root / "registry");
     setenv("PARLAN_REGISTRY_DIR", (root / "registry").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("HOME", (root / "home").c_str(), 1);
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     const std::string command = (bin / "parlanreg").string() + " " +
                                 (bin / "lexmon5xml.so").string() + " " +
                                 (bin / "lexmon5qpm.so").string() + " >/dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
-}
-
-DesktopScratch::~DesktopScratch() {
-    fs::remove_all(root);
-}
-
-long StatusField(const fs::path& status, const char* field) {
-    std::ifstream in(status);
-    const std::string name(field);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(name, 0) == 0) return std::strtol(line.c_str() + name.size(), nullptr, 10);
-    }
-    return -1;
-}
-
-long ResidentKiB() {
-    return StatusField("/proc/self/status", "VmRSS:");
-}
-
-std::vector<long> ProcessTree() {
-    std::map<long, std::vector<long>> children;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long parent = StatusField(entry.path() / "status", "PPid:");
-        if (parent > 0) children[parent].push_back(std::stol(name));
-    }
-    std::vector<long> tree;
-    std::vector<long> pending{static_cast<long>(getpid())};
-    while (!pending.empty()) {
-        const long pid = pending.back();
-        pending.pop_back();
-        tree.push_back(pid);
-        for (const long child : children[pid]) pending.push_back(child);
-    }
-    return tree;
-}
-
-Resident ResidentWithChildren() {
-    Resident result;
-    result.own = ResidentKiB();
-    for (const long pid : ProcessTree()) {
-        const long rss = StatusField(fs::path("/proc") / std::to_string(pid) / "status", "VmRSS:");
-        if (rss > 0) result.tree += rss;
-    }
-    return result;
 }
 
 void SetResidentCounters(benchmark::State& state, const Resident& start, const Resident& end) {
@@ -116,12 +58,6 @@ void ConjugateAndWait(desktop::TWordFrame& frame, const QString& word, int timeo
     frame.WordEdit->setText(word);
     QTest::keyClick(frame.WordEdit, Qt::Key_Return);
     loop.exec();
-}
-
-void PrepareDesktopEnvironment() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
-    if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
 }
 
 int RunDesktopBenchmarks(int argc, char** argv) {

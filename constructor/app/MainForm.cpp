@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -714,33 +715,73 @@ QString TMainForm::ChooseSaveName() {
 }
 
 void TMainForm::OpenProject(const QString& path) {
-    // A file that cannot be read throws before the project changes; one that ends early has
-    // filled the project with what it held, which the window shows before the error goes on.
-    // The file is read beside the window into a project of its own, taken over when read.
-    TProject opened;
     const std::string file = LocalPath(path);
     // Taken before the file is read: a change made meanwhile shows as a change later.
     const std::optional<storage::FileStamp> stamp = storage::stampOf(file);
+    const QString label = tr("Opening %1...").arg(path);
+    // A file that cannot be opened or does not begin as a project is refused from its first
+    // bytes, the window as it was. The file is read beside the window.
+    std::optional<TProjectSource> source;
+    RunWithProgress(this, label, [&](FileProgress&) { source.emplace(file); });
+    // The file is read on: the project shown goes first, so that two large projects are never
+    // in memory side by side. The callers have asked about its unsaved changes; what is left of
+    // it is its file, which the window opens again should this one fail from here.
+    const std::string previous =
+        HasProject() && diskFile_ == project_.FileName() && diskFile_ != file ? diskFile_
+                                                                              : std::string();
+    GiveBackProject();
+    // Read into a project of its own, taken over when read; one that ends early has been filled
+    // with what it held, which the window shows before the error goes on.
+    TProject opened;
     std::exception_ptr shortFile;
     try {
-        RunWithProgress(this, tr("Opening %1...").arg(path), [&](FileProgress& progress) {
+        RunWithProgress(this, label, [&](FileProgress& progress) {
             try {
-                constructor::OpenProject(opened, file, &progress);
+                source->Read(opened, &progress);
             } catch (const ProjectFileError&) {
                 shortFile = std::current_exception();
             }
         });
-    } catch (const FileOperationCancelled&) {
-        return;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        source.reset();
+        ShowPreviousProject(previous);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileOperationCancelled&) {
+            return;
+        }
     }
+    source.reset();
     project_ = std::move(opened);
-    opened = TProject();
-    ReleaseFreedMemory();  // the project replaced
     diskFile_ = file;
     diskStamp_ = stamp;
     reloadAsked_.reset();
     ShowOpenedProject();
     if (shortFile) std::rethrow_exception(shortFile);
+}
+
+void TMainForm::GiveBackProject() {
+    project_ = TProject();
+    diskFile_.clear();
+    diskStamp_.reset();
+    reloadAsked_.reset();
+    pageFiles_.clear();
+    // The list's copies of the words go with them.
+    ShowWords();
+    ReleaseFreedMemory();
+}
+
+void TMainForm::ShowPreviousProject(const std::string& previous) {
+    if (!previous.empty()) {
+        // As it stands on disk; should it fail as well, the first failure is the one told.
+        try {
+            OpenProject(FromLocalPath(previous));
+        } catch (...) {
+        }
+        if (HasProject()) return;
+    }
+    CloseProject();
 }
 
 void TMainForm::ShowOpenedProject() {

@@ -78,8 +78,13 @@ public:
 
     /// Starts a new project; clearEditors gives both page editors the new-page template.
     void NewProject(bool standard, bool clearEditors);
-    /// Reads the project source file at path into the window. A file that cannot be read throws
-    /// and leaves the window as it was; a file that ends early throws after showing what it held.
+    /// Reads the project source file at path into the window; the callers ask about unsaved
+    /// changes first. A file that cannot be opened or does not begin as a project throws and
+    /// leaves the window as it was. Otherwise the project shown is given back before the file is
+    /// read on, so that two large projects are never in memory side by side: when the file then
+    /// cannot be read whole, or the read is cancelled, the window opens the project's file again
+    /// (as it stands on disk), or shows no project when it had none on disk. A file that ends
+    /// early throws after showing what it held.
     void OpenProject(const QString& path);
     /// Saves the project under path and makes path the project's file name.
     void SaveProjectAs(const QString& path);
@@ -241,6 +246,11 @@ private:
     void UpdateEnabled();
     /// Forgets the project: nothing to save, the start page shows.
     void CloseProject();
+    /// Lets the project go, and what the window keeps of it, while a file is opened in its place.
+    void GiveBackProject();
+    /// After a file failed to open in place of the project shown: that project's file opened
+    /// again, else no project shown.
+    void ShowPreviousProject(const std::string& previous);
     /// Saves under the project's name, asking for one when it is untitled; false when the
     /// author cancels.
     bool SaveAskingForName();

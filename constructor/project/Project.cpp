@@ -127,6 +127,7 @@ void TProject::NewProject(bool standard, std::string fileName) {
     description.clear();
     tenses_.clear();
     words_.clear();
+    sourceText_.reset();  // after the pages that viewed it
     selectedWord_ = -1;
     selectedTense_ = -1;
     standard_ = standard;
@@ -149,8 +150,8 @@ std::int32_t TProject::NextTenseNumber() const {
     taken.reserve(tenses_.size());
     for (const TTense& t : tenses_) taken.push_back(t.number);
     for (const TWord& w : words_)
-        for (const std::u16string& page : w.pages)
-            if (const auto number = NumberOfLine(page)) taken.push_back(*number);
+        for (const TPageLine& page : w.pages)
+            if (const auto number = NumberOfLine(page.Text())) taken.push_back(*number);
     std::sort(taken.begin(), taken.end());
     std::int32_t n = 1;
     for (const std::int32_t t : taken)
@@ -229,7 +230,7 @@ bool TProject::DeleteWord(int index) {
     return true;
 }
 
-void TProject::AppendPage(int wordIndex, std::u16string line) {
+void TProject::AppendPage(int wordIndex, TPageLine line) {
     words_.at(static_cast<std::size_t>(wordIndex)).pages.push_back(std::move(line));
 }
 
@@ -253,24 +254,25 @@ void TProject::StoreCurrentPage(std::u16string_view html) {
     modified_ = true;
     std::u16string line = IntToStr(*number) + u":";
     line += html;
-    const auto same = std::find_if(pages.begin(), pages.end(), [&](const std::u16string& page) {
-        return NumberOfLine(page) == number;
+    const auto same = std::find_if(pages.begin(), pages.end(), [&](const TPageLine& page) {
+        return NumberOfLine(page.Text()) == number;
     });
+    // The page leaves the file's block for text of its own; the other pages go on viewing it.
     if (same != pages.end())
         *same = std::move(line);
     else
-        pages.push_back(std::move(line));
+        pages.emplace_back(std::move(line));
 }
 
 std::u16string TProject::LoadCurrentPage() const {
     const auto number = ChosenNumber();
     if (!number) return {};
     const auto& pages = words_[static_cast<std::size_t>(selectedWord_)].pages;
-    const auto same = std::find_if(pages.begin(), pages.end(), [&](const std::u16string& page) {
-        return NumberOfLine(page) == number;
+    const auto same = std::find_if(pages.begin(), pages.end(), [&](const TPageLine& page) {
+        return NumberOfLine(page.Text()) == number;
     });
     if (same == pages.end()) return std::u16string(kNewPageTemplate);
-    std::u16string page = *same;
+    std::u16string page(same->Text());
     const std::u16string prefix = IntToStr(*number) + u":";
     if (const std::size_t at = page.find(prefix); at != std::u16string::npos)
         page.erase(at, prefix.size());

@@ -6,9 +6,11 @@
 // so what is saved never depends on what a widget happens to hold.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace parlan::constructor {
@@ -27,10 +29,41 @@ struct TTense {
     bool operator==(const TTense&) const = default;
 };
 
+/// A page line "number:html". A page read from a project source file is a view into the text
+/// of that file, which the project holds in one block (TProject::KeepSourceText): a project of
+/// hundreds of megabytes is that block and not hundreds of thousands of strings. A page stored
+/// anew holds its own text, so only the pages an author changes are copied out of the block.
+class TPageLine {
+public:
+    TPageLine() = default;
+    // Implicit: a page is made from its text wherever one is stored.
+    TPageLine(std::u16string text) : text_(std::move(text)) {}
+    TPageLine(const char16_t* text) : text_(std::u16string(text)) {}
+    /// A page that views text held elsewhere, which must live as long as the page: the block a
+    /// project keeps.
+    static TPageLine View(std::u16string_view text) {
+        TPageLine line;
+        line.text_ = text;
+        return line;
+    }
+
+    std::u16string_view Text() const {
+        if (const auto* view = std::get_if<std::u16string_view>(&text_)) return *view;
+        return std::get<std::u16string>(text_);
+    }
+    /// Whether the page views text held elsewhere rather than holding its own.
+    bool IsView() const { return std::holds_alternative<std::u16string_view>(text_); }
+
+    bool operator==(const TPageLine& other) const { return Text() == other.Text(); }
+
+private:
+    std::variant<std::u16string, std::u16string_view> text_;
+};
+
 /// One entry of the word list; its pages are numbered lines "number:html".
 struct TWord {
     std::u16string word;
-    std::vector<std::u16string> pages;
+    std::vector<TPageLine> pages;
 
     bool operator==(const TWord&) const = default;
 };
@@ -121,7 +154,10 @@ public:
     /// Deletes the word at index with its pages (nothing when out of range).
     bool DeleteWord(int index);
     /// Appends a page line to a word's page list as it stands.
-    void AppendPage(int wordIndex, std::u16string line);
+    void AppendPage(int wordIndex, TPageLine line);
+    /// Keeps the text that pages read from a file view (TPageLine::View) for as long as the
+    /// project, or a copy of it, may hold one of them; NewProject lets it go.
+    void KeepSourceText(std::shared_ptr<const void> text) { sourceText_ = std::move(text); }
 
     /// The chosen word: an index into Words(), or -1.
     int SelectedWord() const { return selectedWord_; }
@@ -140,6 +176,9 @@ public:
 private:
     std::optional<std::int32_t> ChosenNumber() const;
 
+    // Shared, so that a copy of the project views the same block; before the pages, which go
+    // first.
+    std::shared_ptr<const void> sourceText_;
     std::vector<TTense> tenses_;
     std::vector<TWord> words_;
     int selectedWord_ = -1;

@@ -1,8 +1,10 @@
-// Reading and writing the project source file: line by line and piece by piece, so projects of
-// hundreds of megabytes open and save without several copies in memory.
+// Reading and writing the project source file: read into one block of text that the pages view,
+// written piece by piece, so projects of hundreds of megabytes open and save without several
+// copies in memory.
 #include "constructor/project/ProjectFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -12,7 +14,11 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/files/atomic_file.h"
@@ -129,137 +135,15 @@ std::string notProjectMessage(const std::string& fileName) {
            "\" is not a project source file: it holds no project information, tenses or words.";
 }
 
-// The lines of a project source file as text::decodeTextLines gives them (lines end at CR LF,
-// CR, LF or U+2028, a NUL ends the text, a last break adds no empty line). A UTF-16LE file,
-// which SaveProject writes, is split piece by piece as it is read: a large project runs to
-// hundreds of megabytes, and its bytes, its text and its lines side by side were three copies
-// of it. Files in other encodings are small ones written by hand and go the whole-file way.
-// Whether the file is a project at all is settled from its first bytes, before the rest is read:
-// a large file of anything else costs no more than a small one. Every byte read is checked on
-// the way, and a file that cannot be read whole is refused with the place it breaks.
-std::vector<std::u16string> readSourceLines(const std::string& fileName, FileProgress* progress) {
-    const int fd = files::openRegularFile(fileName);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw files::FileError(fileName, "read", errno);
-    if (progress) progress->total = static_cast<std::uint64_t>(info.st_size);
-
-    std::size_t markBytes = 0;
-    text::TextEncoding encoding = text::TextEncoding::Utf8;
-    {
-        std::vector<std::uint8_t> probe(kProjectProbeBytes);
-        const std::size_t got = readUpTo(fd, fileName, probe.data(), probe.size());
-        probe.resize(got);
-        if (!IsProjectSourceStart(probe, got < kProjectProbeBytes))
-            throw NotProjectFileError(notProjectMessage(fileName));
-        encoding = text::encodingOfMark(probe, markBytes);
-        if (::lseek(fd, 0, SEEK_SET) != 0) throw files::FileError(fileName, "read", errno);
-    }
-    text::TextFlawFinder flaws(encoding, markBytes, ProjectLineStarts());
-    const auto checked = [&](const std::uint8_t* bytes, std::size_t size) {
-        if (const auto& flaw = flaws.Feed({bytes, size}))
-            throw UnreadableSourceError(UnreadableSourceMessage(fileName, *flaw) + kNotOpened);
-    };
-    const auto finished = [&] {
-        if (const auto& flaw = flaws.Finish())
-            throw UnreadableSourceError(UnreadableSourceMessage(fileName, *flaw) + kNotOpened);
-    };
-
-    constexpr std::size_t kPieceUnits = std::size_t{1} << 21;
-    std::vector<char16_t> piece(kPieceUnits);
-    std::size_t pendingByte = 0;   // an odd byte read, waiting for its other half
-    std::size_t skip = markBytes;  // the mark is no text to check
-    const auto readPiece = [&]() -> std::size_t {
-        auto* bytes = reinterpret_cast<std::uint8_t*>(piece.data());
-        const std::size_t carried = pendingByte;
-        const std::size_t have =
-            carried + readUpTo(fd, fileName, bytes + carried, kPieceUnits * 2 - carried);
-        const std::size_t from = std::max(carried, skip);
-        if (have > from) checked(bytes + from, have - from);
-        skip = 0;
-        const std::size_t units = have / 2;
-        pendingByte = have % 2;
-        if (progress) {
-            if (progress->cancel) throw FileOperationCancelled();
-            progress->done += have - carried;
-        }
-        if constexpr (std::endian::native == std::endian::big)
-            for (std::size_t k = 0; k < units; ++k)
-                piece[k] = static_cast<char16_t>((piece[k] << 8) | (piece[k] >> 8));
-        return units;
-    };
-    if (encoding != text::TextEncoding::Utf16LE) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
-        std::size_t have = 0;
-        for (;;) {
-            if (have == bytes.size()) bytes.resize(bytes.size() * 2);
-            const std::size_t got = readUpTo(fd, fileName, bytes.data() + have,
-                                             std::min<std::size_t>(bytes.size() - have, 1 << 20));
-            if (got == 0) break;
-            if (progress) {
-                if (progress->cancel) throw FileOperationCancelled();
-                progress->done += got;
-            }
-            have += got;
-        }
-        bytes.resize(have);
-        if (have > markBytes) checked(bytes.data() + markBytes, have - markBytes);
-        finished();
-        return text::decodeTextLines(bytes);
-    }
-
-    std::size_t units = readPiece();
-    std::vector<std::u16string> lines;
-    std::u16string partial;  // the start of a line that goes on in the next piece
-    bool afterCr = false;    // the last piece ended in CR: an LF that follows belongs to it
-    std::size_t from = 1;    // past the byte-order mark
-    bool ended = false;
-    for (; !ended && units > 0; units = readPiece(), from = 0) {
-        if (afterCr && from < units && piece[from] == u'\n') ++from;
-        afterCr = false;
-        std::size_t start = from;
-        for (std::size_t i = from; i < units; ++i) {
-            const char16_t c = piece[i];
-            if (c > u'\r' && c != 0x2028) continue;
-            if (c == 0) {
-                units = i;
-                ended = true;
-                break;
-            }
-            if (c != u'\r' && c != u'\n' && c != 0x2028) continue;
-            if (partial.empty()) {
-                lines.emplace_back(piece.data() + start, i - start);
-            } else {
-                partial.append(piece.data() + start, i - start);
-                lines.push_back(std::move(partial));
-                partial = {};
-            }
-            if (c == u'\r') {
-                if (i + 1 < units && piece[i + 1] == u'\n') ++i;
-                if (i + 1 == units) afterCr = true;
-            }
-            start = i + 1;
-        }
-        partial.append(piece.data() + start, units - start);
-    }
-    // The text ended at a NUL: what follows must be NULs only, or the file is more than its text.
-    if (ended)
-        while (readPiece() > 0) {
-        }
-    finished();
-    if (!partial.empty()) lines.push_back(std::move(partial));
-    return lines;
-}
-
 ProjectFileError listIndexError(std::size_t index) {
     return ProjectFileError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-// Fills the project from the lines; throws when they end inside a word or there are none.
-void readLines(TProject& project, std::vector<std::u16string>& lines) {
+void finishReading(TProject& project);
+
+// Fills the project from the lines, which are views into text the project keeps: a page stays
+// such a view. Throws when the lines end inside a word or there are none.
+void readLines(TProject& project, const std::vector<std::u16string_view>& lines) {
     if (lines.empty()) throw listIndexError(0);
     // The words are gathered in file order and sorted once at the end, also when reading stops
     // early: what was read stays in the project.
@@ -271,7 +155,7 @@ void readLines(TProject& project, std::vector<std::u16string>& lines) {
     } addWords{project, words};
     enum class State { Header, Tenses, Words } state = State::Header;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::u16string& line = lines[i];
+        const std::u16string_view line = lines[i];
         switch (state) {
             case State::Header:
                 if (const auto* key = std::find_if(
@@ -290,18 +174,34 @@ void readLines(TProject& project, std::vector<std::u16string>& lines) {
                 }
                 break;
             case State::Words: {
-                words.push_back(TWord{std::move(line), {}});
-                std::vector<std::u16string>& pages = words.back().pages;
-                for (++i;; ++i) {
-                    if (i >= lines.size()) throw listIndexError(i);
-                    if (lines[i] == kWordEnd) break;
-                    // Pages are the bulk of a project: they move from the lines, never copied.
-                    if (NumberOfLine(lines[i])) pages.push_back(std::move(lines[i]));
-                }
+                // The word's page list is made once at its size: a list grown page by page
+                // would cost several allocations a word.
+                std::size_t end = i + 1;
+                while (end < lines.size() && lines[end] != kWordEnd) ++end;
+                words.push_back(TWord{std::u16string(line), {}});
+                std::vector<TPageLine>& pages = words.back().pages;
+                pages.reserve(end - i - 1);
+                for (++i; i < end; ++i)
+                    if (NumberOfLine(lines[i])) pages.push_back(TPageLine::View(lines[i]));
+                if (i >= lines.size()) throw listIndexError(i);
                 break;
             }
         }
     }
+}
+
+// Reads the project from lines that view text, which the project is given to keep.
+void readProject(TProject& project, const std::vector<std::u16string_view>& lines,
+                 std::shared_ptr<const void> text, std::string fileName) {
+    project.NewProject(false, std::move(fileName));
+    project.KeepSourceText(std::move(text));
+    try {
+        readLines(project, lines);
+    } catch (...) {
+        finishReading(project);
+        throw;
+    }
+    finishReading(project);
 }
 
 // What holds after reading, whether it ran to the end or stopped early.
@@ -341,9 +241,9 @@ void forEachSourceLine(const TProject& project, Emit&& emit) {
     emit(kWordsLine, {});
     for (const TWord& word : project.Words()) {
         emit({}, word.word);
-        for (const std::u16string& page : word.pages)
-            if (NumberOfLine(page))
-                asStored(page, [&](std::u16string_view text) { emit({}, text); });
+        for (const TPageLine& page : word.pages)
+            if (NumberOfLine(page.Text()))
+                asStored(page.Text(), [&](std::u16string_view text) { emit({}, text); });
         emit(kWordEnd, {});
     }
 }
@@ -394,14 +294,10 @@ void SaveProject(TProject& project, FileProgress* progress) {
 }
 
 void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std::string fileName) {
-    project.NewProject(false, std::move(fileName));
-    try {
-        readLines(project, lines);
-    } catch (...) {
-        finishReading(project);
-        throw;
-    }
-    finishReading(project);
+    // The strings stay where they are, in a list the project keeps, and the pages view them.
+    auto kept = std::make_shared<const std::vector<std::u16string>>(std::move(lines));
+    const std::vector<std::u16string_view> views(kept->begin(), kept->end());
+    readProject(project, views, std::move(kept), std::move(fileName));
 }
 
 std::vector<std::string> ProjectLineStarts() {
@@ -434,15 +330,169 @@ bool IsProjectSource(const std::vector<std::u16string>& lines) {
     return projectLine;
 }
 
-void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress) {
-    std::vector<std::u16string> lines = readSourceLines(fileName, progress);
+TProjectSource::TProjectSource(std::string fileName)
+    : fileName_(std::move(fileName)), fd_(files::openRegularFile(fileName_)) {
+    try {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) throw files::FileError(fileName_, "read", errno);
+        fileSize_ = static_cast<std::uint64_t>(info.st_size);
+        // Whether the file is a project at all is settled from its first bytes, before the rest
+        // is read: a large file of anything else costs no more than a small one.
+        start_.resize(kProjectProbeBytes);
+        start_.resize(readUpTo(fd_, fileName_, start_.data(), start_.size()));
+        ended_ = start_.size() < kProjectProbeBytes;
+        if (!IsProjectSourceStart(start_, ended_))
+            throw NotProjectFileError(notProjectMessage(fileName_));
+        encoding_ = text::encodingOfMark(start_, markBytes_);
+        flaws_.emplace(encoding_, markBytes_, ProjectLineStarts());
+        if (start_.size() > markBytes_)
+            Check(start_.data() + markBytes_, start_.size() - markBytes_);
+        if (ended_) Finish();
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+TProjectSource::~TProjectSource() {
+    ::close(fd_);
+}
+
+// Every byte read is checked on the way: a file that cannot be read whole is refused with the
+// place it breaks, before anything of it goes into a project.
+void TProjectSource::Check(const std::uint8_t* bytes, std::size_t size) {
+    if (const auto& flaw = flaws_->Feed({bytes, size}))
+        throw UnreadableSourceError(UnreadableSourceMessage(fileName_, *flaw) + kNotOpened);
+}
+
+void TProjectSource::Finish() {
+    if (const auto& flaw = flaws_->Finish())
+        throw UnreadableSourceError(UnreadableSourceMessage(fileName_, *flaw) + kNotOpened);
+}
+
+namespace {
+
+// Room for a file's bytes that grows should the file have grown since it was opened: bytes for a
+// file in 8-bit text, the units themselves for UTF-16 text.
+struct ByteRoom {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t* Bytes() { return bytes.data(); }
+    std::size_t Size() const { return bytes.size(); }
+    void Grow() { bytes.resize(bytes.size() * 2); }
+};
+
+// The units of a large file live in large pages where the system has them: its block is
+// hundreds of megabytes, and faulting that in page by page of 4 KiB cost as much as reading it.
+struct FreeUnits {
+    void operator()(const char16_t* units) const { std::free(const_cast<char16_t*>(units)); }
+};
+using Units = std::unique_ptr<char16_t[], FreeUnits>;
+
+Units allocateUnits(std::size_t count) {
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    std::size_t bytes = count * 2;
+    void* memory = nullptr;
+    if (bytes < 4 * kLargePage) {
+        memory = std::malloc(bytes);
+    } else {
+        bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        memory = std::aligned_alloc(kLargePage, bytes);
+#ifdef MADV_HUGEPAGE
+        // A hint: without large pages the block works as well.
+        if (memory) ::madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    }
+    if (!memory) throw std::bad_alloc();
+    return Units(static_cast<char16_t*>(memory));
+}
+
+struct UnitRoom {
+    explicit UnitRoom(std::size_t size) : units(allocateUnits(size)), units_(size) {}
+    Units units;
+    std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(units.get()); }
+    std::size_t Size() const { return units_ * 2; }
+    void Grow() {
+        Units larger = allocateUnits(units_ * 2);
+        std::memcpy(larger.get(), units.get(), units_ * 2);
+        units = std::move(larger);
+        units_ *= 2;
+    }
+
+private:
+    std::size_t units_;
+};
+
+}  // namespace
+
+void TProjectSource::Read(TProject& project, FileProgress* progress) {
+    if (progress) {
+        progress->total = fileSize_;
+        progress->done += start_.size();
+    }
+    // Reads the rest of the file into room after the have bytes it holds, checking every piece;
+    // answers the bytes it holds then.
+    const auto readOn = [&](auto& room, std::size_t have) {
+        if (ended_) return have;
+        constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+        for (;;) {
+            if (have == room.Size()) room.Grow();
+            const std::size_t got = readUpTo(fd_, fileName_, room.Bytes() + have,
+                                             std::min(kReadBytes, room.Size() - have));
+            if (got == 0) break;
+            Check(room.Bytes() + have, got);
+            have += got;
+            if (progress) {
+                if (progress->cancel) throw FileOperationCancelled();
+                progress->done += got;
+            }
+        }
+        ended_ = true;
+        Finish();
+        return have;
+    };
+    const auto fileBytes = std::max(static_cast<std::size_t>(fileSize_), start_.size());
+    std::shared_ptr<const void> kept;
+    std::u16string_view text;
+    if (encoding_ == text::TextEncoding::Utf8) {
+        // Files in 8-bit text are small ones written by hand: their bytes are read whole, then
+        // decoded into the block.
+        ByteRoom room{std::move(start_)};
+        const std::size_t have = room.Size();
+        room.bytes.resize(fileBytes + 1);  // a byte to spare: the end shows without growing
+        room.bytes.resize(readOn(room, have));
+        auto decoded = std::make_shared<const std::u16string>(text::decodeText(room.bytes));
+        text = *decoded;
+        kept = std::move(decoded);
+    } else {
+        // A UTF-16 file, which SaveProject writes, is read straight into the block of its units:
+        // its bytes are no second copy of it.
+        UnitRoom room(fileBytes / 2 + 1);
+        const std::size_t have = start_.size() - markBytes_;
+        std::memcpy(room.Bytes(), start_.data() + markBytes_, have);
+        start_ = {};
+        // An odd last byte is half a unit, which the text leaves out.
+        const std::size_t units = readOn(room, have) / 2;
+        char16_t* block = room.units.get();
+        const bool little = encoding_ == text::TextEncoding::Utf16LE;
+        if (little != (std::endian::native == std::endian::little))
+            for (std::size_t k = 0; k < units; ++k)
+                block[k] = static_cast<char16_t>((block[k] << 8) | (block[k] >> 8));
+        text = std::u16string_view(block, units);
+        kept = std::shared_ptr<const char16_t>(room.units.release(), FreeUnits());
+    }
+    // Given up at the last moment, the project still stays as it was.
+    if (progress && progress->cancel) throw FileOperationCancelled();
+    std::vector<std::u16string_view> lines;
+    text::forEachTextLine(text, [&lines](std::u16string_view line) { lines.push_back(line); });
     struct Release {
         ~Release() { ReleaseFreedMemory(); }
     } release;
-    // Read as a project, a picture or a program would become an empty project under its name,
-    // which the next save would write over it.
-    if (!IsProjectSource(lines)) throw NotProjectFileError(notProjectMessage(fileName));
-    ReadProjectLines(project, std::move(lines), fileName);
+    readProject(project, lines, std::move(kept), fileName_);
+}
+
+void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress) {
+    TProjectSource source(fileName);
+    source.Read(project, progress);
 }
 
 void ReleaseFreedMemory() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -84,12 +85,49 @@ void SaveProject(TProject& project, FileProgress* progress = nullptr);
 /// modified flag cleared) also when the lines end too early; then ProjectFileError follows.
 void ReadProjectLines(TProject& project, std::vector<std::u16string> lines, std::string fileName);
 
-/// Reads the project source file at fileName (UTF-8 path) into project. The file is read whole
-/// first: when it cannot be read, is no regular file (files::NotRegularFileError), does not begin
-/// as a project (NotProjectFileError, decided from its first kProjectProbeBytes) or cannot be
-/// read whole (UnreadableSourceError), the error is thrown and project is left as it was.
-/// With progress: reports the bytes read of the file's size and stops with
-/// FileOperationCancelled when asked to, before the project changes.
+/// A project source file opened for reading, in the two steps that OpenProject takes at once:
+/// opening it settles from its first bytes whether it is a project at all, reading it reads the
+/// rest. A window gives back the project it shows in between, so that two large projects are
+/// never in memory side by side.
+class TProjectSource {
+public:
+    /// Opens the file at fileName (UTF-8 path) and reads its first kProjectProbeBytes. Throws
+    /// when it cannot be read or is no regular file (files::NotRegularFileError), does not begin
+    /// as a project (NotProjectFileError) or breaks within those bytes (UnreadableSourceError).
+    explicit TProjectSource(std::string fileName);
+    ~TProjectSource();
+    TProjectSource(const TProjectSource&) = delete;
+    TProjectSource& operator=(const TProjectSource&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+
+    /// Reads the file whole into one block of text, then the project from its lines into
+    /// project, as ReadProjectLines does; the project keeps the block and its pages view it. A
+    /// file that cannot be read whole (UnreadableSourceError) or a read given up
+    /// (FileOperationCancelled, with progress) throws before project changes. With progress:
+    /// reports the bytes read of the file's size. Once only.
+    void Read(TProject& project, FileProgress* progress = nullptr);
+
+private:
+    void Check(const std::uint8_t* bytes, std::size_t size);
+    void Finish();
+
+    std::string fileName_;
+    int fd_ = -1;
+    std::uint64_t fileSize_ = 0;
+    text::TextEncoding encoding_ = text::TextEncoding::Utf8;
+    std::size_t markBytes_ = 0;
+    std::vector<std::uint8_t> start_;  // the bytes read when opening
+    bool ended_ = false;               // they are the whole file
+    std::optional<text::TextFlawFinder> flaws_;
+};
+
+/// Reads the project source file at fileName (UTF-8 path) into project: TProjectSource's open
+/// and read at once. When the file cannot be read, is no regular file
+/// (files::NotRegularFileError), does not begin as a project (NotProjectFileError, decided from
+/// its first kProjectProbeBytes) or cannot be read whole (UnreadableSourceError), the error is
+/// thrown and project is left as it was. With progress: reports the bytes read of the file's
+/// size and stops with FileOperationCancelled when asked to, before the project changes.
 void OpenProject(TProject& project, const std::string& fileName, FileProgress* progress = nullptr);
 
 /// Hands memory that freed project text leaves behind back to the system (where the C library

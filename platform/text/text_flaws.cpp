@@ -283,7 +283,32 @@ void TextFlawFinder::FeedUtf16(std::span<const std::uint8_t> bytes) {
         i = 1;
         if (!take(u, at)) return;
     }
+    // Nearly every unit of a text is a plain character: above CR, no line separator and no half
+    // of a pair, which changes nothing but ends a CR. Runs of them are passed over in a tight
+    // loop while nothing waits to be settled (a NUL, a high surrogate, an 8-bit line).
+    const auto plain = [](char16_t u) {
+        return u > u'\r' && u != 0x2028 && (u < 0xD800 || u > 0xDFFF);
+    };
+    const bool quickly = !eightBitAt_;
     for (; i + 1 < bytes.size(); i += 2) {
+        if (quickly && !nulAt_ && !highAt_) {
+            const std::size_t from = i;
+            // Sixteen units at a time, without a branch among them, then one by one.
+            constexpr std::size_t kRun = 32;
+            while (i + kRun <= bytes.size()) {
+                bool all = true;
+                for (std::size_t k = i; k < i + kRun; k += 2)
+                    all = all & plain(unitAt(bytes[k], bytes[k + 1]));
+                if (!all) break;
+                i += kRun;
+            }
+            while (i + 1 < bytes.size() && plain(unitAt(bytes[i], bytes[i + 1]))) i += 2;
+            if (i != from) {
+                afterCr_ = false;
+                offset_ += i - from;
+                if (i + 1 >= bytes.size()) break;
+            }
+        }
         const std::uint64_t at = offset_;
         offset_ += 2;
         if (!take(unitAt(bytes[i], bytes[i + 1]), at)) return;

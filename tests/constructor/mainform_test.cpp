@@ -343,7 +343,7 @@ TEST_F(ConstructorMainFormTest, StandardProjectHasOneTenseAndNoChooser) {
     ASSERT_EQ(w->Project().Words().size(), 1u);
     const std::u16string stored =
         u"0:" + RemoveLineBreaks(w->HTMLEdit1->DocumentHTML().toStdU16String());
-    EXPECT_EQ(w->Project().Words()[0].pages, std::vector<std::u16string>{stored});
+    EXPECT_EQ(w->Project().Words()[0].pages, std::vector<TPageLine>{stored});
     EXPECT_NE(stored.find(u"walked"), std::u16string::npos);
 }
 
@@ -387,7 +387,7 @@ TEST_F(ConstructorMainFormTest, AdvancedProjectTensesAndTheChooser) {
     w.ChooseTense(0);
     EXPECT_TRUE(w->HTMLEdit1->DocumentHTML().contains("goes"));
     ASSERT_EQ(w->Project().Words()[0].pages.size(), 2u);
-    EXPECT_TRUE(w->Project().Words()[0].pages[1].starts_with(u"3:"));
+    EXPECT_TRUE(w->Project().Words()[0].pages[1].Text().starts_with(u"3:"));
 }
 
 TEST_F(ConstructorMainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
@@ -441,7 +441,7 @@ TEST_F(ConstructorMainFormTest, SavedProjectReadsBackIntoAFreshWindow) {
     w.ChooseWord(1);
     w.ChooseTense(1);
     EXPECT_TRUE(w->HTMLEdit1->DocumentHTML().contains("fui"));
-    EXPECT_EQ(w->Project().Words()[1].pages, std::vector<std::u16string>{u"2:<p>fui</p>"});
+    EXPECT_EQ(w->Project().Words()[1].pages, std::vector<TPageLine>{u"2:<p>fui</p>"});
 }
 
 TEST_F(ConstructorMainFormTest, SaveAsksForANameOnlyForAnUntitledProject) {
@@ -523,6 +523,9 @@ TEST_F(ConstructorMainFormTest, AFileThatIsNoProjectIsRefusedAndTheProjectStays)
     scratch_.write("utf16.png", std::string("\xFF\xFE\x00\x00\x41\x00", 6));
     scratch_.write("empty.txt", "");
     scratch_.write("notes.txt", "shopping list\r\nmilk\r\n");
+    scratch_.write("latin1.txt", "#NAME:Espa\xF1ol\r\n#TENSES\r\n");
+    scratch_.write("mixed.txt", std::string("\xFF\xFE#\0T\0E\0N\0S\0E\0S\0\r\0\n\0", 20) +
+                                    "go\r\n1:<p>went</p>\r\n#\r\n");
     ASSERT_EQ(::mkfifo((scratch_ / "pipe.txt").c_str(), 0600), 0);
     struct Case {
         const char* name;
@@ -537,6 +540,9 @@ TEST_F(ConstructorMainFormTest, AFileThatIsNoProjectIsRefusedAndTheProjectStays)
         {"UTF-16 with NUL", path("utf16.png"), "not a project source file"},
         {"empty", path("empty.txt"), "not a project source file"},
         {"other text", path("notes.txt"), "not a project source file"},
+        // Broken within the first bytes, which settle it before the project shown goes.
+        {"no UTF-8", path("latin1.txt"), "cannot be read whole: line 1 (byte 10)"},
+        {"UTF-16 and UTF-8 mixed", path("mixed.txt"), "holds 8-bit text inside UTF-16 text"},
         {"pipe", path("pipe.txt"), "not a file stored on disk"},
         {"device", QStringLiteral("/dev/zero"), "not a file stored on disk"},
         {"system view", QStringLiteral("/proc/self/status"), "not a file stored on disk"},
@@ -557,6 +563,62 @@ TEST_F(ConstructorMainFormTest, AFileThatIsNoProjectIsRefusedAndTheProjectStays)
         EXPECT_EQ(w->StatusPanel0->text(), "Modified") << c.name;
     }
     EXPECT_EQ(test::readFile(scratch_ / "picture.png").size(), 20u) << "nothing written over it";
+}
+
+// Once the first bytes of a file show a project, the project shown goes before the file is read
+// on (after the unsaved-changes question): two large projects are never in memory side by side.
+// A file found broken further on is refused where it breaks, and the window shows the project
+// it had again as its file holds it, or no project when it had none on disk.
+TEST_F(ConstructorMainFormTest, OpeningLetsTheShownProjectGoBeforeTheFileIsReadOn) {
+    // UTF-8 lines after a UTF-16 page that carries them past the first bytes.
+    const std::u16string head = u"#NAME:broken\r\n#TENSES\r\n1:t\r\n#WORDS\r\nw\r\n1:" +
+                                std::u16string(kProjectProbeBytes, u'p') + u"\r\n#\r\n";
+    std::string broken = "\xFF\xFE";
+    for (const char16_t c : head)
+        broken += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    broken += "go\r\n1:<p>went</p>\r\n#\r\n";
+    scratch_.write("broken.txt", broken);
+    struct Case {
+        const char* name;
+        bool onDisk;
+        QMessageBox::StandardButton answer;
+        QStringList words;  // shown after the failed open; none: no project shown
+    };
+    const Case cases[] = {
+        {"changes discarded", true, QMessageBox::Discard, {"walk"}},
+        {"changes saved", true, QMessageBox::Save, {"talk", "walk"}},
+        {"never saved", false, QMessageBox::Discard, {}},
+    };
+    for (const Case& c : cases) {
+        MainWindow w(program_, MakePlainEditor);
+        w->New1->trigger();
+        w.Settle();
+        w.AddWord("walk");
+        if (c.onDisk) w->SaveProjectAs(path("shown.txt"));
+        w.AddWord("talk");
+        QStringList shown;
+        {
+            DialogAnswers answers;
+            answers.Answer(c.answer).PickFile(path("broken.txt"));
+            shown = RunFromEventLoop([&] {
+                w->FileOpen1->trigger();
+                w.Settle();
+            });
+        }
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_TRUE(
+            shown[0].startsWith("\"" + path("broken.txt") + "\" cannot be read whole: line "))
+            << c.name << ": " << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("holds 8-bit text inside UTF-16 text")) << c.name;
+        if (c.words.isEmpty()) {
+            EXPECT_TRUE(w->FrameStart1->isVisible()) << c.name;
+            EXPECT_FALSE(w->FileSave->isEnabled()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(Texts(w->ListWord), c.words) << c.name;
+        EXPECT_EQ(w->windowTitle(), kCaption + "shown.txt") << c.name;
+        EXPECT_EQ(w->StatusPanel0->text(), "") << c.name << ": as its file holds it";
+    }
 }
 
 TEST_F(ConstructorMainFormTest, AFileThatEndsInsideAWordShowsWhatItHeld) {
@@ -842,7 +904,7 @@ std::u16string SavedPages(const std::filesystem::path& file, std::u16string_view
     std::u16string out;
     for (const TWord& w : read.Words())
         if (w.word == word)
-            for (const std::u16string& page : w.pages) out += page + u"\n";
+            for (const TPageLine& page : w.pages) out += std::u16string(page.Text()) + u"\n";
     return out;
 }
 
@@ -850,7 +912,7 @@ std::u16string PagesOf(const TProject& project, std::u16string_view word) {
     std::u16string out;
     for (const TWord& w : project.Words())
         if (w.word == word)
-            for (const std::u16string& page : w.pages) out += page + u"\n";
+            for (const TPageLine& page : w.pages) out += std::u16string(page.Text()) + u"\n";
     return out;
 }
 

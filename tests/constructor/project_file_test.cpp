@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,35 @@
 #include "engine/qpm/reader/qpm.h"
 #include "platform/text/utf.h"
 #include "tests/support/scratch_folder.h"
+
+// Counts the allocations of at least kLargeAllocation bytes made while gCountAllocations is set:
+// what reading a project allocates per page shows there.
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<std::size_t> gLargeAllocations{0};
+constexpr std::size_t kLargeAllocation = 2048;
+}  // namespace
+
+// The replacements pair malloc with free; GCC sees the free of what "new" gave where it inlines
+// them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    if (size >= kLargeAllocation && gCountAllocations) ++gLargeAllocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace parlan::constructor {
 namespace {
@@ -309,7 +342,7 @@ TEST_F(ProjectFile, LinesAcrossTheEndsOfThePiecesAFileIsReadIn) {
         EXPECT_EQ(read.Tenses(), whole.Tenses()) << row.name;
         EXPECT_EQ(read.name, u"x") << row.name;
         ASSERT_FALSE(read.Words().empty()) << row.name;
-        EXPECT_EQ(read.Words().back().pages.at(0).size(), row.at - 1 - 36 + 2) << row.name;
+        EXPECT_EQ(read.Words().back().pages.at(0).Text().size(), row.at - 1 - 36 + 2) << row.name;
     }
 }
 
@@ -528,6 +561,89 @@ TEST_F(ProjectFile, AFileThatCannotBeReadLeavesTheProjectAsItWas) {
         EXPECT_EQ(p.FileName(), "/before/untitled.txt") << name;
         EXPECT_EQ(p.Words().size(), 1u) << name;
         EXPECT_TRUE(p.Modified()) << name;
+    }
+}
+
+// The text of a file is read into one block, and its pages are views into it, in every encoding
+// a project source file comes in: reading allocates nothing per page. A page the author changes
+// gets text of its own while the others go on viewing the block; saving writes the file's own
+// bytes back for the pages left alone.
+TEST_F(ProjectFile, PagesViewTheFilesTextUntilTheyAreChanged) {
+    constexpr int kWords = 60;
+    constexpr int kTenses = 5;
+    TProject made;
+    made.NewProject(false, path("made.txt"));
+    made.name = u"Espa\u00f1ol \u4e2d";
+    for (int t = 0; t < kTenses; ++t) made.AddTense(u"tense");
+    for (int w = 0; w < kWords; ++w) {
+        const std::u16string word = u"w\u00e9" + text::toUtf16(std::to_string(w));
+        const int index = made.AddWord(word);
+        for (int t = 1; t <= kTenses; ++t) {
+            // Each page larger than kLargeAllocation as text of its own.
+            std::u16string page = text::toUtf16(std::to_string(t)) + u":<p>" + word + u"</p>";
+            page.append(1500, u'\u4e2d');
+            made.AppendPage(index, page);
+        }
+    }
+    SaveProject(made);
+    const std::string saved = test::readFile(scratch_ / "made.txt");
+    std::u16string whole;
+    for (const std::u16string& line : ProjectSourceLines(made)) whole += line + u"\r\n";
+    struct Encoding {
+        const char* name;
+        std::string bytes;
+    };
+    const Encoding encodings[] = {
+        {"UTF-16LE as saved", saved},
+        {"UTF-16BE", "\xFE\xFF" + utf16Bytes(whole, false)},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8(whole)},
+        {"UTF-8 without mark", utf8(whole)},
+    };
+    for (const Encoding& e : encodings) {
+        scratch_.write("source.txt", e.bytes);
+        TProject read;
+        gLargeAllocations = 0;
+        gCountAllocations = true;
+        OpenProject(read, path("source.txt"));
+        gCountAllocations = false;
+        // The block, the lines of the first bytes that show it is a project, and lists that
+        // grow with the number of lines or words: a few dozen. A copy per page would be more
+        // than kWords * kTenses.
+        EXPECT_LT(gLargeAllocations, std::size_t{kWords * kTenses / 4}) << e.name;
+        ASSERT_EQ(read.Words(), made.Words()) << e.name;
+        for (const TWord& word : read.Words())
+            for (const TPageLine& page : word.pages) EXPECT_TRUE(page.IsView()) << e.name;
+
+        read.SetFileName(path("unchanged.txt"));
+        SaveProject(read);
+        EXPECT_EQ(test::readFile(scratch_ / "unchanged.txt"), saved) << e.name;
+
+        read.SelectWord(3);
+        read.SelectTense(1);
+        read.StoreCurrentPage(u"<p>changed</p>");
+        const std::vector<TPageLine>& pages = read.Words()[3].pages;
+        EXPECT_FALSE(pages[1].IsView()) << e.name;
+        EXPECT_EQ(pages[1].Text(), u"2:<p>changed</p>") << e.name;
+        EXPECT_TRUE(pages[0].IsView() && pages[2].IsView()) << e.name;
+        read.DeleteWord(0);
+        read.SelectWord(read.AddWord(u"new"));
+        read.StoreCurrentPage(u"<p>new</p>");
+        // A copy views the same block, and outlives the project it was copied from.
+        auto copy = std::make_unique<TProject>(read);
+        read = TProject();
+        copy->SetFileName(path("changed.txt"));
+        SaveProject(*copy);
+        TProject again;
+        OpenProject(again, path("changed.txt"));
+        TProject expected = made;
+        expected.DeleteWord(0);
+        expected.SelectWord(2);
+        expected.SelectTense(1);
+        expected.StoreCurrentPage(u"<p>changed</p>");
+        expected.SelectWord(expected.AddWord(u"new"));
+        expected.StoreCurrentPage(u"<p>new</p>");
+        EXPECT_EQ(again.Words(), expected.Words()) << e.name;
+        EXPECT_EQ(again.name, made.name) << e.name;
     }
 }
 

@@ -51,7 +51,7 @@ TEST(ProjectModel, StandardProjectHasTheOneTenseZeroChosen) {
 
     p.SelectWord(p.AddWord(u"go"));
     p.StoreCurrentPage(u"<p>went</p>");
-    EXPECT_EQ(p.Words()[0].pages, std::vector<std::u16string>{u"0:<p>went</p>"});
+    EXPECT_EQ(p.Words()[0].pages, std::vector<TPageLine>{u"0:<p>went</p>"});
 }
 
 TEST(ProjectModel, NewProjectForgetsTheProjectBefore) {
@@ -109,7 +109,7 @@ TEST(ProjectModel, DeletingATenseKeepsItsPagesAndTheRestOfTheChooser) {
     EXPECT_EQ(p.Tenses()[1].name, u"future");
     // The chooser still shows "future", now at index 1.
     EXPECT_EQ(p.SelectedTense(), 1);
-    EXPECT_EQ(p.Words()[0].pages, std::vector<std::u16string>{u"2:went"});
+    EXPECT_EQ(p.Words()[0].pages, std::vector<TPageLine>{u"2:went"});
     // Deleting the chosen tense moves the chooser to the first tense left.
     ASSERT_TRUE(p.DeleteTense(1));
     EXPECT_EQ(p.SelectedTense(), 0);
@@ -126,7 +126,7 @@ TEST(ProjectModel, ANewTenseNeverShowsThePagesOfADeletedOne) {
     p.SelectTense(2);
     EXPECT_EQ(p.LoadCurrentPage(), kNewPageTemplate);
     // The deleted tense's page stays with the word, as the file keeps it.
-    EXPECT_EQ(p.Words()[0].pages, std::vector<std::u16string>{u"2:<p>went</p>"});
+    EXPECT_EQ(p.Words()[0].pages, std::vector<TPageLine>{u"2:<p>went</p>"});
     // Numbers that no tense and no page carries are filled first.
     ASSERT_TRUE(p.DeleteWord(0));
     ASSERT_TRUE(p.AddTense(u"imperfect"));
@@ -169,7 +169,7 @@ TEST(ProjectModel, StoringReplacesThePageOfTheSameNumberOnly) {
     p.SelectTense(0);
     p.StoreCurrentPage(u"one");
     EXPECT_EQ(p.Words()[0].pages,
-              (std::vector<std::u16string>{u"12:twelve", u"no number", u"2:second", u"1:one"}));
+              (std::vector<TPageLine>{u"12:twelve", u"no number", u"2:second", u"1:one"}));
 }
 
 TEST(ProjectModel, StoringWithoutAChosenWordOrTenseDoesNothing) {
