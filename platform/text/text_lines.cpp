@@ -35,23 +35,7 @@ std::u16string decodeText(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::u16string> splitTextLines(std::u16string_view text) {
     std::vector<std::u16string> lines;
-    // One pass: nearly every unit is above CR and no line separator, which the first test
-    // settles; the NUL that ends the text is found on the way.
-    std::size_t start = 0;
-    std::size_t end = text.size();
-    for (std::size_t i = 0; i < end; ++i) {
-        const char16_t c = text[i];
-        if (c > u'\r' && c != 0x2028) continue;
-        if (c == 0) {
-            end = i;
-            break;
-        }
-        if (!isLineBreak(c)) continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < end) lines.emplace_back(text.substr(start, end - start));
+    forEachTextLine(text, [&lines](std::u16string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

@@ -23,6 +23,29 @@ constexpr bool isLineBreak(char16_t c) {
 /// U+FFFD.
 std::u16string decodeText(std::span<const std::uint8_t> bytes);
 
+/// Hands each line of text, as splitTextLines makes them, to line (a std::u16string_view into
+/// text), without copying it.
+template <class Line>
+void forEachTextLine(std::u16string_view text, Line line) {
+    // One pass: nearly every unit is above CR and no line separator, which the first test
+    // settles; the NUL that ends the text is found on the way.
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        const char16_t c = text[i];
+        if (c > u'\r' && c != 0x2028) continue;
+        if (c == 0) {
+            end = i;
+            break;
+        }
+        if (!isLineBreak(c)) continue;
+        line(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < end) line(text.substr(start, end - start));
+}
+
 /// Splits text into lines: CR LF, CR, LF and U+2028 end a line, a final break adds no empty line,
 /// and a NUL ends the text.
 std::vector<std::u16string> splitTextLines(std::u16string_view text);
