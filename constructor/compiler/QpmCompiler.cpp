@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -37,6 +40,7 @@
 #include "platform/storage/element_name.h"
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
+#include "platform/text/text_lines.h"
 #include "platform/text/utf.h"
 
 namespace parlan::constructor {
@@ -100,13 +104,30 @@ bool isPictureTag(std::u16string_view piece) {
 }
 
 // Whether the text holds "<IMG" or "<EMBED" in any letter case: every such text starts at a "<".
-// Every line of a large project passes through here, most of them markup without a picture,
-// so the letter after each "<" is looked at before any comparison is made.
+// Every line of a large project passes through here, most of them markup without a picture, so
+// eight units at a time are looked at for a "<" followed by an I or an E, before any comparison.
 bool mentionsPicture(std::u16string_view text) {
     const std::size_t n = text.size();
-    for (std::size_t at = 0; at + 1 < n; ++at) {
-        if (text[at] != u'<') continue;
-        const char16_t next = text[at + 1] | 0x20;  // ASCII letters in small case
+    const char16_t* const p = text.data();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi16(u'<');
+    const __m128i small = _mm_set1_epi16(0x20);  // ASCII letters in small case
+    const __m128i i = _mm_set1_epi16(u'i');
+    const __m128i e = _mm_set1_epi16(u'e');
+    for (; at + 9 <= n; at += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i next =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1)), small);
+        const __m128i letter = _mm_or_si128(_mm_cmpeq_epi16(next, i), _mm_cmpeq_epi16(next, e));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, open), letter)) == 0) continue;
+        for (std::size_t k = at; k < at + 8; ++k)
+            if (p[k] == u'<' && isPictureTag(text.substr(k))) return true;
+    }
+#endif
+    for (; at + 1 < n; ++at) {
+        if (p[at] != u'<') continue;
+        const char16_t next = p[at + 1] | 0x20;
         if ((next == u'i' || next == u'e') && isPictureTag(text.substr(at))) return true;
     }
     return false;
@@ -724,7 +745,7 @@ void TQpmCompiler::CheckPictures(const std::string& source, std::optional<TSourc
     std::u16string line;
     while (lines->Next(line)) {
         Progress(*lines, 0);
-        if (!containsNoCase(line, u":<HTML") || !mentionsPicture(line)) continue;
+        if (!mentionsPicture(line) || !containsNoCase(line, u":<HTML")) continue;
         std::u16string fixedLine;
         bool changed = false;
         for (const std::u16string_view piece : splitBeforeTags(line)) {
@@ -884,8 +905,7 @@ namespace {
 
 // A page is one line (source lines hold no line break): it needs no list of lines.
 bool isOneLine(std::u16string_view text) {
-    return !text.empty() &&
-           text.find_first_of(std::u16string_view(u"\r\n\u2028\0", 4)) == std::u16string_view::npos;
+    return !text.empty() && text::findLineEnd(text, 0) == text.size();
 }
 
 }  // namespace

@@ -244,6 +244,27 @@ TEST(Compiler, MapImagesToStreams) {
         EXPECT_EQ(TQpmCompiler::MapImagesToStreams(html, pictures), mapped) << text::toUtf8(html);
 }
 
+// Lines are scanned for picture tags several units at a time: a tag in any place of a long line,
+// in any letter case, is mapped, and the markup around it is left as it is.
+TEST(Compiler, PictureTagsAnywhereInALongLineAreMapped) {
+    TPictureList pictures;
+    pictures.Add(u"/p/a.png");
+    for (const std::u16string_view tag : {u"<img src=\"", u"<EMBED SRC=\"", u"<iMg Src=\""}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            // Tags that are no picture tags before it: "<" followed by other letters, "<i" and
+            // "<e".
+            std::u16string before;
+            for (std::size_t k = 0; k < at; ++k) before.push_back(u"<ta><i>e<em>"[k % 12]);
+            const std::u16string html =
+                before + std::u16string(tag) + u"/p/a.png\">" + u"<td>x</td>";
+            const std::u16string mapped =
+                before + std::u16string(tag) + u"lexmon5qpm0.png\">" + u"<td>x</td>";
+            EXPECT_EQ(TQpmCompiler::MapImagesToStreams(html, pictures), mapped)
+                << text::toUtf8(html);
+        }
+    }
+}
+
 // A project whose one page shows a picture through src, with picture files laid out by the row.
 struct PictureRow {
     const char* name;
