@@ -1,11 +1,15 @@
 // Compiling a generated project of N words x 20 tenses (pages of a few hundred bytes) into a
 // QPM file, through the streaming writer (what the program uses) or the in-memory one.
 //
+// Time: the CPU column is the bench thread's, where the source is read; cpu_all_s adds the
+// threads that compress and write the pages.
+//
 // Memory: before each compilation the process's peak resident size is reset (writing 5 to
 // /proc/self/clear_refs), so the counter peak_rss_mb is the peak of that compilation alone, the
 // source file being generated beforehand without holding it in memory. rss_before_mb is the
 // resident size the compilation started from.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -100,6 +104,16 @@ private:
     std::map<int, std::string> files_;
 };
 
+// CPU seconds of every thread of the process so far.
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // A field of /proc/self/status in kB, or -1.
 long statusKb(const std::string& field) {
     std::ifstream status("/proc/self/status");
@@ -114,17 +128,21 @@ void BM_CompileProject(benchmark::State& state) {
     const std::string source = Fixture::source(words);
     long peakKb = 0;
     long beforeKb = 0;
+    double cpuAll = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream("/proc/self/clear_refs") << "5";
         beforeKb = statusKb("VmRSS");
+        const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
         TQpmCompiler compiler([](std::u16string_view) {}, output);
         compiler.CompileProject(source);
         state.PauseTiming();
+        cpuAll += processCpuSeconds() - cpuBefore;
         peakKb = std::max(peakKb, statusKb("VmHWM"));
         state.ResumeTiming();
     }
+    state.counters["cpu_all_s"] = cpuAll / static_cast<double>(state.iterations());
     const fs::path qpm = fs::path(source).replace_extension(".qpm");
     state.counters["source_mb"] = static_cast<double>(fs::file_size(source)) / (1 << 20);
     state.counters["qpm_mb"] = static_cast<double>(fs::file_size(qpm)) / (1 << 20);

@@ -4,18 +4,26 @@
 #include "constructor/compiler/QpmCompiler.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -32,6 +40,7 @@
 #include "platform/text/ascii.h"
 #include "platform/text/collation.h"
 #include "platform/text/convert.h"
+#include "platform/text/text_lines.h"
 #include "platform/text/utf.h"
 
 namespace parlan::constructor {
@@ -95,13 +104,30 @@ bool isPictureTag(std::u16string_view piece) {
 }
 
 // Whether the text holds "<IMG" or "<EMBED" in any letter case: every such text starts at a "<".
-// Every line of a large project passes through here, most of them markup without a picture,
-// so the letter after each "<" is looked at before any comparison is made.
+// Every line of a large project passes through here, most of them markup without a picture, so
+// eight units at a time are looked at for a "<" followed by an I or an E, before any comparison.
 bool mentionsPicture(std::u16string_view text) {
     const std::size_t n = text.size();
-    for (std::size_t at = 0; at + 1 < n; ++at) {
-        if (text[at] != u'<') continue;
-        const char16_t next = text[at + 1] | 0x20;  // ASCII letters in small case
+    const char16_t* const p = text.data();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi16(u'<');
+    const __m128i small = _mm_set1_epi16(0x20);  // ASCII letters in small case
+    const __m128i i = _mm_set1_epi16(u'i');
+    const __m128i e = _mm_set1_epi16(u'e');
+    for (; at + 9 <= n; at += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i next =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1)), small);
+        const __m128i letter = _mm_or_si128(_mm_cmpeq_epi16(next, i), _mm_cmpeq_epi16(next, e));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, open), letter)) == 0) continue;
+        for (std::size_t k = at; k < at + 8; ++k)
+            if (p[k] == u'<' && isPictureTag(text.substr(k))) return true;
+    }
+#endif
+    for (; at + 1 < n; ++at) {
+        if (p[at] != u'<') continue;
+        const char16_t next = p[at + 1] | 0x20;
         if ((next == u'i' || next == u'e') && isPictureTag(text.substr(at))) return true;
     }
     return false;
@@ -244,9 +270,20 @@ public:
     }
     void WriteStream(std::u16string_view storage, std::u16string_view name,
                      std::span<const std::uint8_t> bytes) override {
-        const Writer::StorageId parent =
-            storage.empty() ? Writer::kRoot : writer_.openOrCreateStorage(Writer::kRoot, storage);
-        writer_.writeStream(parent, name, bytes);
+        // A word's pages come one after another: its storage is looked up once for them all.
+        // Only the very same name is taken as the same storage; another spelling of it is looked
+        // up, as the writer compares names without regard to case.
+        if (storage.empty()) {
+            lastStorage_.reset();  // the stream may take a storage's name
+            writer_.writeStream(Writer::kRoot, name, bytes);
+            return;
+        }
+        if (!lastStorage_ || storage != lastStorageName_) {
+            lastStorage_.reset();
+            lastStorageName_ = storage;
+            lastStorage_ = writer_.openOrCreateStorage(Writer::kRoot, storage);
+        }
+        writer_.writeStream(*lastStorage_, name, bytes);
     }
     void Commit(const std::function<void(const std::string&)>& check) override {
         writer_.commit([&check](const fs::path& written) { check(written.string()); });
@@ -256,6 +293,8 @@ private:
     using Writer = storage::CompoundFileStreamWriter;
     Writer writer_;
     Writer::StorageId images_ = Writer::kRoot;
+    std::optional<Writer::StorageId> lastStorage_;
+    std::u16string lastStorageName_;
 };
 
 class InMemoryOutput final : public QpmOutput {
@@ -308,12 +347,12 @@ struct TQpmCompiler::Deflater {
         return level;
     }
 
-    const std::vector<std::uint8_t>& Compress(const std::vector<std::uint8_t>& bytes) {
+    const std::vector<std::uint8_t>& Compress(std::span<const std::uint8_t> bytes) {
         Compress(bytes, out);
         return out;
     }
 
-    void Compress(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& into) {
+    void Compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& into) {
         z_stream& stream = streams[static_cast<std::size_t>(MemLevelFor(bytes.size()))];
         if (!stream.state) {
             if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS, MemLevelFor(bytes.size()),
@@ -334,6 +373,233 @@ struct TQpmCompiler::Deflater {
 
     std::array<z_stream, kMaxMemLevel + 1> streams{};
     std::vector<std::uint8_t> out;
+};
+
+namespace {
+
+// Frees a container's storage: assigning {} would pick the initializer-list assignment, which
+// keeps the capacity.
+template <class Container>
+void freeAll(Container& container) {
+    Container().swap(container);
+}
+
+// Returns memory freed in bulk to the system: a large compilation frees lists of hundreds of
+// thousands of entries between its steps, which the allocator would otherwise keep resident
+// while the next step grows its own.
+void giveBackFreedMemory() {
+    ::malloc_trim(0);
+}
+
+// The cores this process may run on: a compilation started on part of the machine keeps to it.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+// Pages travel in batches: the compiling thread fills one while it reads the source, the
+// compressors take whole batches, and the writing thread writes them in the order they were
+// handed over, so the file is the same however many compressors there are. The compiling thread
+// only reads, checks and hands over; it waits only when so many batches are under way that
+// memory would grow.
+class TQpmCompiler::PagePipeline {
+public:
+    struct Page {
+        std::u16string storage;
+        std::u16string stream;
+        std::u16string text;                // the page's one line, when oneLine
+        std::vector<std::u16string> lines;  // otherwise its lines
+        bool oneLine = true;
+        std::size_t textBytes = 0;  // of the text stream: the mark, then each line and CR LF
+        std::vector<std::uint8_t> compressed;
+    };
+
+    PagePipeline(QpmOutput& output, unsigned compressors)
+        : output_(output), maxBatches_(4 * std::size_t{compressors} + 4) {
+        try {
+            threads_.reserve(compressors + 1);
+            for (unsigned i = 0; i < compressors; ++i)
+                threads_.emplace_back([this] { CompressBatches(); });
+            threads_.emplace_back([this] { WriteBatches(); });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    PagePipeline(const PagePipeline&) = delete;
+    PagePipeline& operator=(const PagePipeline&) = delete;
+    ~PagePipeline() { Stop(); }
+
+    /// Hands a page over; throws what failed in the pipeline so far.
+    void Add(Page page) {
+        if (!filling_) {
+            filling_ = std::make_unique<Batch>();
+            filling_->pages.reserve(kBatchPages);
+        }
+        filling_->bytes += page.textBytes;
+        filling_->pages.push_back(std::move(page));
+        if (filling_->pages.size() >= kBatchPages || filling_->bytes >= kBatchBytes) Submit();
+    }
+
+    /// Waits until every page handed over is written; throws the first failure.
+    void Finish() {
+        if (const std::exception_ptr failure = Settle()) std::rethrow_exception(failure);
+    }
+
+    /// Waits until every page handed over is written or dropped after a failure, and answers
+    /// the first failure: it belongs to a page before any the compiling thread meets later.
+    std::exception_ptr Settle() {
+        if (filling_ && !filling_->pages.empty()) {
+            try {
+                Submit();
+            } catch (...) {
+                // The failure is kept; the page that met it comes first.
+            }
+        }
+        filling_.reset();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return inOrder_.empty(); });
+        return failure_;
+    }
+
+private:
+    static constexpr std::size_t kBatchPages = 128;
+    static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+    struct Batch {
+        std::vector<Page> pages;
+        std::size_t bytes = 0;
+        bool compressed = false;
+        std::exception_ptr failure;
+    };
+
+    void Submit() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return failure_ || inOrder_.size() < maxBatches_; });
+        if (failure_) std::rethrow_exception(failure_);
+        toCompress_.push_back(filling_.get());
+        inOrder_.push_back(std::move(filling_));
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        threads_.clear();
+    }
+
+    // The text stream of a page, as qpm::EncodeTextStream writes its lines.
+    static void Encode(const Page& page, std::vector<std::uint8_t>& bytes) {
+        bytes.resize(page.textBytes);
+        std::uint8_t* out = bytes.data();
+        *out++ = 0xFF;
+        *out++ = 0xFE;
+        const auto put = [&out](std::u16string_view line) {
+            for (const char16_t c : line) {
+                *out++ = static_cast<std::uint8_t>(c);
+                *out++ = static_cast<std::uint8_t>(c >> 8);
+            }
+            *out++ = '\r';
+            *out++ = 0;
+            *out++ = '\n';
+            *out++ = 0;
+        };
+        if (page.oneLine) {
+            put(page.text);
+        } else {
+            for (const std::u16string& line : page.lines) put(line);
+        }
+        if (out != bytes.data() + bytes.size()) throw CompileError("A page changed its size.");
+    }
+
+    void CompressBatches() {
+        ::pthread_setname_np(::pthread_self(), "qpm compress");
+        Deflater deflater;
+        std::vector<std::uint8_t> text;
+        std::vector<std::uint8_t> packed;
+        for (;;) {
+            Batch* batch = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || !toCompress_.empty(); });
+                if (stopping_) return;
+                batch = toCompress_.front();
+                toCompress_.pop_front();
+                if (failure_) batch->pages.clear();  // nothing more is written
+            }
+            try {
+                for (Page& page : batch->pages) {
+                    Encode(page, text);
+                    deflater.Compress(text, packed);
+                    page.compressed.assign(packed.begin(), packed.end());
+                    freeAll(page.text);
+                    freeAll(page.lines);
+                }
+            } catch (...) {
+                batch->failure = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                batch->compressed = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void WriteBatches() {
+        ::pthread_setname_np(::pthread_self(), "qpm write");
+        for (;;) {
+            Batch* batch = nullptr;
+            bool write = false;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] {
+                    return stopping_ || (!inOrder_.empty() && inOrder_.front()->compressed);
+                });
+                if (stopping_) return;
+                batch = inOrder_.front().get();
+                if (batch->failure && !failure_) failure_ = batch->failure;
+                write = !failure_;
+            }
+            std::exception_ptr failure;
+            if (write) {
+                try {
+                    for (const Page& page : batch->pages)
+                        output_.WriteStream(page.storage, page.stream, page.compressed);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            std::unique_ptr<Batch> done;
+            {
+                const std::lock_guard lock(mutex_);
+                if (failure && !failure_) failure_ = failure;
+                done = std::move(inOrder_.front());
+                inOrder_.pop_front();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    QpmOutput& output_;
+    const std::size_t maxBatches_;
+    std::unique_ptr<Batch> filling_;  // the compiling thread's alone
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Batch>> inOrder_;  // handed over and not yet written
+    std::deque<Batch*> toCompress_;
+    bool stopping_ = false;
+    std::exception_ptr failure_;  // the first, in the order of the pages
+    std::vector<std::jthread> threads_;
 };
 
 void TPictureList::Add(std::u16string path) {
@@ -479,7 +745,7 @@ void TQpmCompiler::CheckPictures(const std::string& source, std::optional<TSourc
     std::u16string line;
     while (lines->Next(line)) {
         Progress(*lines, 0);
-        if (!containsNoCase(line, u":<HTML") || !mentionsPicture(line)) continue;
+        if (!mentionsPicture(line) || !containsNoCase(line, u":<HTML")) continue;
         std::u16string fixedLine;
         bool changed = false;
         for (const std::u16string_view piece : splitBeforeTags(line)) {
@@ -519,6 +785,10 @@ std::u16string TQpmCompiler::MapImagesToStreams(std::u16string_view html,
             .append(piece.substr(start + value.size()));
     }
     return out;
+}
+
+unsigned TQpmCompiler::CompressThreads() const {
+    return compressThreads_ ? compressThreads_ : usableCores();
 }
 
 QpmOutput& TQpmCompiler::Output() const {
@@ -576,80 +846,84 @@ constexpr std::size_t kRootSizeLineBytes = 2 * 40;
 
 void TQpmCompiler::WriteStream(std::u16string_view storage, std::u16string_view stream,
                                const std::vector<std::u16string>& lines, bool compress) {
+    if (compress && !storage.empty()) {
+        QueuePage(storage, stream, {}, lines, false);
+        return;
+    }
+    // Root streams, and anything else not a page, follow every page handed over so far.
+    if (pipeline_) pipeline_->Finish();
     const std::vector<std::uint8_t> text = qpm::EncodeTextStream(lines);
     checkStreamLimits(storage, stream, lines.size(), text.size());
-    if (compress && !storage.empty()) {
-        // Every page adds a ".sizes" line; the root lists' lines must still fit after them.
-        if (sizes_.Count() + pending_.size() + 1 + kRootSizeLines > qpm::kMaxListLines)
-            throw CompileError("The project has more than " +
-                               std::to_string(qpm::kMaxListLines - kRootSizeLines) +
-                               " pages, more than a QPM file can hold.");
-        if (2 + sizesBytes_ + sizeLineBytes(storage, stream, text.size()) +
-                kRootSizeLines * kRootSizeLineBytes >
-            qpm::kMaxRootStreamBytes)
-            throw CompileError(
-                "The list \".sizes\" of the project's pages would be larger than "
-                "the " +
-                megabytes(qpm::kMaxRootStreamBytes) +
-                " a QPM file can hold: the project has too many pages.");
-    }
     if (!compress) {
         Output().WriteStream(storage, stream, text);
         return;
     }
     sizesBytes_ += sizeLineBytes(storage, stream, text.size());
-    if (!storage.empty()) {
-        // Pages wait for their batch, compressed side by side (level 9 is most of the work of a
-        // large project) and written in their order.
-        pendingBytes_ += text.size();
-        pending_.push_back(PendingPage{std::u16string(storage), std::u16string(stream), text, {}});
-        if (pending_.size() >= kPendingPages || pendingBytes_ >= kPendingBytes) FlushPages();
-        return;
-    }
     Output().WriteStream(storage, stream, deflater_->Compress(text));
     sizes_.Add(storage, stream, IntToStr(static_cast<std::int64_t>(text.size())));
 }
 
-void TQpmCompiler::FlushPages() {
-    if (pending_.empty()) return;
-    Output();
-    const std::size_t workers = std::min(deflaters_.size(), pending_.size());
-    std::vector<std::exception_ptr> failures(workers);
-    const auto compressShare = [this, workers, &failures](std::size_t w) {
-        try {
-            for (std::size_t i = w; i < pending_.size(); i += workers)
-                deflaters_[w]->Compress(pending_[i].text, pending_[i].compressed);
-        } catch (...) {
-            failures[w] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(workers - 1);
-        for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(compressShare, w);
-        compressShare(0);
+void TQpmCompiler::QueuePage(std::u16string_view storage, std::u16string_view stream,
+                             std::u16string text, std::vector<std::u16string> lines, bool oneLine) {
+    if (!pipeline_) throw CompileError("No QPM file is being written.");
+    // The size of the text stream, known before it is made: the mark, then every line and CR LF.
+    std::size_t units = 0;
+    if (oneLine) {
+        units = text.size() + 2;
+    } else {
+        for (const std::u16string& line : lines) units += line.size() + 2;
     }
-    std::vector<PendingPage> pages = std::move(pending_);
-    pending_.clear();
-    pendingBytes_ = 0;
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-    for (const PendingPage& page : pages) {
-        Output().WriteStream(page.storage, page.stream, page.compressed);
-        sizes_.Add(page.storage, page.stream,
-                   IntToStr(static_cast<std::int64_t>(page.text.size())));
-    }
+    const std::size_t bytes = 2 + 2 * units;
+    checkStreamLimits(storage, stream, oneLine ? 1 : lines.size(), bytes);
+    // Every page adds a ".sizes" line; the root lists' lines must still fit after them.
+    if (pageCount_ + 1 + kRootSizeLines > qpm::kMaxListLines)
+        throw CompileError("The project has more than " +
+                           std::to_string(qpm::kMaxListLines - kRootSizeLines) +
+                           " pages, more than a QPM file can hold.");
+    if (2 + sizesBytes_ + sizeLineBytes(storage, stream, bytes) +
+            kRootSizeLines * kRootSizeLineBytes >
+        qpm::kMaxRootStreamBytes)
+        throw CompileError(
+            "The list \".sizes\" of the project's pages would be larger than "
+            "the " +
+            megabytes(qpm::kMaxRootStreamBytes) +
+            " a QPM file can hold: the project has too many pages.");
+    sizesBytes_ += sizeLineBytes(storage, stream, bytes);
+    ++pageCount_;
+    // The line is made here, in source order, on the thread that frees the list later.
+    sizes_.Add(storage, stream, IntToStr(static_cast<std::int64_t>(bytes)));
+    pipeline_->Add(PagePipeline::Page{std::u16string(storage),
+                                      std::u16string(stream),
+                                      std::move(text),
+                                      std::move(lines),
+                                      oneLine,
+                                      bytes,
+                                      {}});
 }
+
+namespace {
+
+// A page is one line (source lines hold no line break): it needs no list of lines.
+bool isOneLine(std::u16string_view text) {
+    return !text.empty() && text::findLineEnd(text, 0) == text.size();
+}
+
+}  // namespace
 
 void TQpmCompiler::WriteText(std::u16string_view storage, std::u16string_view stream,
                              std::u16string_view text, bool compress) {
-    // A page is one line (source lines hold no line break): no list of lines in between.
-    const bool oneLine = !text.empty() && text.find_first_of(std::u16string_view(
-                                              u"\r\n\u2028\0", 4)) == std::u16string_view::npos;
-    WriteStream(
-        storage, stream,
-        oneLine ? std::vector<std::u16string>{std::u16string(text)} : qpm::SplitTextLines(text),
-        compress);
+    if (compress && !storage.empty()) {
+        if (isOneLine(text)) {
+            QueuePage(storage, stream, std::u16string(text), {}, true);
+        } else {
+            QueuePage(storage, stream, {}, qpm::SplitTextLines(text), false);
+        }
+        return;
+    }
+    WriteStream(storage, stream,
+                isOneLine(text) ? std::vector<std::u16string>{std::u16string(text)}
+                                : qpm::SplitTextLines(text),
+                compress);
 }
 
 constexpr std::size_t kSizeBlock = std::size_t{1} << 16;
@@ -689,8 +963,8 @@ std::u16string_view TQpmCompiler::SizeLines::Stream(std::size_t i) const {
 }
 
 void TQpmCompiler::SizeLines::Free() {
-    blocks_ = {};
-    lines_ = {};
+    freeAll(blocks_);
+    freeAll(lines_);
 }
 
 std::vector<std::u16string> TQpmCompiler::Sizes() const {
@@ -708,44 +982,105 @@ void TQpmCompiler::WriteSizes() {
     // set walked from the last line back, and the lines are ordered by sort keys made once, which
     // order exactly as the comparison does, rather than by comparing texts n log n times.
     const std::size_t count = sizes_.Count();
-    const auto hashName = [this](std::uint32_t i) {
-        return storage::hashElementName(sizes_.Storage(i)) * 31 +
-               storage::hashElementName(sizes_.Stream(i));
-    };
-    const auto sameName = [this](std::uint32_t a, std::uint32_t b) {
-        return storage::sameElementName(sizes_.Storage(a), sizes_.Storage(b)) &&
-               storage::sameElementName(sizes_.Stream(a), sizes_.Stream(b));
-    };
     std::vector<std::uint32_t> order;
     {
-        std::unordered_set<std::uint32_t, decltype(hashName), decltype(sameName)> written(
-            count, hashName, sameName);
+        // Open addressing over line numbers: a table of node sets would cost several times the
+        // lines themselves.
+        std::size_t slots = 16;
+        while (slots < 2 * count) slots *= 2;
+        constexpr std::uint32_t kEmpty = UINT32_MAX;
+        std::vector<std::uint32_t> written(slots, kEmpty);
         std::vector<bool> keep(count, false);
-        for (std::size_t i = count; i-- > 0;)
-            keep[i] = written.insert(static_cast<std::uint32_t>(i)).second;
+        for (std::size_t i = count; i-- > 0;) {
+            const std::u16string_view storage = sizes_.Storage(i);
+            const std::u16string_view stream = sizes_.Stream(i);
+            std::size_t slot =
+                (storage::hashElementName(storage) * 31 + storage::hashElementName(stream)) &
+                (slots - 1);
+            for (;; slot = (slot + 1) & (slots - 1)) {
+                const std::uint32_t other = written[slot];
+                if (other == kEmpty) {
+                    written[slot] = static_cast<std::uint32_t>(i);
+                    keep[i] = true;
+                    break;
+                }
+                if (storage::sameElementName(sizes_.Storage(other), storage) &&
+                    storage::sameElementName(sizes_.Stream(other), stream))
+                    break;
+            }
+        }
+        freeAll(written);
         for (std::uint32_t i = 0; i < count; ++i)
             if (keep[i]) order.push_back(i);
     }
-    std::string keys;
-    std::vector<std::size_t> keyStart;
-    keyStart.reserve(order.size() + 1);
-    const text::Collation& collation = text::sharedCollation();
-    for (const std::uint32_t i : order) {
-        keyStart.push_back(keys.size());
-        collation.appendSortKey(sizes_.Line(i), keys);
-    }
-    keyStart.push_back(keys.size());
-    std::vector<std::uint32_t> position(order.size());
+    // The keys are made side by side, a run of lines per thread, and each run is sorted there;
+    // merging the runs in order keeps equal keys in line order, as one stable sort would. A
+    // line's key is found by where it ends in its run's block: hundreds of thousands of views
+    // would cost more than the keys.
+    const std::size_t kept = order.size();
+    const std::size_t runs =
+        std::max<std::size_t>(1, std::min<std::size_t>(CompressThreads(), kept / 4096));
+    std::vector<std::size_t> runStart(runs + 1);
+    for (std::size_t r = 0; r <= runs; ++r) runStart[r] = kept * r / runs;
+    std::vector<std::string> keys(runs);
+    std::vector<std::uint32_t> keyEnd(kept);
+    std::vector<std::uint32_t> position(kept);
     std::iota(position.begin(), position.end(), std::uint32_t{0});
-    const auto key = [&](std::uint32_t k) {
-        return std::string_view(keys).substr(keyStart[k], keyStart[k + 1] - keyStart[k]);
+    const auto keyIn = [&](std::size_t r, std::uint32_t k) {
+        const std::size_t begin = k == runStart[r] ? 0 : keyEnd[k - 1];
+        return std::string_view(keys[r]).substr(begin, keyEnd[k] - begin);
     };
-    std::stable_sort(position.begin(), position.end(),
-                     [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    const auto keyOf = [&](std::uint32_t k) {
+        const auto r = static_cast<std::size_t>(
+            std::upper_bound(runStart.begin(), runStart.end(), std::size_t{k}) - runStart.begin() -
+            1);
+        return keyIn(r, k);
+    };
+    {
+        std::vector<std::exception_ptr> failures(runs);
+        const auto makeRun = [&](std::size_t r) {
+            if (r > 0) ::pthread_setname_np(::pthread_self(), "qpm sort");
+            try {
+                const text::Collation& collation = text::sharedCollation();
+                // Room for the keys at once: grown step by step, every step would leave its
+                // old block resident.
+                std::size_t units = 0;
+                for (std::size_t k = runStart[r]; k < runStart[r + 1]; ++k)
+                    units += sizes_.Line(order[k]).size();
+                keys[r].reserve(4 * units + 16 * (runStart[r + 1] - runStart[r]));
+                for (std::size_t k = runStart[r]; k < runStart[r + 1]; ++k) {
+                    collation.appendSortKey(sizes_.Line(order[k]), keys[r]);
+                    if (keys[r].size() > UINT32_MAX)
+                        throw CompileError("The list \".sizes\" is too large to sort.");
+                    keyEnd[k] = static_cast<std::uint32_t>(keys[r].size());
+                }
+                std::stable_sort(
+                    position.begin() + static_cast<std::ptrdiff_t>(runStart[r]),
+                    position.begin() + static_cast<std::ptrdiff_t>(runStart[r + 1]),
+                    [&](std::uint32_t a, std::uint32_t b) { return keyIn(r, a) < keyIn(r, b); });
+            } catch (...) {
+                failures[r] = std::current_exception();
+            }
+        };
+        {
+            std::vector<std::jthread> threads;
+            threads.reserve(runs - 1);
+            for (std::size_t r = 1; r < runs; ++r) threads.emplace_back(makeRun, r);
+            makeRun(0);
+        }
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    }
+    for (std::size_t r = 1; r < runs; ++r)
+        std::inplace_merge(position.begin(),
+                           position.begin() + static_cast<std::ptrdiff_t>(runStart[r]),
+                           position.begin() + static_cast<std::ptrdiff_t>(runStart[r + 1]),
+                           [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); });
     for (std::uint32_t& k : position) k = order[k];
     order = std::move(position);
-    keys = {};
-    keyStart = {};
+    freeAll(keys);
+    freeAll(keyEnd);
+    giveBackFreedMemory();
     std::size_t units = 0;
     for (const std::uint32_t i : order) units += sizes_.Line(i).size() + 2;
     std::vector<std::uint8_t> bytes;
@@ -761,20 +1096,35 @@ void TQpmCompiler::WriteSizes() {
         put(u'\r');
         put(u'\n');
     }
-    order = {};
+    freeAll(order);
     sizes_.Free();
     Output().WriteStream(u"", u".sizes", bytes);
+    freeAll(bytes);
+    giveBackFreedMemory();
 }
 
 void TQpmCompiler::WritePage(std::u16string_view word, std::int32_t number,
                              std::u16string_view line, const TPictureList& pictures) {
     // A word names its storage: one the file cannot hold stops the compilation here, with the
-    // word named, rather than deep in the storage layer.
-    if (const std::string problem = QpmWordProblem(word); !problem.empty())
-        throw CompileError("The word " + inQuotes(word) +
-                           " cannot be a word of the QPM file: " + problem + ".");
+    // word named, rather than deep in the storage layer. A word's pages follow one another, so
+    // it is looked at once, at its first page.
+    if (!checkedWord_ || word != *checkedWord_) {
+        if (const std::string problem = QpmWordProblem(word); !problem.empty())
+            throw CompileError("The word " + inQuotes(word) +
+                               " cannot be a word of the QPM file: " + problem + ".");
+        checkedWord_ = std::u16string(word);
+    }
     const std::u16string n = IntToStr(number);
-    WriteText(word, n, removeFirst(MapImagesToStreams(line, pictures), n + u":"), true);
+    const std::u16string prefix = n + u":";
+    // Most pages show no picture: their line is copied once, without the number.
+    std::u16string text = mentionsPicture(line)
+                              ? removeFirst(MapImagesToStreams(line, pictures), prefix)
+                              : removeFirst(line, prefix);
+    if (isOneLine(text)) {
+        QueuePage(word, n, std::move(text), {}, true);
+    } else {
+        QueuePage(word, n, {}, qpm::SplitTextLines(text), false);
+    }
 }
 
 void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
@@ -856,6 +1206,7 @@ void TQpmCompiler::CompileSource(TSourceLines& lines, TPictureList& pictures,
 }
 
 void TQpmCompiler::Verify(const std::string& written) {
+    giveBackFreedMemory();
     Log(u"READY");
     Log(u"File verified:");
     const qpm::Tqpm reader(written);
@@ -902,12 +1253,12 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     struct Cleanup {
         TQpmCompiler& compiler;
         ~Cleanup() {
+            // The pipeline's threads stop before the writer they write through goes.
+            compiler.pipeline_.reset();
             compiler.output_.reset();
             compiler.deflater_.reset();
-            compiler.deflaters_.clear();
-            compiler.pending_.clear();
-            compiler.pendingBytes_ = 0;
             compiler.sizes_.Free();
+            giveBackFreedMemory();
         }
     } cleanup{*this};
     sizes_.Free();
@@ -928,35 +1279,34 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
         output_ = std::make_unique<InMemoryOutput>(qpmFileName_);
     }
     deflater_ = std::make_unique<Deflater>();
-    deflaters_.clear();
-    const unsigned threads =
-        compressThreads_ ? compressThreads_ : std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned w = 0; w < threads; ++w) deflaters_.push_back(std::make_unique<Deflater>());
     WriteImages(pictures);
+    pageCount_ = 0;
+    checkedWord_.reset();
+    pipeline_ = std::make_unique<PagePipeline>(*output_, CompressThreads());
 
     std::vector<std::u16string> header;
     std::vector<std::u16string> tenses;
     std::vector<std::u16string> words;
     // A failed compilation commits nothing: the file of the last good one stays as it was. The
-    // pages already handed to the compressors are finished first, so none is left behind.
-    std::exception_ptr failure;
+    // pages handed over before the failure are settled first: one of them that failed came
+    // earlier in the source, and its failure is the one to report.
     try {
         CompileSource(*lines, pictures, header, tenses, words);
     } catch (...) {
-        failure = std::current_exception();
+        const std::exception_ptr earlier = pipeline_->Settle();
+        if (earlier) std::rethrow_exception(earlier);
+        throw;
     }
-    try {
-        FlushPages();
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    if (failure) std::rethrow_exception(failure);
+    lines.reset();
+    pipeline_->Finish();
+    pipeline_.reset();
+    giveBackFreedMemory();
     WriteStream(u"", u".header", header, true);
     WriteStream(u"", u".tenses", tenses, true);
     WriteStream(u"", u".index", words, true);
-    header = {};
-    tenses = {};
-    words = {};
+    freeAll(header);
+    freeAll(tenses);
+    freeAll(words);
     WriteSizes();
     WriteText(u"", u".compress", u"YES", false);
     // The last chance to stop: once the file is in place, the compilation stands.
@@ -964,7 +1314,6 @@ void TQpmCompiler::CompileProject(const std::string& sourcePath) {
     output_->Commit([this](const std::string& written) { Verify(written); });
     output_.reset();
     deflater_.reset();
-    deflaters_.clear();
 }
 
 }  // namespace parlan::constructor

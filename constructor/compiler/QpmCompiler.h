@@ -99,8 +99,9 @@ public:
     /// Whether picture paths in the pages are corrected while compiling.
     void SetAutoCorrect(bool on) { autoCorrect_ = on; }
     bool AutoCorrect() const { return autoCorrect_; }
-    /// How many threads compress the pages; 0 (the default) is one per core. The file is the same
-    /// whatever the number: each page is one zlib stream of its own text, written in source order.
+    /// How many threads compress the pages; 0 (the default) is one per core this process may run
+    /// on. The file is the same whatever the number: each page is one zlib stream of its own
+    /// text, written in source order.
     void SetCompressThreads(unsigned threads) { compressThreads_ = threads; }
     /// Where progress goes; a compilation that is told to stop throws CompileCancelled.
     void SetProgress(ProgressFunction progress) { progress_ = std::move(progress); }
@@ -129,6 +130,13 @@ public:
                    std::u16string_view text, bool compress);
     /// The integer before the first ":" of a line; -1 without ":" or when that is no integer.
     static std::int32_t NumberPrefix(std::u16string_view line);
+
+    /// Reads a written QPM file back as the reader will, the way the compile window shows it:
+    /// logs "READY", "File verified:", "OK." or "Failed!" (whether the file has a header) and
+    /// the page of the word "be" for the first tense. Throws when a list of the file cannot be
+    /// read (damaged, of another size than recorded, or past the reader's limits), so that
+    /// such a file never replaces the last one.
+    void Verify(const std::string& written);
 
     /// The path of the QPM file of the compilation under way or last run.
     const std::string& QpmFileName() const { return qpmFileName_; }
@@ -172,10 +180,13 @@ private:
                        std::vector<std::u16string>& words);
     void WritePage(std::u16string_view word, std::int32_t number, std::u16string_view line,
                    const TPictureList& pictures);
+    /// Checks a page against the file's limits, in source order, and hands it to the
+    /// compressors: text is its one line, or lines its lines when it has more or none.
+    void QueuePage(std::u16string_view storage, std::u16string_view stream, std::u16string text,
+                   std::vector<std::u16string> lines, bool oneLine);
     void WriteSizes();
-    /// Compresses the pages waiting for their batch and writes them in their order.
-    void FlushPages();
-    void Verify(const std::string& written);
+    /// How many threads compress the pages.
+    unsigned CompressThreads() const;
 
     LogFunction log_;
     ProgressFunction progress_;
@@ -190,20 +201,14 @@ private:
     std::size_t sizesBytes_ = 0;  // of the ".sizes" lines so far, CR LF included
     std::size_t indexBytes_ = 0;  // of the ".index" lines so far, CR LF included
     struct Deflater;
-    std::unique_ptr<Deflater> deflater_;
-    // Pages compressed side by side, a batch at a time: one compressor per thread.
-    struct PendingPage {
-        std::u16string storage;
-        std::u16string stream;
-        std::vector<std::uint8_t> text;
-        std::vector<std::uint8_t> compressed;
-    };
-    static constexpr std::size_t kPendingPages = 256;
-    static constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
+    std::unique_ptr<Deflater> deflater_;  // the root streams'
+    // Pages go through it from the first to the last: compressed on the compressors' threads and
+    // written, in source order, by a thread of its own while the source is read on.
+    class PagePipeline;
+    std::unique_ptr<PagePipeline> pipeline_;
+    std::size_t pageCount_ = 0;                  // pages handed to the pipeline so far
+    std::optional<std::u16string> checkedWord_;  // whose pages are being written, found usable
     unsigned compressThreads_ = 0;
-    std::vector<std::unique_ptr<Deflater>> deflaters_;
-    std::vector<PendingPage> pending_;
-    std::size_t pendingBytes_ = 0;
 };
 
 }  // namespace parlan::constructor

@@ -30,6 +30,13 @@ constexpr std::size_t kMiniFlushBytes = std::size_t{64} << 10;
 constexpr std::size_t kNameBlock = std::size_t{1} << 16;
 constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 
+// Frees a container's storage: assigning {} would pick the initializer-list assignment, which
+// keeps the capacity.
+template <class Container>
+void freeAll(Container& container) {
+    Container().swap(container);
+}
+
 std::string quoteName(std::u16string_view name) {
     return "\"" + text::toUtf8(name) + "\"";
 }
@@ -152,7 +159,7 @@ public:
                           return compareElementNames(nameOf(a), nameOf(b)) < 0;
                       });
         }
-        reached = {};
+        freeAll(reached);
 
         std::vector<DirRecord> records;
         std::vector<std::uint32_t> nodes;
@@ -167,15 +174,15 @@ public:
                 }
             },
             records, nodes, label_);
-        children = {};
-        firstChild = {};
+        freeAll(children);
+        freeAll(firstChild);
         for (std::size_t id = 1; id < records.size(); ++id) {
             const Entry& entry = entries_[nodes[id]];
             if (entry.isStorage) continue;
             records[id].start = entry.start;
             records[id].size = entry.size;
         }
-        nodes = {};
+        freeAll(nodes);
         records[0].start = miniSectors_.empty() ? kEndOfChain : miniSectors_.front();
         records[0].size = std::uint64_t{miniFat_.size()} * kMiniSectorSize;
 
@@ -205,6 +212,16 @@ public:
             sink_.flush();
         });
         writeHeader(encodeHeader(header));
+        // The file is complete: what described it goes before the check reads it back, which
+        // for a large file holds as much again.
+        freeAll(records);
+        freeAll(entries_);
+        freeAll(names_);
+        freeAll(slots_);
+        freeAll(fat_);
+        freeAll(miniFat_);
+        freeAll(miniSectors_);
+        freeAll(miniBuffer_);
         guarded("commit", [&] { file_->commit(check); });
     }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace parlan::text {
 
@@ -283,35 +286,50 @@ void TextFlawFinder::FeedUtf16(std::span<const std::uint8_t> bytes) {
         i = 1;
         if (!take(u, at)) return;
     }
-    // Nearly every unit of a text is a plain character: above CR, no line separator and no half
-    // of a pair, which changes nothing but ends a CR. Runs of them are passed over in a tight
-    // loop while nothing waits to be settled (a NUL, a high surrogate, an 8-bit line).
-    const auto plain = [](char16_t u) {
-        return u > u'\r' && u != 0x2028 && (u < 0xD800 || u > 0xDFFF);
+    // Nearly every unit is an ordinary character with nothing pending: it only ends what a CR
+    // began, and is passed over without the rest of the checks. Whether something is pending
+    // changes only where a unit is taken in full; an 8-bit line found here decides the chunk.
+    const bool eightBitHere = eightBitAt_ && *eightBitAt_ < offset_ + bytes.size() + 2;
+    bool ordinaryOnly = !eightBitHere && !nulAt_ && !highAt_;
+#if defined(__SSE2__)
+    // Eight units at a time where the file's byte order lets them be read as they stand (else
+    // swapped first): a unit is ordinary when it is above CR, no line separator and no half of
+    // a surrogate pair.
+    const auto ordinaryBlock = [little](const std::uint8_t* at) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (!little) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(u'\r')), zero);
+        const __m128i separator = _mm_cmpeq_epi16(units, _mm_set1_epi16(0x2028));
+        const __m128i surrogate =
+            _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))),
+                            _mm_set1_epi16(static_cast<short>(0xD800)));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, separator), surrogate)) == 0;
     };
-    const bool quickly = !eightBitAt_;
-    for (; i + 1 < bytes.size(); i += 2) {
-        if (quickly && !nulAt_ && !highAt_) {
+#endif
+    while (i + 1 < bytes.size()) {
+#if defined(__SSE2__)
+        if (ordinaryOnly) {
             const std::size_t from = i;
-            // Sixteen units at a time, without a branch among them, then one by one.
-            constexpr std::size_t kRun = 32;
-            while (i + kRun <= bytes.size()) {
-                bool all = true;
-                for (std::size_t k = i; k < i + kRun; k += 2)
-                    all = all & plain(unitAt(bytes[k], bytes[k + 1]));
-                if (!all) break;
-                i += kRun;
-            }
-            while (i + 1 < bytes.size() && plain(unitAt(bytes[i], bytes[i + 1]))) i += 2;
+            while (i + 16 <= bytes.size() && ordinaryBlock(bytes.data() + i)) i += 16;
             if (i != from) {
                 afterCr_ = false;
                 offset_ += i - from;
-                if (i + 1 >= bytes.size()) break;
+                continue;
             }
+        }
+#endif
+        const char16_t u = unitAt(bytes[i], bytes[i + 1]);
+        i += 2;
+        if (ordinaryOnly && u > u'\r' && u != 0x2028 && (u < 0xD800 || u > 0xDFFF)) {
+            afterCr_ = false;
+            offset_ += 2;
+            continue;
         }
         const std::uint64_t at = offset_;
         offset_ += 2;
-        if (!take(unitAt(bytes[i], bytes[i + 1]), at)) return;
+        if (!take(u, at)) return;
+        ordinaryOnly = !eightBitHere && !nulAt_ && !highAt_;
     }
     if (i < bytes.size()) {
         oddByte_ = bytes[i];

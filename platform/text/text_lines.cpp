@@ -2,8 +2,12 @@
 // its streams through these, so a file the one writes reads back alike in the other.
 #include "platform/text/text_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text/utf.h"
 
@@ -31,6 +35,33 @@ std::u16string decodeText(std::span<const std::uint8_t> bytes) {
             toUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, n - skip));
     }
     return text;
+}
+
+std::size_t findLineEnd(std::u16string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Eight units at a time: a block is passed over when no unit is at most CR (the control
+    // characters below it are few and looked at one by one) and none is the line separator.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i separator = _mm_set1_epi16(static_cast<short>(0x2028));
+    const __m128i zero = _mm_setzero_si128();
+    const auto ordinary = [&](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(block, cr), zero);  // unit <= CR
+        return _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi16(block, separator))) == 0;
+    };
+#endif
+    while (i < n) {
+#if defined(__SSE2__)
+        while (i + 8 <= n && ordinary(i)) i += 8;
+#endif
+        for (const std::size_t stop = std::min(n, i + 8); i < stop; ++i) {
+            const char16_t c = text[i];
+            if (c == u'\0' || isLineBreak(c)) return i;
+        }
+    }
+    return n;
 }
 
 std::vector<std::u16string> splitTextLines(std::u16string_view text) {

@@ -23,26 +23,28 @@ constexpr bool isLineBreak(char16_t c) {
 /// U+FFFD.
 std::u16string decodeText(std::span<const std::uint8_t> bytes);
 
-/// Hands each line of text to use as a view into text, split as splitTextLines splits it.
-template <typename Use>
-void forEachTextLine(std::u16string_view text, Use&& use) {
-    // One pass: nearly every unit is above CR and no line separator, which the first test
-    // settles; the NUL that ends the text is found on the way.
+/// Where the first unit from `from` on lies that ends a line or the text (CR, LF, U+2028 or a NUL),
+/// or text.size() when there is none. Every unit of a large file passes through here, nearly all
+/// of them ordinary characters, so it looks at several units at a time.
+std::size_t findLineEnd(std::u16string_view text, std::size_t from);
+
+/// Hands each line of text, as splitTextLines makes them, to line (a std::u16string_view into
+/// text), without copying it.
+template <class Line>
+void forEachTextLine(std::u16string_view text, Line line) {
     std::size_t start = 0;
-    std::size_t end = text.size();
-    for (std::size_t i = 0; i < end; ++i) {
+    for (std::size_t i = findLineEnd(text, 0); i < text.size(); i = findLineEnd(text, i)) {
         const char16_t c = text[i];
-        if (c > u'\r' && c != 0x2028) continue;
         if (c == 0) {
-            end = i;
+            // The NUL ends the text.
+            text = text.substr(0, i);
             break;
         }
-        if (!isLineBreak(c)) continue;
-        use(text.substr(start, i - start));
-        if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
-        start = i + 1;
+        line(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = ++i;
     }
-    if (start < end) use(text.substr(start, end - start));
+    if (start < text.size()) line(text.substr(start));
 }
 
 /// Splits text into lines: CR LF, CR, LF and U+2028 end a line, a final break adds no empty line,

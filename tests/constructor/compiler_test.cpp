@@ -216,6 +216,112 @@ TEST(Compiler, ProjectWithoutHeaderFailsVerification) {
                               u"Failed!", page(u"x") + u"\r\n"}));
 }
 
+// The check after writing reads the file back as the reader will, one list at a time: a written
+// file damaged in any way the reader refuses is caught there, and one that opens without a
+// header or as no compound file at all is reported as failed.
+TEST(Compiler, TheCheckCatchesEveryDamageTheReaderRefuses) {
+    // A file as the compiler writes it: pages, the three lists, the sorted sizes, "YES".
+    const auto write = [](const fs::path& path,
+                          const std::function<void(qpm::QpmWriter & writer)>& damage) {
+        qpm::QpmWriter writer;
+        writer.WriteText(u"be", u"0", page(u"I am"), true);
+        writer.WriteRootStreams({u"AUTHOR=Ann", u"NAME=English"}, {u"0:All tenses"}, {u"be"});
+        damage(writer);
+        writer.Commit(path.string());
+    };
+    // The ".sizes" lines written, with the one of a list changed or left out.
+    const auto sizesWith = [](qpm::QpmWriter& writer, std::u16string_view list,
+                              const std::optional<std::u16string>& size) {
+        Lines sizes;
+        for (const std::u16string& line : writer.Sizes()) {
+            if (!line.starts_with(u";" + std::u16string(list) + u"=")) {
+                sizes.push_back(line);
+            } else if (size) {
+                sizes.push_back(u";" + std::u16string(list) + u"=" + *size);
+            }
+        }
+        std::stable_sort(sizes.begin(), sizes.end(), text::TextLess{});
+        writer.WriteStream(u"", u".sizes", sizes, false);
+    };
+    struct Row {
+        const char* name;
+        std::function<void(qpm::QpmWriter& writer)> damage;
+        const char* error;  // empty: the check goes through
+        std::u16string verdict;
+    };
+    const Row rows[] = {
+        {"an undamaged file", [](qpm::QpmWriter&) {}, "", u"OK."},
+        {"a list's compressed data damaged",
+         [](qpm::QpmWriter& writer) {
+             const std::vector<std::uint8_t> packed =
+                 qpm::Deflate(qpm::EncodeTextStream({u"0:All"}));
+             std::vector<std::uint8_t> damaged(packed.begin(), packed.begin() + 2);
+             damaged.insert(damaged.end(), packed.size() - 2, 0xFF);
+             writer.File().root().writeStream(u".tenses", damaged);
+         },
+         "damaged compressed data", u""},
+        {"a list shorter than its recorded size",
+         [&sizesWith](qpm::QpmWriter& writer) { sizesWith(writer, u".index", u"400"); },
+         "recorded size is larger than the text", u""},
+        {"a list without its size line",
+         [&sizesWith](qpm::QpmWriter& writer) { sizesWith(writer, u".header", std::nullopt); },
+         "no usable size", u""},
+        {"a recorded size past the reader's limit",
+         [&sizesWith](qpm::QpmWriter& writer) {
+             sizesWith(writer, u".tenses",
+                       text::asciiToUtf16(std::to_string(qpm::kMaxRootStreamBytes + 2)));
+         },
+         "past the limit", u""},
+        {"a list of more lines than the reader takes",
+         [](qpm::QpmWriter& writer) {
+             writer.WriteStream(u"", u".index", Lines(qpm::kMaxListLines + 1, u"w"), true);
+             Lines sizes = writer.Sizes();
+             std::stable_sort(sizes.begin(), sizes.end(), text::TextLess{});
+             writer.WriteStream(u"", u".sizes", sizes, false);
+         },
+         "lines", u""},
+        {"no header",
+         [](qpm::QpmWriter& writer) {
+             writer.WriteStream(u"", u".header", {}, true);
+             Lines sizes = writer.Sizes();
+             std::stable_sort(sizes.begin(), sizes.end(), text::TextLess{});
+             writer.WriteStream(u"", u".sizes", sizes, false);
+         },
+         "", u"Failed!"},
+    };
+    for (const Row& row : rows) {
+        const ScratchFolder folder;
+        const fs::path path = folder / "written.qpm";
+        write(path, row.damage);
+        Lines log;
+        TQpmCompiler compiler([&log](std::u16string_view line) { log.emplace_back(line); });
+        std::string error;
+        try {
+            compiler.Verify(path.string());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        ASSERT_GE(log.size(), 2u) << row.name;
+        EXPECT_EQ(Lines(log.begin(), log.begin() + 2), (Lines{u"READY", u"File verified:"}))
+            << row.name;
+        if (*row.error != 0) {
+            EXPECT_NE(error.find(row.error), std::string::npos) << row.name << ": " << error;
+            EXPECT_EQ(log.size(), 2u) << row.name << ": nothing more is reported";
+            continue;
+        }
+        EXPECT_EQ(error, "") << row.name;
+        ASSERT_EQ(log.size(), 4u) << row.name;
+        EXPECT_EQ(log[2], row.verdict) << row.name;
+    }
+    // A file that is no compound file at all opens as no language.
+    const ScratchFolder folder;
+    test::writeFile(folder / "written.qpm", "not a compound file");
+    Lines log;
+    TQpmCompiler compiler([&log](std::u16string_view line) { log.emplace_back(line); });
+    compiler.Verify((folder / "written.qpm").string());
+    EXPECT_EQ(log, (Lines{u"READY", u"File verified:", u"Failed!", u""}));
+}
+
 TEST(Compiler, NumberPrefix) {
     const std::pair<std::u16string, std::int32_t> rows[] = {
         {u"0:x", 0}, {u"12:", 12}, {u"-3:x", -3}, {u"1:2:3", 1}, {u"x", -1},
@@ -242,6 +348,27 @@ TEST(Compiler, MapImagesToStreams) {
     };
     for (const auto& [html, mapped] : rows)
         EXPECT_EQ(TQpmCompiler::MapImagesToStreams(html, pictures), mapped) << text::toUtf8(html);
+}
+
+// Lines are scanned for picture tags several units at a time: a tag in any place of a long line,
+// in any letter case, is mapped, and the markup around it is left as it is.
+TEST(Compiler, PictureTagsAnywhereInALongLineAreMapped) {
+    TPictureList pictures;
+    pictures.Add(u"/p/a.png");
+    for (const std::u16string_view tag : {u"<img src=\"", u"<EMBED SRC=\"", u"<iMg Src=\""}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            // Tags that are no picture tags before it: "<" followed by other letters, "<i" and
+            // "<e".
+            std::u16string before;
+            for (std::size_t k = 0; k < at; ++k) before.push_back(u"<ta><i>e<em>"[k % 12]);
+            const std::u16string html =
+                before + std::u16string(tag) + u"/p/a.png\">" + u"<td>x</td>";
+            const std::u16string mapped =
+                before + std::u16string(tag) + u"lexmon5qpm0.png\">" + u"<td>x</td>";
+            EXPECT_EQ(TQpmCompiler::MapImagesToStreams(html, pictures), mapped)
+                << text::toUtf8(html);
+        }
+    }
 }
 
 // A project whose one page shows a picture through src, with picture files laid out by the row.

@@ -384,13 +384,17 @@ Tqpm::Tqpm(std::string fileName, std::size_t openFileCacheBytes)
     std::error_code ignored;
     if (fileName_.empty() || !std::filesystem::is_regular_file(fileName_, ignored)) return;
     compressed_ = false;
-    ReadStream(u"", u".sizes", sizes_);
-    for (const std::u16string& line : sizes_) {
+    if (std::optional<std::vector<std::uint8_t>> bytes = ReadStreamBytes(u"", u".sizes")) {
+        sizesText_ = text::decodeText(*bytes);
+        bytes.reset();
+        sizeLines_.reserve(CheckListLines(u".sizes", sizesText_));
+    }
+    text::forEachTextLine(sizesText_, [this](std::u16string_view line) {
         const std::size_t eq = line.find(u'=');
-        if (eq != std::u16string::npos)
+        if (eq != std::u16string_view::npos)
             sizeLines_.push_back({line.data(), static_cast<std::uint32_t>(eq),
                                   static_cast<std::uint32_t>(line.size())});
-    }
+    });
     // The writer sorts ".sizes"; checking once lets every page find its line by binary search.
     // Equal names stay in line order, so the search still finds the first line of a name.
     sizesSorted_ = std::is_sorted(sizeLines_.begin(), sizeLines_.end(),
@@ -549,12 +553,18 @@ void Tqpm::ReadStream(std::u16string_view storage, std::u16string_view stream,
     const std::optional<std::vector<std::uint8_t>> bytes = ReadStreamBytes(storage, stream);
     if (!bytes) return;
     const std::u16string text = text::decodeText(*bytes);
+    if (storage.empty()) CheckListLines(stream, text);
+    list = SplitTextLines(text);
+}
+
+std::size_t Tqpm::CheckListLines(std::u16string_view stream, std::u16string_view text) const {
     // Counted before the lines are made: a list of millions of short lines costs far more
     // than its text.
-    if (storage.empty() && countLines(text) > kMaxListLines)
+    const std::size_t lines = countLines(text);
+    if (lines > kMaxListLines)
         throw QpmError("\"" + fileName_ + "\", stream \"" + text::toUtf8(stream) +
                        "\": more than " + std::to_string(kMaxListLines) + " lines");
-    list = SplitTextLines(text);
+    return lines;
 }
 
 // The values of the ".sizes" lines whose name equals key without regard to case, in line order;

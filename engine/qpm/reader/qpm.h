@@ -133,7 +133,8 @@ public:
     std::size_t OpenFileCacheBytes() const;
     /// True when ".compress" said "YES".
     bool Compressed() const { return compressed_; }
-    const std::vector<std::u16string>& Sizes() const { return sizes_; }
+    /// The ".sizes" lines, made from the stream's text on each call.
+    std::vector<std::u16string> Sizes() const { return SplitTextLines(sizesText_); }
     const std::vector<std::u16string>& Index() const { return index_; }
     const std::vector<std::u16string>& Header() const { return header_; }
     const std::vector<std::u16string>& Tenses() const { return tenses_; }
@@ -147,6 +148,8 @@ private:
     std::optional<std::vector<std::uint8_t>> ReadStreamBytes(std::u16string_view storage,
                                                              std::u16string_view stream) const;
     std::vector<std::int64_t> RecordedSizes(std::u16string_view key) const;
+    /// The number of lines of a root list's text; QpmError when it is past kMaxListLines.
+    std::size_t CheckListLines(std::u16string_view stream, std::u16string_view text) const;
     /// Forgets the pictures copied so far when the file is not the one they came from. The
     /// caller holds fileLock_.
     void PicturesFrom(const std::optional<storage::FileStamp>& stamp) const;
@@ -159,12 +162,14 @@ private:
                             const std::string& folder) const;
 
     std::string fileName_;
-    std::vector<std::u16string> sizes_;
+    // The ".sizes" text, kept whole: a large file has hundreds of thousands of lines, which as
+    // strings of their own would cost several times the text.
+    std::u16string sizesText_;
     std::vector<std::u16string> index_;  // sorted
     std::vector<std::u16string> header_;
     bool compressed_ = false;
     std::vector<std::u16string> tenses_;
-    // A line of ".sizes" that holds "=", seen in place in sizes_, which never changes after
+    // A line of ".sizes" that holds "=", seen in place in sizesText_, which never changes after
     // creation. A search over hundreds of thousands of lines then reads one array and the names
     // it compares, not every line object on its way.
     struct SizeLine {

@@ -97,5 +97,53 @@ TEST(TextFlaws, FoundWhereTheTextBreaksInEveryChunking) {
     }
 }
 
+// Long runs of ordinary characters are passed over several units at a time: a flaw right after
+// such a run, or where a block of units is cut into chunks, is still found where it is, and
+// the lines before it are still counted.
+TEST(TextFlaws, FoundAfterLongRunsOfOrdinaryText) {
+    struct Flawed {
+        const char* name;
+        std::u16string flaw;  // put after the run
+        std::size_t unit;     // where in flaw the flaw lies
+        const char* reason;   // empty: no flaw
+    };
+    const Flawed flaws[] = {
+        {"lone low surrogate", u"\xDC00zz", 0, "half a UTF-16"},
+        {"high surrogate before an ordinary unit", u"\xD800zz", 0, "half a UTF-16"},
+        {"a NUL and more", std::u16string(u"\0z", 2), 0, "NUL"},
+        {"a surrogate pair", u"\U0001F600zz", 0, ""},
+        {"tab and line separator", u"\t\u2028z", 0, ""},
+    };
+    for (const Flawed& f : flaws) {
+        for (const bool little : {true, false}) {
+            for (std::size_t run = 0; run <= 40; ++run) {
+                // Two lines before the run's line, the second as long as the run.
+                const std::u16string before =
+                    u"#NAME:x\r\n" + std::u16string(run, u'\u4e0a') + u"\r\n";
+                const std::u16string text =
+                    before + std::u16string(run % 13 + run, u'a') + f.flaw + u"\r\nend";
+                const std::string file = utf16(text, little);
+                const std::uint64_t byte = 2 + 2 * (before.size() + run % 13 + run + f.unit);
+                for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{16},
+                                                std::size_t{17}, file.size() + 1}) {
+                    const std::optional<TextFlaw> flaw = inChunks(file, chunk);
+                    const std::string row = std::string(f.name) + (little ? ", LE" : ", BE") +
+                                            ", run " + std::to_string(run) + ", chunks of " +
+                                            std::to_string(chunk);
+                    if (*f.reason == 0) {
+                        EXPECT_FALSE(flaw) << row << ": " << flaw->reason << " at " << flaw->byte;
+                        continue;
+                    }
+                    ASSERT_TRUE(flaw) << row;
+                    EXPECT_EQ(flaw->line, 3u) << row;
+                    EXPECT_EQ(flaw->byte, byte) << row;
+                    EXPECT_NE(flaw->reason.find(f.reason), std::string::npos)
+                        << row << ": " << flaw->reason;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace parlan::text

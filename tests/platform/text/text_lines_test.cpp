@@ -51,5 +51,48 @@ TEST(TextLines, DecodesByTheMarkAndSplitsAtEveryBreak) {
     }
 }
 
+// Long lines are looked at a block of units at a time: a break in any place of a block, at a
+// block's edge or across two blocks splits the text as a break in a short text does.
+TEST(TextLines, BreaksAnywhereInLongTextSplitAlike) {
+    // What splitTextLines is to do, written as plainly as it can be.
+    const auto plainSplit = [](std::u16string_view text) {
+        std::vector<std::u16string> lines;
+        std::u16string current;
+        bool open = false;
+        for (std::size_t i = 0; i < text.size() && text[i] != u'\0'; ++i) {
+            const char16_t c = text[i];
+            if (c != u'\r' && c != u'\n' && c != 0x2028) {
+                current.push_back(c);
+                open = true;
+                continue;
+            }
+            lines.push_back(current);
+            current.clear();
+            open = false;
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        }
+        if (open) lines.push_back(current);
+        return lines;
+    };
+    // Tab and form feed are text, though they lie below CR as the breaks do.
+    const std::u16string_view breaks[] = {
+        u"\t", u"\f\t", u"\r", u"\n", u"\r\n", u"\u2028", u"\n\r", std::u16string_view(u"\0", 1)};
+    for (const std::u16string_view brk : breaks) {
+        for (std::size_t length = 0; length <= 50; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::u16string text;
+                for (std::size_t k = 0; k < length; ++k)
+                    text.push_back(static_cast<char16_t>(u'a' + k % 26));
+                text.insert(at, brk);
+                // A second break further on, and text after it.
+                text.insert(std::min(text.size(), at + 17), u"\n");
+                text += u"\u00e9nd";
+                EXPECT_EQ(splitTextLines(text), plainSplit(text))
+                    << "break " << static_cast<int>(brk[0]) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace parlan::text
