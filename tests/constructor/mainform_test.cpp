@@ -185,7 +185,7 @@ public:
             if (!dialog || dialog->property("answered").toBool()) return;
             // The progress of file work that runs long on a busy machine asks nothing.
             if (qobject_cast<QProgressDialog*>(dialog) &&
-                dialog->objectName() != QLatin1String("PageWaitDialog"))
+                (pageWaitIsProgress_ || dialog->objectName() != QLatin1String("PageWaitDialog")))
                 return;
             dialog->setProperty("answered", true);
             ++seen_;
@@ -231,6 +231,12 @@ public:
             QMetaObject::invokeMethod(box->button(button), "click", Qt::QueuedConnection);
         });
     }
+    /// The wait for a busy page editor is let run like other progress, for a step where the
+    /// test wants the action done however long the page takes.
+    DialogAnswers& LetPageWaitRun() {
+        pageWaitIsProgress_ = true;
+        return *this;
+    }
     DialogAnswers& Reject() {
         return Then([](QWidget* dialog) {
             QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
@@ -242,6 +248,7 @@ private:
     QTimer timer_;
     std::deque<Handler> handlers_;
     int seen_ = 0;
+    bool pageWaitIsProgress_ = false;
 };
 
 /// Runs work from the event loop, where an escaping exception reaches the default handler, and
@@ -1213,7 +1220,9 @@ TEST_F(ConstructorMainFormTest, CancelWhileALargePageIsBusyKeepsTheWindowAndTheT
     }
     EXPECT_TRUE(holds) << "the letters are still in the page";
     {
+        // The page may still be busy with what the cancelled exit asked of it.
         DialogAnswers answers;
+        answers.LetPageWaitRun();
         large.w->FileSave->trigger();
         large.Settle();
     }
