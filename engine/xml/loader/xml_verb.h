@@ -9,6 +9,9 @@
 // instructions and text between them are no children.
 //
 // What the engine keeps between calls, and what drops it:
+// - with the document: the language names split into lines, and the language elements by name
+//   (a file lists each language by its index, and each is selected by name once);
+// - with the language information: its countries and published parts of speech split into lines;
 // - the rule tables (`Rules`), per language node and part-of-speech name, with an index of the
 //   first line of each rule id for items that name their check;
 // - the dictionary items, loaded whole from one `items` element: a reload of the part of speech
