@@ -149,8 +149,80 @@ void BM_LanguageHtmlAgain(benchmark::State& state) {
     clearHtmlFolder();
 }
 
+// A definition with a long list of one kind: 0 languages, 1 parts of speech of one language,
+// 2 countries where it is spoken, 3 books about it; `count` entries.
+fs::path definitionWithLongList(int kind, int count) {
+    fs::path file =
+        scratch() / ("list-" + std::to_string(kind) + "-" + std::to_string(count) + ".xml");
+    if (fs::exists(file)) return file;
+    const auto repeated = [count](const std::string& before, const std::string& after) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += before + std::to_string(i) + after + "\n";
+        return text;
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>";
+    const std::string open = "<language><info><name>Alpha</name>";
+    switch (kind) {
+        case 0:
+            xml += repeated("<language><info><name>L", "</name></info></language>");
+            break;
+        case 1:
+            xml += open + "</info><words>" + repeated("<p", " published=\"yes\"/>") +
+                   "</words></language>";
+            break;
+        case 2:
+            xml += open + "<wherespoken>" + repeated("<c>C", "</c>") +
+                   "</wherespoken></info></language>";
+            break;
+        default:
+            xml += open + "<books>" + repeated("<b>B", "</b>") + "</books></info></language>";
+            break;
+    }
+    xml += "</languages>\n";
+    std::ofstream(file, std::ios::binary) << xml;
+    return file;
+}
+
+// Opening a definition with a long list as the desktop program opens it, up to its window
+// filled: every language's name for the selector, then of the first language every part of
+// speech's name, every country and every book for its information page. Arguments: the kind of
+// list (see definitionWithLongList) and its length.
+void BM_OpenWithLongList(benchmark::State& state) {
+    const fs::path file =
+        definitionWithLongList(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        Object root = openRoot(file);
+        const int32_t languages = root.get(u"Count").toInt();
+        for (int32_t i = 0; i < languages; ++i)
+            benchmark::DoNotOptimize(
+                root.getObject(u"item", {Arg::byRef(i)}).get(u"name").toString());
+        const Object language = root.getObject(u"Item", {0});
+        const int32_t parts = language.getObject(u"PartsOfSpeech").get(u"Count").toInt();
+        for (int32_t i = 0; i < parts; ++i) {
+            benchmark::DoNotOptimize(language.getObject(u"PartsOfSpeech")
+                                         .getObject(u"Item", {i})
+                                         .get(u"Name")
+                                         .toString());
+        }
+        const int32_t countries = language.getObject(u"wherespoken").get(u"count").toInt();
+        for (int32_t i = 0; i < countries; ++i) {
+            benchmark::DoNotOptimize(
+                language.getObject(u"wherespoken").getObject(u"item", {i}).get(u"name").toString());
+        }
+        const int32_t books = language.getObject(u"references").get(u"count").toInt();
+        for (int32_t i = 0; i < books; ++i)
+            benchmark::DoNotOptimize(
+                language.getObject(u"references", {i}).get(u"name").toString());
+        state.counters["entries"] = languages + parts + countries + books;
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenWithLongList)
+    ->ArgsProduct({{0, 1, 2, 3}, {10000, 20000, 40000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_LanguageHtmlFirst)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LanguageHtmlAgain)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -78,5 +78,20 @@ void BM_HangulSetTable(benchmark::State& state) {
 
 }  // namespace
 
+// A word of 10 characters through a table of as many entries as the argument, all of one source:
+// each character has every entry as a candidate.
+void BM_WordThroughEntriesOfOneSource(benchmark::State& state) {
+    std::u16string table;
+    for (std::int64_t i = 0; i < state.range(0); ++i) table += u"a\t\\u0062\t1\r\n";
+    const parlan::xml::TTransliterator transliterator(table, u"");
+    const std::u16string word(10, u'a');
+    for (auto _ : state) benchmark::DoNotOptimize(transliterator.ApplyProcessor(word));
+}
+
+BENCHMARK(BM_WordThroughEntriesOfOneSource)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HangulApplyProcessor)->Arg(8)->Arg(32)->Arg(128)->Arg(255)->Arg(1024);
 BENCHMARK(BM_HangulSetTable);

@@ -213,6 +213,28 @@ void BM_OpenElementWithManyAttributes(benchmark::State& state) {
     state.counters["file_MiB"] = static_cast<double>(xml.size()) / (1024.0 * 1024.0);
 }
 
+// A definition whose document type declares the first argument's number of attribute defaults
+// for an element that it then uses the second argument's number of times: what the defaults
+// cost when the file is opened.
+void BM_OpenWithAttributeDefaults(benchmark::State& state) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE languages [<!ATTLIST a";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        xml += " d" + std::to_string(i) + " CDATA 'v'";
+    xml += ">]>\n<languages>";
+    for (std::int64_t i = 0; i < state.range(1); ++i) xml += "<a/>";
+    xml += "</languages>\n";
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("parlan-bench-defaults-" + std::to_string(getpid()) + ".xml"))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << xml;
+    for (auto _ : state) {
+        TXMLVerb verb;
+        verb.LoadFile(parlan::text::toUtf16(path));
+    }
+    std::filesystem::remove(path);
+    state.counters["file_MiB"] = static_cast<double>(xml.size()) / (1024.0 * 1024.0);
+}
+
 #define PARLAN_SIZES ->Args({5000, 200})->Args({50000, 2000})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OpenAndSelect) PARLAN_SIZES->Iterations(3);
 BENCHMARK(BM_SelectPartOfSpeech) PARLAN_SIZES;
@@ -223,6 +245,12 @@ BENCHMARK(BM_FirstSelectPartOfSpeech)
     ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepLookups)->Args({50000, 2000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenWithAttributeDefaults)
+    ->Args({300, 10'000})
+    ->Args({300, 40'000})
+    ->Args({300, 400'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_OpenElementWithManyAttributes)
     ->Arg(200'000)
     ->Arg(1'000'000)

@@ -1097,6 +1097,7 @@ std::shared_ptr<Tree> loadThroughLibxmlTree(const Source& source, const std::str
     session.errors.name = name;
     const ThreadErrorRoute route(&session.errors);
     const auto ctxt = newContext(session, name);
+    libxml::dropAttributeDefaults(ctxt.get());
     const std::unique_ptr<xmlDoc, DocDeleter> doc(source.read(ctxt.get(), name));
     source.failOnReadError(name);
     if (!doc) throw session.failure();

@@ -2,6 +2,9 @@
 // budget.
 #include "platform/xml/libxml_parse.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/hash.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,18 @@ xmlParserInputPtr refuseExternalEntity(const char* /*url*/, const char* /*id*/,
 
 void collectError(void* data, xmlErrorPtr err) {
     static_cast<ErrorCollector*>(data)->take(err);
+}
+
+// Called once the internal subset has been read, before the root element.
+void externalSubsetWithoutDefaults(void* ctx, const xmlChar* name, const xmlChar* externalId,
+                                   const xmlChar* systemId) {
+    xmlSAX2ExternalSubset(ctx, name, externalId, systemId);
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ctxt->attsDefault != nullptr) {
+        // As libxml2 frees them with the context.
+        xmlHashFree(ctxt->attsDefault, xmlHashDefaultDeallocator);
+        ctxt->attsDefault = nullptr;
+    }
 }
 
 }  // namespace
@@ -87,6 +102,10 @@ ThreadErrorRoute::ThreadErrorRoute(ErrorCollector* collector)
 
 ThreadErrorRoute::~ThreadErrorRoute() {
     xmlSetStructuredErrorFunc(previousContext_, previous_);
+}
+
+void dropAttributeDefaults(xmlParserCtxt* ctxt) {
+    if (ctxt->sax != nullptr) ctxt->sax->externalSubset = externalSubsetWithoutDefaults;
 }
 
 FdCloser::~FdCloser() {

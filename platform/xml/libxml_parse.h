@@ -86,6 +86,13 @@ private:
     void* previousContext_;
 };
 
+/// Makes the parser of `ctxt` forget the attribute defaults of a document type once its
+/// declarations are read. Without the option that completes attributes, libxml2 leaves the
+/// defaults out of its tree, yet it still compares every default of an element type with the
+/// element's attributes at each use of the element: declared defaults would cost every element
+/// the square of their number for nothing the tree shows. The documents read the same.
+void dropAttributeDefaults(xmlParserCtxt* ctxt);
+
 /// Closes a file descriptor at the end of its scope.
 struct FdCloser {
     explicit FdCloser(int descriptor) : fd(descriptor) {}

@@ -997,6 +997,92 @@ TEST_F(XmlObjectModel, CountriesWhereALanguageIsSpoken) {
     EXPECT_EQ(places.get(u"Count").toInt(), 0) << "the collection reads the selected language";
 }
 
+// A file may list very many languages, parts of speech, countries or books; opening it, the
+// desktop program reads each entry by its index through the collection, as here. Each entry
+// costs about the same however long the list: at these lengths a read that went through the
+// whole list again for every entry would keep the test from ending.
+TEST_F(XmlObjectModel, EveryEntryOfALongListIsReadByItsIndex) {
+    constexpr int32_t kEntries = 100000;
+    const auto repeated = [](const std::string& before, const std::string& after) {
+        std::string text;
+        for (int32_t i = 0; i < kEntries; ++i) text += before + std::to_string(i) + after;
+        return text;
+    };
+    const auto nameOfItem = [](const Object& collection, int32_t i) {
+        return toUtf8(collection.getObject(u"Item", {Arg(i)}).get(u"Name").toString());
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        // The entries as the desktop program reads them: their number, then entry i's name.
+        std::function<int32_t(const Object& root)> count;
+        std::function<std::string(const Object& root, int32_t i)> entry;
+        std::string prefix;  // entry i is named prefix + i
+    };
+    const Case cases[] = {
+        {"languages", document(repeated("<language><info><name>L", "</name></info></language>")),
+         [](const Object& root) { return root.get(u"Count").toInt(); },
+         [](const Object& root, int32_t i) {
+             return toUtf8(root.getObject(u"item", {Arg::byRef(i)}).get(u"name").toString());
+         },
+         "L"},
+        {"parts of speech",
+         document(language("Alpha", "",
+                           "<words>" + repeated("<p", " published=\"yes\"/>") + "</words>")),
+         [](const Object& root) {
+             return root.getObject(u"Item", {Arg(int32_t{0})})
+                 .getObject(u"PartsOfSpeech")
+                 .get(u"Count")
+                 .toInt();
+         },
+         [&](const Object& root, int32_t i) {
+             return nameOfItem(
+                 root.getObject(u"Item", {Arg(int32_t{0})}).getObject(u"PartsOfSpeech"), i);
+         },
+         "p"},
+        {"countries",
+         document(language("Alpha", "<wherespoken>" + repeated("<c>C", "</c>") + "</wherespoken>")),
+         [](const Object& root) {
+             return root.getObject(u"Item", {Arg(int32_t{0})})
+                 .getObject(u"wherespoken")
+                 .get(u"count")
+                 .toInt();
+         },
+         [&](const Object& root, int32_t i) {
+             return nameOfItem(root.getObject(u"Item", {Arg(int32_t{0})}).getObject(u"wherespoken"),
+                               i);
+         },
+         "C"},
+        {"books", document(language("Alpha", "<books>" + repeated("<b>B", "</b>") + "</books>")),
+         [](const Object& root) {
+             return root.getObject(u"Item", {Arg(int32_t{0})})
+                 .getObject(u"references")
+                 .get(u"count")
+                 .toInt();
+         },
+         [](const Object& root, int32_t i) {
+             // The index goes to the collection property, which hands it to its item.
+             return toUtf8(root.getObject(u"Item", {Arg(int32_t{0})})
+                               .getObject(u"references", {Arg(i)})
+                               .get(u"Name")
+                               .toString());
+         },
+         "B"},
+    };
+    for (const Case& c : cases) {
+        const Object root = open(c.xml);
+        ASSERT_EQ(c.count(root), kEntries) << c.name;
+        int32_t wrong = 0;
+        std::string firstWrong;
+        for (int32_t i = 0; i < kEntries; ++i) {
+            const std::string name = c.entry(root, i);
+            if (name != c.prefix + std::to_string(i) && wrong++ == 0)
+                firstWrong = std::to_string(i) + ": " + name;
+        }
+        EXPECT_EQ(wrong, 0) << c.name << ", first " << firstWrong;
+    }
+}
+
 TEST_F(XmlObjectModel, SameTypesAndRelatedWordsAreEmpty) {
     const Object root = open(document(language("Alpha", "", kWords)));
     const Object active = activate(prepare(root, 0), u"amar");

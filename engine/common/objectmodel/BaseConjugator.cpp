@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/Convert.h"
+
 namespace parlan::lexmon {
 
 void ListIndexError(int32_t index) {
@@ -77,6 +79,10 @@ TBaseConjugator::~TBaseConjugator() = default;
 void TBaseConjugator::SetActiveWord(const std::u16string& word) {
     activeWord_ = word;
     verb_->SelectWord(languageId_, partOfSpeech_, word);
+}
+
+std::shared_ptr<const std::vector<std::u16string>> TBaseConjugator::GetReferenceLines() {
+    return std::make_shared<const std::vector<std::u16string>>(TextLines(GetReferences()));
 }
 
 std::u16string TBaseConjugator::HtmlFolder() const {

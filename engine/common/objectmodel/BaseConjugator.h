@@ -155,6 +155,11 @@ public:
     virtual std::u16string GetCountry(int32_t) { return {}; }
     virtual int32_t GetCountryCount() { return 0; }
     virtual std::u16string GetReferences() { return {}; }
+    /// The lines of `GetReferences`, one book a line, shared by the book collections handed
+    /// out (which never change them). A client reads the books one by one, each through a
+    /// collection of its own: a backend with many books keeps the lines instead of making them
+    /// again for every book.
+    virtual std::shared_ptr<const std::vector<std::u16string>> GetReferenceLines();
     virtual int32_t GetNLSlangid() { return 0; }
     virtual int32_t GetNLSsublangid() { return 0; }
     virtual int32_t GetNLSsortid() { return 0; }

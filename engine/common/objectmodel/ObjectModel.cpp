@@ -177,7 +177,7 @@ HRESULT TLanguage::get_NLSsublangid(int32_t* Value) {
     return guard([&] { *Value = engine()->GetNLSsublangid(); });
 }
 HRESULT TLanguage::get_References(IBooks** Value) {
-    return guard([&] { *Value = new Tbooks(engine()->GetReferences()); });
+    return guard([&] { *Value = new Tbooks(engine()->GetReferenceLines()); });
 }
 HRESULT TLanguage::get_Summary(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetSummary()); });
@@ -286,13 +286,14 @@ HRESULT TCountry::get_Name(BSTR* Value) {
     return guard([&] { *Value = allocBstr(engine()->GetCountry(index_)); });
 }
 
-Tbooks::Tbooks(const std::u16string& references) : lines_(TextLines(references)) {}
+Tbooks::Tbooks(std::shared_ptr<const std::vector<std::u16string>> lines)
+    : lines_(std::move(lines)) {}
 int32_t Tbooks::itemCount() {
-    return static_cast<int32_t>(lines_.size());
+    return static_cast<int32_t>(lines_->size());
 }
 IBook* Tbooks::createItem(int32_t index) {
     const bool inside = index >= 0 && index < itemCount();
-    return new Tbook(inside ? lines_[static_cast<size_t>(index)] : std::u16string(), index);
+    return new Tbook(inside ? (*lines_)[static_cast<size_t>(index)] : std::u16string(), index);
 }
 
 HRESULT Tbook::field(int32_t n, BSTR* Value) {

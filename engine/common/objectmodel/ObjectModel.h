@@ -166,17 +166,18 @@ private:
     int32_t index_;
 };
 
-/// The books of a language, over a copy of the references text; it needs no engine.
+/// The books of a language, over the lines of the references text, which nobody changes; it
+/// needs no engine.
 class Tbooks final : public ole::CollectionObject<IBooks, IBook> {
 public:
-    explicit Tbooks(const std::u16string& references);
+    explicit Tbooks(std::shared_ptr<const std::vector<std::u16string>> lines);
 
 protected:
     int32_t itemCount() override;
     IBook* createItem(int32_t index) override;
 
 private:
-    std::vector<std::u16string> lines_;
+    std::shared_ptr<const std::vector<std::u16string>> lines_;
 };
 
 class Tbook final : public ole::DispatchObject<IBook> {

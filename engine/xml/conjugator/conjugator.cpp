@@ -232,13 +232,14 @@ void TConjugator::LoadLanguageFile(const std::u16string& path) {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(text::toUtf8(path), error)) return;
     document_->LoadFile(path);
-    const auto names = TextLines(document_->GetLanguageNames());
+    const auto& names = document_->LanguageNameLines();
     for (size_t i = 0; i < names.size(); ++i)
         languages_.push_back(IntToStr(static_cast<int64_t>(i)));
 }
 
 std::u16string TConjugator::GetLanguageName() {
-    const auto names = TextLines(document_->GetLanguageNames());
+    // Asked once for every language a file lists: the names are split once, not per call.
+    const auto& names = document_->LanguageNameLines();
     if (languageId_ < 0 || languageId_ >= static_cast<int32_t>(names.size()))
         ListIndexError(languageId_);
     return names[static_cast<size_t>(languageId_)];
@@ -313,12 +314,20 @@ std::u16string TConjugator::GetReferences() {
     return text;
 }
 
+std::shared_ptr<const std::vector<std::u16string>> TConjugator::GetReferenceLines() {
+    if (!referenceLines_ || referencesGeneration_ != document_->InfoGeneration()) {
+        referenceLines_ = TBaseConjugator::GetReferenceLines();
+        referencesGeneration_ = document_->InfoGeneration();
+    }
+    return referenceLines_;
+}
+
 int32_t TConjugator::GetCountryCount() {
-    return static_cast<int32_t>(TextLines(document_->Info().wherespoken).size());
+    return static_cast<int32_t>(document_->Info().wherespokenLines.size());
 }
 
 std::u16string TConjugator::GetCountry(int32_t index) {
-    const auto lines = TextLines(document_->Info().wherespoken);
+    const auto& lines = document_->Info().wherespokenLines;
     if (index < 0 || index >= static_cast<int32_t>(lines.size())) ListIndexError(index);
     return lines[static_cast<size_t>(index)];
 }
@@ -416,11 +425,11 @@ double TConjugator::GetLanguageDate() {
 }
 
 int32_t TConjugator::GetPartOfSpeechCount() {
-    return static_cast<int32_t>(TextLines(document_->Info().PublishedPartsOfSpeech).size());
+    return static_cast<int32_t>(document_->Info().PublishedPartOfSpeechLines.size());
 }
 
 std::u16string TConjugator::GetPartOfSpeechName(int32_t index) {
-    const auto lines = TextLines(document_->Info().PublishedPartsOfSpeech);
+    const auto& lines = document_->Info().PublishedPartOfSpeechLines;
     if (index < 0 || index >= static_cast<int32_t>(lines.size())) return {};
     return tab(0, lines[static_cast<size_t>(index)]);
 }

@@ -72,6 +72,8 @@ public:
     std::u16string GetCountry(int32_t index) override;
     int32_t GetCountryCount() override;
     std::u16string GetReferences() override;
+    /// Kept while the language information stays as it was read.
+    std::shared_ptr<const std::vector<std::u16string>> GetReferenceLines() override;
     void GetFlag(imaging::Bitmap& bitmap) override;
     int32_t GetPartOfSpeechCount() override;
     std::u16string GetPartOfSpeechName(int32_t index) override;
@@ -103,6 +105,9 @@ private:
     memory::LargeVector<std::u16string> words_;
     std::uint64_t wordsGeneration_ = 0;  // the items' generation that words_ was made from
     std::unique_ptr<xml::TXMLVerb> document_;
+    // GetReferenceLines' lines and the information they were made from.
+    std::shared_ptr<const std::vector<std::u16string>> referenceLines_;
+    std::uint64_t referencesGeneration_ = 0;
 };
 
 }  // namespace parlan::lexmon

@@ -202,6 +202,8 @@ void TXMLVerb::TakeDocument(dom::Document document) {
     // not keep the old tree alive.
     FItemsSource = dom::Node();
     FLanguageNames.clear();
+    FLanguagesByName.clear();
+    FLanguageNameLines.clear();
     FFileInfo = TFileInfo{};
     FFileInfo.modified = TodayText();
     // The language node is left alone, as the conjugator selects a language again after every
@@ -212,7 +214,12 @@ void TXMLVerb::TakeDocument(dom::Document document) {
             if (const dom::Node info = child.findChild(names::kInfo)) {
                 if (const dom::Node nameNode = info.findChild(names::kName)) name = nameNode.text();
             }
-            if (!name.empty()) FLanguageNames.push_back(std::move(name));
+            if (name.empty()) continue;
+            LanguageByName& known = FLanguagesByName[name];
+            if (known.last && !known.last.findChild(names::kWords))
+                known.anEarlierLacksWords = true;
+            known.last = child;
+            FLanguageNames.push_back(std::move(name));
         } else if (child.hasName(names::kFile)) {
             for (const dom::Node field : child.elements()) {
                 if (field.hasName(names::kDescription)) {
@@ -227,21 +234,24 @@ void TXMLVerb::TakeDocument(dom::Document document) {
             }
         }
     }
+    FLanguageNameLines = TextLines(GetLanguageNames());
 }
 
 void TXMLVerb::LoadLanguage(std::u16string_view name, std::u16string_view partOfSpeech) {
     FLanguageNode = dom::Node();
-    if (!name.empty()) {
-        for (const dom::Node child : FDocument.root().elements()) {
-            if (!child.hasName(names::kLanguage)) continue;
-            // A language without info/name is no candidate; the search goes on to the end, so
-            // of several languages of one name the last is selected.
-            const dom::Node info = child.findChild(names::kInfo);
-            const dom::Node nameNode = info.findChild(names::kName);
-            if (!nameNode || nameNode.text() != name) continue;
-            FLanguageNode = child;
-            ReadInfoFlags();
+    // A language without info/name is no candidate; of several languages of one name the last
+    // is selected.
+    if (const auto found =
+            name.empty() ? FLanguagesByName.end() : FLanguagesByName.find(std::u16string(name));
+        found != FLanguagesByName.end()) {
+        if (found->second.anEarlierLacksWords) {
+            FItems.clear();
+            FItemKeys.Clear();
+            FItemsSource = dom::Node();
+            FItemsGeneration = NextVerbStamp();
         }
+        FLanguageNode = found->second.last;
+        ReadInfoFlags();
     }
     ParseInfo(partOfSpeech);
     if (!partOfSpeech.empty()) LoadPartOfSpeech();

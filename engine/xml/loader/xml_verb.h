@@ -9,6 +9,9 @@
 // instructions and text between them are no children.
 //
 // What the engine keeps between calls, and what drops it:
+// - with the document: the language names split into lines, and the language elements by name
+//   (a file lists each language by its index, and each is selected by name once);
+// - with the language information: its countries and published parts of speech split into lines;
 // - the rule tables (`Rules`), per language node and part-of-speech name, with an index of the
 //   first line of each rule id for items that name their check;
 // - the dictionary items, loaded whole from one `items` element: a reload of the part of speech
@@ -153,13 +156,17 @@ struct TLanguageInfo {
     std::u16string code;
     std::u16string family;
     std::u16string wherespoken;  ///< one line per child, CR LF between lines
+    /// `wherespoken` split into its lines (a line of it may itself hold a line break).
+    std::vector<std::u16string> wherespokenLines;
     std::int32_t speakers = 0;
     std::int32_t typedSpeakers = 0;
     std::int32_t codeNumber = 0;
     TVersionInfo parserVersion;
     double statusPercentage = 0;
     std::u16string PublishedPartsOfSpeech;  ///< part-of-speech lines with flag "1", each + CR LF
-    std::u16string AllPartsOfSpeech;        ///< every part-of-speech line, each + CR LF
+    /// `PublishedPartsOfSpeech` split into its lines (a description may hold a line break).
+    std::vector<std::u16string> PublishedPartOfSpeechLines;
+    std::u16string AllPartsOfSpeech;  ///< every part-of-speech line, each + CR LF
     std::u16string status;
     std::vector<TExtraInfoEntry> extrainfo;  ///< one entry per child of info/extrainfo
     std::vector<std::u16string> books;
@@ -471,6 +478,10 @@ public:
     const TImageType& Image() const { return FImage; }
     /// The names of the listed languages, in document order.
     const std::vector<std::u16string>& LanguageNames() const { return FLanguageNames; }
+    /// The lines of `GetLanguageNames` (a name may hold a line break), split once per document.
+    const std::vector<std::u16string>& LanguageNameLines() const { return FLanguageNameLines; }
+    /// A number that changes whenever the language information is read anew.
+    std::uint64_t InfoGeneration() const { return FInfoGeneration; }
     /// The selected language element; the null node when none is selected.
     const dom::Node& LanguageNode() const { return FLanguageNode; }
     /// The element name of the current part of speech.
@@ -555,6 +566,18 @@ private:
     static std::uint64_t NextVerbStamp();
     dom::Node FLanguageNode;
     std::vector<std::u16string> FLanguageNames;
+    // The language elements by the text of their info/name: the last element of each name, and
+    // whether an element of that name before it has no words element (selecting it cleared the
+    // dictionary items on the way). A file may hold many languages, each selected once when
+    // the file is listed: a search through all of them for every selection would cost the
+    // square of their number.
+    struct LanguageByName {
+        dom::Node last;
+        bool anEarlierLacksWords = false;
+    };
+    std::unordered_map<std::u16string, LanguageByName> FLanguagesByName;
+    std::vector<std::u16string> FLanguageNameLines;
+    std::uint64_t FInfoGeneration = 0;
     std::vector<std::u16string> FTenses;
     std::u16string FPartOfSpeech;
     TCompiledSteps FCode;

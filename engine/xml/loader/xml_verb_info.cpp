@@ -83,6 +83,7 @@ std::u16string EntryText(std::u16string text) {
 }  // namespace
 
 void TXMLVerb::ParseInfo(std::u16string_view partOfSpeech) {
+    ++FInfoGeneration;
     FImage.picture = imaging::Bitmap{};
     if (FLanguageNode) {
         FInfo.created = 0;
@@ -131,6 +132,7 @@ void TXMLVerb::ParseInfo(std::u16string_view partOfSpeech) {
                 first = false;
             }
         }
+        FInfo.wherespokenLines = TextLines(FInfo.wherespoken);
 
         FInfo.extrainfo.clear();
         if (FInfo.HasExtrainfo) {

@@ -202,6 +202,7 @@ void TXMLVerb::LoadPartsOfSpeech(std::u16string_view defaultName) {
         FPartOfSpeech = u"verbs";
         FInfo.AllPartsOfSpeech.clear();
         FInfo.PublishedPartsOfSpeech.clear();
+        FInfo.PublishedPartOfSpeechLines.clear();
         FInfo.severalPartsOfSpeech = false;
         return;
     }
@@ -238,6 +239,7 @@ void TXMLVerb::LoadPartsOfSpeech(std::u16string_view defaultName) {
             ++published;
         }
     }
+    FInfo.PublishedPartOfSpeechLines = TextLines(FInfo.PublishedPartsOfSpeech);
     FInfo.severalPartsOfSpeech = published > 1;
 }
 

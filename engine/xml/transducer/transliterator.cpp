@@ -133,10 +133,15 @@ private:
     std::size_t original_ = 0;
 };
 
-struct Candidate {
-    std::uint32_t entry;
-    std::u16string_view context;
-};
+// The line a candidate is ordered by.
+void appendCandidateLine(std::u16string& line, std::u16string_view sourceProper,
+                         std::u16string_view context, std::uint32_t entry) {
+    line.assign(sourceProper);
+    line.push_back(u'\t');
+    line.append(context);
+    line.push_back(u'\t');
+    appendDecimal(line, entry);
+}
 
 }  // namespace
 
@@ -150,6 +155,9 @@ void TTransliterator::SetTable(std::u16string_view table, std::u16string_view pr
     identity_ = false;  // until the table has been read whole
     bySourceStart_.clear();
     byProbeStart_.clear();
+    groups_.clear();
+    std::unordered_map<std::u16string, std::uint32_t> groupOf;
+    std::vector<std::uint32_t> entryGroups;
 
     std::size_t at = 0;
     while (at < table.size()) {
@@ -179,7 +187,15 @@ void TTransliterator::SetTable(std::u16string_view table, std::u16string_view pr
             entry.targetOverflows = !decodeTarget(entry.target, entry.targetUnits);
             const auto index = static_cast<std::uint32_t>(entries_.size());
             if (!entry.sourceProper.empty()) {
-                bySourceStart_[entry.sourceProper.front()].push_back(index);
+                const auto [known, added] = groupOf.try_emplace(
+                    entry.sourceProper, static_cast<std::uint32_t>(groups_.size()));
+                if (added) {
+                    groups_.push_back({index, {}, {}, {}});
+                    bySourceStart_[entry.sourceProper.front()].push_back(known->second);
+                }
+                entryGroups.push_back(known->second);
+            } else {
+                entryGroups.push_back(kNoEntry);
             }
             if (!entry.probe.empty()) byProbeStart_[entry.probe.front()].push_back(index);
             entries_.push_back(std::move(entry));
@@ -189,6 +205,80 @@ void TTransliterator::SetTable(std::u16string_view table, std::u16string_view pr
              ((table[end] == u'\r' && end + 1 < table.size() && table[end + 1] == u'\n') ? 2 : 1);
     }
     identity_ = entries_.empty() && processor_ != u"hangul" && processor_ != u"pinyin";
+    RankCandidateLines();
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+        if (entryGroups[i] == kNoEntry) continue;
+        SourceGroup& group = groups_[entryGroups[i]];
+        const Entry& entry = entries_[i];
+        if (entry.context == kWordEnd) {
+            group.atWordEnd.Offer(i, entry.reachedRank);
+            group.beforeWordEnd.Offer(i, entry.rank);
+        } else {
+            group.plain.Offer(i, entry.rank);
+        }
+    }
+}
+
+void TTransliterator::Best::Offer(std::uint32_t entry, std::uint32_t rank) {
+    if (entry == kNoEntry) return;
+    // Of equal ranks the entry later in the table is the greater.
+    const auto greater = [&](std::uint32_t other, std::uint32_t otherRank) {
+        return other == kNoEntry || rank > otherRank || (rank == otherRank && entry > other);
+    };
+    if (greater(first, firstRank)) {
+        second = first;
+        secondRank = firstRank;
+        first = entry;
+        firstRank = rank;
+    } else if (greater(second, secondRank)) {
+        second = entry;
+        secondRank = rank;
+    }
+}
+
+void TTransliterator::Best::Merge(const Best& other) {
+    Offer(other.first, other.firstRank);
+    Offer(other.second, other.secondRank);
+}
+
+void TTransliterator::RankCandidateLines() {
+    // Each line's sort key is made once here: ordering the candidates of every character by the
+    // collation itself would cost a table whose entries share their sources the square of
+    // their number at every character.
+    const text::Collation& collation = text::sharedCollation();
+    struct Line {
+        std::uint32_t entry;
+        bool reached;
+        std::size_t end;  // of its key in `keys`
+    };
+    std::vector<Line> lines;
+    lines.reserve(entries_.size());
+    std::string keys;
+    std::u16string line;
+    const auto add = [&](std::uint32_t index, std::u16string_view context, bool reached) {
+        appendCandidateLine(line, entries_[index].sourceProper, context, index);
+        collation.appendSortKey(line, keys);
+        lines.push_back({index, reached, keys.size()});
+    };
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].sourceProper.empty()) continue;  // never a candidate
+        add(i, entries_[i].context, false);
+        if (entries_[i].context == kWordEnd) add(i, kWordEndReached, true);
+    }
+    const auto keyOf = [&](std::size_t k) {
+        const std::size_t begin = k == 0 ? 0 : lines[k - 1].end;
+        return std::string_view(keys).substr(begin, lines[k].end - begin);
+    };
+    std::vector<std::uint32_t> order(lines.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); });
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && keyOf(order[k]) != keyOf(order[k - 1])) ++rank;
+        const Line& ranked = lines[order[k]];
+        (ranked.reached ? entries_[ranked.entry].reachedRank : entries_[ranked.entry].rank) = rank;
+    }
 }
 
 std::u16string TTransliterator::TargetText(std::int32_t index) const {
@@ -225,9 +315,6 @@ bool TTransliterator::ContextHolds(std::u16string_view sourceProper, std::u16str
 std::u16string TTransliterator::Transliterate(std::u16string_view input) const {
     std::u16string output;
     Remaining rest(input);
-    std::vector<Candidate> candidates;
-    std::vector<std::u16string> lines;
-    std::vector<std::size_t> order;
     // Steps since the caller's text last moved on, and how many such steps are allowed: the
     // fixed allowance plus one per marker character then in front, so that markers consumed
     // piece by piece always get their turn.
@@ -247,67 +334,53 @@ std::u16string TTransliterator::Transliterate(std::u16string_view input) const {
         if (rest.empty()) break;
 
         const std::u16string_view remaining = rest.view();
-        candidates.clear();
+        // The candidates are ordered as lines "source TAB context TAB index" by the shared
+        // collation, equal lines in table order, and the greatest wins: the longest source and,
+        // for one source, an entry with a context over the entry without, which stays next in
+        // line for when the context does not hold. Each group of one source holds its two
+        // greatest of each kind, ranked when the table was set.
+        Best best;
         const auto starting = bySourceStart_.find(remaining.front());
         // A table that keeps handing markers on without consuming any of the caller's text would
         // loop for ever; once it has stalled for too long, the marker in front is treated like
         // one that no entry consumes until the caller's text moves on again.
         if (stalled < allowance && starting != bySourceStart_.end()) {
-            for (std::uint32_t index : starting->second) {
-                const Entry& entry = entries_[index];
-                if (!startsWith(remaining, entry.sourceProper)) continue;
-                if (entry.context == kWordEnd) {
-                    if (remaining.size() == entry.sourceProper.size()) {
-                        candidates.push_back({index, kWordEndReached});
-                    } else if (ContextHolds(entry.sourceProper, remaining, kWordEnd)) {
-                        candidates.push_back({index, kWordEnd});
-                    }
-                } else {
-                    candidates.push_back({index, entry.context});
+            for (const std::uint32_t group : starting->second) {
+                const SourceGroup& g = groups_[group];
+                const std::u16string& source = entries_[g.entry].sourceProper;
+                if (!startsWith(remaining, source)) continue;
+                best.Merge(g.plain);
+                if (remaining.size() == source.size()) {
+                    best.Merge(g.atWordEnd);
+                } else if (g.beforeWordEnd.first != kNoEntry &&
+                           ContextHolds(source, remaining, kWordEnd)) {
+                    best.Merge(g.beforeWordEnd);
                 }
             }
         }
 
-        if (candidates.empty()) {
+        if (best.first == kNoEntry) {
             rest.dropThroughBrace();
             if (!rest.empty()) {
                 output.push_back(rest.front());
                 rest.drop(1);
             }
         } else {
-            std::size_t chosen = 0;
-            std::size_t lower = 0;
-            if (candidates.size() > 1) {
-                // The candidates are ordered as lines "source TAB context TAB index" by the
-                // shared collation and the greatest wins: the longest source and, for one
-                // source, an entry with a context over the entry without, which stays next in
-                // line for when the context does not hold.
-                if (lines.size() < candidates.size()) lines.resize(candidates.size());
-                order.clear();
-                for (std::size_t i = 0; i < candidates.size(); ++i) {
-                    std::u16string& line = lines[i];
-                    line.assign(entries_[candidates[i].entry].sourceProper);
-                    line.push_back(u'\t');
-                    line.append(candidates[i].context);
-                    line.push_back(u'\t');
-                    appendDecimal(line, candidates[i].entry);
-                    order.push_back(i);
-                }
-                std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                    return text::compareText(lines[a], lines[b]) < 0;
-                });
-                chosen = order[order.size() - 1];
-                lower = order[order.size() - 2];
+            const auto contextOf = [&](std::uint32_t index) {
+                const Entry& candidate = entries_[index];
+                if (candidate.context != kWordEnd) return std::u16string_view(candidate.context);
+                return remaining.size() == candidate.sourceProper.size() ? kWordEndReached
+                                                                         : kWordEnd;
+            };
+            std::uint32_t pick = best.first;
+            if (!contextOf(pick).empty() && best.second != kNoEntry &&
+                !ContextHolds(entries_[pick].sourceProper, remaining, contextOf(pick))) {
+                pick = best.second;
             }
-            const Candidate* pick = &candidates[chosen];
-            if (!pick->context.empty() && candidates.size() >= 2 &&
-                !ContextHolds(entries_[pick->entry].sourceProper, remaining, pick->context)) {
-                pick = &candidates[lower];
-            }
-            const Entry& entry = entries_[pick->entry];
+            const Entry& entry = entries_[pick];
             if (entry.targetOverflows) throw IntegerOverflowError();
             output.append(entry.targetUnits);
-            const std::u16string_view context = pick->context;
+            const std::u16string_view context = contextOf(pick);
             rest.drop(entry.sourceProper.size());
             if (!context.empty() && context != kWordEndReached) rest.putBack(context);
         }

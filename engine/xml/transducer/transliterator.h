@@ -94,12 +94,44 @@ private:
         std::u16string probe;         // what ContextHolds looks for at the front of the rest
         std::u16string targetUnits;   // the decoded target
         bool targetOverflows = false;
+        // The place of the entry's candidate line ("source TAB context TAB index") among the
+        // lines of every entry in the shared collation (equal lines share a place); `reachedRank`
+        // is that of the line with the end of the word reached, for an entry with "{e}".
+        std::uint32_t rank = 0;
+        std::uint32_t reachedRank = 0;
     };
+
+    // Gives every entry its ranks.
+    void RankCandidateLines();
+
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+    // The two greatest candidates of a set: by rank, then by place in the table.
+    struct Best {
+        std::uint32_t first = kNoEntry;
+        std::uint32_t second = kNoEntry;
+        std::uint32_t firstRank = 0;
+        std::uint32_t secondRank = 0;
+        void Offer(std::uint32_t entry, std::uint32_t rank);
+        void Merge(const Best& other);
+    };
+    // The entries of one source (before any context): wherever the source is found, all its
+    // entries without "{e}" are candidates, and so are all those with "{e}" (each with the end
+    // of the word reached, or each where that context holds), so a group keeps only the two
+    // greatest of each kind, and a table whose entries share their sources costs each character
+    // no more than one of distinct sources.
+    struct SourceGroup {
+        std::uint32_t entry;  // its first entry
+        Best plain;
+        Best atWordEnd;
+        Best beforeWordEnd;
+    };
+    std::vector<SourceGroup> groups_;
 
     std::u16string processor_;
     bool identity_ = true;  // no entries and no rewriting post-processor
     std::vector<Entry> entries_;
-    // Entries and context probes by their first code unit, table order kept.
+    // Groups of sources and entries of context probes by their first code unit, table order
+    // kept.
     std::unordered_map<char16_t, std::vector<std::uint32_t>> bySourceStart_;
     std::unordered_map<char16_t, std::vector<std::uint32_t>> byProbeStart_;
 };

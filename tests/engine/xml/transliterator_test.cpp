@@ -397,6 +397,32 @@ TEST(Transliterator, AgreesWithPlainReference) {
     EXPECT_GT(compared, 9000);
 }
 
+// A table whose entries share their source offers every one of them at each character of a
+// word: the choice among them costs the same however many there are (a choice that ordered the
+// candidates at every character would keep this test from ending). Every character of the word
+// takes what the reference chooses for one.
+TEST(Transliterator, ManyEntriesOfOneSourceAreChosenAmongAtEveryCharacter) {
+    constexpr int kEntries = 100'000;
+    std::vector<std::u16string> sources;
+    std::vector<std::u16string> targets;
+    std::u16string table;
+    for (int i = 0; i < kEntries; ++i) {
+        static const char16_t* hex = u"0123456789abcdef";
+        const int unit = 0x4E00 + i % 0x5000;
+        std::u16string target = u"\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) target += hex[(unit >> shift) & 0xF];
+        sources.emplace_back(u"a");
+        targets.push_back(target);
+        table += u"a\t" + target + u"\t1\r\n";
+    }
+    const TTransliterator transliterator(table, u"");
+    // The reference orders every candidate, which is affordable for one character.
+    const std::u16string one = plain::Transliterator(sources, targets).transliterate(u"a");
+    ASSERT_EQ(one.size(), 1U);
+    EXPECT_EQ(show(transliterator.Transliterate(std::u16string(8000, u'a'))),
+              show(std::u16string(8000, one[0])));
+}
+
 // The own Hangul composition gives exactly what ICU's NFC makes of the kept jamo.
 TEST(Transliterator, HangulCompositionMatchesNfc) {
     UErrorCode status = U_ZERO_ERROR;

@@ -202,5 +202,35 @@ TEST(DomBudgets, ElementWithTooManyAttributesIsRefusedNamingItsLine) {
     }
 }
 
+// A document type may declare defaults for attributes, which the document tree leaves out. A
+// short element used over and over, whose type has thousands of defaults, reads as quickly as
+// without them and carries only the attributes written on it: a parser that still compared
+// every default with each element's attributes would keep this test from ending.
+TEST(DomBudgets, AttributeDefaultsOfTheDocumentTypeCostNothingAtEachUse) {
+    constexpr int kDefaults = 2000;
+    constexpr int kUses = 200'000;
+    std::string doc = "<!DOCTYPE r [<!ATTLIST a";
+    for (int i = 0; i < kDefaults; ++i) doc += " d" + std::to_string(i) + " CDATA 'v'";
+    doc += ">]>\n<r>";
+    for (int i = 0; i < kUses; ++i) doc += i % 2 == 0 ? "<a/>" : "<a d7='own'/>";
+    doc += "</r>\n";
+    const Document parsed = Document::parse(doc, "defaults.xml");
+    int uses = 0;
+    int withOwn = 0;
+    int others = 0;
+    for (const Node a : parsed.root().elements()) {
+        ++uses;
+        const std::vector<std::string> names = a.attributeNames();
+        if (names.empty()) continue;
+        if (names == std::vector<std::string>{"d7"} && a.attribute("d7") == u"own")
+            ++withOwn;
+        else
+            ++others;
+    }
+    EXPECT_EQ(uses, kUses);
+    EXPECT_EQ(withOwn, kUses / 2);
+    EXPECT_EQ(others, 0) << "no element carries a default";
+}
+
 }  // namespace
 }  // namespace parlan::dom

@@ -261,6 +261,10 @@ std::vector<TrickyCase> trickyCases() {
         {"doctype with default attributes",
          "<!DOCTYPE r [<!ATTLIST a d CDATA 'dflt' t NMTOKEN #IMPLIED>]><r><a t=' tok '/><a d='x'/>"
          "</r>"},
+        {"doctype with defaults of namespace declarations",
+         "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA 'urn:p' xmlns CDATA 'urn:d'>"
+         "<!ATTLIST p:a p:z CDATA 'dz' w CDATA 'dw'>]><r><p:a p:x='1'/><p:a w='own'>t</p:a>"
+         "<b/></r>"},
         {"doctype with comments and PIs",
          "<!DOCTYPE r [<!-- in subset --><?pi in?><!ENTITY e 'v'>]><r>&e;<!--c--></r>"},
         {"external entity stays unresolved",
