@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -46,8 +45,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string gSelf;
 
 /// What a user takes to reach for the menu after the program started, or after a project
 /// showed: the window's own work has settled by then.
@@ -168,23 +165,9 @@ ProjectFiles& Files() {
 
 /// Runs one child that opens file (after first, when given) and answers its report.
 bool RunChild(const std::string& first, const std::string& file, Report& report) {
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execl(gSelf.c_str(), gSelf.c_str(), "--child-open", first.c_str(), file.c_str(), fd.c_str(),
-              nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    const bool reported =
-        read(fds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    parlan::bench::ChildProgram child({"--child-open", first, file});
+    const bool reported = child.ReadReport(&report, sizeof report);
+    return child.Wait() == 0 && reported;
 }
 
 void OpenInTheWindow(benchmark::State& state, bool replacing) {
@@ -242,7 +225,6 @@ BENCHMARK(BM_ReplaceProjectInTheWindow)
 }  // namespace
 
 int main(int argc, char** argv) {
-    gSelf = fs::canonical("/proc/self/exe").string();
     parlan::bench::PrepareDesktopEnvironment();
     if (argc == 5 && std::strcmp(argv[1], "--child-open") == 0)
         return childOpen(argv[2], argv[3], std::atoi(argv[4]));

@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -45,8 +44,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string gSelf;
 
 constexpr int kSettleMilliseconds = 1500;
 
@@ -106,26 +103,15 @@ void BM_ColdStartToShownWindow(benchmark::State& state) {
     const parlan::bench::DesktopScratch scratch;
     long rss = 0;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(gSelf.c_str(), gSelf.c_str(), "--child-start", fd.c_str(), nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        const bool reported = read(fds[0], &rss, sizeof rss) == static_cast<ssize_t>(sizeof rss);
+        parlan::bench::ChildProgram child({"--child-start"});
+        const bool reported = child.ReadReport(&rss, sizeof rss);
         state.PauseTiming();
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = child.Wait();
         if (!reported) {
             state.SkipWithError("the child reported no shown window");
             break;
         }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == kWindowMadeAgain) {
+        if (status == kWindowMadeAgain) {
             state.SkipWithError("the window was made again after its first paint");
             break;
         }
@@ -225,22 +211,10 @@ void BM_FirstOpenOfLongDefinitionInFreshProcess(benchmark::State& state) {
     double report[3] = {0, 0, 0};
     double processor = 0;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(gSelf.c_str(), gSelf.c_str(), "--child-open", file.c_str(), fd.c_str(), nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        if (read(fds[0], report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
+        parlan::bench::ChildProgram child({"--child-open", file});
+        if (!child.ReadReport(report, sizeof report))
             state.SkipWithError("the child reported no painted list");
-        }
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        child.Wait();
         state.SetIterationTime(report[0]);
         processor += report[1];
     }
@@ -418,7 +392,6 @@ BENCHMARK(BM_InfoPageShown)
 }  // namespace
 
 int main(int argc, char** argv) {
-    gSelf = fs::canonical("/proc/self/exe").string();
     parlan::bench::PrepareDesktopEnvironment();
     if (argc == 3 && std::strcmp(argv[1], "--child-start") == 0)
         return childStart(std::atoi(argv[2]));

@@ -2,6 +2,7 @@
 
 #include "bench/program_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -83,6 +84,55 @@ void PrepareDesktopEnvironment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Chromium refuses to run as root with its sandbox; a measurement is no reason to refuse.
     if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+}
+
+ChildProgram::ChildProgram(const std::vector<std::string>& arguments) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    // Everything the child is given is made before the fork: between fork and exec only
+    // async-signal-safe calls.
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(self.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(const_cast<char*>(fd.c_str()));
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        execv(self.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) std::abort();
+    reportFd_ = fds[0];
+}
+
+ChildProgram::~ChildProgram() {
+    Wait();
+}
+
+bool ChildProgram::ReadReport(void* report, std::size_t size) {
+    auto* at = static_cast<char*>(report);
+    while (size > 0) {
+        const ssize_t got = read(reportFd_, at, size);
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+int ChildProgram::Wait() {
+    if (reportFd_ >= 0) close(reportFd_);
+    reportFd_ = -1;
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace parlan::bench

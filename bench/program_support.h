@@ -4,7 +4,9 @@
 // What the benchmarks of whole programs share: a scratch home, the resident memory of processes
 // and the environment a program with real windows runs in.
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace parlan::bench {
@@ -46,6 +48,24 @@ std::vector<long> ProcessTree();
 /// Sets the environment a benchmark with windows runs in (offscreen windows, a web engine that
 /// runs as root); before the application object exists.
 void PrepareDesktopEnvironment();
+
+/// This benchmark program started again in a fresh process, with arguments followed by the
+/// number of a pipe's writing end, through which the child sends its report: what it measured.
+class ChildProgram {
+public:
+    explicit ChildProgram(const std::vector<std::string>& arguments);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+    /// Reads the child's report of size bytes; false when the child ended without it.
+    bool ReadReport(void* report, std::size_t size);
+    /// Waits for the child to end; its exit status, or -1 when it did not exit by itself.
+    int Wait();
+
+private:
+    int pid_ = -1;
+    int reportFd_ = -1;
+};
 
 }  // namespace parlan::bench
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/common/Convert.h"
+#include "platform/text/convert.h"
 
 namespace parlan::lexmon {
 
