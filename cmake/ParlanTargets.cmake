@@ -13,6 +13,21 @@ if(PARLAN_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# lld links the test and benchmark programs (Qt and debug information in each) several times
+# faster than the default linker; a compiler that cannot use it keeps its own. PARLAN_LINKER
+# names another (mold, gold) or "default".
+set(PARLAN_LINKER lld CACHE STRING "Linker the compiler driver is told to use (-fuse-ld), or default")
+if(NOT PARLAN_LINKER STREQUAL "default")
+    include(CheckLinkerFlag)
+    string(MAKE_C_IDENTIFIER "PARLAN_HAVE_LINKER_${PARLAN_LINKER}" have_linker)
+    check_linker_flag(CXX "-fuse-ld=${PARLAN_LINKER}" ${have_linker})
+    if(${have_linker})
+        add_link_options("-fuse-ld=${PARLAN_LINKER}")
+    else()
+        message(STATUS "Linker ${PARLAN_LINKER} not usable here: the compiler's default links")
+    endif()
+endif()
+
 function(parlan_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
         -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual

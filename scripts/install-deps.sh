@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git ccache
-    clang libclang-rt-14-dev clang-format clang-tidy
+    clang libclang-rt-14-dev clang-format clang-tidy lld
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev libxml2-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev
     libgsf-1-dev libgsf-bin python3 python3-olefile
