@@ -39,7 +39,16 @@ void* operator new(std::size_t size) {
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }
+// The standard library asks for some buffers without exceptions (a stable sort's); they are
+// freed by the plain delete, so they must come from the same malloc.
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    if (size >= kLargeAllocation && gCountAllocations) ++gLargeAllocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::size_t /*size*/) noexcept {
