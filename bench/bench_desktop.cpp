@@ -8,9 +8,7 @@
 // reports through a pipe once its window has painted; the parent stops the clock there. The
 // child then waits for its web views and fails the run if they made the window anew, so the
 // figure is the first paint of the window the user keeps. Run it on a display (xvfb-run -a
-// with QT_QPA_PLATFORM=xcb) for the composed window a user gets, inside a session bus
-// (dbus-run-session) as on a desktop: without one the menu bar spends its first show trying to
-// reach the desktop's menu service. Offscreen is the default.
+// with QT_QPA_PLATFORM=xcb) for the composed window a user gets; offscreen is the default.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
